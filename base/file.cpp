@@ -1,0 +1,175 @@
+#include "base/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellowmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string describe(const std::string& operation, const fs::path& path, int errorNumber)
+{
+    return "Couldn't " + operation + " \"" + path.string() + "\": " + std::strerror(errorNumber);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::string_view bytes, const fs::path& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+} // namespace
+
+FileError::FileError(std::string operation, fs::path path, int errorNumber)
+    : std::runtime_error(describe(operation, path, errorNumber))
+    , path_(std::move(path))
+    , errorNumber_(errorNumber)
+{
+}
+
+void createDirectories(const fs::path& path)
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error)
+        throw FileError("create the folder", path, error.value());
+    if (!fs::is_directory(path, error))
+        throw FileError("create the folder", path, ENOTDIR);
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    createDirectories(folder);
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkstemp(pattern.data()));
+    if (fd.get() < 0)
+        throw FileError("create a temporary file for", path, errno);
+    const fs::path temporary = pattern;
+    try {
+        ::fchmod(fd.get(), 0644);
+        writeAll(fd.get(), bytes, path);
+        if (::fsync(fd.get()) != 0)
+            throw FileError("flush", path, errno);
+        if (::close(fd.release()) != 0)
+            throw FileError("close", path, errno);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throw FileError("replace", path, errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    // Make the rename itself durable.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
+{
+    int flags = O_RDONLY | O_CLOEXEC;
+    if (follow == FollowLinks::no)
+        flags |= O_NOFOLLOW;
+    FileDescriptor fd(::open(path.c_str(), flags));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw FileError("read", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw FileError("read", path, errno);
+    if (S_ISDIR(info.st_mode))
+        throw FileError("read", path, EISDIR);
+    if (static_cast<std::size_t>(info.st_size) > maxBytes)
+        throw FileError("read", path, EFBIG);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("read", path, errno);
+        }
+        if (count == 0)
+            break;
+        if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
+            throw FileError("read", path, EFBIG);
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+std::string readFile(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
+{
+    auto bytes = readFileIfExists(path, follow, maxBytes);
+    if (!bytes)
+        throw FileError("read", path, ENOENT);
+    return std::move(*bytes);
+}
+
+bool isContainedRelativePath(std::string_view name)
+{
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        return false;
+    const fs::path path(name);
+    if (path.is_absolute() || path.has_root_name() || path.has_root_directory())
+        return false;
+    for (const auto& part : path) {
+        if (part == "..")
+            return false;
+    }
+    return true;
+}
+
+bool resolvesInside(const fs::path& folder, const fs::path& path)
+{
+    std::error_code error;
+    const fs::path base = fs::canonical(folder, error);
+    if (error)
+        return false;
+    const fs::path target = fs::canonical(path, error);
+    if (error)
+        return false;
+    auto baseIt = base.begin();
+    auto targetIt = target.begin();
+    for (; baseIt != base.end(); ++baseIt, ++targetIt) {
+        if (targetIt == target.end() || *baseIt != *targetIt)
+            return false;
+    }
+    return true;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,28 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# pellowmar_add_gtest(<target> PREFIX <folder.> LABEL unit|display|slow
+#                     SOURCES ... LIBS ... [TIMEOUT seconds])
+# One GoogleTest program; every test case becomes a CTest test named
+# <prefix><Suite>.<Case> carrying the label. Discovery runs when the tests run,
+# so display tests are listed inside the X session only.
+function(pellowmar_add_gtest target)
+  cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "pellowmar_add_gtest(${target}): LABEL is required")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env "QML_DISABLE_DISK_CACHE=1")
+  if(NOT ARG_LABEL STREQUAL "display")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${ARG_PREFIX}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: tests without a display
+# first, then the display tests inside a private X session.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_packages
+configure_and_build -DPELLOWMAR_TESTS=ON
+cd "$BUILD_DIR"
+status=0
+ctest --output-on-failure --parallel "$(nproc)" -LE display || status=1
+if ctest -N -L display | grep -q 'Total Tests: [1-9]'; then
+  "$ROOT/scripts/x-session.sh" ctest --output-on-failure -L display || status=1
+fi
+exit $status

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X session: Xvfb, openbox, a compositor and a
+# tray host, all under their own D-Bus session, with HOME and the XDG folders in
+# a temporary folder. Used by the display tests.
+set -euo pipefail
+if [ "${PELLOWMAR_IN_DBUS:-}" != 1 ]; then
+  export PELLOWMAR_IN_DBUS=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+session_dir=$(mktemp -d /tmp/pellowmar-x-XXXXXX)
+export HOME=$session_dir/home XDG_RUNTIME_DIR=$session_dir/runtime
+export XDG_CACHE_HOME=$session_dir/cache XDG_CONFIG_HOME=$session_dir/config XDG_DATA_HOME=$session_dir/data
+mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export QML_DISABLE_DISK_CACHE=1
+
+cleanup() { rm -rf "$session_dir"; }
+trap cleanup EXIT
+
+exec_session() {
+  local display=:$((90 + RANDOM % 400))
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
+  local xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >"$session_dir/openbox.log" 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1
+  done
+  xcompmgr >"$session_dir/xcompmgr.log" 2>&1 &
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$session_dir/trayer.log" 2>&1 &
+  local status=0
+  "$@" || status=$?
+  kill $xvfb 2>/dev/null || true
+  return $status
+}
+
+exec_session "$@"

@@ -1,0 +1,63 @@
+#include "base/file.h"
+#include "tests/support/temp-dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace pellowmar;
+namespace fs = std::filesystem;
+
+TEST(AtomicFile, CreatesFoldersReplacesAndLeavesNoTemporaryFiles)
+{
+    test::TempDir dir;
+    const fs::path target = dir / "a/b/state.json";
+    writeFileAtomically(target, "first");
+    writeFileAtomically(target, "second");
+    EXPECT_EQ(readFile(target), "second");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target.parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(AtomicFile, FailureKeepsTheOldFile)
+{
+    test::TempDir dir;
+    const fs::path target = dir / "state.json";
+    writeFileAtomically(target, "old");
+    // A folder where the file's parent should be makes the write fail.
+    fs::create_directories(dir / "blocked");
+    writeFileAtomically(dir / "blocked-file", "x");
+    EXPECT_THROW(writeFileAtomically(dir / "blocked-file/inner.json", "new"), FileError);
+    EXPECT_EQ(readFile(target), "old");
+}
+
+TEST(ReadFile, MissingLinksAndLimits)
+{
+    test::TempDir dir;
+    EXPECT_FALSE(readFileIfExists(dir / "absent"));
+    EXPECT_THROW(readFile(dir / "absent"), FileError);
+    const fs::path real = dir.write("real.txt", "12345");
+    fs::create_symlink(real, dir / "link.txt");
+    EXPECT_EQ(readFile(dir / "link.txt"), "12345");
+    EXPECT_THROW(readFile(dir / "link.txt", FollowLinks::no), FileError);
+    EXPECT_THROW(readFile(real, FollowLinks::yes, 4), FileError);
+    EXPECT_THROW(readFile(dir.path()), FileError);
+}
+
+TEST(PathContainment, RelativeNamesStayInside)
+{
+    for (const char* good : {"a.png", "sprites/hero", "a/./b", "..a", "a..b"})
+        EXPECT_TRUE(isContainedRelativePath(good)) << good;
+    for (const char* bad : {"", "/etc/passwd", "..", "../x", "a/../../x", "a/.."})
+        EXPECT_FALSE(isContainedRelativePath(bad)) << bad;
+
+    test::TempDir dir;
+    dir.write("content/inside.txt", "x");
+    dir.write("outside.txt", "x");
+    fs::create_symlink(dir / "outside.txt", dir / "content/escape.txt");
+    EXPECT_TRUE(resolvesInside(dir / "content", dir / "content/inside.txt"));
+    EXPECT_FALSE(resolvesInside(dir / "content", dir / "content/escape.txt"));
+    EXPECT_FALSE(resolvesInside(dir / "content", dir / "content/missing.txt"));
+}

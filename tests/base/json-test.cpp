@@ -1,0 +1,107 @@
+#include "base/json.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellowmar;
+
+namespace {
+struct Sample {
+    std::string name;
+    int count = 0;
+    std::optional<double> weight;
+    std::vector<std::string> tags;
+
+    static Sample fromJson(const Json& json)
+    {
+        JsonReader r(json);
+        return {r.required<std::string>("name"), r.required<int>("count"), r.optional<double>("weight"),
+            r.optional<std::vector<std::string>>("tags", {})};
+    }
+    Json toJson() const
+    {
+        return JsonWriter().set("name", name).set("count", count).set("weight", weight).set("tags", tags).take();
+    }
+    bool operator==(const Sample&) const = default;
+};
+} // namespace
+
+TEST(JsonRecord, RoundTripKeepsDeclaredOrderAndLeavesOutAbsentOptionals)
+{
+    const Sample sample {"a", 3, std::nullopt, {"x"}};
+    const std::string text = dumpJson(toJson(sample));
+    EXPECT_EQ(text, R"({"name":"a","count":3,"tags":["x"]})");
+    EXPECT_EQ(fromJson<Sample>(parseJson(text)), sample);
+}
+
+TEST(JsonRecord, UnknownMembersAreIgnoredAndNullOptionalIsAbsent)
+{
+    const auto sample = fromJson<Sample>(parseJson(R"({"extra":{"deep":[1]},"count":1,"name":"n","weight":null})"));
+    EXPECT_EQ(sample.count, 1);
+    EXPECT_FALSE(sample.weight);
+}
+
+struct BadRecordCase {
+    const char* json;
+    const char* path;
+};
+
+class JsonRecordRefusal : public ::testing::TestWithParam<BadRecordCase> { };
+
+TEST_P(JsonRecordRefusal, FailsTheWholeReadNamingTheMember)
+{
+    try {
+        fromJson<Sample>(parseJson(GetParam().json));
+        FAIL() << "accepted " << GetParam().json;
+    } catch (const JsonError& error) {
+        EXPECT_EQ(error.path(), GetParam().path) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsonRecordRefusal,
+    ::testing::Values(BadRecordCase {R"({"count":1})", "name"}, BadRecordCase {R"({"name":1,"count":1})", "name"},
+        BadRecordCase {R"({"name":"n","count":1.5})", "count"}, BadRecordCase {R"({"name":"n","count":"1"})", "count"},
+        BadRecordCase {R"({"name":"n","count":3000000000})", "count"},
+        BadRecordCase {R"({"name":"n","count":1,"weight":"heavy"})", "weight"},
+        BadRecordCase {R"({"name":"n","count":1,"tags":["a",2]})", "tags[1]"}, BadRecordCase {R"([1,2])", ""}));
+
+TEST(JsonRecord, IntegralFloatingLiteralsReadAsIntegers)
+{
+    EXPECT_EQ(fromJson<int>(parseJson("4.0")), 4);
+    EXPECT_EQ(fromJson<std::int64_t>(parseJson("-9007199254740992")), -9007199254740992LL);
+    EXPECT_THROW(fromJson<unsigned>(parseJson("-1")), JsonError);
+    EXPECT_THROW(fromJson<std::int64_t>(parseJson("1e300")), JsonError);
+    EXPECT_THROW(fromJson<bool>(parseJson("1")), JsonError);
+}
+
+TEST(JsonRecord, DatesUuidsAndBytesUseTheirStoredForms)
+{
+    const Date date = fromJson<Date>(parseJson("86400.5"));
+    EXPECT_DOUBLE_EQ(date.unixSeconds(), 978307200.0 + 86400.5);
+    EXPECT_EQ(dumpJson(toJson(date)), "86400.5");
+
+    const auto uuid = fromJson<Uuid>(parseJson(R"("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")"));
+    EXPECT_EQ(dumpJson(toJson(uuid)), R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")");
+    EXPECT_THROW(fromJson<Uuid>(parseJson(R"("E621E1F8C36C495A93FC0C247A3E6E5F")")), JsonError);
+
+    const Bytes bytes {0x00, 0xFF, 0x10, 0x20};
+    EXPECT_EQ(dumpJson(toJson(bytes)), R"("AP8QIA==")");
+    EXPECT_EQ(fromJson<Bytes>(parseJson(R"("AP8QIA==")")), bytes);
+    EXPECT_THROW(fromJson<Bytes>(parseJson(R"("AP8QIA=")")), JsonError);
+}
+
+TEST(JsonText, MalformedTextAndStyles)
+{
+    EXPECT_THROW(parseJson("{\"a\":"), JsonError);
+    EXPECT_THROW(parseJson(""), JsonError);
+    const Json value = parseJson(R"({"b":1,"a":{"d":2,"c":3}})");
+    EXPECT_EQ(dumpJson(value), R"({"b":1,"a":{"d":2,"c":3}})");
+    EXPECT_EQ(dumpJson(value, {.pretty = false, .sortedKeys = true}), R"({"a":{"c":3,"d":2},"b":1})");
+}
+
+TEST(Base64, RefusesMalformedText)
+{
+    for (const char* bad : {"A", "AB=C", "A===", "AB*D", "AB==AB=="})
+        EXPECT_FALSE(base64Decode(bad)) << bad;
+    for (const char* good : {"", "QQ==", "QUI=", "QUJD"})
+        EXPECT_TRUE(base64Decode(good)) << good;
+}

@@ -1,0 +1,30 @@
+#include "tests/support/scoped-env.h"
+
+#include <cstdlib>
+
+namespace pellowmar::test {
+
+namespace {
+void applyValue(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+} // namespace
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name))
+{
+    if (const char* old = std::getenv(name_.c_str()))
+        previous_ = old;
+    applyValue(name_, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    applyValue(name_, previous_);
+}
+
+} // namespace pellowmar::test
