@@ -5,7 +5,9 @@ find_package(GTest REQUIRED)
 #                     SOURCES ... LIBS ... [TIMEOUT seconds])
 # One GoogleTest program; every test case becomes a CTest test named
 # <prefix><Suite>.<Case> carrying the label. Discovery runs when the tests run,
-# so display tests are listed inside the X session only.
+# so display tests are listed inside the X session only. The shared main
+# (tests/support/test-main.cpp) makes every test without the display label draw
+# offscreen.
 function(pellowmar_add_gtest target)
   cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -14,15 +16,14 @@ function(pellowmar_add_gtest target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock GTest::gtest_main)
-  set(env "QML_DISABLE_DISK_CACHE=1")
-  if(NOT ARG_LABEL STREQUAL "display")
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test-main.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock)
+  if(ARG_LABEL STREQUAL "display")
+    target_compile_definitions(${target} PRIVATE PELLOWMAR_DISPLAY_TEST)
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARG_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
