@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonRecordRefusal,
         BadRecordCase {R"({"name":"n","count":1.5})", "count"}, BadRecordCase {R"({"name":"n","count":"1"})", "count"},
         BadRecordCase {R"({"name":"n","count":3000000000})", "count"},
         BadRecordCase {R"({"name":"n","count":1,"weight":"heavy"})", "weight"},
-        BadRecordCase {R"({"name":"n","count":1,"tags":["a",2]})", "tags[1]"}, BadRecordCase {R"([1,2])", ""}));
+        BadRecordCase {R"({"name":"n","count":1,"tags":["a",2]})", "tags[1]"}, BadRecordCase {R"([1,2])", ""}),
+    [](const ::testing::TestParamInfo<BadRecordCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(JsonRecord, IntegralFloatingLiteralsReadAsIntegers)
 {
