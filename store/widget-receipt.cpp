@@ -1,0 +1,56 @@
+#include "store/widget-receipt.h"
+
+#include "base/file.h"
+#include "store/shared-store.h"
+
+#include <cmath>
+
+namespace pellowmar {
+
+WidgetReceipt WidgetReceipt::fromJson(const Json& json)
+{
+    const JsonReader reader(json);
+    WidgetReceipt receipt;
+    receipt.revision = reader.required<Uuid>("revision");
+    receipt.slot = reader.required<int>("slot");
+    receipt.scene = reader.required<std::int64_t>("scene");
+    receipt.date = reader.required<Date>("date");
+    receipt.width = reader.required<double>("width");
+    receipt.height = reader.required<double>("height");
+    return receipt;
+}
+
+Json WidgetReceipt::toJson() const
+{
+    return JsonWriter()
+        .set("revision", revision)
+        .set("slot", slot)
+        .set("scene", scene)
+        .set("date", date)
+        .set("width", width)
+        .set("height", height)
+        .take();
+}
+
+bool acceptsReceipt(const WidgetReceipt& receipt, int slot, const Uuid& revision,
+    std::optional<std::int64_t> expectedScene)
+{
+    if (receipt.revision != revision || receipt.slot != slot)
+        return false;
+    if (!expectedScene || *expectedScene != receipt.scene)
+        return false;
+    // Written so that NaN fails both comparisons.
+    if (!(receipt.width > 0))
+        return false;
+    return std::fabs(receipt.width - receipt.height) < 3.0;
+}
+
+void SharedStore::writeReceipt(const WidgetReceipt& receipt) const
+{
+    if (receipt.slot < 0 || receipt.slot > 8)
+        return;
+    createDirectories(cacheFolder());
+    writeFileAtomically(receiptURL(receipt.slot), dumpJson(receipt.toJson()));
+}
+
+} // namespace pellowmar
