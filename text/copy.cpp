@@ -1,0 +1,186 @@
+#include "text/copy.h"
+
+#include "text/builtin-text-tables.h"
+#include "text/content-copy.h"
+#include "text/text-table.h"
+
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace pellowmar {
+
+namespace {
+
+struct MissingKeys {
+    std::mutex lock;
+    std::set<std::string> keys;
+};
+
+MissingKeys& missingKeyRecord()
+{
+    static MissingKeys record;
+    return record;
+}
+
+void recordMissing(std::string key)
+{
+    auto& record = missingKeyRecord();
+    std::lock_guard guard(record.lock);
+    record.keys.insert(std::move(key));
+}
+
+std::string languageKey(UILanguage language, std::string_view source)
+{
+    std::string key(language.rawValue());
+    key += ':';
+    key += source;
+    return key;
+}
+
+// The content table a lookup uses: the installed directory's merged table when
+// there is one, else the built-in one. The shared reference keeps the table alive
+// for the lookup even if another thread installs a new one meanwhile.
+struct ContentTableRef {
+    std::shared_ptr<const TextTable> installed;
+    const TextTable& table() const { return installed ? *installed : Copy::contentTable(); }
+};
+
+ContentTableRef contentTableForLookup()
+{
+    return {installedContentCopy()};
+}
+
+// The content table's row, else the interface table's row; a row found in the
+// content table is final even when it lacks the language.
+const TextEntry* findSourceEntry(const ContentTableRef& content, std::string_view source)
+{
+    if (const TextEntry* entry = content.table().find(source))
+        return entry;
+    return Copy::uiTable().find(source);
+}
+
+} // namespace
+
+Copy::Template& Copy::Template::text(std::string_view literal)
+{
+    text_ += literal;
+    return *this;
+}
+
+Copy::Template& Copy::Template::value(std::string_view argument)
+{
+    text_ += '{';
+    text_ += std::to_string(arguments_.size());
+    text_ += '}';
+    arguments_.emplace_back(argument);
+    return *this;
+}
+
+const TextTable& Copy::uiTable()
+{
+    return builtinTextTable(BuiltinTextTable::interface);
+}
+
+const TextTable& Copy::templateTable()
+{
+    return builtinTextTable(BuiltinTextTable::templates);
+}
+
+const TextTable& Copy::contentTable()
+{
+    return builtinTextTable(BuiltinTextTable::content);
+}
+
+std::string Copy::text(std::string_view source, UILanguage language)
+{
+    if (language == UILanguage::zh)
+        return std::string(source);
+    const ContentTableRef content = contentTableForLookup();
+    const TextEntry* entry = findSourceEntry(content, source);
+    if (!entry) {
+        recordMissing(std::string(source));
+        return std::string(source);
+    }
+    if (const std::string* translated = entry->text(language))
+        return *translated;
+    recordMissing(languageKey(language, source));
+    if (const std::string* english = entry->text(UILanguage::en))
+        return *english;
+    return std::string(source);
+}
+
+std::string Copy::localized(const Template& source, std::string_view ja, std::string_view en) const
+{
+    switch (language) {
+    case UILanguage::ja:
+        return std::string(ja);
+    case UILanguage::en:
+        return std::string(en);
+    case UILanguage::zh:
+        return fill(source.templateText(), source.arguments());
+    default:
+        break;
+    }
+    const TextEntry* entry = templateTable().find(source.templateText());
+    if (!entry)
+        entry = uiTable().find(source.templateText());
+    const std::string* translated = entry ? entry->text(language) : nullptr;
+    if (!translated) {
+        recordMissing(languageKey(language, source.templateText()));
+        return std::string(en);
+    }
+    const ContentTableRef content = contentTableForLookup();
+    std::vector<std::string> arguments;
+    arguments.reserve(source.arguments().size());
+    for (const auto& argument : source.arguments()) {
+        const TextEntry* argumentEntry = findSourceEntry(content, argument);
+        const std::string* localisedArgument = argumentEntry ? argumentEntry->text(language) : nullptr;
+        arguments.push_back(localisedArgument ? *localisedArgument : argument);
+    }
+    return fill(*translated, arguments);
+}
+
+std::string Copy::fill(std::string_view templateText, const std::vector<std::string>& arguments)
+{
+    std::string filled;
+    filled.reserve(templateText.size());
+    std::size_t copiedUpTo = 0;
+    std::size_t position = 0;
+    while ((position = templateText.find('{', position)) != std::string_view::npos) {
+        std::size_t digitsEnd = position + 1;
+        std::size_t index = 0;
+        bool fits = true;
+        while (digitsEnd < templateText.size() && templateText[digitsEnd] >= '0' && templateText[digitsEnd] <= '9') {
+            const std::size_t digit = static_cast<std::size_t>(templateText[digitsEnd] - '0');
+            if (index > (std::numeric_limits<std::size_t>::max() - digit) / 10)
+                fits = false;
+            else
+                index = index * 10 + digit;
+            ++digitsEnd;
+        }
+        const bool isPlaceholder = digitsEnd > position + 1 && digitsEnd < templateText.size()
+            && templateText[digitsEnd] == '}';
+        if (!isPlaceholder) {
+            ++position;
+            continue;
+        }
+        if (fits && index < arguments.size()) {
+            filled.append(templateText.substr(copiedUpTo, position - copiedUpTo));
+            filled += arguments[index];
+            copiedUpTo = digitsEnd + 1;
+        }
+        position = digitsEnd + 1;
+    }
+    filled.append(templateText.substr(copiedUpTo));
+    return filled;
+}
+
+std::set<std::string> Copy::missingKeys()
+{
+    auto& record = missingKeyRecord();
+    std::lock_guard guard(record.lock);
+    return record.keys;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,121 @@
+#pragma once
+#include "text/ui-language.h"
+
+#include <concepts>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellowmar {
+
+class TextTable;
+
+// The interface's texts in one language. Every visible text is written in the
+// code as its Simplified Chinese source text, which is also the key of its
+// translations. Code that has no Copy at hand uses `Copy{UILanguage::current()}`.
+struct Copy {
+    UILanguage language = UILanguage::zh;
+
+    // A composed source text under construction: the Chinese template with "{N}"
+    // placeholders and the values that fill them. Each value appends the
+    // placeholder of the next argument index:
+    //   Copy::Template().text("更换格子 ").value(3).text("：").value(name)
+    // gives the template "更换格子 {0}：{1}" with the arguments "3" and name.
+    class Template {
+    public:
+        Template() = default;
+        explicit Template(std::string_view literal) { text(literal); }
+
+        Template& text(std::string_view literal);
+        Template& value(std::string_view argument);
+        Template& value(const char* argument) { return value(std::string_view(argument)); }
+        Template& value(const std::string& argument) { return value(std::string_view(argument)); }
+        // Integers in plain decimal: no leading zeros, no digit grouping.
+        template <std::integral T>
+            requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+        Template& value(T number)
+        {
+            return value(std::string_view(std::to_string(number)));
+        }
+
+        const std::string& templateText() const { return text_; }
+        const std::vector<std::string>& arguments() const { return arguments_; }
+
+    private:
+        std::string text_;
+        std::vector<std::string> arguments_;
+    };
+
+    // The source text in `language`: the installed content table first, then the
+    // interface table; a missing language falls back to English, a missing row to
+    // the source. Never fails. `zh` returns the source without any lookup.
+    static std::string text(std::string_view source, UILanguage language);
+    std::string text(std::string_view source) const { return text(source, language); }
+
+    // A composed text in this Copy's language. The caller gives the complete
+    // Japanese and English texts; Chinese fills the template itself; the other
+    // languages translate the template through the template table (then the
+    // interface table) and fill it with the arguments, each localised where a
+    // table knows it. Falls back to the English text.
+    std::string localized(const Template& source, std::string_view ja, std::string_view en) const;
+
+    // Replaces each "{N}" whose N names an argument with that argument; other
+    // placeholders stay as written, unnamed arguments are dropped.
+    static std::string fill(std::string_view templateText, const std::vector<std::string>& arguments);
+
+    // The failed lookups so far: a source text no table has, or a language code,
+    // ":" and the source text of a row that lacks that language. Safe from any
+    // thread; only grows.
+    static std::set<std::string> missingKeys();
+
+    // The built-in tables, each built once on first use.
+    static const TextTable& uiTable();
+    static const TextTable& templateTable();
+    static const TextTable& contentTable();
+
+    // Composed interface texts. Slot indices are 0-based; slot lists show them
+    // as two-digit 1-based numbers ("01"). Names are source texts and are
+    // localised; application names are shown as given.
+    std::string slotNumbers(const std::vector<int>& slots) const;
+    std::string byteCount(std::int64_t bytes) const;
+    std::string chooseLayout(int rows, int columns) const;
+    std::string customLayout(int rows, int columns) const;
+    std::string placementDiagram(int rows, int columns) const;
+    std::string equalSizeGrid(int rows, int columns) const;
+    std::string irregularHint(int rows, int columns) const;
+    std::string layoutMismatchHint(int expectedRows, int expectedColumns, int actualRows, int actualColumns) const;
+    std::string choosePerformer(std::string_view name) const;
+    std::string useScene(std::string_view name) const;
+    std::string changeSlot(int slot, std::string_view name) const;
+    std::string fillSlot(int slot) const;
+    std::string clearAnimationsMenuItem(std::string_view name) const;
+    std::string clearAnimationsTitle(std::string_view name) const;
+    std::string clearAnimationsMessage(std::string_view name) const;
+    std::string performerCount(int count) const;
+    std::string downloadedCount(int count) const;
+    std::string downloadedOfTotal(int downloaded, int total) const;
+    std::string slotsStillEmpty(int count) const;
+    std::string placeLittleWorlds(int count) const;
+    std::string addWidgets(int count) const;
+    std::string removeExtraWidgets(int extra, int keeping) const;
+    std::string findAppInList(std::string_view appName) const;
+    std::string appNotInList(std::string_view appName) const;
+    std::string dragAppIntoList(std::string_view appName) const;
+    std::string addNumberedWidgets(int count) const;
+    std::string revealWidgets(int count) const;
+    std::string widgetsMissing(int count) const;
+    std::string widgetsUpdating(int count) const;
+    std::string extraWidgetsHint(int expected, int actual) const;
+    std::string fewerWidgetsHint(int expected, int actual) const;
+    std::string missingWidgetsHint(const std::vector<int>& slots) const;
+    std::string duplicateNumbersHint(const std::vector<int>& slots) const;
+    std::string notReadHint(const std::vector<int>& slots) const;
+    std::string contentHint(const std::vector<int>& slots) const;
+    std::string unnumberedHint(int count) const;
+    std::string displaysHint(int count) const;
+    std::string recognitionHint(std::string_view code) const;
+};
+
+} // namespace pellowmar
