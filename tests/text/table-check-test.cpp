@@ -1,0 +1,186 @@
+// Checks the compiled-in text tables as data: shape, order, placeholders, the
+// product name, and (once translated) that every language a lookup can ask for
+// is present.
+#include "base/json.h"
+#include "text/builtin-text-tables.h"
+#include "text/text-table.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+namespace pellowmar {
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+struct TableCase {
+    BuiltinTextTable table;
+    const char* name;
+    std::size_t rowCount;
+    // The languages a lookup can ask this table for besides English: Copy::text
+    // asks the interface and content tables in every language but Chinese;
+    // Copy::localized asks the template table only in the languages it does not
+    // answer itself.
+    std::vector<UILanguage> lookedUp;
+};
+
+const std::vector<TableCase>& tableCases()
+{
+    static const std::vector<TableCase> cases{
+        {BuiltinTextTable::interface, "interface", 631,
+            {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
+        {BuiltinTextTable::templates, "templates", 52,
+            {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ko, UILanguage::es}},
+        {BuiltinTextTable::content, "content", 196,
+            {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
+    };
+    return cases;
+}
+
+void PrintTo(const TableCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+Rows rowsOf(BuiltinTextTable table, UILanguage language)
+{
+    return parseTextTableFile(builtinTextTableFile(table, language));
+}
+
+std::set<std::string> placeholders(const std::string& text)
+{
+    static const std::regex placeholder(R"(\{\d+\})");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
+        found.insert(it->str());
+    return found;
+}
+
+std::string lowered(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+constexpr const char* productName = "pellowmar";
+constexpr const char* japaneseProductName = "ペロウマー";
+
+TEST(TextTableFileTest, RefusesAnythingButOneFlatObjectOfUniqueStrings)
+{
+    EXPECT_EQ(parseTextTableFile("{\n\"一\": \"one\",\n\"二\": \"two\"\n}\n"),
+        (Rows{{"一", "one"}, {"二", "two"}}));
+    EXPECT_TRUE(parseTextTableFile("{}").empty());
+    for (const char* bad : {R"({"一": "one", "一": "uno"})", R"({"一": 1})", R"({"一": {"en": "one"}})",
+             R"({"一": ["one"]})", R"({"一": null})", R"(["一", "one"])", R"("一")", R"({"一": "one")", ""}) {
+        EXPECT_THROW(parseTextTableFile(bad), JsonError) << bad;
+    }
+}
+
+class TableCheckTest : public testing::TestWithParam<TableCase> {};
+
+TEST_P(TableCheckTest, MasterListHasEveryRowOnceInCodePointOrderWithEnglish)
+{
+    const Rows english = rowsOf(GetParam().table, UILanguage::en);
+    EXPECT_EQ(english.size(), GetParam().rowCount);
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        EXPECT_FALSE(english[i].second.empty()) << english[i].first;
+        // Byte order of UTF-8 is code-point order.
+        if (i > 0)
+            EXPECT_LT(english[i - 1].first, english[i].first) << "out of order: " << english[i].first;
+    }
+}
+
+TEST_P(TableCheckTest, EveryLanguageFileFollowsTheMasterList)
+{
+    const Rows english = rowsOf(GetParam().table, UILanguage::en);
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < english.size(); ++i)
+        position[english[i].first] = i;
+
+    for (UILanguage language : UILanguage::allCases()) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        std::size_t previous = 0;
+        bool first = true;
+        for (const auto& [source, text] : rowsOf(GetParam().table, language)) {
+            const auto found = position.find(source);
+            ASSERT_NE(found, position.end()) << "not in en.json: " << source;
+            EXPECT_TRUE(first || found->second > previous) << "out of the master order: " << source;
+            previous = found->second;
+            first = false;
+            EXPECT_FALSE(text.empty()) << source;
+            EXPECT_EQ(placeholders(text), placeholders(source)) << source << " -> " << text;
+            if (language == UILanguage::zh)
+                EXPECT_EQ(text, source);
+        }
+    }
+}
+
+TEST_P(TableCheckTest, ProductNameIsWrittenAsEachLanguageWritesIt)
+{
+    for (UILanguage language : UILanguage::allCases()) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        const bool japanese = language == UILanguage::ja;
+        for (const auto& [source, text] : rowsOf(GetParam().table, language)) {
+            const bool latinName = lowered(text).find(productName) != std::string::npos;
+            const bool exactLatinName = text.find(productName) != std::string::npos;
+            const bool japaneseName = text.find(japaneseProductName) != std::string::npos;
+            if (japanese) {
+                EXPECT_FALSE(latinName) << text;
+                if (source.find(productName) != std::string::npos)
+                    EXPECT_TRUE(japaneseName) << text;
+            } else {
+                EXPECT_FALSE(japaneseName) << text;
+                EXPECT_EQ(latinName, exactLatinName) << "written in another case: " << text;
+                if (source.find(productName) != std::string::npos)
+                    EXPECT_TRUE(exactLatinName) << text;
+            }
+        }
+    }
+}
+
+// Passes only once every language a lookup can ask for is filled in; until then it
+// reports how many rows are still missing.
+TEST_P(TableCheckTest, EveryLookedUpLanguageIsTranslated)
+{
+    const Rows english = rowsOf(GetParam().table, UILanguage::en);
+    std::size_t missing = 0;
+    std::string missingLanguages;
+    for (UILanguage language : GetParam().lookedUp) {
+        std::set<std::string> present;
+        for (const auto& [source, text] : rowsOf(GetParam().table, language))
+            present.insert(source);
+        std::size_t missingHere = 0;
+        for (const auto& [source, text] : english)
+            missingHere += present.count(source) == 0 ? 1 : 0;
+        if (missingHere > 0)
+            missingLanguages += " " + std::string(language.rawValue()) + ":" + std::to_string(missingHere);
+        missing += missingHere;
+    }
+    if (missing > 0)
+        GTEST_SKIP() << missing << " translations missing from the " << GetParam().name << " table (" << missingLanguages
+                     << " )";
+    SUCCEED();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TableCheckTest, testing::ValuesIn(tableCases()),
+    [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+TEST(TableOverlapTest, ContentRowsSharedWithTheInterfaceTableKeepTheirEnglish)
+{
+    const Rows interfaceRows = rowsOf(BuiltinTextTable::interface, UILanguage::en);
+    const std::map<std::string, std::string> interfaceEnglish(interfaceRows.begin(), interfaceRows.end());
+    for (const auto& [source, text] : rowsOf(BuiltinTextTable::content, UILanguage::en)) {
+        const auto found = interfaceEnglish.find(source);
+        if (found != interfaceEnglish.end())
+            EXPECT_EQ(found->second, text) << source;
+    }
+}
+
+} // namespace
+} // namespace pellowmar
