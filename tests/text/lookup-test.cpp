@@ -114,3 +114,88 @@ TEST_F(LookupTest, LocalizedWithoutATemplateRowFallsBackToTheCallersEnglish)
 
 } // namespace
 } // namespace pellowmar
+
+namespace pellowmar {
+namespace {
+
+TEST_F(LookupTest, BuiltInTablesAnswerTheirGivenTranslations)
+{
+    struct Case {
+        const char* source;
+        UILanguage language;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"全部", UILanguage::de, "Alle"},
+        {"全部", UILanguage::zh, "全部"},
+        {"全部", UILanguage::ja, "すべて"},
+        {"关于 pellowmar", UILanguage::ja, "ペロウマーについて"},
+        {"关于 pellowmar", UILanguage::ko, "pellowmar 정보"},
+        {"间隔 5 分钟", UILanguage::fr, "pause de 5\u00a0minutes"},
+        {"墨团", UILanguage::ja, "すみだま"},
+        {"墨团", UILanguage::en, "Inkball"},
+        {"墨团", UILanguage::zh, "墨团"},
+        {"天上的鲸", UILanguage::de, "Der Himmelswal"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(Copy::text(testCase.source, testCase.language), testCase.expected) << testCase.source;
+}
+
+TEST_F(LookupTest, ContentTableRowWinsOverTheInterfaceRowAndIsFinal)
+{
+    // "全部" is an interface row with every language; the content row replaces it
+    // whole, so a language the content row lacks is not taken from the interface.
+    install({{"全部", UILanguage::de, "Sämtliche"}, {"全部", UILanguage::en, "Everything"}});
+    EXPECT_EQ(Copy::text("全部", UILanguage::de), "Sämtliche");
+    EXPECT_EQ(Copy::text("全部", UILanguage::ja), "Everything");
+    EXPECT_TRUE(recorded("ja:全部"));
+}
+
+TEST_F(LookupTest, InstalledCopyReplacesABuiltInNameAndTheMergedTableKeepsTheRest)
+{
+    auto merged = std::make_shared<TextTable>(Copy::contentTable());
+    TextEntry inkball;
+    inkball.set(UILanguage::en, "Ink Ball");
+    inkball.set(UILanguage::ja, "インクボール");
+    merged->replace("墨团", inkball);
+    installContentCopy(merged);
+    EXPECT_EQ(Copy::text("墨团", UILanguage::ja), "インクボール");
+    EXPECT_EQ(Copy::text("天上的鲸", UILanguage::ja), "空のクジラ");
+    installContentCopy(nullptr);
+    EXPECT_EQ(Copy::text("墨团", UILanguage::ja), "すみだま");
+}
+
+TEST_F(LookupTest, TemplateTableTranslatesAndLocalisesArguments)
+{
+    const Copy::Template slot = Copy::Template("格子 ").value(2).text("，").value("墨团");
+    EXPECT_EQ(Copy{UILanguage::zh}.localized(slot, "ja", "en"), "格子 2，墨团");
+    EXPECT_EQ(Copy{UILanguage::zhHant}.localized(slot, "ja", "en"), "格子 2，墨團");
+    EXPECT_EQ(Copy{UILanguage::ko}.localized(slot, "ja", "en"), "슬롯 2, 잉크볼");
+    EXPECT_EQ(Copy{UILanguage::fr}.localized(slot, "ja", "en"), "Emplacement 2, Inkball");
+
+    // An argument row that lacks the language is used as given, with no English
+    // fallback and nothing recorded.
+    install({{"只有英文的名字", UILanguage::en, "English name"}});
+    const Copy::Template unknown = Copy::Template("格子 ").value(1).text("，").value("只有英文的名字");
+    EXPECT_EQ(Copy{UILanguage::de}.localized(unknown, "ja", "en"), "Steckplatz 1, 只有英文的名字");
+    EXPECT_FALSE(recorded("de:只有英文的名字"));
+}
+
+TEST_F(LookupTest, TemplateRowWithoutTheLanguageFallsBackToEnglish)
+{
+    // "{0} 场景" has only its English column so far; whichever language a row
+    // lacks comes out in the caller's English.
+    const Copy::Template scenes = Copy::Template().value(4).text(" 场景");
+    for (UILanguage language : {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ko, UILanguage::es}) {
+        const std::string text = Copy{language}.localized(scenes, "4 シーン", "Scenes: 4");
+        if (!Copy::templateTable().find("{0} 场景")->has(language)) {
+            EXPECT_EQ(text, "Scenes: 4");
+            EXPECT_TRUE(recorded(std::string(language.rawValue()) + ":{0} 场景"));
+        } else {
+            EXPECT_NE(text.find('4'), std::string::npos) << text;
+        }
+    }
+}
+
+} // namespace
+} // namespace pellowmar

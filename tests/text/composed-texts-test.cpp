@@ -1,0 +1,167 @@
+#include "text/content-copy.h"
+#include "text/copy.h"
+#include "text/grid-size-label.h"
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+const Copy zh{UILanguage::zh};
+const Copy zhHant{UILanguage::zhHant};
+const Copy en{UILanguage::en};
+const Copy ja{UILanguage::ja};
+const Copy fr{UILanguage::fr};
+const Copy de{UILanguage::de};
+const Copy ko{UILanguage::ko};
+const Copy es{UILanguage::es};
+
+struct Case {
+    const char* what;
+    std::string actual;
+    std::string expected;
+};
+
+void expectAll(const std::vector<Case>& cases)
+{
+    for (const auto& testCase : cases)
+        EXPECT_EQ(testCase.actual, testCase.expected) << testCase.what;
+}
+
+TEST(ComposedTextsTest, SlotListsUseTwoDigitNumbersAndTheLanguagesSeparator)
+{
+    expectAll({
+        {"zh", zh.slotNumbers({0, 2}), "01、03"},
+        {"ja", ja.slotNumbers({0, 2}), "01・03"},
+        {"en", en.slotNumbers({0, 2}), "01, 03"},
+        {"zhHant", zhHant.slotNumbers({0, 2}), "01、03"},
+        {"ko", ko.slotNumbers({0, 2, 8}), "01, 03, 09"},
+        {"de", de.slotNumbers({4}), "05"},
+        {"empty", fr.slotNumbers({}), ""},
+    });
+}
+
+TEST(ComposedTextsTest, GridSizeLabelInTheLanguagesWords)
+{
+    expectAll({
+        {"zh", gridSizeLabel(2, 3, UILanguage::zh), "2 行 × 3 列"},
+        {"zhHant", gridSizeLabel(2, 3, UILanguage::zhHant), "2 列 × 3 欄"},
+        {"ja", gridSizeLabel(2, 3, UILanguage::ja), "2行 × 3列"},
+        {"en plural", gridSizeLabel(2, 3, UILanguage::en), "2 rows × 3 columns"},
+        {"en singular", gridSizeLabel(1, 1, UILanguage::en), "1 row × 1 column"},
+        {"ko", gridSizeLabel(2, 3, UILanguage::ko), "2행 × 3열"},
+        {"de", gridSizeLabel(3, 3, UILanguage::de), "Zeilen: 3 × Spalten: 3"},
+        {"fr", gridSizeLabel(1, 2, UILanguage::fr), "Lignes : 1 × colonnes : 2"},
+        {"es", gridSizeLabel(4, 2, UILanguage::es), "Filas: 4 × columnas: 2"},
+    });
+}
+
+TEST(ComposedTextsTest, GivenExamples)
+{
+    expectAll({
+        {"changeSlot zh", zh.changeSlot(2, "墨团"), "更换格子 3：墨团"},
+        {"changeSlot en", en.changeSlot(2, "墨团"), "Change slot 3: Inkball"},
+        {"changeSlot ja", ja.changeSlot(2, "墨团"), "枠3を変更：すみだま"},
+        {"fillSlot zh", zh.fillSlot(2), "填充格子 3"},
+        {"fillSlot en", en.fillSlot(2), "Fill slot 3"},
+        {"addNumberedWidgets 9 en", en.addNumberedWidgets(9), "Add 01 through 09, or any 9 different numbers, once each."},
+        {"addNumberedWidgets 9 zh", zh.addNumberedWidgets(9), "添加「01」至「09」，或任选 9 个不重复的编号。"},
+        {"addNumberedWidgets 1 ja", ja.addNumberedWidgets(1), "「01」（どの番号でも可）を追加し、"},
+        {"addNumberedWidgets 1 zh", zh.addNumberedWidgets(1), "添加「01」（任一编号均可）。"},
+        {"performerCount 1", en.performerCount(1), "1 performer"},
+        {"performerCount 0", en.performerCount(0), "0 performers"},
+        {"performerCount 2", en.performerCount(2), "2 performers"},
+        {"performerCount ja", ja.performerCount(2), "2 件"},
+        {"missingWidgetsHint one", en.missingWidgetsHint({4}), "Check that slot 05 is visible and all widgets share one size."},
+        {"missingWidgetsHint two", en.missingWidgetsHint({0, 4}),
+            "Check that slots 01, 05 are visible and all widgets share one size."},
+        {"missingWidgetsHint zh", zh.missingWidgetsHint({0, 4}), "请确认已添加 01、05，露出整组并保持同一尺寸。"},
+        {"choosePerformer zh", zh.choosePerformer("墨团"), "选择出演 墨团"},
+        {"choosePerformer en", en.choosePerformer("墨团"), "Cast Inkball"},
+        {"chooseLayout en", en.chooseLayout(1, 3), "Choose 1 row × 3 columns"},
+        {"chooseLayout zh", zh.chooseLayout(2, 3), "选择排列 2 × 3"},
+        {"chooseLayout ja", ja.chooseLayout(2, 3), "2行 × 3列を選ぶ"},
+        {"placementDiagram zh", zh.placementDiagram(2, 3), "2 行 3 列的摆放示意"},
+        {"irregularHint zh", zh.irregularHint(3, 3), "请把同尺寸小组件摆成 3 行 × 3 列，保持间距一致。"},
+        {"irregularHint en", en.irregularHint(3, 3), "Arrange equal-size widgets in 3 rows × 3 columns with even spacing."},
+        {"irregularHint ja", ja.irregularHint(3, 3), "同じサイズのウィジェットを3行 × 3列に、等間隔で並べてください。"},
+        {"layoutMismatchHint en", en.layoutMismatchHint(2, 3, 3, 2),
+            "Current setup: 2 × 3; desktop: 3 × 2. Match the setup, or return to edit and apply a different layout."},
+        {"extraWidgetsHint zh", zh.extraWidgetsHint(4, 6),
+            "方案需要 4 个小组件，桌面上有 6 个。请移除 2 个（编号任选，不重复即可），或先在 App 中重新选择排列。"},
+        {"fewerWidgetsHint en", en.fewerWidgetsHint(6, 4),
+            "This layout needs 6 widgets; 4 are on the desktop. Add 2 more with numbers not already used."},
+        {"placeLittleWorlds 1", en.placeLittleWorlds(1), "Place your little world"},
+        {"placeLittleWorlds 4", en.placeLittleWorlds(4), "Place your 4 little worlds"},
+        {"revealWidgets 1", en.revealWidgets(1), "Reveal the widget to continue after detection."},
+        {"notReadHint one", en.notReadHint({1}), "Slot 02 hasn't loaded this setup yet."},
+        {"notReadHint two", en.notReadHint({1, 2}), "Slots 02, 03 haven't loaded this setup yet."},
+        {"duplicateNumbersHint one", en.duplicateNumbersHint({0}),
+            "Number 01 was added more than once (including other displays and Notification Center). Keep one widget per number."},
+        {"contentHint two ja", ja.contentHint({0, 1}),
+            "番号01・02のシーン画像をまだ確認できません。設定は保存済みです。更新後に再試行してください。"},
+        {"removeExtraWidgets", en.removeExtraWidgets(1, 4), "Remove 1 extra widget, leaving 4."},
+        {"addWidgets", en.addWidgets(2), "Add 2 pellowmar widgets beside your existing set."},
+        {"unnumberedHint", en.unnumberedHint(1),
+            "1 pellowmar widget has no number yet. Right-click to edit it and pick an unused number, or remove it and add a numbered entry."},
+        {"recognitionHint en", en.recognitionHint("E201"), "Error E201"},
+        {"recognitionHint zh", zh.recognitionHint("E202"), "错误编号：E202"},
+        {"findAppInList ja", ja.findAppInList("pellowmar"), "一覧でpellowmarを探し、スイッチをオンにします。"},
+        {"clearAnimationsTitle ja", ja.clearAnimationsTitle("墨团"), "「すみだま」のアニメーションを削除しますか？"},
+    });
+}
+
+TEST(ComposedTextsTest, NamesAreLocalisedInEveryForm)
+{
+    // The Chinese form keeps the source name; the other forms show the content
+    // table's name, whether the template is translated yet or not.
+    EXPECT_NE(zhHant.choosePerformer("墨团").find("墨團"), std::string::npos);
+    EXPECT_NE(ko.useScene("墨团").find("잉크볼"), std::string::npos);
+    EXPECT_NE(de.clearAnimationsMenuItem("小橙与团子").find("Koharu und Dango"), std::string::npos);
+    EXPECT_EQ(zh.clearAnimationsMenuItem("小橙与团子"), "清理小橙与团子的动画…");
+    // Application names are shown as given.
+    EXPECT_EQ(en.dragAppIntoList("墨团"), "Drag 墨团 into the list in System Settings");
+}
+
+TEST(ComposedTextsTest, SingleWidgetStatusesAreInterfaceRows)
+{
+    EXPECT_EQ(en.widgetsMissing(1), "One widget is still missing");
+    EXPECT_EQ(en.widgetsUpdating(1), "One widget is still updating");
+    EXPECT_EQ(fr.widgetsMissing(1), Copy::text("还有一格没找到", UILanguage::fr));
+    EXPECT_EQ(zh.widgetsMissing(3), "还有 3 格没找到");
+    EXPECT_EQ(en.widgetsMissing(3), "3 widgets are still missing");
+    EXPECT_EQ(ja.widgetsUpdating(3), "3個の枠を更新中です");
+}
+
+TEST(ComposedTextsTest, UntranslatedTemplatesComeOutInEnglish)
+{
+    // Fills in for a translated template once the tables have one: either way the
+    // count must be in the text and no placeholder left over.
+    for (const Copy& copy : {zhHant, fr, de, ko, es}) {
+        const std::string text = copy.widgetsMissing(3);
+        EXPECT_NE(text.find('3'), std::string::npos) << text;
+        EXPECT_EQ(text.find("{0}"), std::string::npos) << text;
+        if (!Copy::templateTable().find("还有 {0} 格没找到")->has(copy.language))
+            EXPECT_EQ(text, "3 widgets are still missing");
+    }
+}
+
+TEST(ByteCountTest, FormatsFileSizesInTheLanguagesLocale)
+{
+    expectAll({
+        {"zero", en.byteCount(0), "0 bytes"},
+        {"one", en.byteCount(1), "1 byte"},
+        {"bytes", en.byteCount(999), "999 bytes"},
+        {"kilobytes", en.byteCount(1000), "1 kB"},
+        {"rounds up a unit", en.byteCount(999'999), "1 MB"},
+        {"megabytes", en.byteCount(1'500'000), "1.5 MB"},
+        {"gigabytes", en.byteCount(1'250'000'000), "1.25 GB"},
+        {"de decimal comma", de.byteCount(1'500'000), "1,5 MB"},
+        {"fr", fr.byteCount(2'500'000), "2,5\u202fMo"},
+    });
+    EXPECT_FALSE(ja.byteCount(2048).empty());
+    EXPECT_FALSE(zhHant.byteCount(std::int64_t{1} << 62).empty());
+}
+
+} // namespace
+} // namespace pellowmar
