@@ -1,0 +1,88 @@
+#pragma once
+#include "base/async-cancellation.h"
+#include "base/async-wakeup.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace pellowmar {
+
+namespace detail {
+
+// Runs the job on the process's worker thread pool.
+void startOnWorker(std::function<void()> job);
+
+template <class Work>
+decltype(auto) invokeWork(Work& work, const CancellationToken& token)
+{
+    if constexpr (std::is_invocable_v<Work&, const CancellationToken&>)
+        return work(token);
+    else
+        return work();
+}
+
+template <class Work>
+using WorkResult = std::decay_t<decltype(invokeWork(std::declval<Work&>(), std::declval<const CancellationToken&>()))>;
+
+template <class T>
+struct WorkOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <>
+struct WorkOutcome<void> {
+    std::exception_ptr error;
+};
+
+} // namespace detail
+
+// Runs blocking work (files, hashing, decoding) on a worker thread and resumes
+// the awaiting coroutine on its own thread with the result; an exception of the
+// work is rethrown there. The work may take the token (`const
+// CancellationToken&`) to stop early in long loops.
+//
+// Cancellation ends the wait at once with CancelledError; the work itself runs
+// to its end and its result is dropped. The work therefore owns everything it
+// touches: it is taken by value, and must capture by value too.
+//
+// Name the work before the co_await (`auto work = [...] {...};
+// co_await runOnWorker(token, std::move(work));`): GCC 12 destroys a lambda
+// temporary with non-trivial captures twice when it is written inside the
+// co_await expression itself.
+template <class Work, class Result = detail::WorkResult<Work>>
+QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
+{
+    token.throwIfCancelled();
+    // Shared with the worker, which may finish after this coroutine has gone on.
+    auto outcome = std::make_shared<detail::WorkOutcome<Result>>();
+    auto job = std::make_shared<Work>(std::move(work));
+    Wakeup wakeup(token);
+    detail::startOnWorker([outcome, job, token, notify = wakeup.notifier()] {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                detail::invokeWork(*job, token);
+            else
+                outcome->value.emplace(detail::invokeWork(*job, token));
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        // The notification goes through the wakeup's lock, which orders the
+        // writes above before the awaiting thread's reads below.
+        notify();
+    });
+    co_await wakeup;
+    token.throwIfCancelled();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::move(*outcome->value);
+}
+
+} // namespace pellowmar

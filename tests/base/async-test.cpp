@@ -1,0 +1,360 @@
+#include "base/async-cancellation.h"
+#include "base/async-flow.h"
+#include "base/async-sleep.h"
+#include "base/async-wakeup.h"
+#include "base/async-worker.h"
+#include "tests/support/async-test.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <ostream>
+#include <string>
+#include <thread>
+
+using namespace pellowmar;
+using namespace std::chrono_literals;
+using pellowmar::test::drainEvents;
+using pellowmar::test::runTask;
+
+namespace {
+
+// Joins the worker threads and delivers what they posted, so that a test ends
+// with nothing of it still running.
+void settleWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+}
+
+} // namespace
+
+TEST(AsyncCancellation, CallbacksRunOnceWhileRegistered)
+{
+    CancellationSource source;
+    const CancellationToken token = source.token();
+    int early = 0;
+    int dropped = 0;
+    auto kept = token.onCancel([&] { ++early; });
+    {
+        auto gone = token.onCancel([&] { ++dropped; });
+    }
+    EXPECT_FALSE(token.isCancelled());
+    EXPECT_NO_THROW(token.throwIfCancelled());
+
+    source.cancel();
+    source.cancel();
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_THROW(token.throwIfCancelled(), CancelledError);
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(dropped, 0);
+
+    int late = 0;
+    auto after = token.onCancel([&] { ++late; });
+    EXPECT_EQ(late, 1) << "a callback registered after the cancellation runs at once";
+
+    EXPECT_FALSE(CancellationToken().isCancelled()) << "a default token is never cancelled";
+}
+
+struct SleepCase {
+    const char* name;
+    enum class Cancel { never, before, fromMainThread, fromOtherThread } cancel;
+    std::chrono::milliseconds duration;
+    bool expectCancelled;
+};
+
+void PrintTo(const SleepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AsyncSleep : public testing::TestWithParam<SleepCase> { };
+
+TEST_P(AsyncSleep, EndsWhenTheTimeIsUpOrAtOnceOnCancellation)
+{
+    const SleepCase& c = GetParam();
+    test::coreApplication();
+    CancellationSource source;
+    std::thread canceller;
+    switch (c.cancel) {
+    case SleepCase::Cancel::never:
+        break;
+    case SleepCase::Cancel::before:
+        source.cancel();
+        break;
+    case SleepCase::Cancel::fromMainThread:
+        QTimer::singleShot(0, [&] { source.cancel(); });
+        break;
+    case SleepCase::Cancel::fromOtherThread:
+        QTimer::singleShot(0, [&] { canceller = std::thread([&] { source.cancel(); }); });
+        break;
+    }
+    // The long sleeps only end within the test's guard when the cancellation
+    // wakes them.
+    bool cancelled = false;
+    try {
+        runTask(sleepFor(source.token(), c.duration));
+    } catch (const CancelledError&) {
+        cancelled = true;
+    }
+    if (canceller.joinable())
+        canceller.join();
+    EXPECT_EQ(cancelled, c.expectCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsyncSleep,
+    testing::Values(SleepCase { "NotCancelled", SleepCase::Cancel::never, 5ms, false },
+        SleepCase { "CancelledBefore", SleepCase::Cancel::before, 1h, true },
+        SleepCase { "CancelledOnTheMainThread", SleepCase::Cancel::fromMainThread, 1h, true },
+        SleepCase { "CancelledOnAnotherThread", SleepCase::Cancel::fromOtherThread, 1h, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AsyncSleepLifetime, DestroyingTheSourceDoesNotEndOrBreakTheSleep)
+{
+    test::coreApplication();
+    auto source = std::make_unique<CancellationSource>();
+    auto task = sleepFor(source->token(), 20ms);
+    source.reset();
+    EXPECT_NO_THROW(runTask(std::move(task)));
+}
+
+enum class Event { notify, notifyFromWorker, timeout, cancel, signal, deleteSender };
+
+struct WakeCase {
+    const char* name;
+    Event event;
+    WakeReason expected;
+};
+
+void PrintTo(const WakeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AsyncWakeup : public testing::TestWithParam<WakeCase> { };
+
+QCoro::Task<WakeReason> waitForEvent(Event event)
+{
+    CancellationSource source;
+    auto sender = std::make_unique<QObject>();
+    Wakeup wakeup(source.token());
+    wakeup.setTimeout(event == Event::timeout ? 1ms : std::chrono::milliseconds(1h));
+    wakeup.wakeOn(sender.get(), &QObject::objectNameChanged);
+    const auto notify = wakeup.notifier();
+    switch (event) {
+    case Event::notify:
+        QTimer::singleShot(0, [notify] { notify(); });
+        break;
+    case Event::notifyFromWorker:
+        detail::startOnWorker([notify] { notify(); });
+        break;
+    case Event::timeout:
+        break;
+    case Event::cancel:
+        QTimer::singleShot(0, [&source] { source.cancel(); });
+        break;
+    case Event::signal:
+        QTimer::singleShot(0, sender.get(), [&sender] { sender->setObjectName("fired"); });
+        break;
+    case Event::deleteSender:
+        QTimer::singleShot(0, [&sender] { sender.reset(); });
+        break;
+    }
+    const WakeReason reason = co_await wakeup;
+    // Whatever comes after the first event no longer counts.
+    EXPECT_FALSE(notify());
+    source.cancel();
+    EXPECT_EQ(wakeup.reason(), reason);
+    co_return reason;
+}
+
+TEST_P(AsyncWakeup, EndsWithTheFirstEvent)
+{
+    test::coreApplication();
+    EXPECT_EQ(runTask(waitForEvent(GetParam().event)), GetParam().expected);
+    settleWorkers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsyncWakeup,
+    testing::Values(WakeCase { "Notified", Event::notify, WakeReason::notified },
+        WakeCase { "NotifiedFromAWorker", Event::notifyFromWorker, WakeReason::notified },
+        WakeCase { "TimedOut", Event::timeout, WakeReason::timedOut },
+        WakeCase { "Cancelled", Event::cancel, WakeReason::cancelled },
+        WakeCase { "Signalled", Event::signal, WakeReason::notified },
+        WakeCase { "SenderDeleted", Event::deleteSender, WakeReason::senderGone }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AsyncWakeupEdges, NotifiedBeforeTheAwaitGoesOnAndLateNotifiersDoNothing)
+{
+    std::optional<Wakeup::Notifier> late;
+    auto task = [](std::optional<Wakeup::Notifier>* keep) -> QCoro::Task<WakeReason> {
+        Wakeup wakeup;
+        keep->emplace(wakeup.notifier());
+        EXPECT_TRUE((**keep)());
+        co_return co_await wakeup;
+    }(&late);
+    // The wait never suspended, so the task is done without an event loop.
+    ASSERT_TRUE(task.isReady());
+    EXPECT_EQ(runTask(std::move(task)), WakeReason::notified);
+    ASSERT_TRUE(late);
+    EXPECT_FALSE((*late)()) << "the wakeup is gone";
+}
+
+TEST(AsyncWorker, ResultComesBackOnTheAwaitingThread)
+{
+    test::coreApplication();
+    QThread* const mainThread = QThread::currentThread();
+    auto flow = [](QThread* awaiting) -> QCoro::Task<std::string> {
+        const auto [text, ranElsewhere] = co_await runOnWorker(CancellationToken(), [awaiting] {
+            return std::pair(std::string("decoded"), QThread::currentThread() != awaiting);
+        });
+        EXPECT_TRUE(ranElsewhere);
+        EXPECT_EQ(QThread::currentThread(), awaiting);
+        co_return text;
+    };
+    EXPECT_EQ(runTask(flow(mainThread)), "decoded");
+
+    auto failing = runOnWorker(CancellationToken(), []() -> int { throw std::runtime_error("unreadable"); });
+    EXPECT_THROW(runTask(std::move(failing)), std::runtime_error);
+    settleWorkers();
+}
+
+TEST(AsyncWorker, CancellationEndsTheWaitAndTheLateResultIsDropped)
+{
+    test::coreApplication();
+    CancellationSource source;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto sawCancellation = std::make_shared<std::atomic<bool>>(false);
+    auto task = runOnWorker(source.token(), [released, sawCancellation](const CancellationToken& token) {
+        released.wait();
+        sawCancellation->store(token.isCancelled());
+        return 7;
+    });
+    QTimer::singleShot(0, [&] { source.cancel(); });
+    // The work is still blocked here: only the cancellation can end the wait.
+    EXPECT_THROW(runTask(std::move(task)), CancelledError);
+    release.set_value();
+    settleWorkers();
+    EXPECT_TRUE(sawCancellation->load());
+
+    auto refused = runOnWorker(source.token(), [] { return 1; });
+    EXPECT_THROW(runTask(std::move(refused)), CancelledError) << "a cancelled token starts no work";
+}
+
+TEST(AsyncFlow, StartingAFlowSupersedesTheOneBefore)
+{
+    FlowSlot slot;
+    EXPECT_FALSE(slot.isRunning());
+    const Flow first = slot.start();
+    EXPECT_TRUE(slot.isCurrent(first));
+    const Flow second = slot.start();
+    EXPECT_TRUE(first.token.isCancelled());
+    EXPECT_FALSE(second.token.isCancelled());
+    EXPECT_FALSE(slot.isCurrent(first));
+    EXPECT_TRUE(slot.isCurrent(second));
+    EXPECT_THROW(slot.ensureCurrent(first), CancelledError);
+    EXPECT_NO_THROW(slot.ensureCurrent(second));
+
+    slot.finish(first);
+    EXPECT_TRUE(slot.isCurrent(second)) << "a stale flow finishing changes nothing";
+
+    FlowSlot other;
+    const Flow elsewhere = other.start();
+    EXPECT_NE(elsewhere.id, second.id);
+    EXPECT_FALSE(slot.isCurrent(elsewhere));
+
+    slot.finish(second);
+    EXPECT_FALSE(slot.isRunning());
+    EXPECT_FALSE(second.token.isCancelled()) << "finishing is not cancelling";
+    EXPECT_THROW(slot.ensureCurrent(second), CancelledError);
+
+    const Flow third = slot.start();
+    slot.cancel();
+    EXPECT_TRUE(third.token.isCancelled());
+    EXPECT_FALSE(slot.isCurrent(third));
+    EXPECT_FALSE(slot.isCurrent(Flow {}));
+}
+
+// An owner of a flow, written the way every model flow is: the member
+// coroutine takes its inputs by value, holds a guard on `this` across every
+// suspension and checks that its flow is still current before it applies a
+// result.
+class Loader : public QObject {
+public:
+    int shown = 0;
+
+    QCoro::Task<bool> load(int value, std::shared_future<void> ready)
+    {
+        const Flow flow = flows_.start();
+        QPointer<Loader> guard(this);
+        auto work = [value, ready] {
+            ready.wait();
+            return value;
+        };
+        const int loaded = co_await runOnWorker(flow.token, std::move(work));
+        if (!guard)
+            co_return false;
+        flows_.ensureCurrent(flow);
+        shown = loaded;
+        flows_.finish(flow);
+        co_return true;
+    }
+
+    QCoro::Task<bool> showLater(int value, std::chrono::milliseconds delay)
+    {
+        const Flow flow = flows_.start();
+        QPointer<Loader> guard(this);
+        co_await sleepFor(flow.token, delay);
+        if (!guard)
+            co_return false;
+        shown = value;
+        co_return true;
+    }
+
+private:
+    FlowSlot flows_;
+};
+
+TEST(AsyncFlow, AStaleResultIsDroppedAndTheNewerOneShown)
+{
+    test::coreApplication();
+    Loader loader;
+    std::promise<void> slowReady;
+    std::promise<void> fastReady;
+    fastReady.set_value();
+    auto slow = loader.load(1, slowReady.get_future().share());
+    auto fast = loader.load(2, fastReady.get_future().share());
+    EXPECT_TRUE(runTask(std::move(fast)));
+    EXPECT_THROW(runTask(std::move(slow)), CancelledError);
+    slowReady.set_value();
+    settleWorkers();
+    EXPECT_EQ(loader.shown, 2);
+}
+
+TEST(AsyncLifetime, AMemberCoroutineOutlivingItsObjectTouchesNothing)
+{
+    test::coreApplication();
+    auto sleeper = std::make_unique<Loader>();
+    auto loader = std::make_unique<Loader>();
+    auto sleeping = sleeper->showLater(5, 10ms);
+    std::promise<void> ready;
+    auto waiting = loader->load(6, ready.get_future().share());
+    // Deleted while both coroutines are suspended; each guard stops its
+    // coroutine before it touches the object.
+    sleeper.reset();
+    loader.reset();
+    ready.set_value();
+    EXPECT_FALSE(runTask(std::move(sleeping)));
+    EXPECT_FALSE(runTask(std::move(waiting)));
+    settleWorkers();
+}
