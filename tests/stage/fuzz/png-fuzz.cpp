@@ -1,0 +1,64 @@
+// Feeds arbitrary bytes to the sprite sheet decoder. The expected size is taken
+// from the bytes where a header would stand, so that well-formed starts reach
+// the image data; whatever the bytes, the decoder must only ever report a
+// SpritePNGError.
+#include "stage/sprite-png-decoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+class BytesSource final : public pellowmar::PngSource {
+public:
+    BytesSource(const std::uint8_t* data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    {
+    }
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override
+    {
+        const std::size_t n = std::min(size, size_ - at_);
+        if (n > 0)
+            std::memcpy(buffer, data_ + at_, n);
+        at_ += n;
+        return n;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+std::uint32_t bigEndian(const std::uint8_t* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::int64_t width = 1, height = 1;
+    if (size >= 24) {
+        width = bigEndian(data + 16);
+        height = bigEndian(data + 20);
+    }
+    BytesSource source(data, size);
+    std::uint64_t sum = 0;
+    std::uint32_t expectedRow = 0;
+    try {
+        pellowmar::decodePNG(source, width, height, [&](std::uint32_t row, const std::uint8_t* bytes) {
+            if (row != expectedRow++)
+                __builtin_trap();
+            // Touch both ends of the row so that a short buffer shows up.
+            sum += bytes[0] + bytes[std::size_t(width) * 4 - 1];
+        });
+        if (expectedRow != height)
+            __builtin_trap();
+    } catch (const pellowmar::SpritePNGError&) {
+    }
+    return sum == 0xFFFFFFFFFFFFFFFFull ? 1 : 0;
+}
