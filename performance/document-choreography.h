@@ -36,12 +36,16 @@ public:
     // position or scene key the stage does not have.
     static std::optional<int> slot(const PerformanceDocument::SceneReference& reference, const RoundStage& stage);
     // The stage point of a placement while drawing `frame` of `clip`; none when
-    // the placement names no slot of the stage.
+    // the placement names no slot of the stage or its registration has no
+    // widget anchor.
     static std::optional<Point> point(const PerformanceDocument::Placement& placement, std::int64_t frame,
-        const std::string& clip, const RoundStage& stage);
-    static HeroFrame heroFrame(const PerformanceDocument::Phase& phase, const RoundStage& stage, double t);
+        const std::string& clip, const RoundStage& stage, const SpriteHero* hero);
+    // A phase whose placement cannot be resolved on this stage is drawn
+    // transparent at its slot's centre rather than anywhere else.
+    static HeroFrame heroFrame(const PerformanceDocument::Phase& phase, const RoundStage& stage,
+        const SpriteHero* hero, double t);
     static SupportingActor actorFrame(const PerformanceDocument::Actor& actor, std::int64_t scene,
-        const RoundStage& stage, double t);
+        const RoundStage& stage, const SpriteHero* hero, double t);
 
 private:
     void phases(const std::vector<PerformanceDocument::Phase>& list, const RoundStagePtr& stage,

@@ -48,17 +48,17 @@ struct PerformanceDocument {
     // Which frame of a clip shows at each tick.
     struct Pose {
         struct Clamp {
-            std::int64_t count = 0;
-            std::int64_t offset = 0;
+            std::int64_t count;
+            std::int64_t offset;
             bool operator==(const Clamp&) const = default;
         };
         struct Loop {
-            std::int64_t count = 0;
-            std::int64_t phase = 0;
+            std::int64_t count;
+            std::int64_t phase;
             bool operator==(const Loop&) const = default;
         };
         struct Hold {
-            std::int64_t frame = 0;
+            std::int64_t frame;
             bool operator==(const Hold&) const = default;
         };
         std::variant<Clamp, Loop, Hold> value;
@@ -72,7 +72,7 @@ struct PerformanceDocument {
     // A route position ("index") or a scene key ("scene").
     struct SceneReference {
         struct Index {
-            std::int64_t index = 0;
+            std::int64_t index;
             bool operator==(const Index&) const = default;
         };
         struct Scene {
@@ -92,7 +92,7 @@ struct PerformanceDocument {
         };
         struct Frame {
             std::string clip;
-            std::int64_t pose = 0;
+            std::int64_t pose;
             bool operator==(const Frame&) const = default;
         };
         std::variant<Center, Measured, Frame> value;
@@ -117,10 +117,10 @@ struct PerformanceDocument {
         };
         // Shown while from <= base + frame < to (and, with ink, on frames with ink).
         struct Window {
-            std::int64_t from = 0;
-            std::int64_t to = 0;
-            std::int64_t base = 0;
-            bool ink = false;
+            std::int64_t from;
+            std::int64_t to;
+            std::int64_t base;
+            bool ink;
             bool operator==(const Window&) const = default;
         };
         std::variant<Visible, Hidden, Ink, Window> value;
