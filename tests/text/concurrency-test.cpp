@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -60,6 +61,20 @@ TEST(ConcurrentLookupTest, ReadersSeeOneWholeTableWhileAnotherIsInstalled)
     const auto missing = Copy::missingKeys();
     for (int reader = 0; reader < readers; ++reader)
         EXPECT_EQ(missing.count("并发中不存在的文字 " + std::to_string(reader)), 1u);
+}
+
+TEST(ConcurrentLookupTest, ConcurrentFirstUseBuildsEachTableOnce)
+{
+    constexpr int threadCount = 6;
+    std::array<const TextTable*, threadCount> seen{};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &Copy::uiTable(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const TextTable* table : seen)
+        EXPECT_EQ(table, &Copy::uiTable());
+    EXPECT_NE(Copy::uiTable().find("全部"), nullptr);
 }
 
 } // namespace
