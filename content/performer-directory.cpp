@@ -1,0 +1,199 @@
+#include "content/performer-directory.h"
+
+#include "base/file.h"
+#include "text/content-copy.h"
+#include "text/copy.h"
+#include "text/text-table.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pellowmar {
+namespace {
+
+// A directory file lists a few dozen performers; anything near this size is not
+// one, and reading it whole would only cost memory.
+constexpr std::size_t maxDirectoryFileBytes = 32 * 1024 * 1024;
+
+struct Cache {
+    std::shared_ptr<const std::unordered_map<std::string, PerformerListing>> listingsByID;
+    std::shared_ptr<const std::vector<Performer>> performers;
+    std::shared_ptr<const TextTable> contentCopy;
+    std::shared_ptr<const SceneIdentity::Table> sceneIdentities;
+    std::shared_ptr<const SceneIdentity::KeyMap> sceneIDsByKey;
+};
+
+std::mutex& lock()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Cache& cache()
+{
+    static Cache value;
+    return value;
+}
+
+template <class T>
+std::shared_ptr<const T> copyOut(std::shared_ptr<const T> Cache::*field)
+{
+    std::lock_guard guard(lock());
+    return cache().*field;
+}
+
+// The built-in content table with every source text of the file's copy laid over
+// it whole: a source the file names keeps only the languages the file gives.
+std::shared_ptr<const TextTable> mergedContentCopy(const PerformerDirectoryFile::CopyTable& copy)
+{
+    auto table = std::make_shared<TextTable>(Copy::contentTable());
+    for (const auto& [source, texts] : copy) {
+        TextEntry entry;
+        for (const auto& [code, text] : texts) {
+            if (const auto language = UILanguage::fromRawValue(code))
+                entry.set(*language, text);
+        }
+        table->replace(source, std::move(entry));
+    }
+    return table;
+}
+
+// A name that is joined to the version folder must not lead out of it through a
+// symbolic link. Names that do not exist yet are left to the code that reads them.
+bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& relative)
+{
+    const std::filesystem::path path = folder / relative;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (!std::filesystem::exists(status))
+        return true;
+    return resolvesInside(folder, path);
+}
+
+} // namespace
+
+void PerformerDirectory::install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes)
+{
+    // Scene maps: the built-in identities with the catalog's laid over them.
+    auto identities = std::make_shared<SceneIdentity::Table>(SceneIdentity::legacyIDs());
+    SceneIdentity::Table catalogIdentities;
+    for (const WorldScene& scene : scenes) {
+        if (scene.key.empty())
+            continue;
+        if (!isContainedRelativePath(scene.file) || !staysInside(folder, std::filesystem::path("Design") / scene.file))
+            throw DirectoryError::invalid(scene.key);
+        catalogIdentities.emplace(scene.id, SceneIdentity{scene.key, scene.performer}); // first occurrence counts
+    }
+    for (auto& [id, identity] : catalogIdentities)
+        (*identities)[id] = std::move(identity);
+    auto keys = std::make_shared<SceneIdentity::KeyMap>();
+    for (const auto& [id, identity] : *identities)
+        keys->emplace(identity.key, id); // of several ids with one key, the smallest
+
+    std::shared_ptr<const std::unordered_map<std::string, PerformerListing>> listings;
+    std::shared_ptr<const std::vector<Performer>> performers;
+    std::shared_ptr<const TextTable> contentCopy;
+    const std::optional<std::string> bytes
+        = readFileIfExists(folder / fileName, FollowLinks::yes, maxDirectoryFileBytes);
+    if (bytes) {
+        const File file = File::fromJson(parseJson(*bytes));
+        if (file.format != 1)
+            throw DirectoryError::invalid(std::string(fileName));
+        auto byID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+        for (const Listing& listing : file.performers) {
+            if (!byID->emplace(listing.id, listing).second)
+                throw DirectoryError::invalid(std::string(fileName));
+        }
+        std::vector<Listing> sorted = file.performers;
+        std::sort(sorted.begin(), sorted.end(), &Listing::precedes);
+        auto converted = std::make_shared<std::vector<Performer>>();
+        for (const Listing& listing : sorted) {
+            converted->push_back(performer(listing));
+            if (!staysInside(folder, listing.sprite))
+                throw DirectoryError::invalid(listing.id);
+        }
+        listings = std::move(byID);
+        performers = std::move(converted);
+        contentCopy = mergedContentCopy(file.copy);
+    } else {
+        listings = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+    }
+
+    std::lock_guard guard(lock());
+    Cache& current = cache();
+    current.listingsByID = std::move(listings);
+    current.performers = std::move(performers);
+    current.sceneIdentities = std::move(identities);
+    current.sceneIDsByKey = std::move(keys);
+    current.contentCopy = contentCopy;
+    // The text lookup keeps its own slot; it changes under this lock so that the
+    // performers and their texts never disagree.
+    installContentCopy(std::move(contentCopy));
+}
+
+std::shared_ptr<const std::vector<Performer>> PerformerDirectory::performers()
+{
+    if (auto installed = copyOut(&Cache::performers))
+        return installed;
+    return std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn());
+}
+
+std::optional<Performer> PerformerDirectory::performer(std::string_view id)
+{
+    const auto list = performers();
+    const auto found = std::find_if(list->begin(), list->end(), [id](const Performer& p) { return p.id == id; });
+    if (found == list->end())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<PerformerDirectory::Listing> PerformerDirectory::listing(std::string_view id)
+{
+    std::lock_guard guard(lock());
+    const auto& listings = cache().listingsByID;
+    if (!listings || listings->empty())
+        return std::nullopt;
+    const auto found = listings->find(std::string(id));
+    if (found == listings->end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<const TextTable> PerformerDirectory::contentCopy()
+{
+    return copyOut(&Cache::contentCopy);
+}
+
+std::shared_ptr<const SceneIdentity::Table> PerformerDirectory::installedSceneIdentities()
+{
+    return copyOut(&Cache::sceneIdentities);
+}
+
+std::shared_ptr<const SceneIdentity::KeyMap> PerformerDirectory::installedSceneIDsByKey()
+{
+    return copyOut(&Cache::sceneIDsByKey);
+}
+
+std::optional<Story::ShuffleRole> Story::shuffleRole(std::int64_t scene)
+{
+    const auto performers = PerformerDirectory::performers();
+    for (const Performer& performer : *performers) {
+        if (!performer.story || performer.story->pairs.empty())
+            continue;
+        const Story& story = *performer.story;
+        const auto found = std::find(story.scenes.begin(), story.scenes.end(), scene);
+        if (found == story.scenes.end())
+            continue;
+        const auto position = static_cast<std::int64_t>(found - story.scenes.begin());
+        for (const auto& pair : story.pairs) {
+            if (std::find(pair.begin(), pair.end(), position) != pair.end())
+                return ShuffleRole::pair;
+        }
+        return ShuffleRole::fixed;
+    }
+    return std::nullopt;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,52 @@
+#pragma once
+#include "content/performer-directory-file.h"
+#include "content/performer.h"
+#include "content/scene-identity.h"
+#include "content/world-scene.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pellowmar {
+
+class TextTable;
+
+// The process-wide performer directory: the performers, listings, content texts
+// and scene maps of the content version installed last. Every reader copies an
+// immutable snapshot out under one lock and works on it after releasing the lock,
+// so a reader sees either the whole previous directory or the whole new one.
+class PerformerDirectory {
+public:
+    using File = PerformerDirectoryFile;
+    using Listing = PerformerListing;
+    using DirectoryError = PerformerDirectoryError;
+
+    static constexpr std::string_view fileName = "performer-directory.json";
+
+    // Installs the directory of the content version in `folder` together with the
+    // maps of `scenes` (the version's scene pool). Without a directory file the
+    // built-in roster and content texts come back, but the scene maps are still
+    // replaced. Throws JsonError, FileError or DirectoryError; a failed
+    // installation changes nothing.
+    static void install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
+
+    // The installed performers, or the built-in roster while none is installed.
+    static std::shared_ptr<const std::vector<Performer>> performers();
+    static std::optional<Performer> performer(std::string_view id);
+    static std::optional<Listing> listing(std::string_view id);
+
+    // The installed content text table, or null for the built-in one.
+    static std::shared_ptr<const TextTable> contentCopy();
+
+    // One listing to a performer; throws DirectoryError carrying the listing's id.
+    static Performer performer(const Listing& listing);
+
+    // The installed scene maps; null before any installation in this process.
+    static std::shared_ptr<const SceneIdentity::Table> installedSceneIdentities();
+    static std::shared_ptr<const SceneIdentity::KeyMap> installedSceneIDsByKey();
+};
+
+} // namespace pellowmar

@@ -1,0 +1,410 @@
+#include "content-fixtures.h"
+
+#include "base/file.h"
+#include "content/performer-directory.h"
+#include "tests/support/temp-dir.h"
+#include "text/copy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pellowmar;
+using pellowmar::test::makeDirectory;
+using pellowmar::test::makeListing;
+using pellowmar::test::makeScene;
+
+namespace {
+
+// A content version folder holding the given directory file (none when null).
+class VersionFolder {
+public:
+    explicit VersionFolder(const std::optional<Json>& directory)
+    {
+        if (directory)
+            folder_.write("performer-directory.json", dumpJson(*directory));
+    }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    void install(const std::vector<WorldScene>& scenes = {}) const { PerformerDirectory::install(path(), scenes); }
+    const test::TempDir& dir() const { return folder_; }
+
+private:
+    test::TempDir folder_;
+};
+
+std::vector<std::string> performerIDs()
+{
+    std::vector<std::string> ids;
+    for (const Performer& performer : *PerformerDirectory::performers())
+        ids.push_back(performer.id);
+    return ids;
+}
+
+std::string refusedSubject(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const PerformerDirectoryError& error) {
+        EXPECT_EQ(error.kind(), PerformerDirectoryError::Kind::invalid);
+        return error.subject();
+    }
+    ADD_FAILURE() << "nothing was refused";
+    return {};
+}
+
+} // namespace
+
+TEST(PerformerListing, EveryRequiredMemberIsRequired)
+{
+    const Json listing = makeListing("pip");
+    EXPECT_NO_THROW(PerformerListing::fromJson(listing));
+    for (const char* member : {"id", "order", "name", "summary", "category", "layouts", "sprite", "clips", "portrait",
+             "pixelArt", "sceneIDs", "aliases", "engine", "requires"}) {
+        Json missing = listing;
+        missing.erase(member);
+        EXPECT_THROW(PerformerListing::fromJson(missing), JsonError) << "without " << member;
+    }
+    const struct {
+        const char* pointer;
+        Json value;
+    } wrongTypes[] = {
+        {"/order", 1.5},
+        {"/pixelArt", "yes"},
+        {"/sceneIDs", Json::array({"5"})},
+        {"/portrait", Json::object({{"clip", "walk"}})},
+        {"/engine", Json::object({{"clipsToWidgets", true}})},
+        {"/engine/geometry", Json::object({{"authoredOrder", true}, {"squareTolerance", 0.1}})},
+        {"/story", Json::object({{"id", "s"}, {"grid", "2x2"}, {"scenes", Json::array()}})},
+        {"/opening", Json::array({1.5})},
+        {"/openingGrid", 3},
+        {"/layouts", "3x3"},
+        {"/layouts", Json::array({3})},
+        {"/layouts", Json::object()},
+    };
+    for (const auto& c : wrongTypes) {
+        Json broken = listing;
+        broken[Json::json_pointer(c.pointer)] = c.value;
+        EXPECT_THROW(PerformerListing::fromJson(broken), JsonError) << c.pointer << " = " << dumpJson(c.value);
+    }
+}
+
+TEST(PerformerListing, ConvertsToAPerformer)
+{
+    Json json = makeListing("pip");
+    json["story"] = parseJson(R"({"id":"tale","grid":"2x2","scenes":[5,6,7,8],"pairs":[[1,2]]})");
+    json["opening"] = Json::array({6, 5});
+    json["openingGrid"] = "1x4";
+    json["engine"] = parseJson(R"({"kind":"document","clipsToWidgets":true,
+        "geometry":{"authoredOrder":true,"squareTolerance":0.05,"refusal":"不行"}})");
+    const PerformerListing listing = PerformerListing::fromJson(json);
+    EXPECT_EQ(listing.requirements, std::vector<std::string>{"walk"});
+    EXPECT_TRUE(listing.engine.clipsToWidgetsOrFalse());
+    ASSERT_TRUE(listing.engine.geometry);
+    EXPECT_DOUBLE_EQ(listing.engine.geometry->squareTolerance, 0.05);
+    EXPECT_EQ(listing.engine.geometry->refusal, "不行");
+
+    const Performer performer = PerformerDirectory::performer(listing);
+    EXPECT_EQ(performer.id, "pip");
+    EXPECT_EQ(performer.name, "名字");
+    EXPECT_EQ(performer.summary, "简介");
+    EXPECT_EQ(performer.category, PerformerCategory::freePerformance);
+    EXPECT_EQ(performer.layouts, (std::set<GridSize>{{2, 2}, {1, 4}}));
+    EXPECT_EQ(performer.sprite, "Sprite");
+    EXPECT_EQ(performer.clips, (std::vector<std::string>{"walk", "jump"}));
+    EXPECT_EQ(performer.portrait, (Performer::Portrait{"walk", 3}));
+    EXPECT_TRUE(performer.pixelArt);
+    EXPECT_EQ(performer.story, (Story{"tale", {2, 2}, {5, 6, 7, 8}, {{1, 2}}}));
+    EXPECT_EQ(performer.sceneIDs, (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_EQ(performer.opening, (std::vector<std::int64_t>{6, 5}));
+    EXPECT_EQ(performer.openingGrid, (GridSize{1, 4}));
+    EXPECT_EQ(performer.searchAliases, std::vector<std::string>{"alias"});
+}
+
+TEST(PerformerListing, OptionalMembersMayBeAbsent)
+{
+    Json json = makeListing("pip");
+    json["layouts"] = "all";
+    const PerformerListing listing = PerformerListing::fromJson(json);
+    EXPECT_FALSE(listing.layouts);
+    EXPECT_FALSE(listing.engine.clipsToWidgetsOrFalse());
+    EXPECT_FALSE(listing.engine.geometry);
+    const Performer performer = PerformerDirectory::performer(listing);
+    EXPECT_EQ(std::vector<GridSize>(performer.layouts.begin(), performer.layouts.end()).size(), 15u);
+    for (const GridSize& grid : GridSize::all())
+        EXPECT_TRUE(performer.layouts.contains(grid)) << grid.id();
+    EXPECT_FALSE(performer.story);
+    EXPECT_FALSE(performer.opening);
+    EXPECT_FALSE(performer.openingGrid);
+
+    json["layouts"] = Json::array();
+    EXPECT_TRUE(PerformerDirectory::performer(PerformerListing::fromJson(json)).layouts.empty());
+    json["openingGrid"] = "3x4";
+    EXPECT_FALSE(PerformerDirectory::performer(PerformerListing::fromJson(json)).openingGrid);
+}
+
+TEST(PerformerListing, ConversionRefusesWithTheListingId)
+{
+    const struct {
+        const char* pointer;
+        Json value;
+        const char* why;
+    } cases[] = {
+        {"/category", "free", "unknown category"},
+        {"/category", "自由演出", "category by label"},
+        {"/id", "Pip", "upper-case id"},
+        {"/id", "-pip", "id starting with a hyphen"},
+        {"/id", std::string(65, 'p'), "65-character id"},
+        {"/id", "", "empty id"},
+        {"/layouts", Json::array({"2x2", "3x4"}), "layout of twelve cells"},
+        {"/story", parseJson(R"({"id":"t","grid":"2y2","scenes":[5,6,7,8],"pairs":[]})"), "bad story grid"},
+        {"/story", parseJson(R"({"id":"t","grid":"2x2","scenes":[5,6,7,8],"pairs":[[1,4]]})"), "pair past the end"},
+        {"/story", parseJson(R"({"id":"t","grid":"2x2","scenes":[5,6,7,8],"pairs":[[-1,2]]})"), "negative pair"},
+        {"/story", parseJson(R"({"id":"t","grid":"2x2","scenes":[5,6,7,8],"pairs":[[0,1,9]]})"), "long entry past the end"},
+        {"/sprite", "../Other", "sprite folder outside the version"},
+        {"/sprite", "/tmp/Sprite", "absolute sprite folder"},
+        {"/sprite", "", "empty sprite folder"},
+        {"/sceneIDs", Json::array(), "no scenes to open with"},
+        {"/opening", Json::array(), "empty opening list"},
+    };
+    for (const auto& c : cases) {
+        Json json = makeListing("pip");
+        json[Json::json_pointer(c.pointer)] = c.value;
+        const PerformerListing listing = PerformerListing::fromJson(json);
+        EXPECT_EQ(refusedSubject([&] { PerformerDirectory::performer(listing); }), listing.id) << c.why;
+    }
+}
+
+TEST(PerformerListing, ConversionAcceptsTheLimits)
+{
+    const struct {
+        const char* pointer;
+        Json value;
+    } cases[] = {
+        {"/id", std::string(64, 'p')},
+        {"/id", "7-up"},
+        {"/sprite", "Sprites/Pip"},
+        {"/story", parseJson(R"({"id":"t","grid":"2x2","scenes":[5,6,7,8],"pairs":[[2,3],[0]]})")},
+        {"/story", parseJson(R"({"id":"t","grid":"1x1","scenes":[],"pairs":[]})")},
+    };
+    for (const auto& c : cases) {
+        Json json = makeListing("pip");
+        json[Json::json_pointer(c.pointer)] = c.value;
+        EXPECT_NO_THROW(PerformerDirectory::performer(PerformerListing::fromJson(json))) << dumpJson(c.value);
+    }
+    Json storyWithoutScenes = makeListing("pip");
+    storyWithoutScenes["sceneIDs"] = Json::array();
+    storyWithoutScenes["story"] = parseJson(R"({"id":"t","grid":"1x1","scenes":[5],"pairs":[]})");
+    EXPECT_NO_THROW(PerformerDirectory::performer(PerformerListing::fromJson(storyWithoutScenes)));
+    Json openingOnly = makeListing("pip");
+    openingOnly["sceneIDs"] = Json::array();
+    openingOnly["opening"] = Json::array({5});
+    EXPECT_NO_THROW(PerformerDirectory::performer(PerformerListing::fromJson(openingOnly)));
+}
+
+TEST(PerformerListing, OrderIsByOrderThenId)
+{
+    VersionFolder folder(makeDirectory({makeListing("b", 2), makeListing("c", 1), makeListing("a", 1)}));
+    folder.install();
+    EXPECT_EQ(performerIDs(), (std::vector<std::string>{"a", "c", "b"}));
+}
+
+TEST(Performer, EqualityIsById)
+{
+    Performer a = Performer::builtIn()[0];
+    Performer b = a;
+    b.name = "other";
+    b.sceneIDs.clear();
+    EXPECT_EQ(a, b);
+    b.id = "other";
+    EXPECT_NE(a, b);
+}
+
+TEST(PerformerDirectory, BeforeAnyInstallationTheRosterAnswers)
+{
+    if (!test::directoryIsPristine())
+        GTEST_SKIP() << "needs a process without installations";
+    EXPECT_EQ(PerformerDirectory::performers()->size(), 13u);
+    ASSERT_TRUE(PerformerDirectory::performer("mira"));
+    EXPECT_EQ(PerformerDirectory::performer("mira")->name, "Mira");
+    EXPECT_FALSE(PerformerDirectory::performer("Mira"));
+    EXPECT_FALSE(PerformerDirectory::listing("mira"));
+    EXPECT_FALSE(PerformerDirectory::contentCopy());
+
+    const struct {
+        std::int64_t scene;
+        std::optional<Story::ShuffleRole> role;
+    } roles[] = {
+        {803, Story::ShuffleRole::pair},
+        {802, Story::ShuffleRole::pair},
+        {801, Story::ShuffleRole::fixed},
+        {806, Story::ShuffleRole::fixed},
+        {496188097002560, Story::ShuffleRole::pair}, // skate-runup gap-jump, position 1
+        {201, std::nullopt},
+        {462193540332713, std::nullopt},
+        {999, std::nullopt},
+    };
+    for (const auto& c : roles)
+        EXPECT_EQ(Story::shuffleRole(c.scene), c.role) << c.scene;
+}
+
+TEST(PerformerDirectory, InstalledDirectoryReplacesTheRoster)
+{
+    VersionFolder partial(makeDirectory({makeListing("mira", 2), makeListing("pip", 1)}));
+    partial.install();
+    EXPECT_EQ(performerIDs(), (std::vector<std::string>{"pip", "mira"}));
+    EXPECT_EQ(PerformerDirectory::performer("mira")->name, "名字");
+    EXPECT_FALSE(PerformerDirectory::performer("shiyue"));
+    ASSERT_TRUE(PerformerDirectory::listing("pip"));
+    EXPECT_EQ(PerformerDirectory::listing("pip")->order, 1);
+    EXPECT_FALSE(PerformerDirectory::listing("shiyue"));
+    // Aying's story is gone with the roster, so its scenes have no badge.
+    EXPECT_EQ(Story::shuffleRole(803), std::nullopt);
+
+    VersionFolder empty(makeDirectory({}));
+    empty.install();
+    EXPECT_TRUE(PerformerDirectory::performers()->empty());
+    EXPECT_FALSE(PerformerDirectory::performer("mira"));
+    EXPECT_FALSE(PerformerDirectory::listing("pip"));
+}
+
+TEST(PerformerDirectory, VersionWithoutDirectoryBringsTheRosterBackButInstallsItsScenes)
+{
+    VersionFolder withFile(makeDirectory({makeListing("pip")}));
+    withFile.install({makeScene(5, "pip", "meadow")});
+    EXPECT_EQ(SceneIdentity::identity(5), (SceneIdentity{"pip/meadow", "pip"}));
+
+    VersionFolder withoutFile(std::nullopt);
+    withoutFile.install({makeScene(201, "mira", "new-wave"), makeScene(900, "mira", "extra")});
+    EXPECT_EQ(PerformerDirectory::performers()->size(), 13u);
+    EXPECT_FALSE(PerformerDirectory::listing("pip"));
+    EXPECT_FALSE(PerformerDirectory::contentCopy());
+    EXPECT_EQ(SceneIdentity::identity(5), std::nullopt);
+    // The catalog wins over the built-in table for an id both know.
+    EXPECT_EQ(SceneIdentity::identity(201), (SceneIdentity{"mira/new-wave", "mira"}));
+    EXPECT_EQ(SceneIdentity::identity(202), (SceneIdentity{"mira/cutout-garden", "mira"}));
+    EXPECT_EQ(SceneIdentity::identity(900), (SceneIdentity{"mira/extra", "mira"}));
+    const auto keys = SceneIdentity::idsByKey();
+    EXPECT_EQ(keys.at("mira/new-wave"), 201);
+    EXPECT_EQ(keys.at("mira/extra"), 900);
+    EXPECT_FALSE(keys.contains("mira/ukiyo-wave"));
+}
+
+TEST(PerformerDirectory, RefusedDirectoryLeavesThePreviousOneInPlace)
+{
+    VersionFolder good(makeDirectory({makeListing("pip")}));
+    good.install({makeScene(5, "pip", "meadow")});
+
+    Json formatTwo = makeDirectory({makeListing("zed")});
+    formatTwo["format"] = 2;
+    Json duplicate = makeDirectory({makeListing("zed"), makeListing("zed", 4)});
+    Json badListing = makeDirectory({makeListing("zed"), makeListing("Bad")});
+    const struct {
+        Json directory;
+        const char* subject;
+    } refusals[] = {
+        {formatTwo, "performer-directory.json"},
+        {duplicate, "performer-directory.json"},
+        {badListing, "Bad"},
+    };
+    for (const auto& c : refusals) {
+        VersionFolder folder(c.directory);
+        EXPECT_EQ(refusedSubject([&] { folder.install({makeScene(6, "zed", "hill")}); }), c.subject);
+    }
+
+    Json missingCopy = makeDirectory({makeListing("zed")});
+    missingCopy.erase("copy");
+    Json copyNotText = makeDirectory({makeListing("zed")});
+    copyNotText["copy"] = parseJson(R"({"名字":{"en":7}})");
+    Json formatText = makeDirectory({});
+    formatText["format"] = "1";
+    for (const std::string& text : {std::string("not json"), std::string("[]"), std::string(""),
+             std::string(200000, '['), dumpJson(missingCopy), dumpJson(copyNotText), dumpJson(formatText)}) {
+        test::TempDir folder;
+        folder.write("performer-directory.json", text);
+        EXPECT_THROW(PerformerDirectory::install(folder.path(), {makeScene(6, "zed", "hill")}), JsonError)
+            << text.substr(0, 40);
+    }
+
+    EXPECT_EQ(performerIDs(), std::vector<std::string>{"pip"});
+    EXPECT_TRUE(PerformerDirectory::listing("pip"));
+    EXPECT_EQ(SceneIdentity::identity(6), std::nullopt);
+    EXPECT_EQ(SceneIdentity::identity(5), (SceneIdentity{"pip/meadow", "pip"}));
+}
+
+TEST(PerformerDirectory, NamesThatLeaveTheVersionFolderThroughLinksAreRefused)
+{
+    test::TempDir outside;
+    outside.write("Sprite/manifest.json", "{}");
+    outside.write("secret.png", "x");
+
+    {
+        VersionFolder folder(makeDirectory({makeListing("pip")}));
+        std::filesystem::create_directory_symlink(outside / "Sprite", folder.path() / "Sprite");
+        EXPECT_EQ(refusedSubject([&] { folder.install(); }), "pip");
+    }
+    {
+        VersionFolder folder(makeDirectory({makeListing("pip")}));
+        createDirectories(folder.path() / "Design");
+        std::filesystem::create_symlink(outside / "secret.png", folder.path() / "Design/meadow.png");
+        EXPECT_EQ(refusedSubject([&] { folder.install({makeScene(5, "pip", "meadow")}); }), "pip/meadow");
+    }
+    {
+        // Links that stay inside the version are ordinary content.
+        VersionFolder folder(makeDirectory({makeListing("pip")}));
+        folder.dir().write("Shared/manifest.json", "{}");
+        folder.dir().write("Design/real.png", "x");
+        std::filesystem::create_directory_symlink(folder.path() / "Shared", folder.path() / "Sprite");
+        std::filesystem::create_symlink(folder.path() / "Design/real.png", folder.path() / "Design/meadow.png");
+        EXPECT_NO_THROW(folder.install({makeScene(5, "pip", "meadow")}));
+        EXPECT_EQ(performerIDs(), std::vector<std::string>{"pip"});
+    }
+}
+
+TEST(PerformerDirectory, CopyRowsReplaceBuiltInRowsWhole)
+{
+    EXPECT_EQ(Copy::text("墨团", UILanguage::ja), "すみだま");
+    Json directory = makeDirectory({makeListing("inkball")});
+    directory["copy"] = parseJson(R"({"墨团":{"en":"Ink"},"名字":{"fr":"Nom","xx":"ignored"}})");
+    VersionFolder folder(directory);
+    folder.install();
+    ASSERT_TRUE(PerformerDirectory::contentCopy());
+    EXPECT_EQ(Copy::text("墨团", UILanguage::en), "Ink");
+    EXPECT_EQ(Copy::text("墨团", UILanguage::ja), "Ink"); // the built-in Japanese row is hidden
+    EXPECT_EQ(Copy::text("名字", UILanguage::fr), "Nom");
+    EXPECT_EQ(Copy::text("阿萤", UILanguage::en), Copy{UILanguage::en}.text("阿萤")); // untouched rows stay
+
+    VersionFolder withoutFile(std::nullopt);
+    withoutFile.install();
+    EXPECT_FALSE(PerformerDirectory::contentCopy());
+    EXPECT_EQ(Copy::text("墨团", UILanguage::ja), "すみだま");
+}
+
+TEST(PerformerSearch, MatchesByFoldedAndTransliteratedText)
+{
+    const struct {
+        const char* query;
+        std::vector<std::string> matches;
+    } cases[] = {
+        {"MIRA", {"mira"}},
+        {"ＭＩＲＡ", {"mira"}},
+        {"m i r a", {"mira"}},
+        {"motuan", {"inkball"}},
+        {"つき", {"shiyue"}},
+        {"ｼﾕｴ", {"shiyue"}},
+        {"hel rider", {"hel-rider"}},
+        {"Hél", {"hel-rider"}},
+        {"zzz", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        for (const Performer& performer : Performer::builtIn()) {
+            if (performer.matches(c.query))
+                found.push_back(performer.id);
+        }
+        EXPECT_EQ(found, c.matches) << c.query;
+    }
+    for (const char* everything : {"", "   ", " \n\t"}) {
+        for (const Performer& performer : Performer::builtIn())
+            EXPECT_TRUE(performer.matches(everything)) << performer.id;
+    }
+}
