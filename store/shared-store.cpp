@@ -1,6 +1,7 @@
 #include "store/shared-store.h"
 
 #include "base/file.h"
+#include "content/product-error.h"
 
 #include <cstdlib>
 
@@ -36,6 +37,14 @@ std::optional<fs::path> SharedStore::containerFor(std::string_view group)
     if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
         return fs::path(home) / ".local/share" / group;
     return std::nullopt;
+}
+
+SharedStore SharedStore::appGroup()
+{
+    auto container = containerFor(appGroupIdentifier());
+    if (!container)
+        throw ProductError::storageUnavailable();
+    return SharedStore(std::move(*container));
 }
 
 std::optional<fs::path> SharedStore::legacyRoot(std::optional<std::string> legacyGroup) const

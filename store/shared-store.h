@@ -5,10 +5,19 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellowmar {
 
 class AppUpgradeJournal;
+class LanguagePreference;
+struct DesktopComposition;
+struct DesktopDraft;
+struct GridSize;
+struct LoadedPublication;
+struct Performer;
+struct PublishedDesktop;
+struct SavedDesktopDraft;
 struct WidgetReceipt;
 
 // The handle on the group container that the app and the widget extension
@@ -82,11 +91,47 @@ public:
     // Creates the state folder, then replaces the file atomically.
     void writeStateFile(std::string_view name, std::string_view bytes) const;
 
+    // The published desktop. Publishing writes nothing and throws
+    // ProductError::invalidComposition for an invalid publication. Loading
+    // reads with root fallback; no file is no value; an unreadable file or
+    // header throws FileError or JsonError; a schema other than 2 or 3, a
+    // broken record or an invalid arrangement throws invalidComposition.
+    PublishedDesktop publish(const PublishedDesktop& publication) const;
+    std::optional<LoadedPublication> loadPublication() const;
+
+    // The applied composition that waits for placement. Loading reads with
+    // root fallback and throws invalidComposition for any unusable file;
+    // removing touches only the state-folder file.
+    std::optional<DesktopComposition> loadPendingComposition() const;
+    void savePendingComposition(const DesktopComposition& composition) const;
+    void removePendingComposition() const;
+
+    // The interface language shared with the widget extension.
+    void savePreferences(LanguagePreference language) const;
+    // Reads with root fallback; a missing, unreadable or undecodable file is
+    // `system`.
+    LanguagePreference loadSharedPreferences() const;
+    // Writes `language` when the stored preference differs; true when it did
+    // (the caller then reloads the widget timelines). A failed write is
+    // ignored: the extension keeps the old language until the next change.
+    bool syncSharedPreferences(LanguagePreference language) const;
+
     // Widget receipts: one file per slot 0 to 8 in the cache folder.
     std::filesystem::path receiptURL(int slot) const;
     // Writes nothing and reports nothing for a slot outside 0 to 8; folder,
     // encoding and write failures are thrown.
     void writeReceipt(const WidgetReceipt& receipt) const;
+    // The receipt of a slot (cache folder, else the root) when it answers the
+    // publication; every failure and refusal is no value.
+    std::optional<WidgetReceipt> readReceipt(int slot, const PublishedDesktop& publication) const;
+
+    // "draft.json" (never under the root): no value when absent; read and
+    // decoding failures are thrown.
+    std::optional<SavedDesktopDraft> loadDraft() const;
+    // A draft file the running build cannot use is first copied, byte for
+    // byte, to "draft-recovery-<UUID>.json"; when that copy fails, the save
+    // fails and the old file stays.
+    void saveDraft(const DesktopDraft& draft) const;
 
     // The performer chosen last. Reading counts every failure as no selection.
     void saveSelection(const std::string& performer) const;
@@ -106,6 +151,12 @@ public:
     // dropped and the kept pending composition moves to `retainedPending`.
     void clearUpgradeRecovery() const;
     void clearRetainedPending() const;
+
+    // Which grid the widgets show, which performer fits it, and which
+    // performers any local state still uses; see raw-state-readers.h.
+    std::optional<GridSize> shownGrid() const;
+    std::optional<Performer> performerForShownGrid(const std::vector<Performer>& performers) const;
+    std::set<std::string> performersInUse() const;
 
 private:
     std::filesystem::path root_;

@@ -1,6 +1,7 @@
 #include "store/widget-receipt.h"
 
 #include "base/file.h"
+#include "store/published-desktop.h"
 #include "store/shared-store.h"
 
 #include <cmath>
@@ -51,6 +52,28 @@ void SharedStore::writeReceipt(const WidgetReceipt& receipt) const
         return;
     createDirectories(cacheFolder());
     writeFileAtomically(receiptURL(receipt.slot), dumpJson(receipt.toJson()));
+}
+
+std::optional<WidgetReceipt> SharedStore::readReceipt(int slot, const PublishedDesktop& publication) const
+{
+    std::filesystem::path path = receiptURL(slot);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        path = root() / path.filename();
+    WidgetReceipt receipt;
+    try {
+        const auto bytes = readFileIfExists(path);
+        if (!bytes)
+            return std::nullopt;
+        receipt = WidgetReceipt::fromJson(parseJson(*bytes));
+    } catch (const FileError&) {
+        return std::nullopt;
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+    if (!acceptsReceipt(receipt, slot, publication.revision, publication.scene(slot)))
+        return std::nullopt;
+    return receipt;
 }
 
 } // namespace pellowmar
