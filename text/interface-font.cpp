@@ -27,18 +27,19 @@ bool isHeavy(FontWeight weight)
 
 } // namespace
 
-InterfaceFont interfaceFont(UILanguage language, FontWeight weight)
+InterfaceFont interfaceFont(UILanguage language, double pointSize, FontWeight weight)
 {
     InterfaceFont font;
+    font.pointSize = pointSize;
     font.weight = weight;
     if (auto family = cjkFamily(language))
         font.cascade = CascadeFace{std::move(*family), isHeavy(weight) ? FontWeight::bold : FontWeight::regular};
     return font;
 }
 
-InterfaceFont uiFont(FontWeight weight)
+InterfaceFont uiFont(double pointSize, FontWeight weight)
 {
-    return interfaceFont(UILanguage::current(), weight);
+    return interfaceFont(UILanguage::current(), pointSize, weight);
 }
 
 } // namespace pellowmar

@@ -25,6 +25,7 @@ struct CascadeFace {
 // alone.
 struct InterfaceFont {
     static constexpr const char* monospacedFamily = "monospace";
+    double pointSize = 13;
     FontWeight weight = FontWeight::regular;
     std::optional<CascadeFace> cascade;
 
@@ -36,9 +37,10 @@ struct InterfaceFont {
 // language's own glyph forms (the desktop's generic fallback would often pick the
 // glyphs of another CJK locale). The CJK faces come in regular and bold, so
 // semibold and heavier weights take the bold face.
-InterfaceFont interfaceFont(UILanguage language, FontWeight weight);
+InterfaceFont interfaceFont(UILanguage language, double pointSize, FontWeight weight);
 
-// The interface font of UILanguage::current().
-InterfaceFont uiFont(FontWeight weight);
+// The interface font of UILanguage::current(), which every view asks for each
+// text style, so that all texts of a run use the language's font.
+InterfaceFont uiFont(double pointSize, FontWeight weight);
 
 } // namespace pellowmar

@@ -36,7 +36,9 @@ TEST(ComposedTextsTest, SlotListsUseTwoDigitNumbersAndTheLanguagesSeparator)
         {"en", en.slotNumbers({0, 2}), "01, 03"},
         {"zhHant", zhHant.slotNumbers({0, 2}), "01、03"},
         {"ko", ko.slotNumbers({0, 2, 8}), "01, 03, 09"},
-        {"de", de.slotNumbers({4}), "05"},
+        {"de", de.slotNumbers({4, 5}), "05, 06"},
+        {"fr", fr.slotNumbers({0, 1}), "01, 02"},
+        {"es", es.slotNumbers({6, 7}), "07, 08"},
         {"empty", fr.slotNumbers({}), ""},
     });
 }

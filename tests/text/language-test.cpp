@@ -148,12 +148,13 @@ TEST(InterfaceFontTest, CascadesTheLanguagesCjkFaceByWeight)
         {UILanguage::de, FontWeight::regular, std::nullopt},
     };
     for (const auto& testCase : cases) {
-        const InterfaceFont font = interfaceFont(testCase.language, testCase.weight);
+        const InterfaceFont font = interfaceFont(testCase.language, 15, testCase.weight);
         EXPECT_EQ(font.cascade, testCase.cascade) << testCase.language.rawValue();
         EXPECT_EQ(font.weight, testCase.weight);
+        EXPECT_EQ(font.pointSize, 15);
     }
     UILanguage::setCurrent(UILanguage::zhHant);
-    EXPECT_EQ(uiFont(FontWeight::regular), interfaceFont(UILanguage::zhHant, FontWeight::regular));
+    EXPECT_EQ(uiFont(12, FontWeight::regular), interfaceFont(UILanguage::zhHant, 12, FontWeight::regular));
     UILanguage::setCurrent(UILanguage::zh);
 }
 
