@@ -1,12 +1,17 @@
 // Feeds arbitrary bytes to the sprite sheet decoder. The expected size is taken
 // from the bytes where a header would stand, so that well-formed starts reach
-// the image data; whatever the bytes, the decoder must only ever report a
+// the image data. Each input is decoded twice: as it is, and with every chunk's
+// CRC made right, so that mutations get past the checksums into the inflater
+// and the row filters. Whatever the bytes, the decoder must only ever report a
 // SpritePNGError.
 #include "stage/sprite-png-decoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -37,9 +42,27 @@ std::uint32_t bigEndian(const std::uint8_t* p)
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-} // namespace
+// Rewrites the CRC of every whole chunk after the signature.
+std::vector<std::uint8_t> withRightCrcs(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::uint64_t length = bigEndian(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            break;
+        const std::uint32_t crc = crc32(0L, bytes.data() + at + 4, uInt(length + 4));
+        std::uint8_t* out = bytes.data() + at + 8 + length;
+        out[0] = std::uint8_t(crc >> 24);
+        out[1] = std::uint8_t(crc >> 16);
+        out[2] = std::uint8_t(crc >> 8);
+        out[3] = std::uint8_t(crc);
+        at += 12 + length;
+    }
+    return bytes;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int decodeOnce(const std::uint8_t* data, std::size_t size)
 {
     std::int64_t width = 1, height = 1;
     if (size >= 24) {
@@ -61,4 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const pellowmar::SpritePNGError&) {
     }
     return sum == 0xFFFFFFFFFFFFFFFFull ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    decodeOnce(data, size);
+    const std::vector<std::uint8_t> fixed = withRightCrcs(data, size);
+    decodeOnce(fixed.data(), fixed.size());
+    return 0;
 }
