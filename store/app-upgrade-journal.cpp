@@ -1,6 +1,7 @@
 #include "store/app-upgrade-journal.h"
 
 #include "base/file.h"
+#include "store/raw-state-readers.h"
 #include "store/shared-store.h"
 
 #include <vector>
@@ -107,6 +108,11 @@ void SharedStore::recordAppIdentity(const std::string& identity, const std::set<
     journal.supported = currentPerformers;
     journal.installing.reset();
     saveUpgradeJournal(journal);
+}
+
+void SharedStore::recordAppIdentity(const std::string& identity) const
+{
+    recordAppIdentity(identity, currentPerformerIDs());
 }
 
 void SharedStore::recordInstalling(const std::string& version, std::int64_t build) const

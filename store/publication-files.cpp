@@ -34,7 +34,7 @@ std::optional<LoadedPublication> SharedStore::loadPublication() const
     if (!bytes)
         return std::nullopt;
     const Json json = parseJson(*bytes);
-    const auto schema = JsonReader(json).required<std::int64_t>("schema");
+    const auto schema = Header::fromJson(json).schema;
     if (schema != 2 && schema != 3)
         throw ProductError::invalidComposition();
     PublishedDesktop publication;

@@ -4,6 +4,11 @@
 
 namespace pellowmar {
 
+SharedStore::Header SharedStore::Header::fromJson(const Json& json)
+{
+    return { JsonReader(json).required<std::int64_t>("schema") };
+}
+
 PublishedDesktop PublishedDesktop::fromJson(const Json& json)
 {
     const JsonReader reader(json);

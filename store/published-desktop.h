@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/uuid.h"
 #include "content/desktop-composition.h"
+#include "store/shared-store.h"
 
 #include <cstdint>
 #include <map>
@@ -10,6 +11,14 @@
 #include <vector>
 
 namespace pellowmar {
+
+// What is read of "desktop.json" before the whole record, so that a file of
+// an unknown schema is refused as such.
+struct SharedStore::Header {
+    std::int64_t schema = 0;
+
+    static Header fromJson(const Json& json);
+};
 
 // The arrangement the widgets must show: scene i of the composition (row
 // order) goes to the widget whose 0-based slot is entry i of the widget order,

@@ -26,6 +26,7 @@ struct WidgetReceipt;
 // paths, so both programs find the same files.
 class SharedStore {
 public:
+    struct Header;
     struct Selection;
 
     // The folders inside the container, relative to its root, as both programs
@@ -146,6 +147,8 @@ public:
     // Records the build that starts the model and the performers it supports,
     // and ends any recorded installation.
     void recordAppIdentity(const std::string& identity, const std::set<std::string>& currentPerformers) const;
+    // The same with the performers of the installed directory (or the roster).
+    void recordAppIdentity(const std::string& identity) const;
     void recordInstalling(const std::string& version, std::int64_t build) const;
     // Once the widgets confirmed a replacement desktop, the kept publication is
     // dropped and the kept pending composition moves to `retainedPending`.

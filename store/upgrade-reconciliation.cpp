@@ -98,6 +98,11 @@ void reconcileUpgrade(const std::string& identity, const std::set<std::string>& 
     store.saveUpgradeJournal(journal);
 }
 
+void reconcileUpgrade(const std::string& identity, const SharedStore& store, const UpgradeHooks& hooks)
+{
+    reconcileUpgrade(identity, currentPerformerIDs(), store, hooks);
+}
+
 void recordInstallation(const SharedStore& store, const std::string& version, std::int64_t build,
     const UpgradeHooks& hooks)
 {

@@ -32,6 +32,9 @@ struct UpgradeHooks {
 void reconcileUpgrade(const std::string& identity, const std::set<std::string>& currentPerformers,
     const SharedStore& store, const UpgradeHooks& hooks);
 
+// The same with the performers of the installed directory (or the roster).
+void reconcileUpgrade(const std::string& identity, const SharedStore& store, const UpgradeHooks& hooks);
+
 // The store's part of preparing an update installation, run while the content
 // transfer gate is held: the downloaded list is checked, then the update is
 // recorded as being installed.

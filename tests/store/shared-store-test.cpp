@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "content/product-error.h"
 #include "store/downloaded-performer.h"
 #include "store/performer-selection.h"
 #include "tests/store/store-fixture.h"
@@ -63,6 +64,25 @@ TEST(SharedStoreContainer, LiesInTheDataHomeAndRefusesOddGroupNames)
         test::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
         test::ScopedEnv home("HOME", std::nullopt);
         EXPECT_FALSE(SharedStore::containerFor("group.x"));
+    }
+}
+
+TEST(SharedStoreContainer, TheAppsStoreIsTheConfiguredGroupInTheDataHome)
+{
+    test::TempDir dataHome;
+    test::ScopedEnv env("XDG_DATA_HOME", dataHome.path().string());
+    EXPECT_FALSE(SharedStore::appGroupIdentifier().empty());
+    EXPECT_EQ(SharedStore::appGroup().root(), dataHome.path() / SharedStore::appGroupIdentifier());
+    // Nothing is created on disk.
+    EXPECT_FALSE(fs::exists(dataHome.path() / SharedStore::appGroupIdentifier()));
+
+    test::ScopedEnv noDataHome("XDG_DATA_HOME", std::nullopt);
+    test::ScopedEnv noHome("HOME", std::nullopt);
+    try {
+        SharedStore::appGroup();
+        ADD_FAILURE() << "a store without a place for its container";
+    } catch (const ProductError& error) {
+        EXPECT_EQ(error.kind(), ProductError::Kind::storageUnavailable);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "base/file.h"
 #include "store/app-upgrade-journal.h"
+#include "store/raw-state-readers.h"
 #include "tests/store/store-fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,13 @@ TEST_F(UpgradeJournalFile, RecordingTheRunningBuildEndsTheInstallation)
     store.recordInstalling("3.0", 300);
     journal.installing = AppUpgradeJournal::Target { "3.0", 300 };
     EXPECT_EQ(store.loadUpgradeJournal(), journal);
+
+    // Without a list, the performers the running build knows are supported.
+    store.recordAppIdentity("ghi789");
+    const auto recorded = store.loadUpgradeJournal();
+    EXPECT_FALSE(recorded.supported.empty());
+    EXPECT_EQ(recorded.supported, currentPerformerIDs());
+    EXPECT_FALSE(recorded.installing);
 }
 
 TEST_F(UpgradeJournalFile, ClearingTheRecoveryRetainsItsPendingBytes)
