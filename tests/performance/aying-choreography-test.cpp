@@ -331,8 +331,9 @@ TEST(AyingRound, storyOrderEndsOnTheBridge)
 
     // The walk into the boiler room carries the lit flame.
     for (const auto& entry : plan.entries)
-        if (frameOf(entry).phase == "走进下一格" && entry.phase.slot == 1)
+        if (frameOf(entry).phase == "走进下一格" && entry.phase.slot == 1) {
             EXPECT_EQ(frameOf(entry).clip, "walk_lit");
+        }
 
     const auto find = [&](const std::string& title) {
         return std::find_if(plan.entries.begin(), plan.entries.end(), [&](const auto& e) {
@@ -373,10 +374,12 @@ TEST(AyingRound, exchangedPairReachesGrandma)
         const HeroFrame frame = frameOf(entry);
         if (frame.phase == "走进下一格" && entry.phase.slot == 2)
             darkIntoBoiler = frame.clip == "walk_dark";
-        if (frame.phase == "走进下一格" && entry.phase.slot != 2)
+        if (frame.phase == "走进下一格" && entry.phase.slot != 2) {
             EXPECT_EQ(frame.clip, "walk_lit");
-        if (frame.phase == "往回走" || frame.phase == "走到楼梯" || frame.phase == "走回神龛")
+        }
+        if (frame.phase == "往回走" || frame.phase == "走到楼梯" || frame.phase == "走回神龛") {
             EXPECT_EQ(frame.clip, "walk_dark");
+        }
     }
     EXPECT_TRUE(darkIntoBoiler);
 
