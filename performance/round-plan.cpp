@@ -12,7 +12,7 @@ namespace {
 
 // A round longer than this many phases is taken as runaway input (a downloaded
 // tick count in the billions) rather than a performance; building stops there.
-constexpr std::size_t maximumEntries = 100'000;
+constexpr std::size_t maximumEntries = 50'000;
 
 template <class Track, class Overlay>
 RoundPlan wrapped(const RoundPlan& plan, std::vector<Track> tracks, Overlay overlay)
