@@ -143,8 +143,9 @@ TEST(ComposedTextsTest, UntranslatedTemplatesComeOutInEnglish)
         const std::string text = copy.widgetsMissing(3);
         EXPECT_NE(text.find('3'), std::string::npos) << text;
         EXPECT_EQ(text.find("{0}"), std::string::npos) << text;
-        if (!Copy::templateTable().find("还有 {0} 格没找到")->has(copy.language))
+        if (!Copy::templateTable().find("还有 {0} 格没找到")->has(copy.language)) {
             EXPECT_EQ(text, "3 widgets are still missing");
+        }
     }
 }
 

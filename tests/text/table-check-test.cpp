@@ -91,8 +91,9 @@ TEST_P(TableCheckTest, MasterListHasEveryRowOnceInCodePointOrderWithEnglish)
     for (std::size_t i = 0; i < english.size(); ++i) {
         EXPECT_FALSE(english[i].second.empty()) << english[i].first;
         // Byte order of UTF-8 is code-point order.
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(english[i - 1].first, english[i].first) << "out of order: " << english[i].first;
+        }
     }
 }
 
@@ -115,8 +116,9 @@ TEST_P(TableCheckTest, EveryLanguageFileFollowsTheMasterList)
             first = false;
             EXPECT_FALSE(text.empty()) << source;
             EXPECT_EQ(placeholders(text), placeholders(source)) << source << " -> " << text;
-            if (language == UILanguage::zh)
+            if (language == UILanguage::zh) {
                 EXPECT_EQ(text, source);
+            }
         }
     }
 }
@@ -132,13 +134,15 @@ TEST_P(TableCheckTest, ProductNameIsWrittenAsEachLanguageWritesIt)
             const bool japaneseName = text.find(japaneseProductName) != std::string::npos;
             if (japanese) {
                 EXPECT_FALSE(latinName) << text;
-                if (source.find(productName) != std::string::npos)
+                if (source.find(productName) != std::string::npos) {
                     EXPECT_TRUE(japaneseName) << text;
+                }
             } else {
                 EXPECT_FALSE(japaneseName) << text;
                 EXPECT_EQ(latinName, exactLatinName) << "written in another case: " << text;
-                if (source.find(productName) != std::string::npos)
+                if (source.find(productName) != std::string::npos) {
                     EXPECT_TRUE(exactLatinName) << text;
+                }
             }
         }
     }
@@ -177,8 +181,9 @@ TEST(TableOverlapTest, ContentRowsSharedWithTheInterfaceTableKeepTheirEnglish)
     const std::map<std::string, std::string> interfaceEnglish(interfaceRows.begin(), interfaceRows.end());
     for (const auto& [source, text] : rowsOf(BuiltinTextTable::content, UILanguage::en)) {
         const auto found = interfaceEnglish.find(source);
-        if (found != interfaceEnglish.end())
+        if (found != interfaceEnglish.end()) {
             EXPECT_EQ(found->second, text) << source;
+        }
     }
 }
 
