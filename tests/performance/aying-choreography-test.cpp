@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace pellowmar {
 namespace {
@@ -369,19 +370,25 @@ TEST(AyingRound, exchangedPairReachesGrandma)
             "转身下梯", "顺着竹梯下来", "走进下一格", "跳过水桶", "走进下一格", "给婆婆点灯", "走到楼梯", "转身上楼",
             "上楼回去", "踏上平台", "从检修口上来", "走回神龛", "转身", "收场"}));
 
-    bool darkIntoBoiler = false;
+    // The walks into cells, one run per act: only the one into the boiler
+    // room is unlit, and every walk of the way back is unlit.
+    std::vector<std::set<std::string>> walksIn;
+    std::string previous;
     for (const auto& entry : plan.entries) {
         const HeroFrame frame = frameOf(entry);
-        if (frame.phase == "走进下一格" && entry.phase.slot == 2)
-            darkIntoBoiler = frame.clip == "walk_dark";
-        if (frame.phase == "走进下一格" && entry.phase.slot != 2) {
-            EXPECT_EQ(frame.clip, "walk_lit");
+        if (frame.phase == "走进下一格") {
+            if (previous != frame.phase)
+                walksIn.emplace_back();
+            walksIn.back().insert(frame.clip);
         }
         if (frame.phase == "往回走" || frame.phase == "走到楼梯" || frame.phase == "走回神龛") {
             EXPECT_EQ(frame.clip, "walk_dark");
         }
+        previous = frame.phase;
     }
-    EXPECT_TRUE(darkIntoBoiler);
+    const std::set<std::string> lit {"walk_lit"};
+    const std::set<std::string> dark {"walk_dark"};
+    EXPECT_EQ(walksIn, (std::vector<std::set<std::string>> {lit, dark, lit, lit}));
 
     // The climb down the ladder ends with its anchor on the floor line of slot 5.
     const auto climbEnd = std::find_if(plan.entries.rbegin(), plan.entries.rend(),
