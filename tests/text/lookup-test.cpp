@@ -172,6 +172,8 @@ TEST_F(LookupTest, TemplateTableTranslatesAndLocalisesArguments)
     EXPECT_EQ(Copy{UILanguage::zhHant}.localized(slot, "ja", "en"), "格子 2，墨團");
     EXPECT_EQ(Copy{UILanguage::ko}.localized(slot, "ja", "en"), "슬롯 2, 잉크볼");
     EXPECT_EQ(Copy{UILanguage::fr}.localized(slot, "ja", "en"), "Emplacement 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::de}.localized(slot, "ja", "en"), "Steckplatz 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::es}.localized(slot, "ja", "en"), "Ranura 2, Inkball");
 
     // An argument row that lacks the language is used as given, with no English
     // fallback and nothing recorded.
