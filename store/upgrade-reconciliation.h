@@ -9,7 +9,8 @@ namespace pellowmar {
 
 class SharedStore;
 
-// What the upgrade steps ask of the parts of the app above the store.
+// What the upgrade steps ask of the parts of the app above the store. Both
+// must be set.
 struct UpgradeHooks {
     // Checks the downloaded-performer list against the content store on disk;
     // failures are thrown.
