@@ -6,6 +6,17 @@
 
 namespace pellowmar {
 
+// The directory's records are only ever read, so they have no written form.
+template <class T>
+concept ReadOnlyRecord = !JsonRecord<T> && requires(const Json& json) {
+    { T::fromJson(json) } -> std::same_as<T>;
+};
+
+template <ReadOnlyRecord T>
+struct JsonCoding<T> {
+    static T read(const Json& json) { return T::fromJson(json); }
+};
+
 PerformerListing::Engine::Geometry PerformerListing::Engine::Geometry::fromJson(const Json& json)
 {
     const JsonReader reader(json);
@@ -13,21 +24,11 @@ PerformerListing::Engine::Geometry PerformerListing::Engine::Geometry::fromJson(
         reader.required<std::string>("refusal")};
 }
 
-Json PerformerListing::Engine::Geometry::toJson() const
-{
-    return JsonWriter().set("authoredOrder", authoredOrder).set("squareTolerance", squareTolerance).set("refusal", refusal).take();
-}
-
 PerformerListing::Engine PerformerListing::Engine::fromJson(const Json& json)
 {
     const JsonReader reader(json);
     return {reader.required<std::string>("kind"), reader.optional<bool>("clipsToWidgets"),
         reader.optional<Geometry>("geometry")};
-}
-
-Json PerformerListing::Engine::toJson() const
-{
-    return JsonWriter().set("kind", kind).set("clipsToWidgets", clipsToWidgets).set("geometry", geometry).take();
 }
 
 PerformerListing::StoryListing PerformerListing::StoryListing::fromJson(const Json& json)
@@ -38,21 +39,12 @@ PerformerListing::StoryListing PerformerListing::StoryListing::fromJson(const Js
         reader.required<std::vector<std::vector<std::int64_t>>>("pairs")};
 }
 
-Json PerformerListing::StoryListing::toJson() const
-{
-    return JsonWriter().set("id", id).set("grid", grid).set("scenes", scenes).set("pairs", pairs).take();
-}
-
 template <>
 struct JsonCoding<Performer::Portrait> {
     static Performer::Portrait read(const Json& json)
     {
         const JsonReader reader(json);
         return {reader.required<std::string>("clip"), reader.required<std::int64_t>("frame")};
-    }
-    static Json write(const Performer::Portrait& portrait)
-    {
-        return JsonWriter().set("clip", portrait.clip).set("frame", portrait.frame).take();
     }
 };
 
@@ -94,28 +86,6 @@ PerformerListing PerformerListing::fromJson(const Json& json)
     listing.opening = reader.optional<std::vector<std::int64_t>>("opening");
     listing.openingGrid = reader.optional<std::string>("openingGrid");
     return listing;
-}
-
-Json PerformerListing::toJson() const
-{
-    JsonWriter writer;
-    writer.set("id", id).set("order", order).set("name", name).set("summary", summary).set("category", category);
-    if (layouts)
-        writer.set("layouts", *layouts);
-    else
-        writer.set("layouts", std::string("all"));
-    return writer.set("sprite", sprite)
-        .set("clips", clips)
-        .set("portrait", portrait)
-        .set("pixelArt", pixelArt)
-        .set("sceneIDs", sceneIDs)
-        .set("aliases", aliases)
-        .set("engine", engine)
-        .set("requires", requirements)
-        .set("story", story)
-        .set("opening", opening)
-        .set("openingGrid", openingGrid)
-        .take();
 }
 
 PerformerDirectoryFile PerformerDirectoryFile::fromJson(const Json& json)

@@ -21,7 +21,6 @@ struct PerformerListing {
             std::string refusal;
             bool operator==(const Geometry&) const = default;
             static Geometry fromJson(const Json& json);
-            Json toJson() const;
         };
 
         std::string kind; // "document", or the built-in runtime of the same id
@@ -31,7 +30,6 @@ struct PerformerListing {
         bool clipsToWidgetsOrFalse() const { return clipsToWidgets.value_or(false); }
         bool operator==(const Engine&) const = default;
         static Engine fromJson(const Json& json);
-        Json toJson() const;
     };
 
     struct StoryListing {
@@ -41,7 +39,6 @@ struct PerformerListing {
         std::vector<std::vector<std::int64_t>> pairs;
         bool operator==(const StoryListing&) const = default;
         static StoryListing fromJson(const Json& json);
-        Json toJson() const;
     };
 
     std::string id;
@@ -68,9 +65,8 @@ struct PerformerListing {
     // The installer's order: "order" ascending, then id by code point.
     static bool precedes(const PerformerListing& a, const PerformerListing& b);
 
+    // The system only reads directory files; listings have no written form.
     static PerformerListing fromJson(const Json& json);
-    // Only the tests write listings; the system never writes a directory file.
-    Json toJson() const;
 };
 
 // "performer-directory.json" of a content version.

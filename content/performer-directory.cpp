@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pellowmar {
 namespace {
