@@ -1,0 +1,23 @@
+#include "content-store/content-error.h"
+
+#include "text/copy.h"
+
+namespace pellowmar {
+
+std::string ContentError::description() const
+{
+    const Copy copy { UILanguage::current() };
+    switch (kind_) {
+    case Kind::offline:
+        return copy.text("无法连接内容服务") + copy.localized(Copy::Template("："), "：", ": ") + detail_;
+    case Kind::refused:
+        return copy.text("内容服务拒绝了这个版本的 pellowmar，请更新 App。");
+    case Kind::damaged:
+        return copy.text("下载的内容不完整，请重试。");
+    case Kind::manifestChanged:
+        return copy.text("内容已更新，请退出并重新打开 pellowmar 后重试。");
+    }
+    return {};
+}
+
+} // namespace pellowmar

@@ -1,0 +1,137 @@
+#include "content-store/content-library.h"
+
+#include "base/file.h"
+#include "base/uuid.h"
+#include "content-store/content-pointer.h"
+#include "content-store/content-version-name.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace pellowmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Linux has no per-folder "exclude from backup" switch; the cache directory tag
+// is what the common backup tools (tar --exclude-caches, borg, restic, duplicity)
+// honour, and the store can always be downloaded again.
+constexpr std::string_view backupExclusionTagName = "CACHEDIR.TAG";
+constexpr std::string_view backupExclusionTag = "Signature: 8a477f597d28d172789f06886806bc55\n"
+                                                "# This folder holds downloaded pellowmar content, which can be\n"
+                                                "# downloaded again; backup tools may skip it.\n";
+
+bool isPresent(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+void removeQuietly(const fs::path& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+}
+
+template <class Record>
+std::optional<Record> readRecord(const fs::path& path)
+{
+    try {
+        return fromJson<Record>(parseJson(readFile(path)));
+    } catch (const FileError&) {
+    } catch (const JsonError&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ContentLibrary::ContentLibrary(SharedStore store)
+    : store_(std::move(store))
+{
+}
+
+fs::path ContentLibrary::storeFolder() const
+{
+    return store_.contentStoreURL();
+}
+
+fs::path ContentLibrary::legacyStoreFolder() const
+{
+    return store_.rootFile(SharedStore::contentStoreName);
+}
+
+fs::path ContentLibrary::stagingParent() const
+{
+    return store_.cacheFolder() / stagingFolderName;
+}
+
+void ContentLibrary::prepareContentDirectory() const
+{
+    const fs::path folder = storeFolder();
+    createDirectories(folder);
+    const fs::path tag = folder / backupExclusionTagName;
+    if (!isPresent(tag))
+        writeFileAtomically(tag, backupExclusionTag);
+}
+
+fs::path ContentLibrary::makeStagingDirectory() const
+{
+    prepareContentDirectory();
+    const fs::path parent = stagingParent();
+    createDirectories(parent);
+    return parent / (std::string(stagingPrefix) + Uuid::random().toString());
+}
+
+std::optional<std::string> ContentLibrary::readPointer(std::string_view name) const
+{
+    fs::path file = storeFolder() / name;
+    if (!isPresent(file))
+        file = legacyStoreFolder() / name;
+    auto pointer = readRecord<ContentPointer>(file);
+    if (!pointer || !isContentVersionName(pointer->version))
+        return std::nullopt;
+    return std::move(pointer->version);
+}
+
+void ContentLibrary::writePointer(std::string_view name, const std::string& version) const
+{
+    const fs::path folder = storeFolder();
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw FileError("write", folder / name, ENOENT);
+    writeFileAtomically(folder / name, dumpJson(ContentPointer { version }.toJson()));
+}
+
+std::optional<fs::path> ContentLibrary::installedVersion(std::string_view version) const
+{
+    if (!isContentVersionName(version))
+        return std::nullopt;
+    fs::path folder = storeFolder() / version;
+    if (!isPresent(folder))
+        folder = legacyStoreFolder() / version;
+    if (!isPresent(folder / catalogName))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<std::string> ContentLibrary::preparePreviewPin() const
+{
+    const fs::path pinFile = storeFolder() / previewPinName;
+    auto pin = readRecord<PreviewPin>(pinFile);
+    if (!pin)
+        return std::nullopt;
+    if (pin->online && installedVersion(*pin->online)) {
+        try {
+            writePointer(currentPointerName, *pin->online);
+        } catch (const FileError&) {
+        }
+    } else {
+        removeQuietly(storeFolder() / currentPointerName);
+    }
+    removeQuietly(pinFile);
+    return std::move(pin->version);
+}
+
+} // namespace pellowmar
