@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "performance/performance-document.h"
 #include "stage/sprite-folder.h"
 #include "stage/sprite-frame-store.h"
 #include "stage/sprite-frames.h"
@@ -50,13 +51,13 @@ std::shared_ptr<const PerformanceDocument> readPerformanceDocument(const fs::pat
 {
     if (!isFile(path))
         return nullptr;
+    std::string bytes;
     try {
-        const std::string bytes = readFile(path);
-        (void)bytes;
+        bytes = readFile(path);
     } catch (const FileError&) {
         return nullptr;
     }
-    return nullptr;
+    return decodeValidatedDocument(bytes);
 }
 
 std::shared_ptr<const SpriteImage> bitmap(QImage image)

@@ -6,6 +6,7 @@
 #include "stage/sprite-frames.h"
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
+#include "tests/performance/fixtures.h"
 #include "tests/support/temp-dir.h"
 
 #include <QImage>
@@ -283,8 +284,6 @@ std::vector<FolderCase> folderCases()
                 f.extraFiles["props.png"] = pngOf(RgbaPixels::noise(8, 8, 1));
             },
             "道具 cup 超出图集"},
-        {"unreadablePerformanceDocumentIsNoFailure",
-            [](SpriteFolder& f) { f.extraFiles["performance.json"] = "{\"format\": 7"; }, "loaded"},
     };
 }
 
@@ -354,6 +353,29 @@ TEST(SpriteHeroLoading, aPackedFolderHoldsEveryPartAsRead)
     ASSERT_EQ(cup.size(), QSize(3, 4));
     EXPECT_EQ(cup.pixel(0, 0), QImage(QString::fromStdString((dir / "sprite/props.png").string())).pixel(2, 1));
     EXPECT_EQ(hero->document, nullptr);
+}
+
+// The document is kept only when it decodes and validates; any other file
+// leaves the sprites without one and the load goes on.
+TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
+{
+    Json unsupported = test::authoredJson(1, 2);
+    unsupported["requires"] = {"no.such.capability@1"};
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        bool kept;
+    };
+    for (const Case& c : {Case {"valid", dumpJson(test::authoredJson(1, 2)), true},
+             Case {"unsupportedCapability", dumpJson(unsupported), false}, Case {"notJson", "{\"format\": 7", false},
+             Case {"absent", std::nullopt, false}}) {
+        SpriteFolder folder;
+        if (c.file)
+            folder.extraFiles["performance.json"] = *c.file;
+        test::TempDir dir;
+        const auto hero = loadSpriteHero(folder.write(dir), {"walk"});
+        EXPECT_EQ(hero->document != nullptr, c.kept) << c.name;
+    }
 }
 
 TEST(SpriteHeroLoading, palmsAreTakenOnlyAsTwoValuesInsideTheUnitRange)

@@ -1,0 +1,73 @@
+#include "stage/scene-assets.h"
+
+#include "base/file.h"
+
+#include <QImageReader>
+
+#include <cmath>
+
+namespace pellowmar {
+
+std::string SceneAssets::backgroundKey(std::int64_t scene)
+{
+    return "background:" + std::to_string(scene);
+}
+
+std::string SceneAssets::tileKey(std::int64_t scene, std::int64_t slot)
+{
+    return "tile:" + std::to_string(scene) + ":" + std::to_string(slot);
+}
+
+QImage SceneAssets::thumbnail(const std::filesystem::path& picture)
+{
+    QImageReader reader(QString::fromStdString(picture.string()));
+    const QSize size = reader.size();
+    const int longer = std::max(size.width(), size.height());
+    if (size.isValid() && longer > thumbnailMaxPixelSize) {
+        const double scale = double(thumbnailMaxPixelSize) / longer;
+        // Decoders that can scale while decoding (JPEG) never build the full
+        // picture; the others scale right after decoding.
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+            std::max(1, int(std::lround(size.height() * scale)))));
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && std::max(image.width(), image.height()) > thumbnailMaxPixelSize)
+        image = image.scaled(thumbnailMaxPixelSize, thumbnailMaxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage SceneAssets::background(std::int64_t scene) const
+{
+    const std::string key = backgroundKey(scene);
+    if (QImage cached = images_.image(key); !cached.isNull())
+        return cached;
+    const WorldScene* found = nullptr;
+    for (const auto* list : {&catalog_.scenes, &catalog_.storyScenes, &catalog_.performerScenes}) {
+        for (const WorldScene& candidate : *list)
+            if (candidate.id == scene) {
+                found = &candidate;
+                break;
+            }
+        if (found)
+            break;
+    }
+    // The file name comes from downloaded content: one that would lead out of
+    // the "Design" folder is treated as a missing picture.
+    if (!found || !isContainedRelativePath(found->file))
+        return {};
+    // The image is made without holding the cache's lock: two threads asking
+    // for the same scene at once both make it, and the second insertion wins.
+    QImage image = thumbnail(resources_ / "Design" / found->file);
+    if (image.isNull())
+        return {};
+    images_.insert(image, key, scene);
+    return image;
+}
+
+const QColor& widgetContainerColor()
+{
+    static const QColor colour = QColor::fromRgbF(0.95f, 0.93f, 0.96f, 1.0f);
+    return colour;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,58 @@
+#pragma once
+// The one way into the scene pictures of the current content: a scene id
+// becomes a background of bounded size, prepared once and kept in the byte-
+// limited image cache. Shared by the app and the widget extension, so it knows
+// nothing of windows.
+#include "content/content-catalog.h"
+#include "stage/scene-image-cache.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pellowmar {
+
+class SceneAssets {
+public:
+    // Backgrounds are thumbnails: the longer side at most this many pixels.
+    static constexpr int thumbnailMaxPixelSize = 768;
+
+    SceneAssets(ContentCatalog catalog, std::filesystem::path resources)
+        : catalog_(std::move(catalog))
+        , resources_(std::move(resources))
+    {
+    }
+    SceneAssets(const SceneAssets&) = delete;
+    SceneAssets& operator=(const SceneAssets&) = delete;
+
+    const ContentCatalog& catalog() const { return catalog_; }
+    // The content resources folder; scene pictures lie in its "Design" folder.
+    const std::filesystem::path& resources() const { return resources_; }
+    SceneImageCache& images() const { return images_; }
+
+    // The scene's background, or a null image when the catalog does not list
+    // the scene or its picture cannot be read. Safe from any thread.
+    QImage background(std::int64_t scene) const;
+
+    static std::string backgroundKey(std::int64_t scene);
+    static std::string tileKey(std::int64_t scene, std::int64_t slot);
+
+    // A picture scaled down so that its longer side is at most
+    // thumbnailMaxPixelSize; smaller pictures keep their size. A null image
+    // when the file cannot be read.
+    static QImage thumbnail(const std::filesystem::path& picture);
+
+private:
+    const ContentCatalog catalog_;
+    const std::filesystem::path resources_;
+    mutable SceneImageCache images_;
+};
+
+// The widgets' container colour, composited under every tile and background
+// that is drawn or measured: sRGB (0.95, 0.93, 0.96), opaque.
+const QColor& widgetContainerColor();
+
+} // namespace pellowmar

@@ -1,0 +1,60 @@
+#pragma once
+// The prepared scene images of one content version: backgrounds and the slot
+// tiles drawn from them, kept within a byte budget, least recently used first
+// out. Each entry remembers the scene it was made for, so that the images of
+// scenes no performer in use shows can be dropped.
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace pellowmar {
+
+class SceneImageCache {
+public:
+    static constexpr std::size_t defaultByteLimit = 32 * 1024 * 1024;
+
+    explicit SceneImageCache(std::size_t byteLimit = defaultByteLimit)
+        : byteLimit_(byteLimit)
+    {
+    }
+    SceneImageCache(const SceneImageCache&) = delete;
+    SceneImageCache& operator=(const SceneImageCache&) = delete;
+
+    // The cost of an image: bytes per row times height.
+    static std::size_t cost(const QImage& image);
+
+    // The cached image, or a null image; a hit makes the key the most recently
+    // used.
+    QImage image(const std::string& key);
+    // Replaces what the key held. An image costing more than the whole budget
+    // is not kept, and the key stays empty.
+    void insert(const QImage& image, const std::string& key, std::int64_t scene);
+    // Drops every entry made for a scene outside `scenes`; the order of the
+    // others is unchanged.
+    void keepOnlyScenes(const std::set<std::int64_t>& scenes);
+
+    std::size_t bytes() const;
+
+private:
+    struct Entry {
+        QImage image;
+        std::int64_t scene = 0;
+        std::size_t cost = 0;
+        std::list<std::string>::iterator position;
+    };
+    void eraseLocked(std::unordered_map<std::string, Entry>::iterator it);
+
+    const std::size_t byteLimit_;
+    mutable std::mutex lock_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::list<std::string> order_; // least recently used first
+    std::size_t bytes_ = 0;
+};
+
+} // namespace pellowmar

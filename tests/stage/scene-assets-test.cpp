@@ -1,0 +1,134 @@
+#include "stage/scene-assets.h"
+
+#include "tests/support/temp-dir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+constexpr std::size_t MiB = 1024 * 1024;
+
+WorldScene scene(std::int64_t id, std::string file)
+{
+    WorldScene s;
+    s.id = id;
+    s.key = "walker/scene-" + std::to_string(id);
+    s.performer = "walker";
+    s.file = std::move(file);
+    return s;
+}
+
+void writePicture(const test::TempDir& dir, const std::string& name, int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    std::filesystem::create_directories((dir / "Design" / name).parent_path());
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "Design" / name).string()), "PNG"));
+}
+
+// A 768 x 768 background at 3,072 bytes per row.
+QImage background768()
+{
+    QImage image(768, 768, QImage::Format_ARGB32);
+    image.fill(0);
+    return image;
+}
+
+TEST(SceneAssetsTest, backgroundsAreThumbnailsMadeOnceFromTheCatalogsScenes)
+{
+    test::TempDir dir;
+    writePicture(dir, "wide.png", 2000, 1000, qRgb(10, 20, 30));
+    writePicture(dir, "small.png", 300, 200, qRgb(1, 2, 3));
+    writePicture(dir, "tall.png", 500, 1600, qRgb(4, 5, 6));
+    ContentCatalog catalog;
+    catalog.scenes = {scene(1, "wide.png")};
+    catalog.storyScenes = {scene(2, "small.png"), scene(1, "small.png")}; // the first list wins
+    catalog.performerScenes = {scene(3, "tall.png"), scene(4, "absent.png"), scene(5, "../outside.png")};
+    writePicture(dir, "../outside.png", 10, 10, qRgb(0, 0, 0));
+    const SceneAssets assets(catalog, dir.path());
+
+    struct Case {
+        std::int64_t scene;
+        QSize size;
+    };
+    for (const Case& c : {Case {1, {768, 384}}, Case {2, {300, 200}}, Case {3, {240, 768}}, Case {4, {}},
+             Case {5, {}}, Case {99, {}}}) {
+        SCOPED_TRACE(c.scene);
+        const QImage image = assets.background(c.scene);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.size);
+        EXPECT_EQ(assets.images().image(SceneAssets::backgroundKey(c.scene)).isNull(), !c.size.isValid());
+    }
+    EXPECT_EQ(QColor(assets.background(1).pixel(100, 100)), QColor(10, 20, 30));
+
+    // The second answer comes from the cache: the picture is not read again.
+    std::filesystem::remove(dir / "Design/wide.png");
+    EXPECT_EQ(assets.background(1).size(), QSize(768, 384));
+}
+
+TEST(SceneAssetsTest, keysNameTheSceneAndSlot)
+{
+    EXPECT_EQ(SceneAssets::backgroundKey(12), "background:12");
+    EXPECT_EQ(SceneAssets::tileKey(12, 3), "tile:12:3");
+}
+
+TEST(SceneAssetsTest, containerColourIsTheWidgetsOwn)
+{
+    const QColor& colour = widgetContainerColor();
+    EXPECT_EQ(colour.spec(), QColor::Rgb);
+    EXPECT_NEAR(colour.redF(), 0.95, 1e-4);
+    EXPECT_NEAR(colour.greenF(), 0.93, 1e-4);
+    EXPECT_NEAR(colour.blueF(), 0.96, 1e-4);
+    EXPECT_EQ(colour.alphaF(), 1.0);
+}
+
+// 768 x 768 backgrounds cost 2,359,296 bytes: fourteen fit in 32 MiB, and a
+// fifteenth evicts the least recently used.
+TEST(SceneImageCacheTest, fourteenBackgroundsFitAndTheFifteenthEvictsTheOldest)
+{
+    SceneImageCache cache;
+    const QImage image = background768();
+    ASSERT_EQ(SceneImageCache::cost(image), 2359296u);
+    for (int i = 0; i < 14; ++i)
+        cache.insert(image, SceneAssets::backgroundKey(i), i);
+    EXPECT_EQ(cache.bytes(), 14 * 2359296u);
+    EXPECT_FALSE(cache.image("background:0").isNull()); // now the most recently used
+    cache.insert(image, "background:14", 14);
+    EXPECT_FALSE(cache.image("background:0").isNull());
+    EXPECT_TRUE(cache.image("background:1").isNull());
+    EXPECT_EQ(cache.bytes(), 14 * 2359296u);
+}
+
+TEST(SceneImageCacheTest, replacingAKeyCountsItOnceAndOversizedImagesEmptyIt)
+{
+    SceneImageCache cache;
+    cache.insert(background768(), "tile:1:0", 1);
+    cache.insert(background768(), "tile:1:0", 1);
+    EXPECT_EQ(cache.bytes(), 2359296u);
+
+    QImage huge(4096, 2049, QImage::Format_ARGB32); // just above 32 MiB
+    cache.insert(huge, "tile:1:0", 1);
+    EXPECT_TRUE(cache.image("tile:1:0").isNull());
+    EXPECT_EQ(cache.bytes(), 0u);
+}
+
+TEST(SceneImageCacheTest, keepingScenesDropsTheOthersAndKeepsTheOrder)
+{
+    SceneImageCache cache(3 * 2359296);
+    cache.insert(background768(), "background:1", 1);
+    cache.insert(background768(), "tile:2:0", 2);
+    cache.insert(background768(), "background:3", 3);
+    cache.keepOnlyScenes({1, 3});
+    EXPECT_EQ(cache.bytes(), 2 * 2359296u);
+    EXPECT_TRUE(cache.image("tile:2:0").isNull());
+    // background:1 is still the least recently used: it leaves first.
+    cache.insert(background768(), "background:4", 4);
+    cache.insert(background768(), "background:5", 5);
+    EXPECT_TRUE(cache.image("background:1").isNull());
+    EXPECT_FALSE(cache.image("background:3").isNull());
+}
+
+} // namespace
+} // namespace pellowmar
