@@ -1,0 +1,133 @@
+#include "content-store/downloaded-performers-reconciliation.h"
+
+#include "base/file.h"
+#include "base/json.h"
+#include "content-store/content-version-name.h"
+#include "content/content-manifest.h"
+#include "content/performer-directory.h"
+#include "store/downloaded-performer.h"
+#include "store/shared-store.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace pellowmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ScenePaths = std::map<std::string, std::set<std::string>>;
+
+// A scene file name that stays inside the version's "Design" folder.
+bool isContainedSceneFile(const std::string& file)
+{
+    if (!file.empty() && file.front() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= file.size()) {
+        const std::size_t end = std::min(file.find('/', start), file.size());
+        if (end - start == 2 && file.compare(start, 2, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The scene entries of one index file, added to `found` by performer id. A file
+// that is missing, does not parse, or is not an object whose "scenes" is an array
+// of objects adds nothing.
+void collectScenes(const fs::path& indexFile, ScenePaths& found)
+{
+    Json json;
+    try {
+        json = parseJson(readFile(indexFile));
+    } catch (const FileError&) {
+        return;
+    } catch (const JsonError&) {
+        return;
+    }
+    if (!json.is_object())
+        return;
+    const auto scenes = json.find("scenes");
+    if (scenes == json.end() || !scenes->is_array())
+        return;
+    for (const Json& scene : *scenes) {
+        if (!scene.is_object())
+            return;
+    }
+    for (const Json& scene : *scenes) {
+        const auto performer = scene.find("performer");
+        const auto file = scene.find("file");
+        if (performer == scene.end() || file == scene.end() || !performer->is_string() || !file->is_string())
+            continue;
+        const std::string name = file->get<std::string>();
+        if (!isContainedSceneFile(name))
+            continue;
+        found[performer->get<std::string>()].insert("Design/" + name);
+    }
+}
+
+ScenePaths scenesOnDisk(const fs::path& storeFolder)
+{
+    ScenePaths found;
+    std::error_code error;
+    fs::directory_iterator entries(storeFolder, error);
+    if (error)
+        return found;
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!isContentVersionName(name))
+            continue;
+        for (const std::string& indexFile : ContentManifest::indexFiles())
+            collectScenes(entry.path() / indexFile, found);
+    }
+    return found;
+}
+
+} // namespace
+
+void reconcileDownloadedPerformers(const SharedStore& store)
+{
+    // Should the file ever hold one id twice, the later entry stands.
+    std::map<std::string, DownloadedPerformer> entries;
+    for (DownloadedPerformer& entry : readDownloadedPerformers(store)) {
+        std::string id = entry.id;
+        entries.insert_or_assign(std::move(id), std::move(entry));
+    }
+
+    ScenePaths found = scenesOnDisk(store.contentStoreURL());
+
+    // Copied out under the directory's lock, used outside it.
+    const auto performers = PerformerDirectory::performers();
+    for (const Performer& performer : *performers) {
+        DownloadedPerformer next { performer.id, performer.name, performer.sprite, std::set<std::string>(), {} };
+        if (const auto old = entries.find(performer.id); old != entries.end()) {
+            if (old->second.previousSprites)
+                next.previousSprites = std::move(*old->second.previousSprites);
+            next.previousSprites->insert(old->second.sprite);
+            next.scenes = std::move(old->second.scenes);
+        }
+        if (const auto scenes = found.find(performer.id); scenes != found.end()) {
+            next.scenes.merge(scenes->second);
+            found.erase(scenes);
+        }
+        entries.insert_or_assign(performer.id, std::move(next));
+    }
+    // Performers that left the directory keep gathering what later versions
+    // list for them; ids nobody recorded get no entry.
+    for (auto& [id, scenes] : found) {
+        if (const auto entry = entries.find(id); entry != entries.end())
+            entry->second.scenes.merge(scenes);
+    }
+
+    Json list = Json::array();
+    for (const auto& [id, entry] : entries)
+        list.push_back(entry.toJson());
+    store.writeStateFile(SharedStore::downloadedListName, dumpJson(list));
+}
+
+} // namespace pellowmar
