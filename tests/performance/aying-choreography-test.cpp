@@ -1,6 +1,6 @@
 #include "performance/aying-choreography.h"
 
-#include "tests/performance/fake-hero.h"
+#include "tests/performance/aying-hero.h"
 #include "tests/performance/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,43 +16,10 @@ namespace {
 using test::FakeHeroBuilder;
 using test::gridGeometry;
 
-// Story order: shrine, boiler room, bridge / grandma's door, corridor, light well.
-const std::vector<std::int64_t> storyOrder {801, 803, 802, 806, 805, 804};
-const std::vector<std::int64_t> exchangedOrder {801, 802, 803, 806, 805, 804};
-
-// Frame counts long enough for every patch change of the story.
-const std::vector<std::pair<std::string, int>> clipFrames {{"walk_lit", 12}, {"walk_dark", 12}, {"801_borrow", 60},
-    {"801_up", 20}, {"802_shrug", 30}, {"802_blowout", 30}, {"802_return", 20}, {"803_warm", 50},
-    {"803_relight", 55}, {"803_rise", 10}, {"803_hatch", 15}, {"804_climb", 25}, {"805_hop", 20},
-    {"806_ending", 60}, {"806_turn", 8}, {"806_stairs", 20}, {"806_landing", 8}};
-
-SpriteRegistration shifted(double s0, double s1)
-{
-    SpriteRegistration r;
-    r.anchor = {0.5, 0.9};
-    r.displayScale = 1.2;
-    r.shift = std::vector<double> {s0, s1};
-    return r;
-}
-
-// Every frame of every clip shifted by (s0, s1) fractions of the slot side;
-// `override` replaces one clip's frame count.
-FakeHeroBuilder ayingHero(double s0 = 0, double s1 = 0, const std::string& clip = {}, int frames = 0)
-{
-    FakeHeroBuilder builder;
-    for (const auto& [name, count] : clipFrames)
-        builder.clip(name, name == clip ? frames : count, [=](int) { return shifted(s0, s1); });
-    return builder;
-}
-
-StageCast ayingCast(const std::vector<std::int64_t>& scenes)
-{
-    StageCast cast;
-    cast.performer = "aying";
-    cast.grid = {2, 3};
-    cast.scenes = scenes;
-    return cast;
-}
+using test::ayingCast;
+using test::ayingHero;
+const std::vector<std::int64_t>& storyOrder = test::ayingStoryOrder;
+const std::vector<std::int64_t>& exchangedOrder = test::ayingExchangedOrder;
 
 RoundStagePtr stageFor(const StageGeometry& geometry, const std::vector<std::int64_t>& scenes,
     std::shared_ptr<const SpriteHero> hero)

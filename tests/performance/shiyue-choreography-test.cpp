@@ -1,6 +1,6 @@
 #include "performance/shiyue-choreography.h"
 
-#include "tests/performance/fake-hero.h"
+#include "tests/performance/shiyue-hero.h"
 #include "tests/performance/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,44 +15,10 @@ using test::FakeHeroBuilder;
 using test::gridGeometry;
 using Kind = MotionPhase::Kind;
 
-// The story arrangement in row order: the route 0, 1, 2, 5, 8, 7, 6, 3, 4 meets
-// the acts in the order 701 to 709.
-const std::vector<std::int64_t> storyCells {701, 702, 703, 708, 709, 704, 707, 706, 705};
-
-SpriteRegistration standing(int)
-{
-    SpriteRegistration r;
-    r.anchor = {0.5, 0.9};
-    r.displayScale = 1;
-    r.centre = std::vector<double> {0.5, 0.6};
-    r.contact = std::vector<double> {0.62, 0.9};
-    r.bodyBounds = std::vector<double> {0.2, 0.1, 0.8, 0.95};
-    return r;
-}
-
-FakeHeroBuilder shiyueHero()
-{
-    FakeHeroBuilder builder;
-    for (int c = 701; c <= 709; ++c) {
-        const std::string prefix = std::to_string(c) + "_";
-        builder.clip(prefix + "walk", 8, standing);
-        builder.clip(prefix + "hop", 8, standing);
-        builder.clip(prefix + "float", 8, standing);
-        builder.clip(prefix + "act", c == 702 ? 8 : 6, standing);
-    }
-    builder.clip("707_grasp", 29, standing);
-    builder.clip("708_climb", 73, standing);
-    return builder;
-}
-
-StageCast shiyueCast(const std::vector<std::int64_t>& scenes)
-{
-    StageCast cast;
-    cast.performer = "shiyue";
-    cast.grid = {3, 3};
-    cast.scenes = scenes;
-    return cast;
-}
+using test::shiyueCast;
+using test::shiyueHero;
+const std::vector<std::int64_t>& storyCells = test::shiyueStoryCells;
+const auto standing = test::shiyueRegistration;
 
 RoundStagePtr stageFor(const StageGeometry& geometry, const std::vector<std::int64_t>& scenes,
     std::shared_ptr<const SpriteHero> hero)

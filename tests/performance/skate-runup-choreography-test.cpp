@@ -2,13 +2,12 @@
 
 #include "performance/document-performer.h"
 #include "performance/unplayable-round.h"
-#include "tests/performance/fake-hero.h"
+#include "tests/performance/skate-runup-hero.h"
 #include "tests/performance/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace pellowmar {
@@ -17,59 +16,21 @@ namespace {
 using test::FakeHeroBuilder;
 using test::gridGeometry;
 
-// The built-in story: start, gap, bowl / cat terrace, rail, lower landing.
-constexpr std::int64_t start = 380812076933186;
-constexpr std::int64_t gap = 496188097002560;
-constexpr std::int64_t bowl = 514352744540414;
-constexpr std::int64_t cat = 540685860704698;
-constexpr std::int64_t rail = 312394629846832;
-constexpr std::int64_t landing = 453725322162021;
-const std::vector<std::int64_t> storyOrder {start, gap, bowl, cat, rail, landing};
-const std::vector<std::int64_t> solvedOrder {start, bowl, gap, cat, rail, landing};
+using test::skateCast;
+using test::skateHero;
+constexpr std::int64_t start = test::skateStart;
+constexpr std::int64_t gap = test::skateGap;
+constexpr std::int64_t bowl = test::skateBowl;
+constexpr std::int64_t cat = test::skateCat;
+constexpr std::int64_t rail = test::skateRail;
+constexpr std::int64_t landing = test::skateLanding;
+const std::vector<std::int64_t>& storyOrder = test::skateStoryOrder;
+const std::vector<std::int64_t>& solvedOrder = test::skateSolvedOrder;
+const auto skater = test::skateRegistration;
+const auto states = test::numberedStates;
 
 constexpr double side = 100; // slot side A of the test stages
 constexpr double tick = 1.0 / 24;
-
-SpriteRegistration skater(int)
-{
-    SpriteRegistration r;
-    r.anchor = {0.5, 0.9};
-    r.displayScale = 0.42 / 0.58;
-    r.inkBounds = std::vector<double> {0.3, 0.2, 0.7, 0.95};
-    r.shift = std::vector<double> {0, 0};
-    r.calibratedStandingHeight = 2.0 / 3.0;
-    return r;
-}
-
-std::vector<std::string> states(int count)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "f%03d", i);
-        names.emplace_back(name);
-    }
-    return names;
-}
-
-FakeHeroBuilder skateHero()
-{
-    FakeHeroBuilder builder;
-    for (const auto& need : SkateRunupChoreography::requiredClips())
-        builder.clip(need.name, static_cast<int>(need.frames), skater);
-    builder.patch("cat_idle", cat, states(56));
-    builder.patch("cat_hop_reset", cat, states(39));
-    return builder;
-}
-
-StageCast skateCast(const std::vector<std::int64_t>& scenes)
-{
-    StageCast cast;
-    cast.performer = "skate-runup";
-    cast.grid = {2, 3};
-    cast.scenes = scenes;
-    return cast;
-}
 
 HeroFrame frameOf(const RoundPlan::Entry& entry) { return entry.phase.evaluate(entry.phase.duration); }
 
