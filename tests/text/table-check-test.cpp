@@ -20,10 +20,10 @@ struct TableCase {
     BuiltinTextTable table;
     const char* name;
     std::size_t rowCount;
-    // The languages a lookup can ask this table for besides English: Copy::text
-    // asks the interface and content tables in every language but Chinese;
-    // Copy::localized asks the template table only in the languages it does not
-    // answer itself.
+    // The languages every row must carry besides English. Copy::text asks the
+    // interface and content tables in every language but Chinese. Copy::localized
+    // answers Japanese from its caller, but the template table still carries it
+    // so that the table reads complete in every language it ships.
     std::vector<UILanguage> lookedUp;
 };
 
@@ -33,7 +33,7 @@ const std::vector<TableCase>& tableCases()
         {BuiltinTextTable::interface, "interface", 631,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 52,
-            {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ko, UILanguage::es}},
+            {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
     };
