@@ -390,6 +390,10 @@ void AyingChoreography::hold(const RoundStage& stage, RoundPlanBuilder& builder,
 
 void AyingChoreography::entrance(const RoundStagePtr& stage, RoundPlanBuilder& builder) const
 {
+    // Step counts are distances over the slot side; a stage without a proper
+    // side has none.
+    if (!(stage->slotSide() > 0) || !std::isfinite(stage->slotSide()))
+        throw UnplayableRound("aying: a stage without a slot side");
     builder.facing = 1;
     const Point h = home(*stage);
     walk(*stage, builder, false, "入场", {h.x - 0.45 * stage->slotSide(), h.y}, h);

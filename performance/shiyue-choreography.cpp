@@ -320,6 +320,10 @@ std::vector<int> ShiyueChoreography::route(const StageGeometry&) const { return 
 void ShiyueChoreography::entrance(const RoundStagePtr& stagePtr, RoundPlanBuilder& builder) const
 {
     const RoundStage& stage = *stagePtr;
+    // Frame counts are distances over the slot side; a stage without a proper
+    // side has none.
+    if (!(stage.slotSide() > 0) || !std::isfinite(stage.slotSide()))
+        throw UnplayableRound("shiyue: a stage without a slot side");
     const int s = stage.route.at(0);
     const Rect& r = rectOf(stage, s);
     const Point p {r.minX() + 0.42 * r.width(), floorLineOf(stage, s)};

@@ -250,6 +250,10 @@ void SkateRunupChoreography::entrance(const RoundStagePtr& stagePtr, RoundPlanBu
 {
     const RoundStage& stage = *stagePtr;
     const double side = stage.slotSide();
+    // Speeds and lengths are multiples of the slot side; a stage without a
+    // proper side has no ride.
+    if (!(side > 0) || !std::isfinite(side))
+        throw UnplayableRound("skate-runup: a stage without a slot side");
     const int first = stage.route.at(0);
     handOver(stage, builder, first, true, "push_off_right", 0.62 * side);
     glide(stage, builder, first, 0.1, solved_ ? 0.62 * side : 0);

@@ -441,9 +441,11 @@ TEST(AyingRound, stagesThatDoNotFitNeverCrash)
         const RoundPlan plan = buildRoundPlan(choreography, ayingCast(c.scenes), c.geometry, hero);
         playEveryTick(plan, *hero);
     }
-    // Without sprites the round rests instead of failing.
+    // Without sprites, or on slots without size, the round rests instead of
+    // failing.
     const RoundPlan none = buildRoundPlan(AyingChoreography(nullptr), ayingCast(storyOrder), gridGeometry(2, 3), {});
     EXPECT_TRUE(none.entries.empty());
+    EXPECT_TRUE(buildRoundPlan(choreography, ayingCast(storyOrder), gridGeometry(2, 3, 0, 10), hero).entries.empty());
 }
 
 } // namespace

@@ -154,6 +154,7 @@ TEST(ShiyueStage, routeIsFixedAndOnlyTheNineSlotGridFits)
         EXPECT_TRUE(plan.entries.empty());
     }
     EXPECT_TRUE(buildRoundPlan(ShiyueChoreography(nullptr), shiyueCast(storyCells), gridGeometry(3, 3), {}).entries.empty());
+    EXPECT_TRUE(buildRoundPlan(choreography, shiyueCast(storyCells), gridGeometry(3, 3, 0, 10), hero).entries.empty());
 }
 
 // --- walking, turning, hopping ------------------------------------------------------

@@ -438,6 +438,8 @@ TEST_F(SkateRunupRound, stagesThatDoNotFitNeverCrash)
         }
     }
     EXPECT_TRUE(buildRoundPlan(SkateRunupChoreography(nullptr, true), skateCast(solvedOrder), geometry, {}).entries.empty());
+    EXPECT_TRUE(buildRoundPlan(SkateRunupChoreography(hero, true), skateCast(solvedOrder), gridGeometry(2, 3, 0, 10), hero)
+                    .entries.empty());
 }
 
 } // namespace
