@@ -333,6 +333,35 @@ TEST(ShiyueMoves, fallAndFloatFrameCounts)
     EXPECT_EQ(frameOf(down.entries.back()).position, ShiyueChoreography::floorCentre(*stage, 4));
 }
 
+TEST(ShiyueMoves, floatIntoTheInkPondEndsWhereTheClimbBegins)
+{
+    // The climb's first frame has its body centre 0.1 right of the anchor and
+    // its feet 0.05 lower than the last frame's.
+    FakeHeroBuilder builder = shiyueHero();
+    auto& climb = builder.hero().registrations["708_climb"];
+    climb.front().centre = std::vector<double> {0.6, 0.6};
+    climb.front().bodyBounds = std::vector<double> {0.2, 0.1, 0.8, 0.95};
+    climb.back().bodyBounds = std::vector<double> {0.2, 0.1, 0.8, 0.9};
+    climb.front().displayScale = 2;
+    const auto hero = builder.build();
+    const std::vector<std::int64_t> scenes {701, 702, 703, 708, 709, 704, 707, 706, 705};
+    const auto stage = stageFor(gridGeometry(3, 3, 100, 0), scenes, hero);
+    RoundPlanBuilder plan;
+    seed(plan, "707_walk", ShiyueChoreography::floorCentre(*stage, 6));
+    ShiyueChoreography(hero).appendFloat(*stage, plan, 6, 3, true, true);
+
+    const double k = stage->size * 2;
+    const Point pond = ShiyueChoreography::floorCentre(*stage, 3);
+    const HeroFrame out = frameOf(plan.entries.back());
+    EXPECT_EQ(out.phase, "探出墨池");
+    EXPECT_EQ(ticksOf(plan.entries.back()), 5);
+    EXPECT_NEAR(out.position.x, pond.x + k * 0.1, 1e-9);
+    EXPECT_NEAR(out.position.y, pond.y - k * 0.05, 1e-9);
+    EXPECT_EQ(out.occlusion, (std::map<std::int64_t, std::string> {{708, "ink-rim"}}));
+    // Continuing from where the hero stands: no preparation frames.
+    EXPECT_TRUE(titled(plan.entries, "举灯准备").empty());
+}
+
 // --- acts and the whole round --------------------------------------------------------
 
 class ShiyueStory : public testing::Test {
