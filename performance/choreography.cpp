@@ -60,9 +60,18 @@ RoundPlan buildRoundPlan(const Choreography& choreography, StageCast cast, Stage
         plan.loop = {builder.loopStart, builder.loopEnd};
         plan.returnPath = std::move(returnPath);
 
-        return plan.addingEnvironment(choreography.environmentTracks(shared, plan))
-            .overlayingTracks(choreography.actorTracks(shared, plan))
-            .overlayingTracks(choreography.propTracks(shared, plan));
+        // Every track operation is given the plan without overlays; a plan
+        // without tracks is kept as it is rather than copied for each kind.
+        auto environment = choreography.environmentTracks(shared, plan);
+        auto actors = choreography.actorTracks(shared, plan);
+        auto props = choreography.propTracks(shared, plan);
+        if (!environment.empty())
+            plan = plan.addingEnvironment(std::move(environment));
+        if (!actors.empty())
+            plan = plan.overlayingTracks(std::move(actors));
+        if (!props.empty())
+            plan = plan.overlayingTracks(std::move(props));
+        return plan;
     } catch (const UnplayableRound&) {
         return {};
     }

@@ -199,6 +199,11 @@ bool documentSupportsCatalog(const std::vector<std::int64_t>& sceneIDs, const st
     return std::all_of(sceneIDs.begin(), sceneIDs.end(), contains);
 }
 
+bool documentSupportsCatalog(const std::vector<std::int64_t>& sceneIDs, const ContentCatalog& catalog)
+{
+    return documentSupportsCatalog(sceneIDs, [&](std::int64_t id) { return catalog.contains(id); });
+}
+
 void documentValidateGeometry(const StageGeometry& geometry, const std::optional<DocumentGeometry>& requirement)
 {
     if (!requirement)

@@ -3,6 +3,7 @@
 // loaded sprites carry a usable document for it, whether the content holds its
 // scenes, whether a stage geometry can carry it, and which choreography plays it.
 #include "base/error.h"
+#include "content/content-catalog.h"
 #include "content/grid-size.h"
 #include "performance/choreography.h"
 #include "performance/performance-document.h"
@@ -58,6 +59,7 @@ bool documentSupportsSprite(const std::string& performerID, const SpriteHero& he
 // True when every scene id is in the catalog (`contains`), checked in order.
 bool documentSupportsCatalog(const std::vector<std::int64_t>& sceneIDs,
     const std::function<bool(std::int64_t)>& contains);
+bool documentSupportsCatalog(const std::vector<std::int64_t>& sceneIDs, const ContentCatalog& catalog);
 // Throws PerformerGeometryError::unreachable with the refusal text when the
 // geometry does not fit; every geometry fits without a requirement.
 void documentValidateGeometry(const StageGeometry& geometry, const std::optional<DocumentGeometry>& requirement);

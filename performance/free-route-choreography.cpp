@@ -110,18 +110,32 @@ struct FreeRouteChoreography::Context {
     void held(RoundPlanBuilder& builder, double duration, int slot, MotionPhase::Kind kind, Point at,
         const std::string& clip, std::int64_t frame, const std::string& title, double opacity = 1) const
     {
-        HeroFrame shown;
-        shown.position = {at.x, at.y + lift(clip, frame)};
-        shown.scale = {builder.facing, 1};
-        shown.clip = clip;
-        shown.phase = title;
-        shown.frame = frameNumber(frame);
-        shown.opacity = static_cast<float>(opacity);
+        // Only what differs between held frames is kept per phase; the frame is
+        // assembled when it is evaluated. Long rounds hold thousands of these.
+        struct Held {
+            Point position;
+            double facing;
+            std::string clip;
+            std::string title;
+            int frame;
+            float opacity;
+        };
+        Held held {{at.x, at.y + lift(clip, frame)}, builder.facing, clip, title, frameNumber(frame),
+            static_cast<float>(opacity)};
         MotionPhase phase;
         phase.duration = duration;
         phase.slot = slot;
         phase.kind = kind;
-        phase.evaluate = [shown = std::move(shown)](double) { return shown; };
+        phase.evaluate = [held = std::move(held)](double) {
+            HeroFrame shown;
+            shown.position = held.position;
+            shown.scale = {held.facing, 1};
+            shown.clip = held.clip;
+            shown.phase = held.title;
+            shown.frame = held.frame;
+            shown.opacity = held.opacity;
+            return shown;
+        };
         builder.append(std::move(phase));
     }
 
