@@ -2,7 +2,7 @@
 
 #include "detection/tile-font.h"
 #include "detection/tile-luminance.h"
-#include "detection/container-color.h"
+#include "stage/scene-assets.h"
 
 #include <QPainter>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "detection/tile-reading.h"
 
-#include "detection/container-color.h"
+#include "stage/scene-assets.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "detection/tile-reading.h"
 
 #include "detection-test-support.h"
-#include "detection/container-color.h"
+#include "stage/scene-assets.h"
 #include "detection/slot-tile.h"
 
 #include <gmock/gmock.h>
