@@ -1,0 +1,64 @@
+#pragma once
+// What detection needs of the window server: the windows front to back with
+// their owners, bounds, layer and opacity; the displays; and one screenshot per
+// display. The X11 implementation and the test fake both sit behind this, so
+// nothing above platform/ sees an X type.
+#include "base/error.h"
+#include "base/geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QImage;
+
+namespace pellowmar {
+
+// Layer 0 is where normal windows live; anything the window manager keeps at
+// the desktop or below normal windows reports a negative layer and never covers.
+inline constexpr int normalWindowLayer = 0;
+inline constexpr int desktopWindowLayer = -1;
+
+struct WindowInfo {
+    std::uint32_t windowID = 0;
+    std::optional<std::int32_t> ownerPID;
+    std::string windowClass; // the class half of WM_CLASS
+    std::optional<Rect> bounds; // global screen points, y down
+    std::optional<int> layer;
+    std::optional<double> alpha; // absent means fully opaque
+    bool operator==(const WindowInfo&) const = default;
+};
+
+struct DisplayInfo {
+    std::uint32_t displayID = 0;
+    Rect frame; // global screen points, y down
+    bool operator==(const DisplayInfo&) const = default;
+};
+
+// A failed request to the window server, named so that a report says which.
+class WindowSystemError : public LocalizedError {
+public:
+    WindowSystemError(std::string request, std::string detail);
+    const std::string& request() const { return request_; }
+    std::string description() const override;
+
+private:
+    std::string request_;
+    std::string detail_;
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    // The mapped windows, front to back. Throws WindowSystemError.
+    virtual std::vector<WindowInfo> windows() const = 0;
+    // The displays in their server order; never empty. Throws WindowSystemError.
+    virtual std::vector<DisplayInfo> displays() const = 0;
+    // The display's contents at its native pixel size. Throws WindowSystemError.
+    virtual QImage capture(const DisplayInfo& display) const = 0;
+    // Whether the session lets us read the screen at all.
+    virtual bool screenCaptureAllowed() const = 0;
+};
+
+} // namespace pellowmar
