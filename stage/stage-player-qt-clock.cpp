@@ -1,0 +1,59 @@
+#include "stage/stage-player-qt-clock.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+
+namespace pellowmar {
+
+namespace {
+
+class QtStageTimer final : public StageTimer {
+public:
+    QtStageTimer(double seconds, std::function<void()> fire)
+        : timer_(new QTimer)
+    {
+        timer_->setSingleShot(true);
+        timer_->setTimerType(Qt::PreciseTimer);
+        // The callback runs as a separate task of the event loop, not inside
+        // the timer's own signal, so it may freely replace this timer.
+        QObject::connect(timer_, &QTimer::timeout, timer_, [fire = std::move(fire), alive = alive_] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [fire, alive] {
+                    if (*alive)
+                        fire();
+                },
+                Qt::QueuedConnection);
+        });
+        timer_->start(static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000)));
+    }
+    ~QtStageTimer() override
+    {
+        *alive_ = false;
+        timer_->stop();
+        timer_->deleteLater();
+    }
+
+private:
+    // Cleared on cancellation, so a task already queued does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QTimer* timer_;
+};
+
+} // namespace
+
+double QtStageClock::now() const
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<StageTimer> QtStageClock::scheduleOnce(double seconds, std::function<void()> fire)
+{
+    return std::make_unique<QtStageTimer>(seconds, std::move(fire));
+}
+
+} // namespace pellowmar

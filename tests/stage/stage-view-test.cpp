@@ -1,0 +1,286 @@
+#include "stage/sprite-frames.h"
+#include "stage/stage-view.h"
+#include "tests/stage/stage-player-fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace pellowmar {
+namespace {
+
+using test::FakeStageClock;
+using test::SectionChoreography;
+using test::twoColourImage;
+
+struct FakeHost : StageHost {
+    Size size {344, 344}; // the default 2 x 2 stage at scale 1
+    bool shown = true;
+    bool link = false;
+    int presents = 0;
+    QImage picture;
+
+    Size bounds() const override { return size; }
+    bool isShownOnScreen() const override { return shown; }
+    void setDisplayLinkRunning(bool running) override { link = running; }
+    void present(const QImage& p) override
+    {
+        ++presents;
+        picture = p;
+    }
+};
+
+const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 255, 0), yellow(255, 255, 0), magenta(255, 0, 255);
+
+std::shared_ptr<const SpriteHero> syntheticHero()
+{
+    SpriteHero hero;
+    const auto clip = [&](const std::string& name, QImage image, std::vector<double> anchor) {
+        SpriteClip c;
+        c.images = std::make_shared<SpriteFrames>(std::vector<QImage> {std::move(image)});
+        c.durations = {1.0};
+        hero.clips[name] = c;
+        SpriteRegistration r;
+        r.anchor = std::move(anchor);
+        r.displayScale = 1;
+        hero.registrations[name] = {r};
+    };
+    // Anchored off centre at the feet, so that mirroring moves the body.
+    clip("walk", twoColourImage(32, 32, red, blue), {0.25, 1.0});
+    clip("spark", twoColourImage(8, 8, yellow, yellow), {0.5, 0.5});
+    hero.props["cup"] = std::make_shared<SpriteBitmap>(twoColourImage(40, 20, green, yellow));
+    ScenePatch patch;
+    patch.scene = 104;
+    patch.rect = {0.1, 0.05, 0.3, 0.2};
+    patch.states["open"] = std::make_shared<SpriteBitmap>(twoColourImage(4, 4, magenta, magenta));
+    hero.patches["door"] = patch;
+    return std::make_shared<const SpriteHero>(std::move(hero));
+}
+
+struct ViewFixture : ::testing::Test {
+    std::shared_ptr<FakeStageClock> clock = std::make_shared<FakeStageClock>();
+    StageTimeline timeline;
+    HeroFrame frame; // what every phase of the round shows; read at evaluation
+    FakeHost host;
+    std::shared_ptr<StagePlayer> player;
+    std::shared_ptr<StageView> view;
+
+    void SetUp() override
+    {
+        frame.clip = "walk";
+        frame.position = {82, 200};
+        SectionChoreography sections;
+        sections.frames = [this](int, const RoundStage&) { return frame; };
+        player = std::make_shared<StagePlayer>(DesktopComposition {"synthetic", {2, 2}, {101, 102, 103, 104}},
+            nullptr, HeroMaterials {syntheticHero()}, std::map<std::string, HeroMaterials> {}, clock,
+            [sections](const DesktopComposition&, const std::shared_ptr<const SpriteHero>&) {
+                return std::make_shared<SectionChoreography>(sections);
+            },
+            &timeline);
+        view = StageView::create(player, host);
+        player->setPlaying(true, false);
+    }
+
+    std::vector<bool> hiddenRegions() const
+    {
+        std::vector<bool> hidden;
+        for (const auto& region : view->regions())
+            hidden.push_back(region->hidden);
+        return hidden;
+    }
+};
+
+std::string colourAt(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    if (c.alpha() < 40)
+        return "clear";
+    const auto high = [](int v) { return v > 200; };
+    const auto low = [](int v) { return v < 60; };
+    if (high(c.red()) && low(c.green()) && low(c.blue()))
+        return "red";
+    if (low(c.red()) && low(c.green()) && high(c.blue()))
+        return "blue";
+    if (low(c.red()) && high(c.green()) && low(c.blue()))
+        return "green";
+    if (high(c.red()) && high(c.green()) && low(c.blue()))
+        return "yellow";
+    if (high(c.red()) && low(c.green()) && high(c.blue()))
+        return "magenta";
+    return "other";
+}
+
+TEST_F(ViewFixture, TheLinkRunsOnlyWhileSomethingVisibleMoves)
+{
+    EXPECT_TRUE(host.link);
+    const int renders = host.presents;
+
+    host.shown = false; // the window is covered
+    view->refreshDisplayLink();
+    EXPECT_FALSE(host.link);
+    host.shown = true;
+    view->refreshDisplayLink();
+    EXPECT_TRUE(host.link);
+    EXPECT_EQ(host.presents, renders + 2) << "every refresh renders at once";
+
+    player->setPlaying(false, false);
+    EXPECT_FALSE(host.link);
+    player->setPlaying(true, false);
+    player->setSuspended(true);
+    EXPECT_FALSE(host.link);
+    player->setSuspended(false);
+    EXPECT_TRUE(host.link);
+
+    // Zero-sized bounds: neither a render nor a link until laid out.
+    host.size = {0, 0};
+    const int before = host.presents;
+    view->refreshDisplayLink();
+    view->render();
+    EXPECT_EQ(host.presents, before);
+    host.size = {688, 800}; // resized: a new tree at scale 2, centred vertically
+    const std::string key = view->structureKey();
+    view->refreshDisplayLink();
+    EXPECT_TRUE(host.link);
+    EXPECT_NE(view->structureKey(), key);
+    EXPECT_EQ(host.picture.size(), QSize(688, 800));
+    EXPECT_EQ(view->actors().at(0)->position.y, 56 + 2 * 200.0);
+}
+
+TEST_F(ViewFixture, TicksFasterThanTwentyFourPerSecondAreDropped)
+{
+    for (const double rate : {60.0, 120.0}) {
+        SCOPED_TRACE(rate);
+        const int before = host.presents;
+        for (int i = 0; i < static_cast<int>(rate); ++i) {
+            clock->time += 1 / rate;
+            view->tick();
+        }
+        EXPECT_LE(host.presents - before, 24);
+        EXPECT_GE(host.presents - before, 20);
+    }
+}
+
+TEST_F(ViewFixture, RegionsShowThePerformerWhereItsQuadCanBeSeen)
+{
+    // Regions: tiles 0 (top left), 1 (top right), 2, 3, then the gaps.
+    struct Case {
+        const char* name;
+        Point position;
+        double width;
+        bool clipToPanels;
+        bool clipToSlot;
+        std::vector<bool> hidden;
+    };
+    const Case cases[] = {
+        {"crossing the gap", {172, 200}, 1, false, false, {false, false, true, true, false}},
+        {"crossing, kept to the tiles", {172, 200}, 1, true, false, {false, false, true, true, true}},
+        {"crossing, kept to its own tile", {172, 200}, 1, false, true, {false, true, true, true, true}},
+        {"wholly inside a tile", {82, 200}, 1, false, false, {false, true, true, true, true}},
+        // Anchored at a quarter of its width: unmirrored the body lies inside
+        // tile 1, mirrored it reaches back over the gap into tile 0.
+        {"unmirrored", {215, 200}, 1, false, false, {true, false, true, true, true}},
+        {"mirrored", {215, 200}, -1, false, false, {false, false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.position = c.position;
+        frame.scale = {c.width, 1};
+        frame.clipToPanels = c.clipToPanels;
+        frame.clipToSlot = c.clipToSlot;
+        view->render();
+        EXPECT_EQ(hiddenRegions(), c.hidden);
+    }
+}
+
+TEST_F(ViewFixture, EffectsAreDrawnOnlyInTheMomentsTileAndAtMostThree)
+{
+    frame.effects.assign(4, HeroEffect {"spark", {82, 250}, 1, 1, 0});
+    frame.effects[1].clip = "unknown"; // hidden, not drawn
+    view->render();
+    const auto shown = [&](std::size_t region) {
+        std::vector<bool> result;
+        for (const auto& layer : view->effectLayers().at(region))
+            result.push_back(!layer->hidden);
+        return result;
+    };
+    EXPECT_EQ(shown(0), std::vector<bool>({true, false, true}));
+    EXPECT_EQ(shown(1), std::vector<bool>({false, false, false}));
+    EXPECT_TRUE(view->effectLayers().at(4).empty()) << "the gap region has none";
+}
+
+TEST_F(ViewFixture, RestingHidesRegionsPatchesAndProps)
+{
+    frame.patches = {{"door", "open"}};
+    frame.props = {SceneProp {"cup-1", 103, "cup", {0.5, 0.5}, 0.5, {}, 1, true}};
+    view->render();
+    ASSERT_TRUE(view->patchLayers().contains("door"));
+    EXPECT_FALSE(view->patchLayers().at("door")->hidden);
+    EXPECT_EQ(view->propFrontSlots().at(2)->sublayers().size(), 1u);
+
+    // A prop moving behind the performer changes container, not layer.
+    const StageLayer* cup = view->propLayers().at("cup-1").get();
+    frame.props[0].front = false;
+    view->render();
+    EXPECT_TRUE(view->propFrontSlots().at(2)->sublayers().empty());
+    ASSERT_EQ(view->propBackSlots().at(2)->sublayers().size(), 1u);
+    EXPECT_EQ(view->propBackSlots().at(2)->sublayers()[0].get(), cup);
+
+    // A state without an image hides the patch instead of keeping the old one.
+    frame.patches = {{"door", "closed"}};
+    view->render();
+    EXPECT_TRUE(view->patchLayers().at("door")->hidden);
+
+    frame.patches = {{"door", "open"}};
+    player->setRestInterval(60);
+    player->restartRound();
+    clock->time += 20; // past the plan's end: resting
+    player->update();
+    ASSERT_TRUE(player->isResting());
+    EXPECT_FALSE(host.link);
+    EXPECT_EQ(hiddenRegions(), std::vector<bool>(5, true));
+    EXPECT_TRUE(view->patchLayers().at("door")->hidden);
+    EXPECT_TRUE(view->propBackSlots().at(2)->sublayers().empty());
+}
+
+TEST_F(ViewFixture, RenderedPixelsLieWhereThePlanPutsThem)
+{
+    // Picture rows count from the top: stage y 200..295 (the performer's feet
+    // at 200) is picture y 49..144.
+    frame.patches = {{"door", "open"}};
+    // Turned a quarter clockwise on screen: the right (yellow) half below.
+    frame.props = {SceneProp {"cup-1", 103, "cup", {0.5, 0.5}, 0.5, {0, 1, -1, 0, 0, 0}, 1, true}};
+    struct Case {
+        const char* name;
+        double width;
+        std::vector<std::tuple<int, int, std::string>> pixels;
+    };
+    const Case cases[] = {
+        {"unmirrored",
+            1,
+            {{30, 100, "clear"}, {80, 100, "red"}, {130, 100, "blue"}, {80, 55, "red"}, {80, 150, "clear"},
+                {80, 40, "clear"}}},
+        {"mirrored", -1, {{30, 100, "blue"}, {80, 100, "red"}, {130, 100, "clear"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.scale = {c.width, 1};
+        view->render();
+        const QImage& picture = host.picture;
+        ASSERT_EQ(picture.size(), QSize(344, 344));
+        for (const auto& [x, y, colour] : c.pixels)
+            EXPECT_EQ(colourAt(picture, x, y), colour) << x << "," << y;
+        // The patch in the upper left of tile 3 (picture x 196..246, y 188..221).
+        EXPECT_EQ(colourAt(picture, 220, 205), "magenta");
+        EXPECT_EQ(colourAt(picture, 220, 300), "clear");
+        EXPECT_EQ(colourAt(picture, 300, 205), "clear");
+        // The prop at the centre of tile 2, picture (82, 262), turned upright.
+        EXPECT_EQ(colourAt(picture, 82, 240), "green");
+        EXPECT_EQ(colourAt(picture, 82, 285), "yellow");
+        EXPECT_EQ(colourAt(picture, 50, 262), "clear");
+        if (const char* folder = std::getenv("PELLOWMAR_STAGE_PICTURES"))
+            picture.save(QDir(folder).filePath(QString("stage-%1.png").arg(c.name)));
+    }
+}
+
+} // namespace
+} // namespace pellowmar
