@@ -56,7 +56,7 @@ public:
     {
         while (next_ < sorted_.size() && sorted_[next_].y == row) {
             const SpriteRect& r = sorted_[next_];
-            pending_.push_back({r, std::vector<std::uint8_t>(boxBytes(r), 0)});
+            pending_.push_back({r, takeBuffer(boxBytes(r))});
             ++next_;
         }
         for (Pending& p : pending_) {
@@ -66,8 +66,10 @@ public:
         }
         auto done = std::stable_partition(pending_.begin(), pending_.end(),
             [row](const Pending& p) { return p.rect.y + p.rect.h != std::int64_t(row) + 1; });
-        for (auto it = done; it != pending_.end(); ++it)
+        for (auto it = done; it != pending_.end(); ++it) {
             pack(*it);
+            spare_.push_back(std::move(it->bytes));
+        }
         pending_.erase(done, pending_.end());
     }
 
@@ -82,6 +84,22 @@ private:
         SpriteRect rect;
         std::vector<std::uint8_t> bytes;
     };
+
+    // Every row of a pending frame is copied in before the frame is packed, so
+    // its buffer needs no clearing, and the buffers of packed frames serve the
+    // frames that start later: a sheet of equal cells allocates one band of
+    // buffers instead of one per frame.
+    std::vector<std::uint8_t> takeBuffer(std::size_t size)
+    {
+        std::vector<std::uint8_t> buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        if (buffer.size() != size)
+            buffer.resize(size);
+        return buffer;
+    }
 
     void pack(const Pending& frame)
     {
@@ -142,6 +160,7 @@ private:
     bool unplaceable_ = false;
     std::size_t next_ = 0;
     std::vector<Pending> pending_;
+    std::vector<std::vector<std::uint8_t>> spare_;
     std::vector<std::uint8_t> rawBuffer_;
     std::vector<std::uint8_t> compressBuffer_;
 };
