@@ -1,0 +1,253 @@
+// Sprite sheet decoding and frame storage on a large generated sheet: an
+// 8192 x 4096 RGBA sheet of 128 frames of 512 x 512, written by libpng (Qt's
+// writer) so that both readers see a file from a standard encoder.
+//
+// - DecodeSheet/ours and DecodeSheet/qt: the same file through our streaming
+//   decoder and through QImageReader.
+// - LoadSprites: a whole sprite folder load over that sheet; the counters give
+//   the peak of heap bytes in use during the load and the size of the decoded
+//   sheet it stays under.
+// - RebuildFrameOnCacheMiss: one 512 x 512 frame rebuilt from its cell; the
+//   frames are visited in turn, more than the decoded-frame cache holds, so
+//   every request misses.
+#include "stage/decoded-sprite-frames.h"
+#include "stage/sprite-frame-store.h"
+#include "stage/sprite-hero-loader.h"
+#include "stage/sprite-png-decoder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+
+// Heap accounting for the peak-memory figure: every allocation of the process
+// passes through these wrappers over glibc's own functions.
+extern "C" {
+void* __libc_malloc(size_t);
+void __libc_free(void*);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+std::atomic<long long> heapInUse {0};
+std::atomic<long long> heapPeak {0};
+
+void note(void* p)
+{
+    if (!p)
+        return;
+    const long long now = heapInUse += static_cast<long long>(malloc_usable_size(p));
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+void unnote(void* p)
+{
+    if (p)
+        heapInUse -= static_cast<long long>(malloc_usable_size(p));
+}
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    void* p = __libc_malloc(size);
+    note(p);
+    return p;
+}
+void free(void* p)
+{
+    unnote(p);
+    __libc_free(p);
+}
+void* calloc(size_t n, size_t size)
+{
+    void* p = __libc_calloc(n, size);
+    note(p);
+    return p;
+}
+void* realloc(void* old, size_t size)
+{
+    unnote(old);
+    void* p = __libc_realloc(old, size);
+    note(p ? p : (size == 0 ? nullptr : old));
+    return p;
+}
+void* memalign(size_t alignment, size_t size)
+{
+    void* p = __libc_memalign(alignment, size);
+    note(p);
+    return p;
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    void* p = memalign(alignment, size);
+    if (!p)
+        return 12; // ENOMEM
+    *out = p;
+    return 0;
+}
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pellowmar;
+
+constexpr int sheetWidth = 8192;
+constexpr int sheetHeight = 4096;
+constexpr int cell = 512;
+constexpr int columns = sheetWidth / cell;
+constexpr int rows = sheetHeight / cell;
+
+struct Fixture {
+    fs::path folder;
+    fs::path sheet;
+    std::vector<SpriteRect> rects;
+};
+
+// Each frame is a shaded figure with a pattern on a transparent ground, so the
+// cells trim and compress as character frames do.
+const Fixture& fixture()
+{
+    static const Fixture made = [] {
+        Fixture f;
+        f.folder = fs::temp_directory_path() / "pellowmar-stage-bench";
+        fs::create_directories(f.folder);
+        f.sheet = f.folder / "sheet.png";
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                f.rects.push_back({c * cell, r * cell, cell, cell});
+        if (!fs::exists(f.sheet)) {
+            QImage image(sheetWidth, sheetHeight, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int i = 0; i < rows * columns; ++i) {
+                const QRectF box(f.rects[i].x + 60 + i % 7 * 5, f.rects[i].y + 40, 380 - i % 5 * 9, 430);
+                QRadialGradient gradient(box.center(), box.width() / 2);
+                gradient.setColorAt(0, QColor::fromHsv(i * 37 % 360, 160, 240));
+                gradient.setColorAt(1, QColor::fromHsv(i * 53 % 360, 220, 90, 200));
+                painter.setBrush(gradient);
+                painter.setPen(QPen(QColor(20, 20, 30), 4));
+                painter.drawEllipse(box);
+                for (int s = 0; s < 24; ++s)
+                    painter.drawLine(box.topLeft() + QPointF(s * 15, 80), box.center() + QPointF(s * 3 - 36, s * 7));
+            }
+            painter.end();
+            QImageWriter writer(QString::fromStdString(f.sheet.string()), "png");
+            if (!writer.write(image))
+                std::abort();
+        }
+        return f;
+    }();
+    return made;
+}
+
+void writeFolder(const Fixture& f)
+{
+    std::string layout, animation, registration;
+    for (int i = 0; i < rows * columns; ++i) {
+        const auto& r = f.rects[i];
+        layout += (i ? "," : "") + std::string("{\"x\":") + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y)
+            + ",\"w\":512,\"h\":512}";
+        registration += (i ? "," : "") + std::string("{\"anchor\":[0.5,1],\"displayScale\":1}");
+    }
+    animation = "{\"frames\":" + std::to_string(rows * columns) + ",\"fps\":24,\"loop\":true}";
+    std::ofstream(f.folder / "manifest.json")
+        << "{\"sprite_sheet_alpha\":\"sheet.png\",\"frame_layout\":{\"sheetWidth\":8192,\"sheetHeight\":4096,"
+           "\"rows\":{\"all\":["
+        << layout << "]}},\"animation\":{\"rows\":{\"all\":" << animation << "}}}";
+    std::ofstream(f.folder / "registration.json")
+        << "{\"landingOffset\":0,\"rows\":{\"all\":[" << registration << "]}}";
+}
+
+void DecodeSheet_ours(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        decodePNG(f.sheet, sheetWidth, sheetHeight,
+            [&](std::uint32_t, const std::uint8_t* bytes) { sum += bytes[sheetWidth * 2]; });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * sheetWidth * sheetHeight * 4);
+}
+BENCHMARK(DecodeSheet_ours)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void DecodeSheet_qt(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        QImageReader reader(QString::fromStdString(f.sheet.string()));
+        reader.setAllocationLimit(1024);
+        QImage image = reader.read();
+        if (image.isNull())
+            state.SkipWithError("Qt could not read the sheet");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * sheetWidth * sheetHeight * 4);
+}
+BENCHMARK(DecodeSheet_qt)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void LoadSprites(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    writeFolder(f);
+    long long peak = 0;
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        const long long before = heapInUse.load();
+        heapPeak = before;
+        auto hero = loadSpriteHero(f.folder / "manifest.json", {"all"});
+        peak = std::max(peak, heapPeak.load() - before);
+        stored = hero->clips.at("all").frameCount();
+        benchmark::DoNotOptimize(hero);
+    }
+    state.counters["peakHeapMiB"] = double(peak) / (1 << 20);
+    state.counters["decodedSheetMiB"] = double(sheetWidth) * sheetHeight * 4 / (1 << 20);
+    state.counters["frames"] = double(stored);
+}
+BENCHMARK(LoadSprites)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void RebuildFrameOnCacheMiss(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    const auto store = SpriteFrameStore::create(f.sheet, {sheetWidth, sheetHeight, QImage::Format_ARGB32}, f.rects);
+    std::int64_t next = 0;
+    for (auto _ : state) {
+        QImage frame = store->image(next);
+        benchmark::DoNotOptimize(frame.constBits());
+        next = (next + 1) % std::int64_t(store->cells().size());
+    }
+    state.counters["storedMiB"] = double(store->storedBytes()) / (1 << 20);
+}
+BENCHMARK(RebuildFrameOnCacheMiss)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
