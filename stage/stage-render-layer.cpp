@@ -69,43 +69,83 @@ QTransform yDownTransform(double height)
 
 namespace {
 
-void paintLayer(QPainter& painter, const StageLayer& layer, const QTransform& parent, double parentOpacity)
+bool isDrawn(const StageLayer& layer) { return !layer.hidden && layer.opacity > 0; }
+
+// The device area that the layer's pictures and those of its sublayers cover.
+QRectF paintedExtent(const StageLayer& layer, const QTransform& local)
 {
-    if (layer.hidden || !(layer.opacity > 0))
+    QRectF extent;
+    if (!layer.contents.isNull())
+        extent = local.mapRect(QRectF(0, 0, layer.bounds.width, layer.bounds.height));
+    for (const auto& sublayer : layer.sublayers())
+        if (isDrawn(*sublayer))
+            extent |= paintedExtent(*sublayer, sublayer->toSuperlayer() * local);
+    return extent;
+}
+
+void paintLayer(QPainter& painter, const StageLayer& layer, const QTransform& parent, double parentOpacity,
+    QRectF& painted)
+{
+    if (!isDrawn(layer))
         return;
     const QTransform local = layer.toSuperlayer() * parent;
     const double opacity = parentOpacity * layer.opacity;
+    QRectF extent;
+    if (layer.mask) {
+        // Rasterising a clipping path costs in proportion to the area it
+        // spans; the gap region spans the whole stage. Limiting the clip to
+        // what is painted inside keeps a frame cheap.
+        extent = paintedExtent(layer, local).toAlignedRect();
+        if (extent.isEmpty())
+            return;
+    }
     painter.save();
-    painter.setTransform(local);
-    if (layer.mask)
+    if (layer.mask) {
+        painter.setTransform(QTransform());
+        painter.setClipRect(extent, Qt::IntersectClip);
+        painter.setTransform(local);
         painter.setClipPath(*layer.mask, Qt::IntersectClip);
+    }
+    painter.setTransform(local);
     if (!layer.contents.isNull() && layer.bounds.width > 0 && layer.bounds.height > 0) {
         painter.setOpacity(opacity);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, layer.smoothScaling);
         // The picture's top row belongs at the layer's top edge (largest y).
         painter.setTransform(yDownTransform(layer.bounds.height) * local);
         painter.drawImage(QRectF(0, 0, layer.bounds.width, layer.bounds.height), layer.contents);
+        painted |= local.mapRect(QRectF(0, 0, layer.bounds.width, layer.bounds.height));
     }
     for (const auto& sublayer : layer.sublayers())
-        paintLayer(painter, *sublayer, local, opacity);
+        paintLayer(painter, *sublayer, local, opacity, painted);
     painter.restore();
 }
 
 } // namespace
 
-QImage paintStageLayers(const StageLayer& root, Size size, double pixelRatio)
+void paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted)
 {
     const int width = std::max(0, static_cast<int>(std::ceil(size.width * pixelRatio)));
     const int height = std::max(0, static_cast<int>(std::ceil(size.height * pixelRatio)));
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    if (picture.isNull())
-        return picture;
-    picture.setDevicePixelRatio(pixelRatio);
+    if (picture.width() != width || picture.height() != height || picture.format() != QImage::Format_ARGB32_Premultiplied
+        || picture.devicePixelRatio() != pixelRatio) {
+        picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return;
+        picture.setDevicePixelRatio(pixelRatio);
+        picture.fill(Qt::transparent);
+        painted = {};
+    }
     QPainter painter(&picture);
+    // Only what the last paint into this picture covered needs clearing; a
+    // full clear of a large stage costs more than drawing the performer.
+    if (!painted.isEmpty()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(painted.toAlignedRect().adjusted(-1, -1, 1, 1), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painted = {};
     painter.setRenderHint(QPainter::Antialiasing, true);
-    paintLayer(painter, root, yDownTransform(size.height), 1.0);
-    return picture;
+    paintLayer(painter, root, yDownTransform(size.height), 1.0, painted);
 }
 
 } // namespace pellowmar

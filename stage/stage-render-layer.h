@@ -60,8 +60,11 @@ private:
 // From y-up coordinates of a space `height` high to y-down ones.
 QTransform yDownTransform(double height);
 
-// Draws the tree into a transparent picture of `size` points at `pixelRatio`
-// pixels per point. The root's coordinates are the picture's, y up.
-QImage paintStageLayers(const StageLayer& root, Size size, double pixelRatio);
+// Draws the tree into `picture`, a transparent picture of `size` points at
+// `pixelRatio` pixels per point, reallocated only when that size changes. The
+// root's coordinates are the picture's, y up. `painted` is the area the last
+// paint into this picture covered (in points, y down): it is cleared first and
+// then replaced by what this paint covers.
+void paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted);
 
 } // namespace pellowmar

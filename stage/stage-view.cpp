@@ -160,7 +160,12 @@ void StageView::render()
         for (const auto& slot : propFrontSlots_)
             slot->removeAllSublayers();
     }
-    host_.present(paintStageLayers(*root_, bounds, host_.devicePixelRatio()));
+    // Two pictures in turn: the host holds the one it shows, and the other
+    // is no longer shared, so it is painted in place without a new allocation.
+    const int index = nextPicture_;
+    nextPicture_ = 1 - nextPicture_;
+    paintStageLayers(*root_, bounds, host_.devicePixelRatio(), pictures_[index], painted_[index]);
+    host_.present(pictures_[index]);
 }
 
 void StageView::rebuild(const Mapping& mapping, Size bounds, bool gap)

@@ -8,8 +8,10 @@
 #include "stage/stage-player.h"
 #include "stage/stage-render-layer.h"
 
+#include <QImage>
 #include <QPainterPath>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
@@ -124,6 +126,9 @@ private:
     std::vector<std::string> depthKeys_;
     std::string structureKey_;
     double lastFrame_ = -std::numeric_limits<double>::infinity();
+    std::array<QImage, 2> pictures_;
+    std::array<QRectF, 2> painted_;
+    int nextPicture_ = 0;
 };
 
 } // namespace pellowmar
