@@ -1,9 +1,11 @@
 #include "stage/sprite-frames.h"
 #include "stage/stage-view.h"
+#include "stage/stage-view-window.h"
 #include "tests/stage/stage-player-fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QDir>
 
 namespace pellowmar {
@@ -280,6 +282,29 @@ TEST_F(ViewFixture, RenderedPixelsLieWhereThePlanPutsThem)
         if (const char* folder = std::getenv("PELLOWMAR_STAGE_PICTURES"))
             picture.save(QDir(folder).filePath(QString("stage-%1.png").arg(c.name)));
     }
+}
+
+TEST_F(ViewFixture, TheWindowRunsTheLinkOnlyWhileItIsShown)
+{
+    // A window needs the application object; this program makes none itself.
+    static int argc = 1;
+    static char name[] = "stage-player-tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    StageViewWindow window(player);
+    window.resize(344, 344);
+    EXPECT_FALSE(window.view().isLinkRunning()) << "not shown yet";
+    window.show();
+    for (int i = 0; i < 20 && !window.isExposed(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isExposed());
+    EXPECT_TRUE(window.view().isLinkRunning());
+    EXPECT_FALSE(window.view().regions().empty());
+    window.hide();
+    QCoreApplication::processEvents();
+    window.view().refreshDisplayLink();
+    EXPECT_FALSE(window.view().isLinkRunning());
 }
 
 } // namespace
