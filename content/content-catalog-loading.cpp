@@ -1,0 +1,341 @@
+#include "content/content-catalog-loading.h"
+
+#include "base/file.h"
+#include "base/json.h"
+#include "content/performer-directory.h"
+#include "content/product-error.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pellowmar {
+namespace {
+
+// Index and manifest files hold a few thousand entries at most; anything near
+// this size is not one of them.
+constexpr std::size_t maxIndexFileBytes = 64 * 1024 * 1024;
+
+const WorldScene* findScene(const std::vector<WorldScene>& pool, std::int64_t id)
+{
+    const auto found = std::find_if(pool.begin(), pool.end(), [id](const WorldScene& s) { return s.id == id; });
+    return found == pool.end() ? nullptr : &*found;
+}
+
+bool hasRepeats(const std::vector<WorldScene>& scenes, std::unordered_set<std::int64_t>& seen)
+{
+    for (const WorldScene& scene : scenes) {
+        if (!seen.insert(scene.id).second)
+            return true;
+    }
+    return false;
+}
+
+// The scenes of an optional "stories.json" or "performer-scenes.json"; none
+// when the file does not exist.
+std::vector<WorldScene> optionalListing(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return {};
+    return ContentCatalog::StoryListing::fromJson(parseJson(readFile(path, FollowLinks::yes, maxIndexFileBytes))).scenes;
+}
+
+std::set<std::string> pathsOf(const std::vector<ContentManifest::File>& files)
+{
+    std::set<std::string> paths;
+    for (const auto& file : files)
+        paths.insert(file.path);
+    return paths;
+}
+
+// A performer directory as the queries read it: the performers in list order and
+// their listings. Either the installed one or one version's own.
+struct DirectoryView {
+    std::shared_ptr<const std::vector<Performer>> performers;
+    std::function<std::optional<PerformerListing>(std::string_view)> listing;
+};
+
+DirectoryView installedDirectory()
+{
+    return {PerformerDirectory::performers(), [](std::string_view id) { return PerformerDirectory::listing(id); }};
+}
+
+// A name joined to the version folder must not lead out of it through a link;
+// a name that does not exist is left to the code that would read it.
+bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& relative)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder / relative, error)))
+        return true;
+    return resolvesInside(folder, folder / relative);
+}
+
+// The version's directory read by the rules the installation applies, without
+// installing it. Throws where the installation would.
+DirectoryView versionDirectory(const std::filesystem::path& folder, const ContentCatalog& catalog)
+{
+    for (const WorldScene& scene : catalog.allScenes()) {
+        if (!scene.key.empty() && !staysInside(folder, std::filesystem::path("Design") / scene.file))
+            throw PerformerDirectoryError::invalid(scene.key);
+    }
+    const std::optional<std::string> bytes
+        = readFileIfExists(folder / PerformerDirectory::fileName, FollowLinks::yes, maxIndexFileBytes);
+    if (!bytes) {
+        return {std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn()),
+            [](std::string_view) { return std::optional<PerformerListing>(); }};
+    }
+    const PerformerDirectoryFile file = PerformerDirectoryFile::fromJson(parseJson(*bytes));
+    if (file.format != 1)
+        throw PerformerDirectoryError::invalid(std::string(PerformerDirectory::fileName));
+    auto byID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+    for (const PerformerListing& listing : file.performers) {
+        if (!byID->emplace(listing.id, listing).second)
+            throw PerformerDirectoryError::invalid(std::string(PerformerDirectory::fileName));
+    }
+    std::vector<PerformerListing> sorted = file.performers;
+    std::sort(sorted.begin(), sorted.end(), &PerformerListing::precedes);
+    auto performers = std::make_shared<std::vector<Performer>>();
+    for (const PerformerListing& listing : sorted) {
+        performers->push_back(PerformerDirectory::performer(listing));
+        if (!staysInside(folder, listing.sprite))
+            throw PerformerDirectoryError::invalid(listing.id);
+    }
+    return {std::move(performers), [byID](std::string_view id) -> std::optional<PerformerListing> {
+                const auto found = byID->find(std::string(id));
+                if (found == byID->end())
+                    return std::nullopt;
+                return found->second;
+            }};
+}
+
+std::vector<Performer> completeIn(const DirectoryView& directory, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files)
+{
+    if (files.empty())
+        return {};
+    const std::set<std::string> paths = pathsOf(files);
+    const std::vector<WorldScene> pool = catalog.allScenes();
+    std::vector<Performer> result;
+    for (const Performer& performer : *directory.performers) {
+        const auto sprites = spriteFiles(performer);
+        const bool spritesListed = std::all_of(
+            sprites.begin(), sprites.end(), [&paths](const std::string& path) { return paths.contains(path); });
+        const bool scenesListed = spritesListed
+            && std::all_of(performer.sceneIDs.begin(), performer.sceneIDs.end(), [&](std::int64_t id) {
+                   const WorldScene* scene = findScene(pool, id);
+                   return scene && paths.contains("Design/" + scene->file);
+               });
+        if (scenesListed)
+            result.push_back(performer);
+    }
+    return result;
+}
+
+// The complete performers whose support equals `supported`.
+std::vector<Performer> bySupport(const DirectoryView& directory, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files, bool supported)
+{
+    std::vector<Performer> result;
+    for (Performer& performer : completeIn(directory, catalog, files)) {
+        const std::optional<PerformerListing> listing = directory.listing(performer.id);
+        const bool isSupported = !listing || missingCapabilities(listing->requirements).empty();
+        if (isSupported == supported)
+            result.push_back(std::move(performer));
+    }
+    return result;
+}
+
+// The first of the version's manifests that reads, decodes and is well formed.
+std::optional<ContentManifest> versionManifest(const std::filesystem::path& folder)
+{
+    for (const char* name : {".remote-manifest.json", ".manifest.json"}) {
+        try {
+            ContentManifest manifest
+                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxIndexFileBytes)));
+            if (manifest.isValid())
+                return manifest;
+        } catch (const FileError&) {
+        } catch (const JsonError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Performer> versionPerformers(const std::filesystem::path& folder, bool supported)
+{
+    const std::optional<ContentManifest> manifest = versionManifest(folder);
+    if (!manifest)
+        return {};
+    try {
+        const ContentCatalog catalog = loadContentCatalog(folder / "catalog.json", false);
+        return bySupport(versionDirectory(folder, catalog), catalog, manifest->files, supported);
+    } catch (const FileError&) {
+    } catch (const JsonError&) {
+    } catch (const ProductError&) {
+    } catch (const PerformerDirectoryError&) {
+    }
+    return {};
+}
+
+} // namespace
+
+ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool installingDirectory)
+{
+    ContentCatalog catalog = ContentCatalog::fromJson(parseJson(readFile(catalogFile, FollowLinks::yes, maxIndexFileBytes)));
+    const std::filesystem::path folder = catalogFile.parent_path();
+
+    std::unordered_set<std::int64_t> ids;
+    if (hasRepeats(catalog.scenes, ids))
+        throw ProductError::invalidContent();
+    // Each later list is checked against itself and every list before it.
+    catalog.storyScenes = optionalListing(folder / "stories.json");
+    if (hasRepeats(catalog.storyScenes, ids))
+        throw ProductError::invalidContent();
+    catalog.performerScenes = optionalListing(folder / "performer-scenes.json");
+    if (hasRepeats(catalog.performerScenes, ids))
+        throw ProductError::invalidContent();
+
+    const std::vector<WorldScene> pool = catalog.allScenes();
+    std::unordered_set<std::string> keys;
+    for (const WorldScene& scene : pool) {
+        if (!scene.hasValidOcclusionMasks() || !scene.isValid())
+            throw ProductError::invalidContent();
+    }
+    for (const WorldScene& scene : pool) {
+        if (!keys.insert(scene.key).second)
+            throw ProductError::invalidContent();
+    }
+
+    if (installingDirectory) {
+        try {
+            PerformerDirectory::install(folder, pool);
+        } catch (const FileError&) {
+            throw ProductError::invalidContent();
+        } catch (const JsonError&) {
+            throw ProductError::invalidContent();
+        } catch (const PerformerDirectoryError&) {
+            throw ProductError::invalidContent();
+        }
+    }
+    return catalog;
+}
+
+std::vector<Performer> completePerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return completeIn(installedDirectory(), catalog, files);
+}
+
+std::vector<Performer> supportedPerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return bySupport(installedDirectory(), catalog, files, true);
+}
+
+std::vector<Performer> unsupportedPerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return bySupport(installedDirectory(), catalog, files, false);
+}
+
+std::vector<Performer> playablePerformers(const std::filesystem::path& versionFolder)
+{
+    return versionPerformers(versionFolder, true);
+}
+
+std::vector<Performer> performersAwaitingUpdate(const std::filesystem::path& versionFolder)
+{
+    return versionPerformers(versionFolder, false);
+}
+
+std::vector<ContentManifest::File> sceneFiles(const Performer& performer, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files)
+{
+    const std::vector<WorldScene> pool = catalog.allScenes();
+    std::set<std::string> pictures;
+    for (std::int64_t id : performer.sceneIDs) {
+        if (const WorldScene* scene = findScene(pool, id))
+            pictures.insert("Design/" + scene->file);
+    }
+    const std::string spritePrefix = performer.sprite + "/";
+    std::vector<ContentManifest::File> result;
+    for (const auto& file : files) {
+        if (ContentManifest::alwaysKeptPaths().contains(file.path) || pictures.contains(file.path)
+            || file.path.starts_with(spritePrefix))
+            result.push_back(file);
+    }
+    return result;
+}
+
+std::vector<ContentManifest::File> requiredFiles(const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files)
+{
+    const std::set<std::string> paths = pathsOf(files);
+    std::set<std::string> required;
+    for (const Performer& performer : supportedPerformers(catalog, files)) {
+        const std::string portrait = portraitPath(performer);
+        if (paths.contains(portrait)) {
+            required.insert(portrait);
+        } else {
+            for (std::string& path : spriteFiles(performer))
+                required.insert(std::move(path));
+        }
+    }
+    std::vector<ContentManifest::File> result;
+    for (const auto& file : files) {
+        if (required.contains(file.path))
+            result.push_back(file);
+    }
+    return result;
+}
+
+const std::set<std::string>& directoryCapabilities()
+{
+    static const std::set<std::string> ids {
+        "core.actors@1",
+        "core.bridge@1",
+        "core.clip@1",
+        "core.contact.registration@1",
+        "core.document.environment@1",
+        "core.environment@1",
+        "core.layout.fixed@1",
+        "core.occlusion@1",
+        "core.patches@1",
+        "core.props@1",
+        "core.route.free@1",
+        "core.sprite.atlas@1",
+        "core.timeline@1",
+        "core.track.baked@1",
+        "core.track.path@1",
+        "core.track.shift@1",
+        "core.variant.shuffle@1",
+        "native.aying@1",
+        "native.shiyue@1",
+        "native.skate-runup@1",
+    };
+    return ids;
+}
+
+std::vector<std::string> missingCapabilities(const std::vector<std::string>& requirements)
+{
+    std::vector<std::string> result;
+    for (const std::string& id : requirements) {
+        if (!directoryCapabilities().contains(id))
+            result.push_back(id);
+    }
+    return result;
+}
+
+std::vector<std::string> spriteFiles(const Performer& performer)
+{
+    return {performer.sprite + "/manifest.json", performer.sprite + "/registration.json",
+        performer.sprite + "/sprite-sheet-alpha.png"};
+}
+
+std::string portraitPath(const Performer& performer)
+{
+    return performer.sprite + "/portrait.png";
+}
+
+} // namespace pellowmar
