@@ -1,0 +1,72 @@
+#include "stage/cast-loading.h"
+
+#include "base/file.h"
+#include "base/json.h"
+#include "content/content-catalog-loading.h"
+#include "content/performer-directory.h"
+#include "content/product-error.h"
+#include "performance/performer-runtime.h"
+#include "stage/sprite-hero-loader.h"
+#include "stage/sprite-load-error.h"
+#include "stage/sprite-png-decoder.h"
+
+#include <algorithm>
+
+namespace pellowmar {
+namespace {
+
+// Every scene of the performer is in the pool and its picture is on disk.
+bool picturesPresent(const Performer& performer, const std::vector<WorldScene>& pool,
+    const std::filesystem::path& folder)
+{
+    std::vector<const WorldScene*> scenes;
+    for (std::int64_t id : performer.sceneIDs) {
+        const auto found = std::find_if(pool.begin(), pool.end(), [id](const WorldScene& s) { return s.id == id; });
+        if (found == pool.end())
+            return false;
+        scenes.push_back(&*found);
+    }
+    return std::all_of(scenes.begin(), scenes.end(), [&folder](const WorldScene* scene) {
+        std::error_code error;
+        return std::filesystem::exists(folder / "Design" / scene->file, error);
+    });
+}
+
+std::shared_ptr<const SpriteHero> loadedHero(const Performer& performer, const std::filesystem::path& folder)
+{
+    try {
+        return loadSpriteHero(folder / performer.sprite / "manifest.json", performer.clips);
+    } catch (const SpriteLoadError&) {
+    } catch (const SpritePNGError&) {
+    } catch (const FileError&) {
+    } catch (const JsonError&) {
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LoadedCast loadCast(const std::filesystem::path& versionFolder, const std::optional<std::set<std::string>>& performerIDs)
+{
+    LoadedCast loaded;
+    loaded.catalog = loadContentCatalog(versionFolder / "catalog.json", true);
+    const std::vector<WorldScene> pool = loaded.catalog.allScenes();
+    for (const Performer& performer : *PerformerDirectory::performers()) {
+        if (performerIDs && !performerIDs->contains(performer.id))
+            continue;
+        if (!picturesPresent(performer, pool, versionFolder))
+            continue;
+        std::shared_ptr<const SpriteHero> hero = loadedHero(performer, versionFolder);
+        if (!hero)
+            continue;
+        const std::optional<PerformerRuntime> runtime = performerDirectoryRuntime(performer.id);
+        if (!runtime || !runtime->supportsSprite(*hero) || !runtime->supportsCatalog(loaded.catalog))
+            continue;
+        loaded.cast.emplace_back(performer, std::move(hero));
+    }
+    if (loaded.cast.empty())
+        throw ProductError::invalidContent();
+    return loaded;
+}
+
+} // namespace pellowmar
