@@ -1,0 +1,187 @@
+#include "detection/gallery-locator.h"
+
+#include "detection/gallery-alignment-error.h"
+#include "platform/window-system.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace pellowmar {
+namespace {
+
+bool withinHostLimits(double side) { return side >= minimumHostWindowSide && side <= maximumHostWindowSide; }
+
+// The host may run several processes; any window of theirs counts as the
+// host's, as does any window carrying the host's class.
+std::set<std::int32_t> hostProcesses(const std::vector<WindowInfo>& windows)
+{
+    std::set<std::int32_t> pids;
+    for (const auto& window : windows)
+        if (window.windowClass == widgetHostWindowClass && window.ownerPID)
+            pids.insert(*window.ownerPID);
+    return pids;
+}
+
+bool isHostWindow(const WindowInfo& window, const std::set<std::int32_t>& pids)
+{
+    return window.windowClass == widgetHostWindowClass || (window.ownerPID && pids.count(*window.ownerPID));
+}
+
+// Windows the window manager keeps at the desktop, nearly invisible ones and
+// ones without a place cannot hide a tile.
+bool canCover(const WindowInfo& window)
+{
+    if (!window.layer || *window.layer < 0)
+        return false;
+    if (window.alpha && *window.alpha <= 0.05)
+        return false;
+    return window.bounds.has_value();
+}
+
+} // namespace
+
+GalleryWindowState GalleryLocator::windowState(const std::vector<TileMatch>& tiles) const
+{
+    std::vector<WindowInfo> windows;
+    try {
+        windows = windowSystem_.windows();
+    } catch (const WindowSystemError&) {
+        return {std::nullopt, {}, true};
+    }
+
+    GalleryWindowState state;
+    const auto pids = hostProcesses(windows);
+    for (const auto& window : windows)
+        if (isHostWindow(window, pids) && window.bounds && withinHostLimits(window.bounds->width())
+            && withinHostLimits(window.bounds->height()))
+            state.hostWindows.insert(window.windowID);
+    if (tiles.empty()) {
+        state.matches = std::vector<TileMatch> {};
+        return state;
+    }
+
+    const auto untraceable = [&] { return GalleryWindowState {std::nullopt, state.hostWindows, true}; };
+    std::vector<TileMatch> matches;
+    for (const auto& tile : tiles) {
+        const auto entry = std::find_if(
+            windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.windowID == tile.windowID; });
+        if (entry == windows.end() || !entry->bounds)
+            return untraceable();
+        if (entry->ownerPID.has_value() != tile.ownerPID.has_value()
+            || (entry->ownerPID && *entry->ownerPID != *tile.ownerPID))
+            return untraceable();
+        TileMatch current = tile;
+        current.frame = entry->bounds->insetBy(tile.contentInset, tile.contentInset);
+        matches.push_back(current);
+        // A neighbour that only touches the tile's edge is not a cover.
+        const Rect core = current.frame.insetBy(1, 1);
+        for (auto front = windows.begin(); front != entry && !state.covered; ++front)
+            if (canCover(*front) && front->bounds->intersects(core))
+                state.covered = true;
+    }
+    state.matches = std::move(matches);
+    return state;
+}
+
+GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int64_t>& order,
+    const std::optional<ReferenceTiles>& references, const Progress& progress,
+    const CancellationToken& cancellation) const
+{
+    if (!windowSystem_.screenCaptureAllowed())
+        throw GalleryAlignmentError(GalleryAlignmentError::Permission {});
+
+    std::vector<WindowInfo> windows;
+    std::vector<DisplayInfo> displays;
+    try {
+        windows = windowSystem_.windows();
+        displays = windowSystem_.displays();
+    } catch (const WindowSystemError& error) {
+        throw GalleryAlignmentError(GalleryAlignmentError::Unavailable {error.description()});
+    }
+
+    const auto signatures = referenceSignatures(references);
+
+    std::vector<WindowInfo> widgets;
+    const auto pids = hostProcesses(windows);
+    for (const auto& window : windows) {
+        if (!isHostWindow(window, pids) || !window.bounds)
+            continue;
+        const Rect& b = *window.bounds;
+        if (withinHostLimits(b.width()) && std::abs(b.width() - b.height()) < 5)
+            widgets.push_back(window);
+    }
+
+    std::vector<TileMatch> matches;
+    std::vector<int> unconfirmed;
+    GalleryScanProgress scan;
+    std::set<std::uint32_t> displaysUsed;
+    for (const auto& display : displays) {
+        cancellation.throwIfCancelled();
+        std::vector<const WindowInfo*> onDisplay;
+        for (const auto& widget : widgets)
+            if (display.frame.contains(*widget.bounds))
+                onDisplay.push_back(&widget);
+        if (onDisplay.empty())
+            continue;
+
+        const QImage screenshot
+            = windowSystem_.capture(display).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        const double px = screenshot.width() / display.frame.width();
+        const double py = screenshot.height() / display.frame.height();
+        for (const WindowInfo* widget : onDisplay) {
+            const Rect& bounds = *widget->bounds;
+            const QRect cropRect(int(std::lround((bounds.x() - display.frame.x()) * px)),
+                int(std::lround((bounds.y() - display.frame.y()) * py)), int(std::lround(bounds.width() * px)),
+                int(std::lround(bounds.height() * py)));
+            const QImage window = screenshot.copy(cropRect);
+            const auto reading = readSlot(window, bounds.size);
+            if (!reading)
+                continue;
+            const auto identified = identify(window, signatures, bounds.width(), bounds.height());
+            const bool sameSlot = !identified.notFound && identified.slot == reading->slot;
+            if (signatures) {
+                if (sameSlot)
+                    scan.scenes.insert(reading->slot);
+                else
+                    unconfirmed.push_back(reading->slot);
+            }
+            TileMatch match;
+            match.style = reading->slot;
+            match.contentInset = sameSlot ? identified.inset : reading->inset;
+            match.frame = bounds.insetBy(match.contentInset, match.contentInset);
+            match.score = identified.notFound ? 1 : identified.score;
+            match.windowID = widget->windowID;
+            match.ownerPID = widget->ownerPID;
+            matches.push_back(match);
+            displaysUsed.insert(display.displayID);
+            if (progress) {
+                scan.identified.insert(reading->slot);
+                progress(scan);
+            }
+        }
+    }
+
+    GalleryGrid fitted;
+    try {
+        fitted = GalleryGrid::fit(matches, int(grid.rows), int(grid.columns), order, true);
+    } catch (const GalleryAlignmentError& error) {
+        if (error.as<GalleryAlignmentError::Missing>() && !matches.empty()) {
+            const auto state = windowState(matches);
+            if (state.matches && state.covered)
+                throw GalleryAlignmentError(GalleryAlignmentError::Obscured {});
+        }
+        throw;
+    }
+    if (displaysUsed.size() != 1)
+        throw GalleryAlignmentError(GalleryAlignmentError::Displays {int(displaysUsed.size())});
+    if (!unconfirmed.empty())
+        throw GalleryAlignmentError(GalleryAlignmentError::Content {unconfirmed});
+    if (windowState(fitted.tiles).covered)
+        throw GalleryAlignmentError(GalleryAlignmentError::Covered {});
+    return {fitted, *displaysUsed.begin()};
+}
+
+} // namespace pellowmar
