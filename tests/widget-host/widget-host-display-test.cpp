@@ -1,0 +1,221 @@
+// The host program on a real X11 desktop: its windows, where they stand, what
+// they show, and how a reload after a new publication redraws them.
+#include "detection/tile-reading.h"
+#include "store/widget-receipt.h"
+#include "tests/store/store-fixture.h"
+#include "tests/support/temp-dir.h"
+#include "tests/widgets/published-content.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace pellowmar {
+namespace {
+
+struct HostWindow {
+    QRect geometry; // root coordinates
+    QImage pixels;
+};
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr), &std::free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::string wmClass(xcb_connection_t* c, xcb_window_t window)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
+        &std::free);
+    if (!reply)
+        return {};
+    const char* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const std::string both(data, xcb_get_property_value_length(reply.get()));
+    const auto split = both.find('\0');
+    return split == std::string::npos ? std::string() : std::string(both.c_str() + split + 1);
+}
+
+// The managed windows of one process whose class is the host identity.
+std::vector<HostWindow> hostWindows(xcb_connection_t* c, qint64 pid)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::vector<HostWindow> found;
+    for (xcb_window_t window : cardinals(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        const auto pids = cardinals(c, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (pids.size() != 1 || pids[0] != pid || wmClass(c, window) != "dev.pellowmar.widget-host")
+            continue;
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr), &std::free);
+        if (!geometry || !origin)
+            continue;
+        HostWindow host {QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height), {}};
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+            xcb_get_image_reply(c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
+                nullptr),
+            &std::free);
+        if (image && image->depth == 24) {
+            const QImage view(xcb_get_image_data(image.get()), geometry->width, geometry->height,
+                geometry->width * 4, QImage::Format_RGB32);
+            host.pixels = view.copy();
+        }
+        found.push_back(std::move(host));
+    }
+    return found;
+}
+
+class WidgetHostDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int argc = 1;
+        static char name[] = "widget-host-display-test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        std::filesystem::create_directories(dir / "runtime");
+        ::chmod((dir / "runtime").c_str(), 0700);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
+        environment.insert("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN);
+        connection = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    }
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    QProcess& start(const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(PELLOWMAR_WIDGET_HOST), arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        processes.push_back(std::move(process));
+        return *processes.back();
+    }
+    // One command-line call, its exit status and error output.
+    std::pair<int, QString> run(const QStringList& arguments)
+    {
+        QProcess& process = start(arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    // Polls until `ready` holds; the deadline only bounds a broken run.
+    template <typename F>
+    bool eventually(F ready)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000) {
+            if (ready())
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+
+    // Slot read from each window, keyed by its top-left corner.
+    std::map<std::pair<int, int>, std::pair<int, int>> readings(qint64 pid)
+    {
+        std::map<std::pair<int, int>, std::pair<int, int>> result; // corner -> (side, slot)
+        for (const HostWindow& window : hostWindows(connection, pid)) {
+            const auto reading = window.pixels.isNull()
+                ? std::nullopt
+                : readSlot(window.pixels, Size {double(window.geometry.width()), double(window.geometry.height())});
+            if (window.geometry.width() == window.geometry.height())
+                result[{window.geometry.x(), window.geometry.y()}] = {window.geometry.width(), reading ? reading->slot : -1};
+        }
+        return result;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    test::TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    xcb_connection_t* connection = nullptr;
+};
+
+TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
+{
+    const SharedStore store(dir / "data" / "group.dev.pellowmar.shared");
+    PublishedDesktop publication = test::publicationOn({2, 2}, std::vector<std::int64_t> {2, 0, 3, 1});
+    test::writePublishedContent(store, publication);
+    writeFileAtomically(dir / "config" / "pellowmar-widget-host" / "widgets.json", R"({"widgets":[
+        {"id":1,"kind":"PellowmarGallerySlot1","family":"small","x":100,"y":120},
+        {"id":2,"kind":"PellowmarGallerySlot2","family":"small","x":300,"y":120},
+        {"id":3,"kind":"PellowmarGallerySlot3","family":"large","x":100,"y":400},
+        {"id":4,"kind":"PellowmarGallerySlot4","family":"small","x":500,"y":400,"configuration":{"alwaysFullColor":false}}
+    ]})");
+
+    QProcess& host = start({});
+    const std::map<std::pair<int, int>, std::pair<int, int>> expected {
+        {{100, 120}, {164, 0}}, {{300, 120}, {164, 1}}, {{100, 400}, {344, 2}}, {{500, 400}, {164, 3}}};
+    std::map<std::pair<int, int>, std::pair<int, int>> seen;
+    EXPECT_TRUE(eventually([&] { return (seen = readings(host.processId())) == expected; }))
+        << "windows seen: " << seen.size() << "; host said: " << host.readAllStandardError().toStdString();
+    for (int slot = 0; slot < 4; ++slot) {
+        const auto receipt = store.readReceipt(slot, publication);
+        ASSERT_TRUE(receipt) << slot;
+        EXPECT_EQ(receipt->width, slot == 2 ? 344 : 164);
+    }
+
+    // A second host refuses to start and says why.
+    const auto [status, message] = run({});
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(message.contains("already runs")) << message.toStdString();
+
+    // A new publication shows after a reload: the receipts answer its revision.
+    publication.revision = Uuid::random();
+    store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(publication.toJson()));
+    EXPECT_EQ(run({"reload"}).first, 0);
+    EXPECT_TRUE(eventually([&] {
+        for (int slot = 0; slot < 4; ++slot)
+            if (!store.readReceipt(slot, publication))
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(readings(host.processId()), expected);
+
+    // Placed from the command line, moved, removed.
+    EXPECT_EQ(run({"add", "PellowmarGallerySlot9", "--family", "large", "--at", "900,100"}).first, 0);
+    EXPECT_TRUE(eventually([&] { return readings(host.processId()).count({900, 100}) == 1; }));
+    EXPECT_EQ((readings(host.processId())[{900, 100}]), std::make_pair(344, 8));
+    EXPECT_EQ(run({"remove", "5"}).first, 0);
+    EXPECT_TRUE(eventually([&] { return readings(host.processId()) == expected; }));
+}
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,203 @@
+// The host's widget file, control requests and command line, with a small
+// stand-in for the extension.
+#include "widget-host/host-command-line.h"
+#include "widget-host/widget-collection.h"
+#include "widget-host/widget-host-control.h"
+#include "widgets/widget-extension-interface.h"
+
+#include "base/file.h"
+#include "tests/support/temp-dir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+class FakeExtension : public WidgetExtension {
+public:
+    QList<WidgetKindDescription> kinds() const override
+    {
+        return {{"PellowmarGallerySlot1", "01", "", {"small", "large"}}, {"PellowmarGallery", "", "", {"small", "large"}}};
+    }
+    std::optional<QJsonObject> normalizedConfiguration(const QString&, const QJsonObject& values) const override
+    {
+        QJsonObject result {{"alwaysFullColor", true}};
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it.key() != QLatin1String("alwaysFullColor") || !it.value().isBool())
+                return std::nullopt;
+            result[it.key()] = it.value();
+        }
+        return result;
+    }
+    std::optional<WidgetEntry> placeholder(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetEntry {}; }
+    std::optional<WidgetEntry> snapshot(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetEntry {}; }
+    std::optional<WidgetTimeline> timeline(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetTimeline {}; }
+    RenderedWidget render(const WidgetEntry&, const QSize&) const override { return {}; }
+};
+
+struct ControlFixture {
+    test::TempDir dir;
+    std::filesystem::path file = dir / "config" / "widgets.json";
+    FakeExtension extension;
+    int changes = 0;
+    int reloads = 0;
+    WidgetHostControl control {extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }}};
+
+    QJsonObject ask(const QJsonObject& request) { return control.answer(QJsonDocument(request).toJson(QJsonDocument::Compact)); }
+    QJsonArray widgets() { return ask({{"request", "configurations"}}).value("widgets").toArray(); }
+};
+
+TEST(WidgetHostControl, AddMoveRemoveAreSavedAndListed)
+{
+    ControlFixture f;
+    const QJsonObject added = f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"family", "large"},
+        {"configuration", QJsonObject {{"alwaysFullColor", false}}}, {"position", QJsonObject {{"x", 100}, {"y", 120}}}});
+    ASSERT_TRUE(added.value("ok").toBool()) << QJsonDocument(added).toJson().toStdString();
+    const int id = added.value("id").toInt();
+    f.ask({{"request", "add"}, {"kind", "PellowmarGallery"}});
+
+    QJsonObject first = f.widgets().at(0).toObject();
+    EXPECT_EQ(first.value("kind").toString(), "PellowmarGallerySlot1");
+    EXPECT_EQ(first.value("family").toInt(), 2); // the raw value the app reads
+    EXPECT_EQ(first.value("configuration").toObject(), (QJsonObject {{"alwaysFullColor", false}}));
+    EXPECT_EQ(first.value("position").toObject(), (QJsonObject {{"x", 100}, {"y", 120}}));
+    EXPECT_FALSE(first.value("debugDescription").toString().isEmpty());
+    // An unconfigured widget gets the intent's defaults.
+    EXPECT_EQ(f.widgets().at(1).toObject().value("configuration").toObject(), (QJsonObject {{"alwaysFullColor", true}}));
+
+    EXPECT_TRUE(f.ask({{"request", "move"}, {"id", id}, {"position", QJsonObject {{"x", -5}, {"y", 7}}}}).value("ok").toBool());
+    EXPECT_TRUE(f.ask({{"request", "reloadAllTimelines"}}).value("ok").toBool());
+    EXPECT_EQ(f.reloads, 1);
+
+    // What was saved is what the next host starts with.
+    const WidgetCollection saved = WidgetCollection::load(f.file);
+    ASSERT_EQ(saved.widgets().size(), 2u);
+    EXPECT_EQ(saved.widgets()[0].position, QPoint(-5, 7));
+    EXPECT_EQ(saved.widgets()[0].family, HostFamily::large);
+
+    EXPECT_TRUE(f.ask({{"request", "remove"}, {"id", id}}).value("ok").toBool());
+    EXPECT_EQ(WidgetCollection::load(f.file).widgets().size(), 1u);
+    EXPECT_EQ(f.changes, 4);
+    // Ids are never reused, even after a restart.
+    WidgetCollection restarted = WidgetCollection::load(f.file);
+    EXPECT_GT(restarted.add({}), id + 1);
+}
+
+TEST(WidgetHostControl, MalformedRequestsAreRefusedAndChangeNothing)
+{
+    ControlFixture f;
+    ASSERT_TRUE(f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}}).value("ok").toBool());
+    const std::string before = readFile(f.file);
+    const QByteArray lines[] = {
+        "not json",
+        "[1,2]",
+        R"({"request":"explode"})",
+        R"({"request":"add","kind":"PellowmarGallerySlot10"})",
+        R"({"request":"add","kind":"PellowmarGallerySlot1","family":"medium"})",
+        R"({"request":"add","kind":"PellowmarGallerySlot1","configuration":{"alwaysFullColor":"yes"}})",
+        R"({"request":"add","kind":"PellowmarGallerySlot1","configuration":[]})",
+        R"({"request":"add","kind":"PellowmarGallerySlot1","position":{"x":1.5,"y":2}})",
+        R"({"request":"add","kind":"PellowmarGallerySlot1","position":"100,120"})",
+        R"({"request":"remove","id":99})",
+        R"({"request":"remove","id":"1"})",
+        R"({"request":"move","id":1})",
+        R"({"request":"move","id":99,"position":{"x":1,"y":2}})",
+    };
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QJsonObject reply = f.control.answer(line);
+        EXPECT_FALSE(reply.value("ok").toBool());
+        EXPECT_FALSE(reply.value("error").toString().isEmpty());
+    }
+    EXPECT_EQ(readFile(f.file), before);
+    EXPECT_EQ(f.widgets().size(), 1);
+    EXPECT_EQ(f.changes, 1);
+}
+
+TEST(WidgetCollection, MalformedFilesAreRefusedWithTheReason)
+{
+    const struct {
+        const char* bytes;
+        const char* reason;
+    } cases[] = {
+        {"{", "not JSON"},
+        {R"([])", "\"widgets\" list"},
+        {R"({"widgets":[1]})", "widget 0: not an object"},
+        {R"({"widgets":[{"id":1,"kind":"K","family":"huge","x":0,"y":0}]})", "\"family\""},
+        {R"({"widgets":[{"id":1,"kind":"K","family":"small","x":0.5,"y":0}]})", "\"x\""},
+        {R"({"widgets":[{"id":1,"kind":"K","family":"small","x":0,"y":0,"configuration":3}]})", "\"configuration\""},
+        {R"({"widgets":[{"id":1,"kind":"K","family":"small","x":0,"y":0},{"id":1,"kind":"K","family":"small","x":0,"y":0}]})",
+            "repeats"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        test::TempDir dir;
+        const auto file = dir.write("widgets.json", c.bytes);
+        try {
+            WidgetCollection::load(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const WidgetFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(file), c.bytes);
+    }
+    test::TempDir dir;
+    EXPECT_TRUE(WidgetCollection::load(dir / "absent.json").widgets().empty());
+}
+
+TEST(WidgetCollection, EqualConfigurationsIgnoreIdentityAndPosition)
+{
+    const PlacedWidget a {1, "PellowmarGallerySlot2", HostFamily::small, {{"alwaysFullColor", true}}, {0, 0}};
+    PlacedWidget b = a;
+    b.id = 2;
+    b.position = {300, 40};
+    EXPECT_TRUE(a.sameConfiguration(b));
+    for (auto change : {+[](PlacedWidget& w) { w.kind = "PellowmarGallerySlot3"; },
+             +[](PlacedWidget& w) { w.family = HostFamily::large; },
+             +[](PlacedWidget& w) { w.configuration["alwaysFullColor"] = false; }}) {
+        PlacedWidget c = a;
+        change(c);
+        EXPECT_FALSE(a.sameConfiguration(c));
+    }
+}
+
+TEST(HostCommandLine, CommandsBecomeRequests)
+{
+    const struct {
+        QStringList arguments;
+        const char* request; // compact JSON, or null for a usage error
+    } cases[] = {
+        {{"list"}, R"({"request":"configurations"})"},
+        {{"reload"}, R"({"request":"reloadAllTimelines"})"},
+        {{"add", "PellowmarGallerySlot1", "--family", "large", "--at", "100,120"},
+            R"({"family":"large","kind":"PellowmarGallerySlot1","position":{"x":100,"y":120},"request":"add"})"},
+        {{"add", "PellowmarGallery", "--configuration", R"({"slot":3})"},
+            R"({"configuration":{"slot":3},"kind":"PellowmarGallery","request":"add"})"},
+        {{"remove", "4"}, R"({"id":4,"request":"remove"})"},
+        {{"move", "4", "--at", "-10,20"}, R"({"id":4,"position":{"x":-10,"y":20},"request":"move"})"},
+        {{"add"}, nullptr},
+        {{"add", "K", "--at", "1;2"}, nullptr},
+        {{"add", "K", "--family"}, nullptr},
+        {{"add", "K", "--colour", "red"}, nullptr},
+        {{"remove", "four"}, nullptr},
+        {{"move", "4", "--at"}, nullptr},
+        {{"list", "extra"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto parsed = parseHostCommand(c.arguments);
+        if (!c.request) {
+            EXPECT_TRUE(std::holds_alternative<QString>(parsed));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<HostCommand>(parsed));
+        EXPECT_EQ(QJsonDocument(std::get<HostCommand>(parsed).request).toJson(QJsonDocument::Compact).toStdString(), c.request);
+    }
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(parseHostCommand({})));
+}
+
+} // namespace
+} // namespace pellowmar

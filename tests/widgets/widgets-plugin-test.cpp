@@ -1,0 +1,245 @@
+// The widget extension loaded the way the host loads it, over a group container
+// in a temporary folder.
+#include "widgets/widget-extension-interface.h"
+
+#include "base/json.h"
+#include "content/content-catalog.h"
+#include "content/scene-identity.h"
+#include "detection/tile-reading.h"
+#include "store/widget-receipt.h"
+#include "tests/store/store-fixture.h"
+#include "tests/support/temp-dir.h"
+#include "tests/widgets/published-content.h"
+#include "widgets/gallery-content.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QPluginLoader>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pellowmar {
+namespace {
+
+// The extension makes its store once per process, so the whole program shares
+// one container; each test lays out the files it needs and clears them after.
+struct Container {
+    test::TempDir data;
+    std::filesystem::path root = data / "group.dev.pellowmar.shared";
+    SharedStore store {root};
+    Container() { ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); }
+};
+
+Container& container()
+{
+    static Container shared;
+    return shared;
+}
+
+WidgetExtension& extension()
+{
+    container();
+    static int argc = 1;
+    static char name[] = "widgets-test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    static QPluginLoader loader(QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN));
+    auto* loaded = qobject_cast<WidgetExtension*>(loader.instance());
+    if (!loaded)
+        throw std::runtime_error(loader.errorString().toStdString());
+    return *loaded;
+}
+
+// A live content version whose catalog lists the scenes of `publication` with a
+// picture each, the publication itself, and nothing else.
+class PublishedContainer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        extension();
+        std::filesystem::remove_all(container().root);
+        publication = test::publicationOn({2, 2}, std::vector<std::int64_t> {2, 0, 3, 1});
+        folder = test::writePublishedContent(container().store, publication);
+    }
+    void TearDown() override { std::filesystem::remove_all(container().root); }
+
+    static QJsonObject numbered() { return {}; }
+    static QString slotKind(int slot) { return QStringLiteral("PellowmarGallerySlot%1").arg(slot + 1); }
+    static WidgetContext placed(double side = 164) { return {QStringLiteral("small"), {side, side}, false}; }
+
+    std::optional<WidgetReceipt> receipt(int slot) const
+    {
+        const auto bytes = readFileIfExists(container().store.receiptURL(slot));
+        if (!bytes)
+            return std::nullopt;
+        return WidgetReceipt::fromJson(parseJson(*bytes));
+    }
+
+    PublishedDesktop publication;
+    std::filesystem::path folder;
+};
+
+TEST(WidgetsPlugin, KindsNamesAndFamiliesNeverChange)
+{
+    const QList<WidgetKindDescription> kinds = extension().kinds();
+    ASSERT_EQ(kinds.size(), 10);
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(kinds[n - 1].kind, QStringLiteral("PellowmarGallerySlot%1").arg(n));
+        EXPECT_EQ(kinds[n - 1].displayName, QStringLiteral("0%1").arg(n));
+        EXPECT_FALSE(kinds[n - 1].description.isEmpty());
+    }
+    EXPECT_EQ(kinds[9].kind, QStringLiteral("PellowmarGallery"));
+    for (const auto& kind : kinds)
+        EXPECT_EQ(kind.families, QStringList({"small", "large"})) << kind.kind.toStdString();
+
+    // Nothing answers for kinds or families that are not offered.
+    const WidgetContext medium {QStringLiteral("medium"), {344, 164}, false};
+    for (const QString& kind : {QStringLiteral("PellowmarGallerySlot0"), QStringLiteral("PellowmarGallerySlot10")})
+        EXPECT_FALSE(extension().placeholder(kind, {}, {QStringLiteral("small"), {164, 164}, false}));
+    EXPECT_FALSE(extension().placeholder(QStringLiteral("PellowmarGallerySlot1"), {}, medium));
+}
+
+TEST(WidgetsPlugin, ConfigurationsAreCheckedAndCompleted)
+{
+    const struct {
+        const char* kind;
+        QJsonObject values;
+        bool accepted;
+    } cases[] = {
+        {"PellowmarGallerySlot3", {}, true},
+        {"PellowmarGallerySlot3", {{"alwaysFullColor", false}}, true},
+        {"PellowmarGallerySlot3", {{"alwaysFullColor", "no"}}, false},
+        {"PellowmarGallery", {}, true},
+        {"PellowmarGallery", {{"slot", 12}}, false},
+        {"Unknown", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto normalized = extension().normalizedConfiguration(QString::fromLatin1(c.kind), c.values);
+        ASSERT_EQ(normalized.has_value(), c.accepted);
+        if (normalized) {
+            EXPECT_TRUE(normalized->contains("alwaysFullColor"));
+            // Completing a completed configuration changes nothing.
+            EXPECT_EQ(extension().normalizedConfiguration(QString::fromLatin1(c.kind), *normalized), normalized);
+        }
+    }
+}
+
+TEST(WidgetsPlugin, FingerprintIsReadableWithoutLoading)
+{
+    const QPluginLoader loader(QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN));
+    const QString fingerprint = loader.metaData().value("MetaData").toObject().value("PellowmarBuildFingerprint").toString();
+    EXPECT_EQ(fingerprint.size(), 32);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(fingerprint).hasMatch()) << fingerprint.toStdString();
+}
+
+TEST_F(PublishedContainer, TimelinesShowThePublishedScenesAndLeaveReceipts)
+{
+    const auto scenes = publication.sceneBySlot();
+    for (int slot = 0; slot < 5; ++slot) {
+        SCOPED_TRACE(slot);
+        const auto timeline = extension().timeline(slotKind(slot), numbered(), placed(170));
+        ASSERT_TRUE(timeline);
+        ASSERT_EQ(timeline->entries.size(), 1);
+        EXPECT_EQ(timeline->policy, WidgetTimeline::ReloadPolicy::never);
+        const WidgetEntry& entry = timeline->entries.front();
+        EXPECT_EQ(entry.slot, slot);
+        const auto expected = scenes.count(slot) ? std::optional<qint64>(scenes.at(slot)) : std::nullopt;
+        EXPECT_EQ(entry.scene, expected);
+        const auto written = receipt(slot);
+        ASSERT_EQ(written.has_value(), expected.has_value());
+        if (written) {
+            EXPECT_EQ(written->revision, publication.revision);
+            EXPECT_EQ(written->slot, slot);
+            EXPECT_EQ(written->scene, *expected);
+            EXPECT_EQ(written->width, 170);
+            EXPECT_EQ(written->height, 170);
+            EXPECT_TRUE(acceptsReceipt(*written, slot, publication.revision, expected));
+        }
+    }
+    // The older widget takes its slot from its configuration.
+    const auto legacy = extension().timeline(QStringLiteral("PellowmarGallery"), {{"slot", 2}}, placed());
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(legacy->entries.front().slot, 2);
+    EXPECT_EQ(legacy->entries.front().scene, scenes.at(2));
+}
+
+TEST_F(PublishedContainer, PreviewsSnapshotsAndPlaceholdersLeaveNoReceipt)
+{
+    const auto scenes = publication.sceneBySlot();
+    const WidgetContext preview {QStringLiteral("large"), {344, 344}, true};
+    const auto gallery = extension().timeline(slotKind(0), numbered(), preview);
+    ASSERT_TRUE(gallery);
+    EXPECT_FALSE(gallery->entries.front().scene);
+    EXPECT_FALSE(extension().snapshot(slotKind(0), numbered(), preview)->scene);
+    EXPECT_FALSE(extension().placeholder(slotKind(0), numbered(), placed())->scene);
+    EXPECT_EQ(extension().snapshot(slotKind(0), numbered(), placed())->scene, scenes.at(0));
+    EXPECT_FALSE(receipt(0));
+    // The timeline after the snapshot writes it.
+    extension().timeline(slotKind(0), numbered(), placed());
+    EXPECT_TRUE(receipt(0));
+}
+
+TEST_F(PublishedContainer, MissingPicturesAndBrokenPublicationsGivePlaceholders)
+{
+    const auto scenes = publication.sceneBySlot();
+    extension().timeline(slotKind(1), numbered(), placed());
+    const auto before = receipt(1);
+    ASSERT_TRUE(before);
+    std::filesystem::remove(folder / "Design" / ("scene-" + std::to_string(scenes.at(1)) + ".png"));
+    // A new revision, whose tile for slot 1 cannot be drawn: the old receipt stays.
+    PublishedDesktop next = publication;
+    next.revision = Uuid::random();
+    container().store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(next.toJson()));
+    EXPECT_FALSE(extension().timeline(slotKind(1), numbered(), placed())->entries.front().scene);
+    EXPECT_EQ(receipt(1), before);
+
+    Json schemaFour = next.toJson();
+    schemaFour["schema"] = 4;
+    container().store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(schemaFour));
+    EXPECT_FALSE(extension().timeline(slotKind(0), numbered(), placed())->entries.front().scene);
+}
+
+TEST_F(PublishedContainer, DrawnTilesReadBackAsTheirSlots)
+{
+    const auto scenes = publication.sceneBySlot();
+    for (int slot : {0, 3, 8}) {
+        SCOPED_TRACE(slot);
+        const auto entry = extension().timeline(slotKind(slot), numbered(), placed(344))->entries.front();
+        EXPECT_EQ(entry.scene.has_value(), scenes.count(slot) == 1);
+        const RenderedWidget rendered = extension().render(entry, QSize(344, 344));
+        ASSERT_EQ(rendered.image.size(), QSize(344, 344));
+        EXPECT_EQ(rendered.link, QStringLiteral("pellowmar://slot/%1").arg(slot));
+        const auto reading = readSlot(rendered.image, Size {344, 344});
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->slot, slot);
+        if (!entry.scene) {
+            EXPECT_EQ(rendered.accessibilityLabel, QStringLiteral("0%1").arg(slot + 1));
+            EXPECT_FALSE(rendered.accessibilityHint.isEmpty());
+        }
+    }
+    // An entry whose scene left the live catalog shows the numbered placeholder.
+    const RenderedWidget stale = extension().render({0, 4, 999999, true}, QSize(164, 164));
+    EXPECT_EQ(stale.accessibilityLabel, QStringLiteral("05"));
+    EXPECT_FALSE(stale.accessibilityHint.isEmpty());
+}
+
+TEST(GalleryContent, BadgeSizeFollowsTheTileWidth)
+{
+    const struct {
+        double width, side, inset;
+    } cases[] = {{170, 14, 8.5}, {400, 24, 20}, {300, 21, 15}};
+    for (const auto& c : cases) {
+        const ShuffleBadgeFrame frame = shuffleBadgeFrame(c.width);
+        EXPECT_DOUBLE_EQ(frame.side, c.side) << c.width;
+        EXPECT_DOUBLE_EQ(frame.inset, c.inset) << c.width;
+    }
+}
+
+} // namespace
+} // namespace pellowmar

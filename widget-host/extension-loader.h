@@ -1,0 +1,24 @@
+#pragma once
+// Finds and loads the widget extension plug-in.
+#include <QPluginLoader>
+#include <QStringList>
+
+#include <memory>
+
+namespace pellowmar {
+
+class WidgetExtension;
+
+// Where the plug-in is looked for, in order: $PELLOWMAR_WIDGETS_PLUGIN (a file),
+// beside the executable, then the build folder it was built in.
+QStringList extensionCandidates();
+
+struct LoadedExtension {
+    std::unique_ptr<QPluginLoader> loader;
+    WidgetExtension* extension = nullptr; // owned by the loader
+};
+
+// Throws std::runtime_error naming every place tried and why it failed.
+LoadedExtension loadWidgetExtension();
+
+} // namespace pellowmar

@@ -1,0 +1,179 @@
+#include "widget-host/widget-collection.h"
+
+#include "base/file.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pellowmar {
+
+std::optional<HostFamily> hostFamilyFromName(const QString& name)
+{
+    if (name == QLatin1String("small"))
+        return HostFamily::small;
+    if (name == QLatin1String("large"))
+        return HostFamily::large;
+    return std::nullopt;
+}
+
+QString hostFamilyName(HostFamily family)
+{
+    return family == HostFamily::small ? QStringLiteral("small") : QStringLiteral("large");
+}
+
+int hostFamilyRawValue(HostFamily family)
+{
+    return family == HostFamily::small ? 0 : 2;
+}
+
+int hostFamilySide(HostFamily family)
+{
+    return family == HostFamily::small ? 164 : 344;
+}
+
+QJsonObject PlacedWidget::toJson() const
+{
+    return {{"id", id}, {"kind", kind}, {"family", hostFamilyName(family)}, {"configuration", configuration},
+        {"x", position.x()}, {"y", position.y()}};
+}
+
+namespace {
+
+int integerMember(const QJsonObject& json, const char* key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    const double number = value.toDouble();
+    if (!value.isDouble() || number != static_cast<double>(static_cast<int>(number)))
+        throw WidgetFileError(std::string("\"") + key + "\" must be an integer");
+    return static_cast<int>(number);
+}
+
+} // namespace
+
+PlacedWidget PlacedWidget::fromJson(const QJsonObject& json)
+{
+    PlacedWidget widget;
+    widget.id = integerMember(json, "id");
+    if (widget.id < 1)
+        throw WidgetFileError("\"id\" must be positive");
+    if (!json.value("kind").isString() || json.value("kind").toString().isEmpty())
+        throw WidgetFileError("\"kind\" must be a non-empty string");
+    widget.kind = json.value("kind").toString();
+    const auto family = hostFamilyFromName(json.value("family").toString());
+    if (!family)
+        throw WidgetFileError("\"family\" must be \"small\" or \"large\"");
+    widget.family = *family;
+    const QJsonValue configuration = json.value("configuration");
+    if (!configuration.isUndefined() && !configuration.isObject())
+        throw WidgetFileError("\"configuration\" must be an object");
+    widget.configuration = configuration.toObject();
+    widget.position = QPoint(integerMember(json, "x"), integerMember(json, "y"));
+    return widget;
+}
+
+const PlacedWidget* WidgetCollection::find(int id) const
+{
+    for (const PlacedWidget& widget : widgets_)
+        if (widget.id == id)
+            return &widget;
+    return nullptr;
+}
+
+int WidgetCollection::add(PlacedWidget widget)
+{
+    widget.id = nextID_++;
+    widgets_.push_back(std::move(widget));
+    return widgets_.back().id;
+}
+
+bool WidgetCollection::remove(int id)
+{
+    const auto found = std::find_if(widgets_.begin(), widgets_.end(), [id](const auto& w) { return w.id == id; });
+    if (found == widgets_.end())
+        return false;
+    widgets_.erase(found);
+    return true;
+}
+
+bool WidgetCollection::move(int id, QPoint position)
+{
+    for (PlacedWidget& widget : widgets_)
+        if (widget.id == id) {
+            widget.position = position;
+            return true;
+        }
+    return false;
+}
+
+QByteArray WidgetCollection::toBytes() const
+{
+    QJsonArray list;
+    for (const PlacedWidget& widget : widgets_)
+        list.append(widget.toJson());
+    return QJsonDocument(QJsonObject {{"widgets", list}}).toJson(QJsonDocument::Indented);
+}
+
+WidgetCollection WidgetCollection::fromBytes(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw WidgetFileError("not JSON: " + error.errorString().toStdString());
+    if (!document.isObject() || !document.object().value("widgets").isArray())
+        throw WidgetFileError("expected an object with a \"widgets\" list");
+    WidgetCollection collection;
+    int index = 0;
+    for (const QJsonValue& value : document.object().value("widgets").toArray()) {
+        try {
+            if (!value.isObject())
+                throw WidgetFileError("not an object");
+            PlacedWidget widget = PlacedWidget::fromJson(value.toObject());
+            if (collection.find(widget.id))
+                throw WidgetFileError("\"id\" " + std::to_string(widget.id) + " repeats");
+            collection.nextID_ = std::max(collection.nextID_, widget.id + 1);
+            collection.widgets_.push_back(std::move(widget));
+        } catch (const WidgetFileError& e) {
+            throw WidgetFileError("widget " + std::to_string(index) + ": " + e.what());
+        }
+        ++index;
+    }
+    return collection;
+}
+
+WidgetCollection WidgetCollection::load(const std::filesystem::path& file)
+{
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFileIfExists(file, FollowLinks::yes, 16 * 1024 * 1024);
+    } catch (const std::exception& e) {
+        throw WidgetFileError(file.string() + ": " + e.what());
+    }
+    if (!bytes)
+        return {};
+    try {
+        return fromBytes(QByteArray::fromStdString(*bytes));
+    } catch (const WidgetFileError& e) {
+        throw WidgetFileError(file.string() + ": " + e.what());
+    }
+}
+
+void WidgetCollection::save(const std::filesystem::path& file) const
+{
+    createDirectories(file.parent_path());
+    writeFileAtomically(file, toBytes().toStdString());
+}
+
+std::filesystem::path widgetCollectionFile()
+{
+    std::filesystem::path config;
+    if (const char* value = std::getenv("XDG_CONFIG_HOME"); value && value[0] == '/')
+        config = value;
+    else if (const char* home = std::getenv("HOME"))
+        config = std::filesystem::path(home) / ".config";
+    return config / "pellowmar-widget-host" / "widgets.json";
+}
+
+} // namespace pellowmar

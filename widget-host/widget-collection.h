@@ -1,0 +1,73 @@
+#pragma once
+// The widgets a person placed: kind, size family, intent values and where each
+// stands. Kept in one file that is rewritten atomically, so a crash leaves the
+// old layout or the new one, never half of each.
+#include <QJsonObject>
+#include <QPoint>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pellowmar {
+
+enum class HostFamily { small, large };
+std::optional<HostFamily> hostFamilyFromName(const QString& name);
+QString hostFamilyName(HostFamily family);
+// The raw value the app's inventory reads (small 0, large 2).
+int hostFamilyRawValue(HostFamily family);
+// The square's side in points.
+int hostFamilySide(HostFamily family);
+
+struct PlacedWidget {
+    int id = 0;
+    QString kind;
+    HostFamily family = HostFamily::small;
+    QJsonObject configuration;
+    QPoint position;
+
+    // Two widgets have equal configurations when kind, family and intent values
+    // agree; identity and position do not count.
+    bool sameConfiguration(const PlacedWidget& other) const
+    {
+        return kind == other.kind && family == other.family && configuration == other.configuration;
+    }
+    QJsonObject toJson() const;
+    // Throws WidgetFileError naming what is wrong.
+    static PlacedWidget fromJson(const QJsonObject& json);
+};
+
+class WidgetFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class WidgetCollection {
+public:
+    const std::vector<PlacedWidget>& widgets() const { return widgets_; }
+    const PlacedWidget* find(int id) const;
+
+    // Returns the new widget's id.
+    int add(PlacedWidget widget);
+    bool remove(int id);
+    bool move(int id, QPoint position);
+
+    // No file is the empty collection; a malformed file throws WidgetFileError
+    // and is left as it is.
+    static WidgetCollection load(const std::filesystem::path& file);
+    void save(const std::filesystem::path& file) const;
+
+    QByteArray toBytes() const;
+    static WidgetCollection fromBytes(const QByteArray& bytes);
+
+private:
+    std::vector<PlacedWidget> widgets_;
+    int nextID_ = 1;
+};
+
+// $XDG_CONFIG_HOME/pellowmar-widget-host/widgets.json (default ~/.config).
+std::filesystem::path widgetCollectionFile();
+
+} // namespace pellowmar

@@ -1,0 +1,173 @@
+#include "widget-host/widget-host-control.h"
+
+#include "widgets/widget-extension-interface.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace pellowmar {
+namespace {
+
+std::optional<int> integer(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+std::optional<QPoint> position(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const auto x = integer(object.value("x"));
+    const auto y = integer(object.value("y"));
+    if (!value.isObject() || !x || !y)
+        return std::nullopt;
+    return QPoint(*x, *y);
+}
+
+QString debugDescription(const PlacedWidget& widget)
+{
+    return QStringLiteral("PlacedWidget(id: %1, kind: %2, family: %3, configuration: %4)")
+        .arg(widget.id)
+        .arg(widget.kind, hostFamilyName(widget.family),
+            QString::fromUtf8(QJsonDocument(widget.configuration).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
+QJsonObject refusal(const QString& message)
+{
+    return {{"ok", false}, {"error", message}};
+}
+
+WidgetHostControl::WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets,
+    std::filesystem::path file, Listener listener)
+    : extension_(extension)
+    , widgets_(std::move(widgets))
+    , file_(std::move(file))
+    , listener_(std::move(listener))
+{
+}
+
+QJsonObject WidgetHostControl::answer(const QByteArray& line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return refusal(QStringLiteral("the request is not one JSON object"));
+    const QJsonObject request = document.object();
+    const QString name = request.value("request").toString();
+    if (name == QLatin1String("configurations"))
+        return configurations();
+    if (name == QLatin1String("reloadAllTimelines")) {
+        if (listener_.reloadAllTimelines)
+            listener_.reloadAllTimelines();
+        return {{"ok", true}};
+    }
+    if (name == QLatin1String("add"))
+        return add(request);
+    if (name == QLatin1String("remove"))
+        return remove(request);
+    if (name == QLatin1String("move"))
+        return move(request);
+    return refusal(QStringLiteral("unknown request \"%1\"").arg(name));
+}
+
+QJsonObject WidgetHostControl::configurations() const
+{
+    QJsonArray list;
+    for (const PlacedWidget& widget : widgets_.widgets())
+        list.append(QJsonObject {{"id", widget.id}, {"kind", widget.kind},
+            {"family", hostFamilyRawValue(widget.family)}, {"familyName", hostFamilyName(widget.family)},
+            {"configuration", widget.configuration}, {"debugDescription", debugDescription(widget)},
+            {"position", QJsonObject {{"x", widget.position.x()}, {"y", widget.position.y()}}}});
+    return {{"ok", true}, {"widgets", list}};
+}
+
+QJsonObject WidgetHostControl::add(const QJsonObject& request)
+{
+    PlacedWidget widget;
+    widget.kind = request.value("kind").toString();
+    bool known = false;
+    QStringList families;
+    for (const WidgetKindDescription& kind : extension_.kinds())
+        if (kind.kind == widget.kind) {
+            known = true;
+            families = kind.families;
+        }
+    if (!known)
+        return refusal(QStringLiteral("unknown widget kind \"%1\"").arg(widget.kind));
+    const QString familyName = request.value("family").isUndefined() ? QStringLiteral("small")
+                                                                      : request.value("family").toString();
+    const auto family = hostFamilyFromName(familyName);
+    if (!family || !families.contains(familyName))
+        return refusal(QStringLiteral("the kind %1 offers the families %2, not \"%3\"")
+                           .arg(widget.kind, families.join(", "), familyName));
+    widget.family = *family;
+    const QJsonValue values = request.value("configuration");
+    if (!values.isUndefined() && !values.isObject())
+        return refusal(QStringLiteral("\"configuration\" must be an object"));
+    const auto configuration = extension_.normalizedConfiguration(widget.kind, values.toObject());
+    if (!configuration)
+        return refusal(QStringLiteral("the configuration does not fit the kind %1").arg(widget.kind));
+    widget.configuration = *configuration;
+    if (request.value("position").isUndefined())
+        widget.position = QPoint(0, 0);
+    else if (const auto at = position(request.value("position")))
+        widget.position = *at;
+    else
+        return refusal(QStringLiteral("\"position\" must be {\"x\": integer, \"y\": integer}"));
+    WidgetCollection next = widgets_;
+    const int id = next.add(widget);
+    return commit(std::move(next), {{"ok", true}, {"id", id}});
+}
+
+QJsonObject WidgetHostControl::remove(const QJsonObject& request)
+{
+    const auto id = integer(request.value("id"));
+    if (!id)
+        return refusal(QStringLiteral("\"id\" must be an integer"));
+    WidgetCollection next = widgets_;
+    if (!next.remove(*id))
+        return refusal(QStringLiteral("no widget has the id %1").arg(*id));
+    return commit(std::move(next), {{"ok", true}});
+}
+
+QJsonObject WidgetHostControl::move(const QJsonObject& request)
+{
+    const auto id = integer(request.value("id"));
+    const auto at = position(request.value("position"));
+    if (!id || !at)
+        return refusal(QStringLiteral("move needs an integer \"id\" and a \"position\" {\"x\", \"y\"}"));
+    WidgetCollection next = widgets_;
+    if (!next.move(*id, *at))
+        return refusal(QStringLiteral("no widget has the id %1").arg(*id));
+    return commit(std::move(next), {{"ok", true}});
+}
+
+void WidgetHostControl::moveWidget(int id, QPoint position)
+{
+    WidgetCollection next = widgets_;
+    if (next.move(id, position))
+        commit(std::move(next), {});
+}
+
+QJsonObject WidgetHostControl::commit(WidgetCollection next, QJsonObject reply)
+{
+    try {
+        next.save(file_);
+    } catch (const std::exception& e) {
+        return refusal(QStringLiteral("the widget file could not be saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+    widgets_ = std::move(next);
+    if (listener_.widgetsChanged)
+        listener_.widgetsChanged();
+    return reply;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,103 @@
+#include "widget-host/widget-host-server.h"
+
+#include "widget-host/widget-window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLocalSocket>
+
+#include <stdexcept>
+
+namespace pellowmar {
+
+QString controlSocketPath()
+{
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
+        return {};
+    return QDir(runtime).filePath(QStringLiteral("pellowmar-widget-host.sock"));
+}
+
+WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file)
+    : extension_(extension)
+{
+    control_ = std::make_unique<WidgetHostControl>(extension, std::move(widgets), std::move(file),
+        WidgetHostControl::Listener {[this] { syncWindows(); }, [this] { reloadAll(); }});
+}
+
+WidgetHostServer::~WidgetHostServer() = default;
+
+void WidgetHostServer::start()
+{
+    const QString socket = controlSocketPath();
+    if (socket.isEmpty())
+        throw std::runtime_error("XDG_RUNTIME_DIR is not set to an absolute folder, so there is no place for the "
+                                 "control socket");
+    lock_ = std::make_unique<QLockFile>(socket + QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        qint64 pid = 0;
+        QString hostName, appName;
+        lock_->getLockInfo(&pid, &hostName, &appName);
+        throw std::runtime_error(QStringLiteral("another pellowmar-widget-host (process %1) already runs in this "
+                                                "session; use its command line instead")
+                                     .arg(pid)
+                                     .toStdString());
+    }
+    // The lock is ours, so a socket file left here is from a host that died.
+    QLocalServer::removeServer(socket);
+    // Only this user may talk to the host.
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(socket))
+        throw std::runtime_error(("cannot listen on " + socket + ": " + server_.errorString()).toStdString());
+    QFile::setPermissions(socket, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+        while (QLocalSocket* socket = server_.nextPendingConnection())
+            serve(socket);
+    });
+    syncWindows();
+}
+
+void WidgetHostServer::serve(QLocalSocket* socket)
+{
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(1024 * 1024);
+            const QJsonObject reply = control_->answer(line.trimmed());
+            socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        }
+        // A request must fit in one line of sensible length.
+        if (socket->bytesAvailable() > 1024 * 1024) {
+            socket->write(QJsonDocument(refusal(QStringLiteral("request too long"))).toJson(QJsonDocument::Compact) + '\n');
+            socket->disconnectFromServer();
+        }
+    });
+}
+
+void WidgetHostServer::syncWindows()
+{
+    std::map<int, std::unique_ptr<WidgetWindow>> next;
+    for (const PlacedWidget& widget : control_->widgets().widgets()) {
+        auto found = windows_.find(widget.id);
+        if (found != windows_.end()) {
+            found->second->place(widget);
+            next.emplace(widget.id, std::move(found->second));
+            continue;
+        }
+        auto window = std::make_unique<WidgetWindow>(extension_, widget,
+            [this](int id, QPoint position) { control_->moveWidget(id, position); });
+        window->show();
+        next.emplace(widget.id, std::move(window));
+    }
+    windows_ = std::move(next);
+}
+
+void WidgetHostServer::reloadAll()
+{
+    for (auto& [id, window] : windows_)
+        window->reloadTimeline();
+}
+
+} // namespace pellowmar

@@ -1,0 +1,116 @@
+#include "widget-host/widget-window.h"
+
+#include "base/date.h"
+#include "widget-host/window-identity.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+namespace pellowmar {
+
+WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget, std::function<void(int, QPoint)> moved)
+    : extension_(extension)
+    , widget_(std::move(widget))
+    , moved_(std::move(moved))
+{
+    // Frameless so that the window is exactly the tile the app reads back.
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+    setTitle(QStringLiteral("pellowmar widget %1").arg(widget_.id));
+    const int side = hostFamilySide(widget_.family);
+    setMinimumSize(QSize(side, side));
+    setMaximumSize(QSize(side, side));
+    setGeometry(QRect(widget_.position, QSize(side, side)));
+    create();
+    markAsDesktopWidget(*this);
+    reloadTimeline();
+}
+
+void WidgetWindow::place(const PlacedWidget& widget)
+{
+    widget_ = widget;
+    setPosition(widget_.position);
+}
+
+void WidgetWindow::reloadTimeline()
+{
+    const int side = hostFamilySide(widget_.family);
+    const WidgetContext context {hostFamilyName(widget_.family), QSizeF(side, side), false};
+    timeline_ = extension_.timeline(widget_.kind, widget_.configuration, context);
+    if (!timeline_)
+        timeline_ = WidgetTimeline {};
+    if (timeline_->entries.isEmpty())
+        if (auto entry = extension_.placeholder(widget_.kind, widget_.configuration, context))
+            timeline_->entries.push_back(*entry);
+    redraw();
+}
+
+void WidgetWindow::redraw()
+{
+    // The entry whose date has come: the last one not in the future.
+    const double now = Date::now().referenceSeconds();
+    const WidgetEntry* current = nullptr;
+    for (const WidgetEntry& entry : timeline_->entries)
+        if (!current || entry.date <= now)
+            current = &entry;
+    if (current) {
+        const qreal ratio = devicePixelRatio();
+        const int side = hostFamilySide(widget_.family);
+        const QSize pixels(qRound(side * ratio), qRound(side * ratio));
+        RenderedWidget rendered = extension_.render(*current, pixels);
+        picture_ = std::move(rendered.image);
+        picture_.setDevicePixelRatio(ratio);
+        link_ = rendered.link;
+    } else {
+        picture_ = QImage();
+        link_.clear();
+    }
+    update();
+}
+
+void WidgetWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (picture_.isNull())
+        painter.fillRect(QRect(QPoint(), size()), Qt::lightGray);
+    else
+        painter.drawImage(QRect(QPoint(), size()), picture_);
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressedAt_ = event->globalPosition().toPoint();
+    pressedWindowAt_ = position();
+    dragging_ = false;
+}
+
+void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressedAt_)
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - *pressedAt_;
+    if (!dragging_ && delta.manhattanLength() < 4)
+        return;
+    dragging_ = true;
+    setPosition(pressedWindowAt_ + delta);
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressedAt_)
+        return;
+    pressedAt_.reset();
+    if (dragging_) {
+        dragging_ = false;
+        widget_.position = position();
+        if (moved_)
+            moved_(widget_.id, widget_.position);
+    } else if (!link_.isEmpty()) {
+        QDesktopServices::openUrl(QUrl(link_));
+    }
+}
+
+} // namespace pellowmar

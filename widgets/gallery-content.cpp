@@ -1,0 +1,126 @@
+#include "widgets/gallery-content.h"
+
+#include "content/story.h"
+#include "detection/scene-tiles.h"
+#include "detection/slot-tile.h"
+#include "stage/scene-assets.h"
+#include "text/copy.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace pellowmar {
+namespace {
+
+std::string twoDigits(int number)
+{
+    const std::string digits = std::to_string(number);
+    return digits.size() < 2 ? "0" + digits : digits;
+}
+
+std::string sceneName(const SceneAssets& assets, std::int64_t scene)
+{
+    for (const WorldScene& candidate : assets.catalog().allScenes())
+        if (candidate.id == scene)
+            return candidate.name;
+    return {};
+}
+
+std::string slotLabel(int slot, const std::string& name, UILanguage language)
+{
+    const std::string number = std::to_string(slot + 1);
+    const Copy copy {language};
+    const std::string localName = copy.text(name);
+    return copy.localized(Copy::Template("格子 ").value(number).text("，").value(name),
+        "枠" + number + "、" + localName, "Slot " + number + ", " + localName);
+}
+
+// The placeholder's number colour: calibrated white 0.24 at alpha 0.65.
+QColor placeholderNumberColor()
+{
+    return QColor::fromRgbF(0.24f, 0.24f, 0.24f, 0.65f);
+}
+
+void drawShuffleBadge(QPainter& painter, const QSize& size)
+{
+    const double width = size.width();
+    const ShuffleBadgeFrame frame = shuffleBadgeFrame(width);
+    const QRectF circle(width - frame.inset - frame.side, frame.inset, frame.side, frame.side);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.18f));
+    painter.drawEllipse(circle.translated(0, 0.5));
+    painter.setBrush(QColor::fromRgbF(0.93f, 0.45f, 0.16f, 0.92f));
+    painter.drawEllipse(circle);
+    // Two opposed arrows, drawn rather than taken from a symbol font that may
+    // not be installed.
+    const double glyph = frame.side * 0.52;
+    const QPointF centre = circle.center();
+    QPen pen(Qt::white, std::max(1.0, glyph * 0.14), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double half = glyph / 2, rise = glyph * 0.2, head = glyph * 0.22;
+    QPainterPath path;
+    path.moveTo(centre.x() - half, centre.y() - rise);
+    path.lineTo(centre.x() + half, centre.y() - rise);
+    path.moveTo(centre.x() + half - head, centre.y() - rise - head);
+    path.lineTo(centre.x() + half, centre.y() - rise);
+    path.lineTo(centre.x() + half - head, centre.y() - rise + head);
+    path.moveTo(centre.x() + half, centre.y() + rise);
+    path.lineTo(centre.x() - half, centre.y() + rise);
+    path.moveTo(centre.x() - half + head, centre.y() + rise - head);
+    path.lineTo(centre.x() - half, centre.y() + rise);
+    path.lineTo(centre.x() - half + head, centre.y() + rise + head);
+    painter.drawPath(path);
+}
+
+} // namespace
+
+std::string gallerySlotLink(int slot)
+{
+    return "pellowmar://slot/" + std::to_string(slot);
+}
+
+ShuffleBadgeFrame shuffleBadgeFrame(double width)
+{
+    return {std::min(std::max(width * 0.07, 14.0), 24.0), width * 0.05};
+}
+
+GalleryContent drawGalleryContent(const GalleryState& state, const GalleryEntry& entry, const QSize& pixelSize)
+{
+    const UILanguage language = state.languagePreference();
+    GalleryContent content;
+    content.link = gallerySlotLink(entry.slot);
+
+    QImage tile;
+    bool badge = false;
+    std::shared_ptr<const SceneAssets> assets;
+    if (entry.scene)
+        assets = state.currentSceneAssets();
+    if (assets && assets->catalog().contains(*entry.scene)) {
+        tile = sceneTile(*assets, *entry.scene, entry.slot);
+        badge = Story::shuffleRole(*entry.scene) == Story::ShuffleRole::pair;
+        content.accessibilityLabel = slotLabel(entry.slot, sceneName(*assets, *entry.scene), language);
+    } else {
+        tile = renderSlotTile(entry.slot, QImage(), placeholderNumberColor());
+        content.accessibilityLabel = twoDigits(entry.slot + 1);
+        content.accessibilityHint = Copy::text("在 pellowmar 中选择包含这个格子的排列，再应用到桌面。", language);
+    }
+
+    // The tile is stretched edge to edge over the container colour; the app
+    // reads the number and code strip back from exactly these pixels.
+    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(widgetContainerColor());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), pixelSize), tile);
+    if (badge)
+        drawShuffleBadge(painter, pixelSize);
+    painter.end();
+    content.image = std::move(image);
+    return content;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,34 @@
+#pragma once
+// The view of one widget entry: the slot tile (the scene's tile, or the
+// numbered placeholder), the swap badge of story scenes that may trade places,
+// the accessibility texts and the link that opens the app on this slot.
+#include "widgets/gallery-provider.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <string>
+
+namespace pellowmar {
+
+struct GalleryContent {
+    QImage image; // the widget's pixels, container colour underneath
+    std::string link;
+    std::string accessibilityLabel;
+    std::string accessibilityHint;
+};
+
+// "pellowmar://slot/" and the 0-based slot.
+std::string gallerySlotLink(int slot);
+
+// The badge's side and its inset from the top and trailing edges, in the units
+// of the tile width `width`.
+struct ShuffleBadgeFrame {
+    double side = 0;
+    double inset = 0;
+};
+ShuffleBadgeFrame shuffleBadgeFrame(double width);
+
+GalleryContent drawGalleryContent(const GalleryState& state, const GalleryEntry& entry, const QSize& pixelSize);
+
+} // namespace pellowmar

@@ -1,0 +1,146 @@
+#include "widgets/gallery-provider.h"
+
+#include "base/file.h"
+#include "base/json.h"
+#include "content/content-catalog.h"
+#include "content/performer-directory.h"
+#include "content-store/content-library.h"
+#include "stage/scene-assets.h"
+#include "store/published-desktop.h"
+#include "store/shared-preferences.h"
+#include "store/shared-store.h"
+#include "store/widget-receipt.h"
+
+#include <exception>
+
+namespace pellowmar {
+namespace {
+
+std::optional<SharedStore> appGroupStore()
+{
+    try {
+        return SharedStore::appGroup();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// "catalog.json" with the optional story and performer scene lists beside it,
+// installing the version's performer directory for the scene names and swap
+// badges.
+ContentCatalog loadCatalogInstallingDirectory(const std::filesystem::path& folder)
+{
+    constexpr std::size_t limit = 64 * 1024 * 1024;
+    ContentCatalog catalog = ContentCatalog::fromJson(parseJson(readFile(folder / "catalog.json", FollowLinks::yes, limit)));
+    if (auto stories = readFileIfExists(folder / "stories.json", FollowLinks::yes, limit))
+        catalog.storyScenes = ContentCatalog::StoryListing::fromJson(parseJson(*stories)).scenes;
+    if (auto scenes = readFileIfExists(folder / "performer-scenes.json", FollowLinks::yes, limit))
+        catalog.performerScenes = ContentCatalog::StoryListing::fromJson(parseJson(*scenes)).scenes;
+    PerformerDirectory::install(folder, catalog.allScenes());
+    return catalog;
+}
+
+// The catalog lists the scene and its picture file is there now; the decoded
+// picture may still sit in the cache after the file went away.
+bool hasImage(const SceneAssets& assets, std::int64_t scene)
+{
+    for (const WorldScene& candidate : assets.catalog().allScenes()) {
+        if (candidate.id != scene)
+            continue;
+        std::error_code error;
+        return isContainedRelativePath(candidate.file)
+            && std::filesystem::is_regular_file(assets.resources() / "Design" / candidate.file, error);
+    }
+    return false;
+}
+
+} // namespace
+
+GalleryState::GalleryState(std::optional<SharedStore> store)
+    : store_(store ? std::make_unique<const SharedStore>(std::move(*store)) : nullptr)
+{
+}
+
+GalleryState::~GalleryState() = default;
+
+GalleryState& GalleryState::shared()
+{
+    static GalleryState state(appGroupStore());
+    return state;
+}
+
+std::shared_ptr<const SceneAssets> GalleryState::currentSceneAssets() const
+{
+    if (!store_)
+        return nullptr;
+    const ContentLibrary library(*store_);
+    const std::optional<std::string> version = library.readPointer(ContentLibrary::currentPointerName);
+    if (!version)
+        return nullptr;
+    const std::optional<std::filesystem::path> folder = library.installedVersion(*version);
+    if (!folder)
+        return nullptr;
+    {
+        std::lock_guard lock(cacheLock_);
+        if (cachedFolder_ == folder)
+            return cachedAssets_;
+    }
+    // Loaded outside the lock: two misses at once may both load, the later wins.
+    std::shared_ptr<const SceneAssets> assets;
+    try {
+        assets = std::make_shared<const SceneAssets>(loadCatalogInstallingDirectory(*folder), *folder);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    std::lock_guard lock(cacheLock_);
+    cachedFolder_ = folder;
+    cachedAssets_ = assets;
+    return assets;
+}
+
+UILanguage GalleryState::languagePreference() const
+{
+    if (!store_)
+        return LanguagePreference(LanguagePreference::system).resolved();
+    return store_->loadSharedPreferences().resolved();
+}
+
+GalleryEntry galleryPlaceholder(int slot, bool alwaysFullColor)
+{
+    return {Date::now(), slot, std::nullopt, alwaysFullColor};
+}
+
+GalleryEntry galleryEntry(const GalleryState& state, int slot, bool alwaysFullColor, const GalleryContext& context,
+    GalleryRequest request)
+{
+    GalleryEntry entry = galleryPlaceholder(slot, alwaysFullColor);
+    if (context.isPreview || !state.store())
+        return entry;
+    const std::shared_ptr<const SceneAssets> assets = state.currentSceneAssets();
+    if (!assets)
+        return entry;
+    std::optional<LoadedPublication> loaded;
+    try {
+        loaded = state.store()->loadPublication();
+    } catch (const std::exception&) {
+        return entry;
+    }
+    if (!loaded)
+        return entry;
+    const PublishedDesktop& publication = loaded->publication;
+    const std::optional<std::int64_t> scene = publication.scene(slot);
+    if (!scene || !hasImage(*assets, *scene))
+        return entry;
+    entry.scene = scene;
+    if (request == GalleryRequest::timeline) {
+        try {
+            state.store()->writeReceipt({publication.revision, slot, *scene, Date::now(), context.width, context.height});
+        } catch (const std::exception&) {
+            // The widget shows its scene all the same; the app notices the
+            // missing receipt.
+        }
+    }
+    return entry;
+}
+
+} // namespace pellowmar
