@@ -192,6 +192,11 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
         EXPECT_EQ(receipt->width, slot == 2 ? 344 : 164);
     }
 
+    // The control socket is private to the user.
+    struct stat socketStatus {};
+    ASSERT_EQ(::stat((dir / "runtime" / "pellowmar-widget-host.sock").c_str(), &socketStatus), 0);
+    EXPECT_EQ(socketStatus.st_mode & 0777, 0600u);
+
     // A second host refuses to start and says why.
     const auto [status, message] = run({});
     EXPECT_NE(status, 0);
