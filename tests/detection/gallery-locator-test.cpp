@@ -1,0 +1,210 @@
+#include "detection/gallery-alignment-error.h"
+#include "detection/gallery-locator.h"
+#include "detection/slot-tile.h"
+#include "detection-test-support.h"
+#include "platform/fake-window-system.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace pellowmar {
+namespace {
+
+using Window = FakeWindowSystem::Window;
+
+WindowInfo hostWindow(std::uint32_t id, Rect bounds, std::int32_t pid = 700)
+{
+    return {id, pid, std::string(widgetHostWindowClass), bounds, desktopWindowLayer, std::nullopt};
+}
+
+WindowInfo otherWindow(std::uint32_t id, Rect bounds, int layer = normalWindowLayer, std::optional<double> alpha = {})
+{
+    return {id, 900, "Editor", bounds, layer, alpha};
+}
+
+TileMatch boundTile(int slot, std::uint32_t window, Rect windowBounds, double inset = 0)
+{
+    return {slot, windowBounds.insetBy(inset, inset), 1, window, inset, 700};
+}
+
+struct CoverCase {
+    const char* name;
+    std::optional<WindowInfo> front;
+    bool covered;
+};
+
+TEST(GalleryLocatorWindowState, CoverRules)
+{
+    const Rect tile(100, 100, 164, 164);
+    const CoverCase cases[] = {
+        {"nothing in front", std::nullopt, false},
+        {"opaque window over the tile", otherWindow(5, Rect(150, 150, 300, 300)), true},
+        {"alpha 0.05 does not cover", otherWindow(5, Rect(150, 150, 300, 300), 0, 0.05), false},
+        {"alpha 0.06 covers", otherWindow(5, Rect(150, 150, 300, 300), 0, 0.06), true},
+        {"desktop layer never covers", otherWindow(5, Rect(150, 150, 300, 300), desktopWindowLayer), false},
+        {"missing layer never covers", WindowInfo {5, 900, "Editor", Rect(150, 150, 300, 300), std::nullopt, {}}, false},
+        {"touching within 1 point", otherWindow(5, Rect(264 - 1, 100, 200, 164)), false},
+        {"overlapping by 2 points", otherWindow(5, Rect(264 - 2, 100, 200, 164)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindowSystem system;
+        if (c.front)
+            system.stack.push_back({*c.front, {}});
+        system.stack.push_back({hostWindow(1, tile), {}});
+        const auto state = GalleryLocator(system).windowState({boundTile(0, 1, tile)});
+        ASSERT_TRUE(state.matches);
+        EXPECT_EQ(state.covered, c.covered);
+        EXPECT_EQ(state.hostWindows, std::set<std::uint32_t> {1});
+    }
+}
+
+TEST(GalleryLocatorWindowState, TracesMovedTilesAndDropsVanishedOnes)
+{
+    FakeWindowSystem system;
+    system.stack = {{hostWindow(1, Rect(300, 200, 180, 180)), {}}, {hostWindow(2, Rect(0, 0, 100, 100)), {}},
+        {hostWindow(3, Rect(0, 0, 600, 600)), {}}};
+    GalleryLocator locator(system);
+
+    const auto moved = locator.windowState({boundTile(4, 1, Rect(10, 10, 180, 180), 8)});
+    ASSERT_TRUE(moved.matches);
+    ASSERT_EQ(moved.matches->size(), 1u);
+    EXPECT_EQ(moved.matches->front().frame, Rect(308, 208, 164, 164));
+    EXPECT_FALSE(moved.covered);
+    // Windows outside 110 to 570 points are no widgets.
+    EXPECT_EQ(moved.hostWindows, std::set<std::uint32_t> {1});
+
+    const auto gone = locator.windowState({boundTile(4, 9, Rect(10, 10, 180, 180))});
+    EXPECT_FALSE(gone.matches);
+    EXPECT_TRUE(gone.covered);
+
+    auto otherOwner = boundTile(4, 1, Rect(300, 200, 180, 180));
+    otherOwner.ownerPID = 701;
+    EXPECT_FALSE(locator.windowState({otherOwner}).matches);
+    otherOwner.ownerPID.reset();
+    EXPECT_FALSE(locator.windowState({otherOwner}).matches);
+
+    system.failing = {"windows"};
+    EXPECT_EQ(locator.windowState({}), (GalleryWindowState {std::nullopt, {}, true}));
+}
+
+class GalleryLocatorCapture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+
+    static const QImage& tile(int slot, int scene)
+    {
+        static std::map<std::pair<int, int>, QImage> cache;
+        auto& image = cache[{slot, scene}];
+        if (image.isNull())
+            image = renderSlotTile(slot, test::scenePictures()[std::size_t(scene)].image);
+        return image;
+    }
+
+    // Widgets of `side` points in a grid with 16-point gaps, slot k in cell k.
+    void arrange(int rows, int columns, Point origin = {200, 150}, double side = 164, std::uint32_t firstID = 1)
+    {
+        for (int k = 0; k < rows * columns; ++k) {
+            const Rect bounds(origin.x + (k % columns) * (side + 16), origin.y + (k / columns) * (side + 16), side, side);
+            system.stack.push_back({hostWindow(firstID + std::uint32_t(k), bounds), tile(k, k % 3)});
+        }
+    }
+
+    FakeWindowSystem system;
+};
+
+TEST_F(GalleryLocatorCapture, LocatesGridsInOrderWithTheirFrames)
+{
+    for (const auto& [rows, columns] : {std::pair {2, 2}, std::pair {3, 3}}) {
+        SCOPED_TRACE(rows * columns);
+        system.stack.clear();
+        arrange(rows, columns);
+        std::vector<std::int64_t> order;
+        for (int k = 0; k < rows * columns; ++k)
+            order.push_back(k);
+        std::vector<GalleryScanProgress> reports;
+        const auto found = GalleryLocator(system).locate({rows, columns}, order, std::nullopt,
+            [&](const GalleryScanProgress& p) { reports.push_back(p); });
+        EXPECT_EQ(found.displayID, 1u);
+        EXPECT_EQ(found.grid.identityOrder, order);
+        ASSERT_EQ(found.grid.tiles.size(), std::size_t(rows * columns));
+        for (int k = 0; k < rows * columns; ++k) {
+            const auto& match = found.grid.tiles[std::size_t(k)];
+            EXPECT_EQ(match.frame, Rect(200 + (k % columns) * 180, 150 + (k / columns) * 180, 164, 164));
+            EXPECT_EQ(match.score, 1);
+            EXPECT_EQ(match.ownerPID, 700);
+        }
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().identified.size(), std::size_t(rows * columns));
+        EXPECT_TRUE(reports.back().scenes.empty());
+    }
+}
+
+TEST_F(GalleryLocatorCapture, ReferencesConfirmTheRightScenesAndRefuseAWrongOne)
+{
+    arrange(2, 2);
+    ReferenceTiles references;
+    for (int k = 0; k < 4; ++k)
+        references[k] = tile(k, k % 3);
+    GalleryScanProgress last;
+    const auto found = GalleryLocator(system).locate(
+        {2, 2}, {0, 1, 2, 3}, references, [&](const GalleryScanProgress& p) { last = p; });
+    EXPECT_EQ(last.scenes, (std::set<int> {0, 1, 2, 3}));
+    for (const auto& match : found.grid.tiles)
+        EXPECT_GE(match.score, signatureThreshold);
+
+    references[2] = tile(2, 1);
+    try {
+        GalleryLocator(system).locate({2, 2}, {0, 1, 2, 3}, references);
+        FAIL() << "a wrong scene was accepted";
+    } catch (const GalleryAlignmentError& error) {
+        EXPECT_EQ(error.reason(), GalleryAlignmentError::Case(GalleryAlignmentError::Content {{2}}));
+    }
+}
+
+GalleryAlignmentError::Case locateFailure(const FakeWindowSystem& system, GridSize grid, std::vector<std::int64_t> order)
+{
+    try {
+        GalleryLocator(system).locate(grid, order, std::nullopt);
+    } catch (const GalleryAlignmentError& error) {
+        return error.reason();
+    }
+    ADD_FAILURE() << "locate succeeded";
+    return GalleryAlignmentError::Changed {};
+}
+
+TEST_F(GalleryLocatorCapture, Failures)
+{
+    // A window dragged over a tile after a good fit.
+    arrange(2, 2);
+    system.stack.insert(system.stack.begin(), Window {otherWindow(50, Rect(260, 160, 40, 40)), {}});
+    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
+
+    // A tile hidden completely: the fit misses it and the found tiles are covered.
+    system.stack.front().info.bounds = Rect(150, 100, 300, 300);
+    system.stack.front().picture = test::uniformPicture(90, 64);
+    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Obscured {}));
+
+    // Widgets of the wrong size are not widgets at all.
+    system.stack.clear();
+    arrange(1, 2, {200, 150}, 164);
+    arrange(1, 1, {800, 150}, 600, 10);
+    system.stack.push_back({hostWindow(20, Rect(800, 800, 200, 210)), tile(3, 0)});
+    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Missing {{2, 3}}));
+
+    // A regular row split by the edge between two displays: every slot is read.
+    system.stack.clear();
+    system.screens = {{1, Rect(0, 0, 380, 1080)}, {2, Rect(380, 0, 1540, 1080)}};
+    arrange(1, 2);
+    EXPECT_EQ(locateFailure(system, {1, 2}, {0, 1}), GalleryAlignmentError::Case(GalleryAlignmentError::Displays {2}));
+
+    system.captureAllowed = false;
+    EXPECT_EQ(locateFailure(system, {1, 2}, {0, 1}), GalleryAlignmentError::Case(GalleryAlignmentError::Permission {}));
+    system.captureAllowed = true;
+    system.failing = {"displays"};
+    EXPECT_TRUE(std::holds_alternative<GalleryAlignmentError::Unavailable>(locateFailure(system, {1, 2}, {0, 1})));
+}
+
+} // namespace
+} // namespace pellowmar
