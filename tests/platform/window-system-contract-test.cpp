@@ -57,11 +57,16 @@ class X11Desktop : public Desktop {
 public:
     X11Desktop()
         : system_(openX11WindowSystem())
-        , connection_(xcb_connect(nullptr, nullptr))
+        , connection_(sharedConnection())
     {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     }
-    ~X11Desktop() override { xcb_disconnect(connection_); }
+    ~X11Desktop() override
+    {
+        for (auto window : created_)
+            xcb_destroy_window(connection_, window);
+        xcb_flush(connection_);
+    }
 
     std::uint32_t show(const WindowSpec& spec) override
     {
@@ -91,6 +96,7 @@ public:
         // No decorations, so the client's place is the place asked for.
         const std::uint32_t motif[5] = {2, 0, 0, 0, 0};
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+        created_.push_back(window);
         xcb_map_window(connection_, window);
         xcb_flush(connection_);
         // The window manager maps it asynchronously; wait until the server lists it
@@ -115,6 +121,15 @@ public:
     const WindowSystem& system() override { return *system_; }
 
 private:
+    // One connection for the whole run: a fresh connection would hand out the
+    // same window numbers again while the window manager may still list the
+    // previous test's windows under them.
+    static xcb_connection_t* sharedConnection()
+    {
+        static xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        return connection;
+    }
+
     xcb_atom_t atom(const char* name)
     {
         auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
@@ -126,6 +141,7 @@ private:
     std::unique_ptr<WindowSystem> system_;
     xcb_connection_t* connection_;
     xcb_screen_t* screen_ = nullptr;
+    std::vector<xcb_window_t> created_;
 };
 
 using DesktopFactory = std::function<std::unique_ptr<Desktop>()>;
