@@ -4,6 +4,9 @@
 #include "base/uuid.h"
 #include "content-store/content-pointer.h"
 #include "content-store/content-version-name.h"
+#include "content/content-catalog-loading.h"
+#include "content/performer-directory-file.h"
+#include "content/product-error.h"
 
 #include <cerrno>
 #include <system_error>
@@ -132,6 +135,44 @@ std::optional<std::string> ContentLibrary::preparePreviewPin() const
     }
     removeQuietly(pinFile);
     return std::move(pin->version);
+}
+
+bool ContentLibrary::hasCompleteFiles(const Performer& performer, const fs::path& folder) const
+{
+    const std::optional<ContentManifest> manifest = versionManifest(folder);
+    if (!manifest)
+        return false;
+
+    const std::optional<std::string> live = readPointer(currentPointerName);
+    const std::optional<fs::path> liveFolder = live ? installedVersion(*live) : std::nullopt;
+    std::error_code error;
+    const bool isLive = liveFolder && fs::equivalent(*liveFolder, folder, error);
+    ContentCatalog catalog;
+    try {
+        catalog = loadContentCatalog(folder / catalogName, isLive);
+    } catch (const FileError&) {
+        return false;
+    } catch (const JsonError&) {
+        return false;
+    } catch (const ProductError&) {
+        return false;
+    } catch (const PerformerDirectoryError&) {
+        return false;
+    }
+
+    // Judged by the version's own directory, so that the answer for a staged
+    // version does not depend on what is installed now.
+    bool supported = false;
+    for (const Performer& candidate : playablePerformers(folder))
+        supported = supported || candidate.id == performer.id;
+    if (!supported)
+        return false;
+
+    for (const ContentManifest::File& file : sceneFiles(performer, catalog, manifest->files)) {
+        if (!fs::exists(folder / file.path, error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace pellowmar

@@ -10,6 +10,8 @@
 
 namespace pellowmar {
 
+struct Performer;
+
 // The one object per process that owns the local content store inside the
 // group container: one folder per installed content version, the pointers
 // "current.json" (the live version) and "staged.json" (a version that goes live
@@ -69,6 +71,13 @@ public:
     // The folder of an installed version: the store's folder of that name when it
     // exists, else the older location's, and only when it holds "catalog.json".
     std::optional<std::filesystem::path> installedVersion(std::string_view version) const;
+
+    // Whether the version in `folder` can host the performer: a well-formed
+    // manifest, a catalog that loads, the performer among the version's
+    // supported performers, and every file of its scenes and sprites present.
+    // Only the live version's performer directory is installed for the process
+    // on the way; asking about a staged or previewed version changes nothing.
+    bool hasCompleteFiles(const Performer& performer, const std::filesystem::path& folder) const;
 
     // Honours and removes "preview.json": the live pointer returns to the pin's
     // `online` version when that is installed and is removed otherwise. Answers

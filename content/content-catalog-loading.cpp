@@ -149,22 +149,6 @@ std::vector<Performer> bySupport(const DirectoryView& directory, const ContentCa
     return result;
 }
 
-// The first of the version's manifests that reads, decodes and is well formed.
-std::optional<ContentManifest> versionManifest(const std::filesystem::path& folder)
-{
-    for (const char* name : {".remote-manifest.json", ".manifest.json"}) {
-        try {
-            ContentManifest manifest
-                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxIndexFileBytes)));
-            if (manifest.isValid())
-                return manifest;
-        } catch (const FileError&) {
-        } catch (const JsonError&) {
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<Performer> versionPerformers(const std::filesystem::path& folder, bool supported)
 {
     const std::optional<ContentManifest> manifest = versionManifest(folder);
@@ -182,6 +166,21 @@ std::vector<Performer> versionPerformers(const std::filesystem::path& folder, bo
 }
 
 } // namespace
+
+std::optional<ContentManifest> versionManifest(const std::filesystem::path& folder)
+{
+    for (const char* name : {".remote-manifest.json", ".manifest.json"}) {
+        try {
+            ContentManifest manifest
+                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxIndexFileBytes)));
+            if (manifest.isValid())
+                return manifest;
+        } catch (const FileError&) {
+        } catch (const JsonError&) {
+        }
+    }
+    return std::nullopt;
+}
 
 ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool installingDirectory)
 {

@@ -9,6 +9,7 @@
 #include "content/performer.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ std::vector<Performer> unsupportedPerformers(const ContentCatalog& catalog, cons
 // it: only an explicit installation changes what the running app plays. Any
 // failure gives an empty list.
 std::vector<Performer> playablePerformers(const std::filesystem::path& versionFolder);
+// The first of the version's manifests (".remote-manifest.json", then
+// ".manifest.json") that reads, decodes and is well formed.
+std::optional<ContentManifest> versionManifest(const std::filesystem::path& versionFolder);
 std::vector<Performer> performersAwaitingUpdate(const std::filesystem::path& versionFolder);
 
 // The manifest entries that belong to `performer`: the version's index files,

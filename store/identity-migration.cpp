@@ -142,7 +142,7 @@ void IdentityMigration::retireLegacyData(const fs::path& storeRoot, const std::o
 {
     const SharedStore store(storeRoot);
     const fs::path stateFolder = store.stateFolder();
-    if (!legacyRoot || isStoreRoot(*legacyRoot, storeRoot) || isPresent(stateFolder / retiredMarkerName)
+    if (!legacyRoot || isStoreRoot(*legacyRoot, storeRoot) || isPresent(stateFolder / SharedStore::retiredLegacyMarkerName)
         || !isPresent(stateFolder / identityMarkerName))
         return;
 
@@ -188,7 +188,7 @@ void IdentityMigration::retireLegacyData(const fs::path& storeRoot, const std::o
     if (legacyDefaults)
         legacyDefaults->removePersistentDomain(suiteName);
 
-    writeFileAtomically(stateFolder / retiredMarkerName, dumpJson(Json { { "retired", true } }));
+    writeFileAtomically(stateFolder / SharedStore::retiredLegacyMarkerName, dumpJson(Json { { "retired", true } }));
 }
 
 } // namespace pellowmar

@@ -33,7 +33,6 @@ public:
     };
 
     static constexpr std::string_view identityMarkerName = "migrated-from-dorvel.json";
-    static constexpr std::string_view retiredMarkerName = "retired-dorvel-data.json";
     static constexpr std::string_view archiveFolderName = "LegacyDorvel";
     static constexpr std::string_view archivedDefaultsName = "preferences.plist";
     static constexpr std::string_view contentRecordsName = "ContentRecords";

@@ -152,7 +152,7 @@ TEST_F(IdentityMigrationTest, RetirementArchivesImportsAndDeletesTheEarlierData)
     EXPECT_EQ(readBytes(archive / "preferences.plist").substr(0, 8), "bplist00");
     EXPECT_EQ(treeOf(legacy), (std::map<std::string, std::string> { { "unrelated.txt", "stays" } }));
     EXPECT_FALSE(legacyDefaults.persistentDomain(suite));
-    EXPECT_EQ(readBytes(state(std::string(IdentityMigration::retiredMarkerName))), R"({"retired":true})");
+    EXPECT_EQ(readBytes(state(std::string(SharedStore::retiredLegacyMarkerName))), R"({"retired":true})");
 
     writeLegacy("desktop.json", "written again by the earlier product");
     const auto before = std::make_pair(treeOf(root), treeOf(legacy));
@@ -237,14 +237,14 @@ TEST_F(IdentityMigrationTest, ADifferingArchivedFileStopsEveryRetirement)
     }
     EXPECT_EQ(readBytes(archive / "desktop.json"), "archived earlier");
     EXPECT_EQ(readBytes(legacy / "desktop.json"), "legacy desktop");
-    EXPECT_FALSE(fs::exists(state(std::string(IdentityMigration::retiredMarkerName))));
+    EXPECT_FALSE(fs::exists(state(std::string(SharedStore::retiredLegacyMarkerName))));
 
     // Once the user removes one of the two, the retirement completes.
     fs::remove(archive / "desktop.json");
     retire(legacy);
     EXPECT_EQ(readBytes(archive / "desktop.json"), "legacy desktop");
     EXPECT_EQ(readBytes(archive / "preferences.json"), "legacy preferences");
-    EXPECT_TRUE(fs::exists(state(std::string(IdentityMigration::retiredMarkerName))));
+    EXPECT_TRUE(fs::exists(state(std::string(SharedStore::retiredLegacyMarkerName))));
 }
 
 } // namespace
