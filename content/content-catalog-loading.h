@@ -55,10 +55,9 @@ std::vector<ContentManifest::File> sceneFiles(const Performer& performer, const 
 std::vector<ContentManifest::File> requiredFiles(const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files);
 
-// The capability ids a directory listing may require of this build. The
-// performance documents are checked against the same ids; the content model
-// cannot reach them there, so the set is kept here and a test holds the two
-// equal.
+// The capability ids a directory listing or a performance document may require
+// of this build. The list lives here, below the performance documents, so that
+// both checks read the same one.
 const std::set<std::string>& directoryCapabilities();
 // The ids of `requirements` outside directoryCapabilities(), in order.
 std::vector<std::string> missingCapabilities(const std::vector<std::string>& requirements);

@@ -1,5 +1,6 @@
 #include "performance/performance-document.h"
 
+#include "content/content-catalog-loading.h"
 #include "content/grid-size.h"
 
 #include <algorithm>
@@ -54,31 +55,11 @@ std::string ValidationError::description() const
     return {};
 }
 
+// One list for the whole system: the directory listings are checked against
+// the same capabilities in content/, which sits below this folder.
 const std::set<std::string>& PerformanceDocument::supportedCapabilities()
 {
-    static const std::set<std::string> ids {
-        "core.actors@1",
-        "core.bridge@1",
-        "core.clip@1",
-        "core.contact.registration@1",
-        "core.document.environment@1",
-        "core.environment@1",
-        "core.layout.fixed@1",
-        "core.occlusion@1",
-        "core.patches@1",
-        "core.props@1",
-        "core.route.free@1",
-        "core.sprite.atlas@1",
-        "core.timeline@1",
-        "core.track.baked@1",
-        "core.track.path@1",
-        "core.track.shift@1",
-        "core.variant.shuffle@1",
-        "native.aying@1",
-        "native.shiyue@1",
-        "native.skate-runup@1",
-    };
-    return ids;
+    return directoryCapabilities();
 }
 
 namespace {
