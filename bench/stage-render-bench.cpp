@@ -1,11 +1,14 @@
 // CPU cost of the stage's per-frame work: one rendered frame of a 3 x 3 stage
-// (tree update and painting) at scale 1 and 2, and one player update.
+// (tree update and painting) at 1 and 2 pixels per point, and one player
+// update.
 #include "stage/sprite-frames.h"
+#include "stage/stage-view-window.h"
 #include "stage/stage-view.h"
 #include "tests/stage/stage-player-fixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 using namespace pellowmar;
@@ -14,11 +17,13 @@ namespace {
 
 struct BenchHost final : StageHost {
     Size size;
+    double scale = 1; // pixels per point
     QImage picture;
     Size bounds() const override { return size; }
+    double devicePixelRatio() const override { return scale; }
     bool isShownOnScreen() const override { return true; }
     void setDisplayLinkRunning(bool) override {}
-    void present(const QImage& p) override { picture = p; }
+    void present(const QImage& p, const QRectF&) override { picture = p; }
 };
 
 std::shared_ptr<const SpriteHero> benchHero()
@@ -26,7 +31,9 @@ std::shared_ptr<const SpriteHero> benchHero()
     SpriteHero hero;
     std::vector<QImage> frames;
     for (int i = 0; i < 8; ++i)
-        frames.push_back(test::twoColourImage(256, 256, QColor(200, 40, 40, 220), QColor(40, 40, 200, 220)));
+        // Straight alpha, as the frame store hands frames out.
+        frames.push_back(test::twoColourImage(256, 256, QColor(200, 40, 40, 220), QColor(40, 40, 200, 220))
+                .convertToFormat(QImage::Format_RGBA8888));
     SpriteClip clip;
     clip.images = std::make_shared<SpriteFrames>(std::move(frames));
     clip.durations.assign(8, 1.0 / 12);
@@ -66,7 +73,8 @@ struct Stage {
                 return std::make_shared<test::SectionChoreography>(sections);
             },
             &timeline);
-        host.size = {524 * scale, 524 * scale};
+        host.size = {524, 524};
+        host.scale = scale;
         view = StageView::create(player, host);
         player->setPlaying(true, false);
     }
@@ -82,6 +90,25 @@ void renderFrame(benchmark::State& state)
     }
 }
 BENCHMARK(renderFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A frame through the stage's window: render, repaint of the changed area and
+// the flush to the window system, on a 3 x 3 stage window (1 pixel per point).
+void windowFrame(benchmark::State& state)
+{
+    Stage stage(1);
+    stage.view.reset();
+    StageViewWindow window(stage.player);
+    window.resize(524, 524);
+    window.show();
+    while (!window.isExposed())
+        QCoreApplication::processEvents();
+    for (auto _ : state) {
+        stage.clock->time += 1.0 / 24;
+        window.view().render();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(windowFrame)->Unit(benchmark::kMicrosecond);
 
 void playerUpdate(benchmark::State& state)
 {
@@ -99,7 +126,10 @@ BENCHMARK(playerUpdate)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless asked otherwise: QT_QPA_PLATFORM=xcb measures the
+    // window path against a real X server.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -122,18 +122,20 @@ void paintLayer(QPainter& painter, const StageLayer& layer, const QTransform& pa
 
 } // namespace
 
-void paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted)
+bool paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted)
 {
+    bool fresh = false;
     const int width = std::max(0, static_cast<int>(std::ceil(size.width * pixelRatio)));
     const int height = std::max(0, static_cast<int>(std::ceil(size.height * pixelRatio)));
     if (picture.width() != width || picture.height() != height || picture.format() != QImage::Format_ARGB32_Premultiplied
         || picture.devicePixelRatio() != pixelRatio) {
         picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        painted = {};
         if (picture.isNull())
-            return;
+            return true;
         picture.setDevicePixelRatio(pixelRatio);
         picture.fill(Qt::transparent);
-        painted = {};
+        fresh = true;
     }
     QPainter painter(&picture);
     // Only what the last paint into this picture covered needs clearing; a
@@ -146,6 +148,7 @@ void paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QIma
     painted = {};
     painter.setRenderHint(QPainter::Antialiasing, true);
     paintLayer(painter, root, yDownTransform(size.height), 1.0, painted);
+    return fresh;
 }
 
 } // namespace pellowmar

@@ -64,7 +64,8 @@ QTransform yDownTransform(double height);
 // `pixelRatio` pixels per point, reallocated only when that size changes. The
 // root's coordinates are the picture's, y up. `painted` is the area the last
 // paint into this picture covered (in points, y down): it is cleared first and
-// then replaced by what this paint covers.
-void paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted);
+// then replaced by what this paint covers. Returns true when the picture was
+// allocated anew, so that all of it is new.
+bool paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted);
 
 } // namespace pellowmar

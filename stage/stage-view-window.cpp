@@ -1,5 +1,6 @@
 #include "stage/stage-view-window.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace pellowmar {
@@ -37,19 +38,30 @@ void StageViewWindow::setDisplayLinkRunning(bool running)
         link_.stop();
 }
 
-void StageViewWindow::present(const QImage& picture)
+void StageViewWindow::present(const QImage& picture, const QRectF& changed)
 {
     picture_ = picture;
-    update();
+    // Only the changed area is repainted and sent to the X server: a mostly
+    // empty stage in a large window costs little per frame.
+    if (!changed.isEmpty())
+        update(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-void StageViewWindow::paintEvent(QPaintEvent*)
+void StageViewWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // The picture replaces the window's pixels, transparency included.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(0, 0, width(), height()), Qt::transparent);
-    painter.drawImage(QPointF(0, 0), picture_);
+    const QRect area = event->rect();
+    const QRect pictureArea(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+    if (!pictureArea.contains(area))
+        painter.fillRect(area, Qt::transparent);
+    const QRect drawn = area & pictureArea;
+    if (drawn.isEmpty())
+        return;
+    const double ratio = picture_.devicePixelRatio();
+    const QRectF source(drawn.x() * ratio, drawn.y() * ratio, drawn.width() * ratio, drawn.height() * ratio);
+    painter.drawImage(QRectF(drawn), picture_, source);
 }
 
 void StageViewWindow::exposeEvent(QExposeEvent* event)

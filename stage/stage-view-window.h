@@ -1,6 +1,6 @@
 #pragma once
 // The stage view's window: transparent, frameless and click-through, showing
-// each presented picture whole. A precise 24-per-second timer stands in for
+// each presented picture, redrawing only the area that changed. A precise 24-per-second timer stands in for
 // the display link (the view's own throttle keeps renders at 24 per second at
 // most), and the window's expose state stands in for its occlusion state.
 #include "stage/stage-view.h"
@@ -24,7 +24,7 @@ public:
     double devicePixelRatio() const override;
     bool isShownOnScreen() const override;
     void setDisplayLinkRunning(bool running) override;
-    void present(const QImage& picture) override;
+    void present(const QImage& picture, const QRectF& changed) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

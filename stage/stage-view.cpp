@@ -164,8 +164,12 @@ void StageView::render()
     // is no longer shared, so it is painted in place without a new allocation.
     const int index = nextPicture_;
     nextPicture_ = 1 - nextPicture_;
-    paintStageLayers(*root_, bounds, host_.devicePixelRatio(), pictures_[index], painted_[index]);
-    host_.present(pictures_[index]);
+    const QRectF shownBefore = painted_[1 - index];
+    const bool fresh = paintStageLayers(*root_, bounds, host_.devicePixelRatio(), pictures_[index], painted_[index]);
+    // The picture on screen differs from the new one only where either of them
+    // has something painted, unless the new one was just allocated.
+    const QRectF changed = fresh ? QRectF(0, 0, bounds.width, bounds.height) : (shownBefore | painted_[index]);
+    host_.present(pictures_[index], changed);
 }
 
 void StageView::rebuild(const Mapping& mapping, Size bounds, bool gap)

@@ -36,8 +36,10 @@ public:
     // Starts or stops the frame callback, which calls StageView::tick() at the
     // display's rate, limited to 12...24 frames per second (24 preferred).
     virtual void setDisplayLinkRunning(bool running) = 0;
-    // Replaces the whole picture at once.
-    virtual void present(const QImage& picture) = 0;
+    // Replaces the whole picture at once. `changed` (points, y down) holds
+    // every pixel where it differs from the picture presented before; a host
+    // may redraw only that area.
+    virtual void present(const QImage& picture, const QRectF& changed) = 0;
 };
 
 class StageView final : public StagePlayerView, public std::enable_shared_from_this<StageView> {

@@ -25,10 +25,12 @@ struct FakeHost : StageHost {
     Size bounds() const override { return size; }
     bool isShownOnScreen() const override { return shown; }
     void setDisplayLinkRunning(bool running) override { link = running; }
-    void present(const QImage& p) override
+    QRectF changed;
+    void present(const QImage& p, const QRectF& area) override
     {
         ++presents;
         picture = p;
+        changed = area;
     }
 };
 
@@ -282,6 +284,46 @@ TEST_F(ViewFixture, RenderedPixelsLieWhereThePlanPutsThem)
         if (const char* folder = std::getenv("PELLOWMAR_STAGE_PICTURES"))
             picture.save(QDir(folder).filePath(QString("stage-%1.png").arg(c.name)));
     }
+}
+
+TEST_F(ViewFixture, TheChangedAreaHoldsEveryPixelThatDiffersFromTheLastPicture)
+{
+    frame.effects = {HeroEffect {"spark", {82, 250}, 1, 1, 0}};
+    view->render(); // both pictures of the pair exist from here on
+    QImage before = host.picture.copy();
+
+    struct Step {
+        const char* name;
+        Point position;
+        double width;
+    };
+    const Step steps[] = {
+        {"standing still", {82, 200}, 1},
+        {"a step right", {100, 200}, 1},
+        {"across the gap", {172, 200}, 1},
+        {"turned round", {172, 200}, -1},
+        {"back in tile 0", {60, 180}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        frame.position = step.position;
+        frame.scale = {step.width, 1};
+        view->render();
+        const QRect changed = host.changed.toAlignedRect();
+        EXPECT_LT(changed.width() * changed.height(), 344 * 344 / 2) << "only around the performer";
+        for (int y = 0; y < 344; ++y) {
+            for (int x = 0; x < 344; ++x) {
+                if (host.picture.pixel(x, y) != before.pixel(x, y)) {
+                    ASSERT_TRUE(changed.contains(x, y)) << x << "," << y;
+                }
+            }
+        }
+        before = host.picture.copy();
+    }
+
+    host.size = {688, 800};
+    view->render();
+    EXPECT_EQ(host.changed, QRectF(0, 0, 688, 800)) << "a new picture is new everywhere";
 }
 
 TEST_F(ViewFixture, TheWindowRunsTheLinkOnlyWhileItIsShown)

@@ -50,7 +50,7 @@ public:
     double devicePixelRatio() const override { return ratio_; }
     bool isShownOnScreen() const override { return true; }
     void setDisplayLinkRunning(bool) override {}
-    void present(const QImage& picture) override { picture_ = picture; }
+    void present(const QImage& picture, const QRectF&) override { picture_ = picture; }
     const QImage& picture() const { return picture_; }
 
 private:
@@ -82,7 +82,7 @@ public:
         else
             timer_.stop();
     }
-    void present(const QImage& picture) override
+    void present(const QImage& picture, const QRectF&) override
     {
         picture_ = picture;
         update();
