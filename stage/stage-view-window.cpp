@@ -7,7 +7,11 @@ namespace pellowmar {
 
 StageViewWindow::StageViewWindow(std::shared_ptr<StagePlayer> player, StageView::Options options)
 {
-    setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::Tool);
+    // The window manager would frame a managed window, and the frame would take
+    // the clicks that the input-transparent window lets through, so the window
+    // manager is bypassed; the stage is placed exactly where it is told anyway.
+    setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::Tool
+        | Qt::X11BypassWindowManagerHint);
     QSurfaceFormat format = this->format();
     format.setAlphaBufferSize(8);
     setFormat(format);

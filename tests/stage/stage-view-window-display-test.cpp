@@ -1,0 +1,135 @@
+// The stage window on a real X11 desktop with a compositor: what lies under
+// its transparent parts shows through, the performer is drawn over it, and
+// clicks pass through to the window below.
+#include "stage/sprite-frames.h"
+#include "stage/stage-view-window.h"
+#include "tests/stage/stage-player-fixtures.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+const QColor backdropColour(0, 160, 0);
+const QColor performerColour(220, 0, 0);
+
+// A plain window that fills itself with one colour and counts the presses it
+// receives.
+class Backdrop final : public QRasterWindow {
+public:
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), backdropColour); }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+// Runs the event loop until `ready` holds; the deadline only bounds a broken run.
+template <typename F>
+bool eventually(F ready)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (ready())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+}
+
+std::shared_ptr<const SpriteHero> solidHero()
+{
+    SpriteHero hero;
+    QImage frame(32, 32, QImage::Format_RGBA8888);
+    frame.fill(performerColour);
+    SpriteClip clip;
+    clip.images = std::make_shared<SpriteFrames>(std::vector<QImage> {frame});
+    clip.durations = {1.0};
+    hero.clips["walk"] = clip;
+    SpriteRegistration registration;
+    registration.anchor = {0.5, 1.0};
+    registration.displayScale = 1;
+    hero.registrations["walk"] = {registration};
+    return std::make_shared<const SpriteHero>(std::move(hero));
+}
+
+TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksThrough)
+{
+    int argc = 1;
+    static char name[] = "stage-view-window-display-test";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    auto clock = std::make_shared<test::FakeStageClock>();
+    StageTimeline timeline;
+    test::SectionChoreography sections; // the performer stands at the middle of a tile's bottom edge
+    auto player = std::make_shared<StagePlayer>(DesktopComposition {"window", {2, 2}, {101, 102, 103, 104}}, nullptr,
+        HeroMaterials {solidHero()}, std::map<std::string, HeroMaterials> {}, clock,
+        [sections](const DesktopComposition&, const std::shared_ptr<const SpriteHero>&) {
+            return std::make_shared<test::SectionChoreography>(sections);
+        },
+        &timeline);
+
+    Backdrop backdrop;
+    backdrop.setFlags(Qt::FramelessWindowHint);
+    backdrop.setGeometry(200, 200, 500, 500);
+    backdrop.show();
+    ASSERT_TRUE(eventually([&] { return backdrop.isExposed(); }));
+
+    StageViewWindow stage(player);
+    stage.setGeometry(250, 250, 344, 344);
+    stage.show();
+    ASSERT_TRUE(eventually([&] { return stage.isExposed(); }));
+    player->setPlaying(true, false);
+
+    // Where the screen shows the stage's pixels: performer pixels somewhere,
+    // the backdrop through every transparent part.
+    const QPoint origin = stage.mapToGlobal(QPoint(0, 0));
+    QImage shot;
+    const auto count = [&](QColor colour) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += near(shot.pixelColor(x, y), colour);
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 344, 344).toImage();
+        return count(performerColour) > 100;
+    })) << "the performer never showed";
+    EXPECT_TRUE(near(shot.pixelColor(2, 2), backdropColour)) << "a transparent corner shows the window below";
+    EXPECT_GT(count(backdropColour), 344 * 344 / 2);
+
+    // A click on the performer itself lands on the backdrop.
+    QPoint drawn(-1, -1);
+    for (int y = 0; y < shot.height() && drawn.x() < 0; ++y)
+        for (int x = 0; x < shot.width() && drawn.x() < 0; ++x)
+            if (near(shot.pixelColor(x, y), performerColour) && near(shot.pixelColor(x + 2, y + 2), performerColour))
+                drawn = QPoint(x + 2, y + 2);
+    ASSERT_GE(drawn.x(), 0);
+    const QPoint at = origin + drawn;
+    QProcess xdotool;
+    xdotool.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    EXPECT_TRUE(eventually([&] { return backdrop.presses > 0; })) << "the click did not pass through the stage";
+}
+
+} // namespace
+} // namespace pellowmar
