@@ -200,15 +200,7 @@ bool AyingChoreography::supports(const SpriteHero& hero)
 
 bool AyingChoreography::fits(const StageGeometry& geometry)
 {
-    if (geometry.grid.rows != 2 || geometry.grid.columns != 3 || geometry.rects.size() != 6
-        || geometry.order.size() != 6)
-        return false;
-    std::vector<int> slots = geometry.order;
-    std::sort(slots.begin(), slots.end());
-    for (int i = 0; i < 6; ++i)
-        if (slots[static_cast<std::size_t>(i)] != i)
-            return false;
-    return std::none_of(geometry.rects.begin(), geometry.rects.end(), [](const Rect& r) { return r.isEmpty(); });
+    return geometry.isWholeGrid({2, 3});
 }
 
 bool AyingChoreography::exchanged(const StageCast& cast)

@@ -286,15 +286,7 @@ bool ShiyueChoreography::supports(const SpriteHero& hero)
 
 bool ShiyueChoreography::fits(const StageGeometry& geometry)
 {
-    if (geometry.grid.rows != 3 || geometry.grid.columns != 3 || geometry.rects.size() != 9
-        || geometry.order.size() != 9)
-        return false;
-    std::vector<int> slots = geometry.order;
-    std::sort(slots.begin(), slots.end());
-    for (int i = 0; i < 9; ++i)
-        if (slots[static_cast<std::size_t>(i)] != i)
-            return false;
-    return std::none_of(geometry.rects.begin(), geometry.rects.end(), [](const Rect& r) { return r.isEmpty(); });
+    return geometry.isWholeGrid({3, 3});
 }
 
 int ShiyueChoreography::scaledTicks(int ticks)

@@ -148,14 +148,8 @@ std::optional<std::int64_t> SkateRunupChoreography::catScene()
 
 bool SkateRunupChoreography::fits(const StageGeometry& geometry)
 {
-    if (geometry.grid.rows != 2 || geometry.grid.columns != 3 || geometry.rects.size() != 6
-        || geometry.order.size() != 6)
+    if (!geometry.isWholeGrid({2, 3}))
         return false;
-    std::vector<int> slots = geometry.order;
-    std::sort(slots.begin(), slots.end());
-    for (int i = 0; i < 6; ++i)
-        if (slots[static_cast<std::size_t>(i)] != i)
-            return false;
     const double side = geometry.characterSize() / 0.58;
     if (!(side > 0))
         return false;

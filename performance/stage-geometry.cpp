@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -31,6 +32,19 @@ double StageGeometry::characterSize() const
     for (const Rect& rect : rects)
         smallest = std::min(smallest, std::min(rect.width(), rect.height()));
     return 0.58 * smallest;
+}
+
+bool StageGeometry::isWholeGrid(GridSize expected) const
+{
+    const auto cells = static_cast<std::size_t>(std::max<std::int64_t>(0, expected.rows * expected.columns));
+    if (grid != expected || rects.size() != cells || order.size() != cells)
+        return false;
+    std::vector<int> slots = order;
+    std::sort(slots.begin(), slots.end());
+    for (std::size_t i = 0; i < cells; ++i)
+        if (slots[i] != static_cast<int>(i))
+            return false;
+    return std::none_of(rects.begin(), rects.end(), [](const Rect& r) { return r.isEmpty(); });
 }
 
 std::optional<StageGeometry::GridPosition> StageGeometry::position(int slot) const

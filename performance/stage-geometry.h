@@ -32,6 +32,11 @@ struct StageGeometry {
     // least one rectangle (0 without).
     double characterSize() const;
 
+    // The geometry is exactly `expected`: one non-empty rectangle per cell and
+    // an order naming every slot once. The choreographies written for one
+    // arrangement read fixed slots and route positions, so they need it whole.
+    bool isWholeGrid(GridSize expected) const;
+
     struct GridPosition {
         int row = 0;
         int column = 0;
