@@ -3,15 +3,14 @@
 // compact cells only when drawn; the ones drawn lately stay ready here, within
 // a byte budget shared by every sheet, and the least recently used go first.
 #include "base/uuid.h"
+#include "stage/image-lru.h"
 
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace pellowmar {
 
@@ -26,7 +25,7 @@ public:
     };
 
     explicit DecodedSpriteFrames(std::size_t byteLimit = defaultByteLimit)
-        : byteLimit_(byteLimit)
+        : images_(byteLimit)
     {
     }
     DecodedSpriteFrames(const DecodedSpriteFrames&) = delete;
@@ -36,7 +35,7 @@ public:
     static DecodedSpriteFrames& shared();
 
     // The cost of an image: bytes per row times height.
-    static std::size_t cost(const QImage& image);
+    static std::size_t cost(const QImage& image) { return Images::cost(image); }
 
     // On a hit the key becomes the most recently used. A hit allocates nothing.
     std::optional<QImage> image(const Key& key);
@@ -51,21 +50,13 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-    struct Entry {
-        QImage image;
-        std::size_t cost = 0;
-        std::list<Key>::iterator position;
-    };
+    struct NoTag {};
+    using Images = ImageLRU<Key, NoTag, KeyHash>;
 
-    void eraseLocked(std::unordered_map<Key, Entry, KeyHash>::iterator it);
-
-    const std::size_t byteLimit_;
     // Taken under a store's lock, never the reverse. Dropping an entry may end
     // its image's pixel lease and so take a pixel pool's lock.
     mutable std::mutex lock_;
-    std::unordered_map<Key, Entry, KeyHash> entries_;
-    std::list<Key> order_; // least recently used first
-    std::size_t bytes_ = 0;
+    Images images_;
 };
 
 } // namespace pellowmar

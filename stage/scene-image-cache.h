@@ -3,15 +3,15 @@
 // tiles drawn from them, kept within a byte budget, least recently used first
 // out. Each entry remembers the scene it was made for, so that the images of
 // scenes no performer in use shows can be dropped.
+#include "stage/image-lru.h"
+
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
 
 namespace pellowmar {
 
@@ -20,14 +20,14 @@ public:
     static constexpr std::size_t defaultByteLimit = 32 * 1024 * 1024;
 
     explicit SceneImageCache(std::size_t byteLimit = defaultByteLimit)
-        : byteLimit_(byteLimit)
+        : images_(byteLimit)
     {
     }
     SceneImageCache(const SceneImageCache&) = delete;
     SceneImageCache& operator=(const SceneImageCache&) = delete;
 
     // The cost of an image: bytes per row times height.
-    static std::size_t cost(const QImage& image);
+    static std::size_t cost(const QImage& image) { return Images::cost(image); }
 
     // The cached image, or a null image; a hit makes the key the most recently
     // used.
@@ -42,19 +42,10 @@ public:
     std::size_t bytes() const;
 
 private:
-    struct Entry {
-        QImage image;
-        std::int64_t scene = 0;
-        std::size_t cost = 0;
-        std::list<std::string>::iterator position;
-    };
-    void eraseLocked(std::unordered_map<std::string, Entry>::iterator it);
+    using Images = ImageLRU<std::string, std::int64_t>; // tagged with the scene
 
-    const std::size_t byteLimit_;
     mutable std::mutex lock_;
-    std::unordered_map<std::string, Entry> entries_;
-    std::list<std::string> order_; // least recently used first
-    std::size_t bytes_ = 0;
+    Images images_;
 };
 
 } // namespace pellowmar
