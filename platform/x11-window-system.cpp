@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -155,8 +156,12 @@ WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel,
     auto alpha = listProperty(client, atoms_[opacity], XCB_ATOM_CARDINAL);
     if (alpha.empty() && topLevel != client)
         alpha = listProperty(topLevel, atoms_[opacity], XCB_ATOM_CARDINAL);
+    // The property is a 32-bit fraction; tools write a chosen opacity either
+    // truncated or rounded to it, so 5 % arrives as a hair below or above 0.05.
+    // Rounding back to millionths recovers the opacity that was chosen, which
+    // the cover test compares exactly.
     if (!alpha.empty())
-        info.alpha = double(alpha.front()) / 0xffffffffu;
+        info.alpha = std::round(double(alpha.front()) / 0xffffffffu * 1e6) / 1e6;
     return info;
 }
 

@@ -1,0 +1,370 @@
+// The locator on a real X11 desktop with our widget host showing real tiles:
+// arrangements located with their order and frames, other programs' windows
+// covering tiles or not, widgets of a size no widget has, and widgets spread
+// over two displays.
+#include "detection/gallery-alignment-error.h"
+#include "detection/gallery-locator.h"
+#include "detection-test-support.h"
+#include "platform/x11-window-system.h"
+#include "private-x-server.h"
+#include "tests/store/store-fixture.h"
+#include "widget-host-desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <sys/uio.h>
+
+namespace pellowmar {
+namespace {
+
+using test::WidgetPlacement;
+
+GalleryAlignmentError::Case locateFailure(const GalleryLocator& locator, GridSize grid,
+    const std::vector<std::int64_t>& order, const std::optional<ReferenceTiles>& references = std::nullopt)
+{
+    try {
+        locator.locate(grid, order, references);
+    } catch (const GalleryAlignmentError& error) {
+        return error.reason();
+    }
+    ADD_FAILURE() << "locate succeeded";
+    return GalleryAlignmentError::Changed {};
+}
+
+std::vector<std::int64_t> slotsUpTo(std::int64_t count)
+{
+    std::vector<std::int64_t> sequence(static_cast<std::size_t>(count));
+    std::iota(sequence.begin(), sequence.end(), 0);
+    return sequence;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A plain window of another program (this test process), moved about over the
+// widgets with a chosen opacity.
+class ForeignWindow {
+public:
+    ForeignWindow()
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~ForeignWindow() { xcb_disconnect(connection_); }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    std::uint32_t id() const { return window_; }
+
+    // Shows the window at `bounds` (created on first use) and waits until the
+    // window server lists it there with that opacity.
+    bool show(const WindowSystem& windowSystem, const Rect& bounds, std::optional<std::uint32_t> opacity)
+    {
+        if (!window_)
+            create(bounds);
+        const std::uint32_t geometry[] = {std::uint32_t(bounds.x()), std::uint32_t(bounds.y()),
+            std::uint32_t(bounds.width()), std::uint32_t(bounds.height())};
+        xcb_configure_window(connection_, window_,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, geometry);
+        const xcb_atom_t property = internAtom(connection_, "_NET_WM_WINDOW_OPACITY");
+        if (opacity)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_CARDINAL, 32, 1, &*opacity);
+        else
+            xcb_delete_property(connection_, window_, property);
+        xcb_flush(connection_);
+        return test::eventually([&] {
+            for (const WindowInfo& info : windowSystem.windows())
+                if (info.windowID == window_)
+                    return info.bounds == bounds && info.alpha.has_value() == opacity.has_value()
+                        && (!opacity || std::abs(*info.alpha - *opacity / double(0xffffffffu)) < 1e-6);
+            return false;
+        });
+    }
+
+private:
+    void create(const Rect& bounds)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const std::uint32_t background[] = {0x3060a0};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(bounds.x()),
+            std::int16_t(bounds.y()), std::uint16_t(bounds.width()), std::uint16_t(bounds.height()), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, background);
+        static constexpr char wmClass[] = "editor\0Editor";
+        xcb_change_property(
+            connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+        const auto pid = std::uint32_t(::getpid());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, internAtom(connection_, "_NET_WM_PID"),
+            XCB_ATOM_CARDINAL, 32, 1, &pid);
+        // No decorations, so that the window stands exactly where it is put.
+        const std::uint32_t motif[5] = {2, 0, 0, 0, 0};
+        const xcb_atom_t motifHints = internAtom(connection_, "_MOTIF_WM_HINTS");
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, motifHints, motifHints, 32, 5, motif);
+        // Program-specified position and size, which the window manager keeps.
+        std::uint32_t hints[18] = {1 | 2 | 4 | 8};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        xcb_map_window(connection_, window_);
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+class GalleryLocatorDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+    void SetUp() override { windowSystem = openX11WindowSystem(); }
+
+    std::unique_ptr<WindowSystem> windowSystem;
+};
+
+struct Arrangement {
+    const char* name;
+    GridSize grid;
+    int side;
+    std::vector<int> slotsInPlaces; // row-major places on screen
+};
+
+TEST_F(GalleryLocatorDisplay, LocatesArrangementsInOrderWithTheirFramesAndConfirmsTheirScenes)
+{
+    const Arrangement arrangements[] = {
+        {"2x2 large", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}},
+        {"3x3 small", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}},
+    };
+    for (const Arrangement& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.name);
+        test::WidgetHostDesktop desktop(test::publicationOn(arrangement.grid));
+        const auto widgets = test::gridPlacements(
+            arrangement.slotsInPlaces, int(arrangement.grid.columns), arrangement.side, Point {260, 70});
+        desktop.startHost(std::getenv("DISPLAY"), widgets);
+        const std::string seen = test::waitForWidgets(*windowSystem, widgets);
+        ASSERT_EQ(seen, "") << desktop.hostLogs();
+
+        const GalleryLocator locator(*windowSystem);
+        const auto order = slotsUpTo(arrangement.grid.cellCount());
+        std::vector<GalleryScanProgress> reports;
+        const auto found = locator.locate(
+            arrangement.grid, order, std::nullopt, [&](const GalleryScanProgress& p) { reports.push_back(p); });
+        EXPECT_EQ(found.displayID, windowSystem->displays().front().displayID);
+        EXPECT_EQ(found.grid.identityOrder,
+            std::vector<std::int64_t>(arrangement.slotsInPlaces.begin(), arrangement.slotsInPlaces.end()));
+        ASSERT_EQ(found.grid.tiles.size(), widgets.size());
+        for (const WidgetPlacement& widget : widgets) {
+            const TileMatch& tile = found.grid.tiles[std::size_t(widget.slot)];
+            EXPECT_EQ(tile.style, widget.slot);
+            EXPECT_EQ(tile.frame, widget.bounds()) << "slot " << widget.slot;
+            EXPECT_EQ(tile.score, 1);
+            EXPECT_TRUE(tile.ownerPID);
+        }
+        ASSERT_EQ(reports.size(), widgets.size());
+        EXPECT_EQ(reports.back().identified.size(), widgets.size());
+        EXPECT_TRUE(reports.back().scenes.empty());
+
+        // The app's own drawings of the published scenes confirm every tile.
+        ReferenceTiles references = desktop.references();
+        GalleryScanProgress last;
+        const auto confirmed = locator.locate(
+            arrangement.grid, order, references, [&](const GalleryScanProgress& p) { last = p; });
+        EXPECT_EQ(last.scenes.size(), widgets.size());
+        EXPECT_EQ(confirmed.grid.identityOrder, found.grid.identityOrder);
+        for (const TileMatch& tile : confirmed.grid.tiles)
+            EXPECT_GE(tile.score, signatureThreshold) << "slot " << tile.style;
+
+        // A reference of another scene on one slot is refused by name.
+        const auto& scenes = desktop.publication().composition.scenes;
+        const std::int64_t shown = *desktop.publication().scene(1);
+        const auto other = std::find_if(scenes.begin(), scenes.end(), [&](std::int64_t s) { return s != shown; });
+        ASSERT_NE(other, scenes.end());
+        references[1] = desktop.sceneTile(*other, 1);
+        EXPECT_EQ(locateFailure(locator, arrangement.grid, order, references),
+            GalleryAlignmentError::Case(GalleryAlignmentError::Content {{1}}));
+    }
+}
+
+struct CoverCase {
+    const char* name;
+    Rect bounds; // relative to the watched tile's top-left corner
+    std::optional<std::uint32_t> opacity; // _NET_WM_WINDOW_OPACITY, 0xffffffff opaque
+    bool covered;
+};
+
+TEST_F(GalleryLocatorDisplay, OtherWindowsCoverTilesOnlyWhenOpaqueEnoughAndReallyOverThem)
+{
+    test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
+    const auto widgets = test::gridPlacements({0, 1, 2, 3}, 2, test::smallWidgetSide, Point {400, 300});
+    desktop.startHost(std::getenv("DISPLAY"), widgets);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
+    const GalleryLocator locator(*windowSystem);
+    const auto tiles = locator.locate({2, 2}, slotsUpTo(4), std::nullopt).grid.tiles;
+    std::set<std::uint32_t> hostWindows;
+    for (const TileMatch& tile : tiles)
+        hostWindows.insert(tile.windowID);
+
+    // Slot 0's tile is the top-left one; nothing of ours lies left of or above it.
+    const double side = test::smallWidgetSide;
+    const CoverCase cases[] = {
+        {"far from every tile", Rect(900, 500, 200, 200), std::nullopt, false},
+        {"dragged over the tile", Rect(40, 40, 200, 200), std::nullopt, true},
+        {"dragged away again", Rect(900, 500, 200, 200), std::nullopt, false},
+        // Tools write a chosen opacity truncated or rounded; 5 % is 5 % either way.
+        {"over the tile at opacity 0.05, truncated", Rect(40, 40, 200, 200), 214748364u, false},
+        {"over the tile at opacity 0.05, rounded", Rect(40, 40, 200, 200), 214748365u, false},
+        {"over the tile at opacity 0.06", Rect(40, 40, 200, 200), 257698037u, true},
+        {"1 point into the left edge", Rect(-100 + 1, 0, 100, side), std::nullopt, false},
+        {"1 point into the top edge", Rect(0, -100 + 1, side, 100), 0xffffffffu, false},
+        {"2 points into the left edge", Rect(-100 + 2, 0, 100, side), std::nullopt, true},
+    };
+    ForeignWindow foreign;
+    const Point corner = widgets.front().at;
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect bounds(corner.x + c.bounds.x(), corner.y + c.bounds.y(), c.bounds.width(), c.bounds.height());
+        ASSERT_TRUE(foreign.show(*windowSystem, bounds, c.opacity));
+        const auto state = locator.windowState(tiles);
+        ASSERT_TRUE(state.matches);
+        EXPECT_EQ(*state.matches, tiles);
+        EXPECT_EQ(state.hostWindows, hostWindows);
+        EXPECT_EQ(state.covered, c.covered);
+    }
+}
+
+TEST_F(GalleryLocatorDisplay, WidgetsOfASizeNoWidgetHasAreIgnored)
+{
+    // The host's own families both lie within the widget sizes; a host drawing
+    // at another scale makes windows outside them: 344 points at twice the
+    // size is 688, 164 at 0.6 is 98.
+    test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
+    const auto widgets = test::gridPlacements({0, 1}, 2, test::smallWidgetSide, Point {100, 100});
+    const char* display = std::getenv("DISPLAY");
+    desktop.startHost(display, widgets);
+    desktop.startHost(display, {{3, test::largeWidgetSide, Point {500, 40}}}, {{"QT_SCALE_FACTOR", "2"}});
+    desktop.startHost(display, {{2, test::smallWidgetSide, Point {300, 1000}}}, {{"QT_SCALE_FACTOR", "0.6"}});
+    // The large one still shows its slot; it is left out for its size alone.
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, {{3, 688, Point {1000, 80}}}), "") << desktop.hostLogs();
+    ASSERT_TRUE(test::eventually([&] {
+        for (const WindowInfo& window : windowSystem->windows())
+            if (window.windowClass == widgetHostWindowClass && window.bounds == Rect(180, 600, 98, 98))
+                return true;
+        return false;
+    })) << desktop.hostLogs();
+
+    const GalleryLocator locator(*windowSystem);
+    std::set<std::uint32_t> rightSize;
+    for (const WindowInfo& window : windowSystem->windows())
+        if (window.windowClass == widgetHostWindowClass && window.bounds->width() == test::smallWidgetSide)
+            rightSize.insert(window.windowID);
+    EXPECT_EQ(rightSize.size(), 2u);
+    EXPECT_EQ(locator.windowState({}).hostWindows, rightSize);
+    EXPECT_EQ(locateFailure(locator, {2, 2}, slotsUpTo(4)),
+        GalleryAlignmentError::Case(GalleryAlignmentError::Missing {{2, 3}}));
+}
+
+// Splits the screen of `display` into a left and a right monitor of `width`
+// each: the left one keeps the server's output, the right one is an area of
+// its own.
+void splitIntoTwoMonitors(const std::string& display, int width, int height)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    free(xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+    auto* resources = xcb_randr_get_screen_resources_current_reply(
+        connection, xcb_randr_get_screen_resources_current(connection, root), nullptr);
+    ASSERT_TRUE(resources);
+    ASSERT_GT(xcb_randr_get_screen_resources_current_outputs_length(resources), 0);
+    const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+    std::free(resources);
+
+    // Sent by hand: the request builder of this libxcb computes a length that
+    // is no multiple of four and aborts.
+    const auto setMonitor = [&](xcb_atom_t name, bool primary, int x, std::optional<xcb_randr_output_t> onOutput) {
+        struct {
+            std::uint8_t majorOpcode = 0;
+            std::uint8_t minorOpcode = XCB_RANDR_SET_MONITOR;
+            std::uint16_t length = 0;
+            xcb_window_t window;
+        } header {};
+        header.window = root;
+        struct {
+            xcb_randr_monitor_info_t info;
+            xcb_randr_output_t outputs[1];
+        } monitor {};
+        monitor.info = {name, std::uint8_t(primary), 0, std::uint16_t(onOutput ? 1 : 0), std::int16_t(x), 0,
+            std::uint16_t(width), std::uint16_t(height), 500, 280};
+        monitor.outputs[0] = onOutput.value_or(0);
+        iovec parts[4] {};
+        parts[2] = {&header, sizeof header};
+        parts[3] = {&monitor, sizeof monitor.info + (onOutput ? sizeof(xcb_randr_output_t) : 0)};
+        xcb_protocol_request_t request {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+        const xcb_void_cookie_t cookie {xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request)};
+        xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+        EXPECT_EQ(error, nullptr) << "RandR SetMonitor failed with X error " << (error ? int(error->error_code) : 0);
+        std::free(error);
+    };
+    setMonitor(internAtom(connection, "LEFT"), true, 0, output);
+    setMonitor(internAtom(connection, "RIGHT"), false, width, std::nullopt);
+    xcb_disconnect(connection);
+}
+
+class GalleryLocatorTwoDisplays : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+    void SetUp() override
+    {
+        server = test::PrivateXServer::start({"3840x1080x24", true});
+        splitIntoTwoMonitors(server->display(), 1920, 1080);
+        windowSystem = openX11WindowSystem(server->display());
+    }
+    void TearDown() override
+    {
+        // Hosts first, then the server they draw on; also when the test failed.
+        desktop.reset();
+        windowSystem.reset();
+        server.reset();
+    }
+
+    std::unique_ptr<test::PrivateXServer> server;
+    std::unique_ptr<WindowSystem> windowSystem;
+    std::unique_ptr<test::WidgetHostDesktop> desktop;
+};
+
+TEST_F(GalleryLocatorTwoDisplays, WidgetsOnBothDisplaysAreRefused)
+{
+    auto displays = windowSystem->displays();
+    std::sort(displays.begin(), displays.end(),
+        [](const DisplayInfo& a, const DisplayInfo& b) { return a.frame.x() < b.frame.x(); });
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[0].frame, Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(displays[1].frame, Rect(1920, 0, 1920, 1080));
+    EXPECT_NE(displays[0].displayID, displays[1].displayID);
+
+    // A regular 2 x 2 arrangement whose right column lies on the second display.
+    desktop = std::make_unique<test::WidgetHostDesktop>(test::publicationOn({2, 2}));
+    const double left = 1920 - 8 - test::smallWidgetSide;
+    const auto widgets = test::gridPlacements({0, 1, 2, 3}, 2, test::smallWidgetSide, Point {left, 200});
+    ASSERT_EQ(widgets[1].at.x, 1928);
+    desktop->startHost(server->display(), widgets);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop->hostLogs();
+
+    EXPECT_EQ(locateFailure(GalleryLocator(*windowSystem), {2, 2}, slotsUpTo(4)),
+        GalleryAlignmentError::Case(GalleryAlignmentError::Displays {2}));
+}
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,165 @@
+#include "widget-host-desktop.h"
+
+#include "base/file.h"
+#include "base/json.h"
+#include "detection/gallery-locator.h"
+#include "detection/scene-tiles.h"
+#include "platform/window-system.h"
+#include "stage/scene-assets.h"
+#include "tests/widgets/published-content.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace pellowmar::test {
+namespace {
+
+std::string describe(const Rect& r)
+{
+    std::ostringstream text;
+    text << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    return text.str();
+}
+
+// The slot a host window shows, read from the screenshot of its display
+// (taken once per display and kept in `screenshots`).
+std::optional<int> shownSlot(
+    const WindowSystem& windowSystem, const Rect& bounds, std::map<std::uint32_t, QImage>& screenshots)
+{
+    for (const DisplayInfo& display : windowSystem.displays()) {
+        if (!display.frame.contains(bounds))
+            continue;
+        QImage& screenshot = screenshots[display.displayID];
+        if (screenshot.isNull())
+            screenshot = windowSystem.capture(display);
+        const QImage window = screenshot.copy(int(bounds.x() - display.frame.x()), int(bounds.y() - display.frame.y()),
+            int(bounds.width()), int(bounds.height()));
+        if (const auto reading = readSlot(window, bounds.size))
+            return reading->slot;
+    }
+    return std::nullopt;
+}
+
+// Blocks of random colour, different for every scene.
+QImage detailedPicture(std::int64_t scene)
+{
+    QImage image(768, 768, QImage::Format_RGB32);
+    std::mt19937 random(std::uint32_t(scene) * 7919u + 17u);
+    std::uniform_int_distribution<int> channel(0, 255);
+    QPainter painter(&image);
+    for (int y = 0; y < 768; y += 48)
+        for (int x = 0; x < 768; x += 48)
+            painter.fillRect(QRect(x, y, 48, 48), QColor(channel(random), channel(random), channel(random)));
+    return image;
+}
+
+} // namespace
+
+std::vector<WidgetPlacement> gridPlacements(const std::vector<int>& slotsInPlaces, int columns, int side, Point origin)
+{
+    std::vector<WidgetPlacement> placements;
+    for (std::size_t place = 0; place < slotsInPlaces.size(); ++place) {
+        const int column = int(place) % columns;
+        const int row = int(place) / columns;
+        placements.push_back(
+            {slotsInPlaces[place], side, Point {origin.x + column * (side + 16.0), origin.y + row * (side + 16.0)}});
+    }
+    return placements;
+}
+
+WidgetHostDesktop::WidgetHostDesktop(const PublishedDesktop& publication)
+    : publication_(publication)
+    , store_(root_ / "data" / std::string(SharedStore::appGroupIdentifier()))
+{
+    const auto folder = writePublishedContent(store_, publication_);
+    auto catalog = ContentCatalog::fromJson(parseJson(readFile(folder / "catalog.json")));
+    // Scenes need detail of their own to be told apart: a plain colour has no
+    // signature at all.
+    for (const WorldScene& scene : catalog.scenes)
+        if (!detailedPicture(scene.id).save(QString::fromStdString((folder / "Design" / scene.file).string())))
+            throw std::runtime_error("cannot write a scene picture");
+    assets_ = std::make_unique<const SceneAssets>(std::move(catalog), folder);
+}
+
+WidgetHostDesktop::~WidgetHostDesktop() = default;
+
+void WidgetHostDesktop::startHost(
+    const std::string& display, const std::vector<WidgetPlacement>& widgets, const Environment& environment)
+{
+    const auto home = root_ / ("host-" + std::to_string(hosts_.size()));
+    std::filesystem::create_directories(home / "runtime");
+    ::chmod((home / "runtime").c_str(), 0700);
+
+    Json list = Json::array();
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const WidgetPlacement& widget = widgets[i];
+        list.push_back({{"id", i + 1}, {"kind", "PellowmarGallerySlot" + std::to_string(widget.slot + 1)},
+            {"family", widget.side == smallWidgetSide ? "small" : "large"}, {"x", int(widget.at.x)},
+            {"y", int(widget.at.y)}});
+    }
+    writeFileAtomically(home / "config" / "pellowmar-widget-host" / "widgets.json", dumpJson(Json {{"widgets", list}}));
+
+    Environment hostEnvironment {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
+        {"XDG_RUNTIME_DIR", (home / "runtime").string()}, {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"XDG_DATA_HOME", (root_ / "data").string()}, {"PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN}};
+    for (const auto& [name, value] : environment)
+        hostEnvironment[name] = value;
+    hosts_.push_back(
+        std::make_unique<ChildProcess>(std::vector<std::string> {PELLOWMAR_WIDGET_HOST}, hostEnvironment, home / "host.log"));
+}
+
+std::string WidgetHostDesktop::hostLogs() const
+{
+    std::string text;
+    for (std::size_t i = 0; i < hosts_.size(); ++i)
+        if (auto log = readFileIfExists(root_ / ("host-" + std::to_string(i)) / "host.log"))
+            text += "host " + std::to_string(i) + ": " + *log;
+    return text;
+}
+
+QImage WidgetHostDesktop::sceneTile(std::int64_t scene, int slot) const
+{
+    return pellowmar::sceneTile(*assets_, scene, slot);
+}
+
+ReferenceTiles WidgetHostDesktop::references() const
+{
+    ReferenceTiles tiles;
+    for (const auto& [slot, scene] : publication_.sceneBySlot())
+        tiles[int(slot)] = sceneTile(scene, int(slot));
+    return tiles;
+}
+
+std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets)
+{
+    std::string seen;
+    const bool shown = eventually([&] {
+        seen.clear();
+        std::map<std::uint32_t, QImage> screenshots;
+        const auto windows = windowSystem.windows();
+        for (const WidgetPlacement& widget : widgets) {
+            const auto window = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) {
+                return w.windowClass == widgetHostWindowClass && w.bounds == widget.bounds();
+            });
+            if (window == windows.end() || shownSlot(windowSystem, widget.bounds(), screenshots) != widget.slot) {
+                seen = "slot " + std::to_string(widget.slot) + " not shown at " + describe(widget.bounds())
+                    + "; host windows:";
+                for (const auto& w : windows)
+                    if (w.windowClass == widgetHostWindowClass && w.bounds)
+                        seen += " " + describe(*w.bounds);
+                return false;
+            }
+        }
+        return true;
+    });
+    return shown ? std::string() : seen;
+}
+
+} // namespace pellowmar::test

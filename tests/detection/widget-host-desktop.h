@@ -1,0 +1,74 @@
+#pragma once
+// A desktop with our real widget host on it: published content in a private
+// group container, host programs showing chosen widgets, and the reference
+// tiles the app would draw for the published scenes.
+#include "base/geometry.h"
+#include "detection/tile-reading.h"
+#include "private-x-server.h"
+#include "store/published-desktop.h"
+#include "store/shared-store.h"
+#include "tests/support/temp-dir.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellowmar {
+
+class SceneAssets;
+class WindowSystem;
+
+namespace test {
+
+// The host's two widget sides, in points.
+inline constexpr int smallWidgetSide = 164;
+inline constexpr int largeWidgetSide = 344;
+
+struct WidgetPlacement {
+    int slot = 0; // 0-based
+    int side = smallWidgetSide;
+    Point at; // top-left, points
+    Rect bounds() const { return Rect(at.x, at.y, side, side); }
+};
+
+// `columns` widgets per row from `origin`, slot i in the i-th place of
+// `slotsInPlaces`, with a 16-point gap.
+std::vector<WidgetPlacement> gridPlacements(
+    const std::vector<int>& slotsInPlaces, int columns, int side, Point origin);
+
+class WidgetHostDesktop {
+public:
+    // Writes the content and the publication into a fresh group container.
+    explicit WidgetHostDesktop(const PublishedDesktop& publication);
+    ~WidgetHostDesktop();
+
+    const PublishedDesktop& publication() const { return publication_; }
+
+    // Starts a host on `display` showing `widgets`, with its own runtime and
+    // configuration folders so that several can run at once; `environment`
+    // is added to the host's. The host stops with this object.
+    void startHost(const std::string& display, const std::vector<WidgetPlacement>& widgets,
+        const Environment& environment = {});
+    // What the hosts wrote to their error output so far, for failure messages.
+    std::string hostLogs() const;
+
+    // The tile the app draws for `scene` on `slot`, as the widgets draw it.
+    QImage sceneTile(std::int64_t scene, int slot) const;
+    // The published scene's tile for every slot.
+    ReferenceTiles references() const;
+
+private:
+    PublishedDesktop publication_;
+    TempDir root_;
+    SharedStore store_;
+    std::unique_ptr<const SceneAssets> assets_;
+    std::vector<std::unique_ptr<ChildProcess>> hosts_;
+};
+
+// Waits until every placement is a host window at its place whose pixels
+// carry its slot. Returns an empty text when they are, else what was seen.
+std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets);
+
+} // namespace test
+} // namespace pellowmar
