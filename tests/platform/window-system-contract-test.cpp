@@ -188,11 +188,13 @@ TEST_P(WindowSystemContract, CapturesEachDisplayAtItsSize)
 
 #ifndef PELLOWMAR_X11_CONTRACT
 INSTANTIATE_TEST_SUITE_P(Fake, WindowSystemContract,
-    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop); })));
+    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop); })),
+    [](const auto&) { return std::string("inMemory"); });
 #else
 // Only where an X session is running (the display label).
 INSTANTIATE_TEST_SUITE_P(X11, WindowSystemContract,
-    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new X11Desktop); })));
+    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new X11Desktop); })),
+    [](const auto&) { return std::string("xcb"); });
 #endif
 
 } // namespace
