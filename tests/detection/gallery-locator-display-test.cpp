@@ -128,8 +128,14 @@ private:
 class GalleryLocatorDisplay : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureGuiApplication(); }
-    void SetUp() override { windowSystem = openX11WindowSystem(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
+        ASSERT_TRUE(test::waitForWindowManager(display)) << "no window manager runs on " << display;
+        windowSystem = openX11WindowSystem();
+    }
 
+    const char* display = std::getenv("DISPLAY");
     std::unique_ptr<WindowSystem> windowSystem;
 };
 
@@ -151,7 +157,7 @@ TEST_F(GalleryLocatorDisplay, LocatesArrangementsInOrderWithTheirFramesAndConfir
         test::WidgetHostDesktop desktop(test::publicationOn(arrangement.grid));
         const auto widgets = test::gridPlacements(
             arrangement.slotsInPlaces, int(arrangement.grid.columns), arrangement.side, Point {260, 70});
-        desktop.startHost(std::getenv("DISPLAY"), widgets);
+        desktop.startHost(display, widgets);
         const std::string seen = test::waitForWidgets(*windowSystem, widgets);
         ASSERT_EQ(seen, "") << desktop.hostLogs();
 
@@ -207,7 +213,7 @@ TEST_F(GalleryLocatorDisplay, OtherWindowsCoverTilesOnlyWhenOpaqueEnoughAndReall
 {
     test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
     const auto widgets = test::gridPlacements({0, 1, 2, 3}, 2, test::smallWidgetSide, Point {400, 300});
-    desktop.startHost(std::getenv("DISPLAY"), widgets);
+    desktop.startHost(display, widgets);
     ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
     const GalleryLocator locator(*windowSystem);
     const auto tiles = locator.locate({2, 2}, slotsUpTo(4), std::nullopt).grid.tiles;
@@ -250,7 +256,6 @@ TEST_F(GalleryLocatorDisplay, WidgetsOfASizeNoWidgetHasAreIgnored)
     // size is 688, 164 at 0.6 is 98.
     test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
     const auto widgets = test::gridPlacements({0, 1}, 2, test::smallWidgetSide, Point {100, 100});
-    const char* display = std::getenv("DISPLAY");
     desktop.startHost(display, widgets);
     desktop.startHost(display, {{3, test::largeWidgetSide, Point {500, 40}}}, {{"QT_SCALE_FACTOR", "2"}});
     desktop.startHost(display, {{2, test::smallWidgetSide, Point {300, 1000}}}, {{"QT_SCALE_FACTOR", "0.6"}});

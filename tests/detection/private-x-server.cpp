@@ -146,6 +146,11 @@ bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds de
     }
 }
 
+bool waitForWindowManager(const std::string& display, std::chrono::milliseconds deadline)
+{
+    return eventually([&] { return answers(display, true); }, deadline);
+}
+
 std::unique_ptr<PrivateXServer> PrivateXServer::start(const Options& options)
 {
     std::unique_ptr<PrivateXServer> server(new PrivateXServer);
@@ -178,7 +183,7 @@ std::unique_ptr<PrivateXServer> PrivateXServer::start(const Options& options)
     if (options.windowManager) {
         server->windowManager_ = std::make_unique<ChildProcess>(
             std::vector<std::string> {"openbox"}, Environment {{"DISPLAY", server->display_}});
-        if (!eventually([&] { return answers(server->display_, true); }, std::chrono::seconds(30)))
+        if (!waitForWindowManager(server->display_))
             throw std::runtime_error("openbox did not start on " + server->display_);
     }
     return server;

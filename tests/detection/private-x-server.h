@@ -41,6 +41,10 @@ private:
 // a broken run, since the window manager and compositor act asynchronously.
 bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
+// Waits until a window manager has announced itself on `display`: without one
+// no client is listed, and a loaded machine may start it late.
+bool waitForWindowManager(const std::string& display, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
 // An Xvfb of our own on a display number nobody uses, stopped on destruction.
 class PrivateXServer {
 public:
