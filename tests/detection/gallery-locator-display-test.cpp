@@ -296,8 +296,8 @@ void splitIntoTwoMonitors(const std::string& display, int width, int height)
     const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
     std::free(resources);
 
-    // Sent by hand: the request builder of this libxcb computes a length that
-    // is no multiple of four and aborts.
+    // Sent by hand: xcb_randr_set_monitor of libxcb-randr 1.15 hands xcb a
+    // padding part of unset length, which trips an assertion in xcb_send_request.
     const auto setMonitor = [&](xcb_atom_t name, bool primary, int x, std::optional<xcb_randr_output_t> onOutput) {
         struct {
             std::uint8_t majorOpcode = 0;
