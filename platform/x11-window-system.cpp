@@ -85,7 +85,7 @@ private:
     std::vector<std::uint32_t> listProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
     std::optional<xcb_window_t> clientIn(xcb_window_t window, const std::unordered_set<xcb_window_t>& clients,
         int depth) const;
-    WindowInfo describe(xcb_window_t client, xcb_window_t topLevel, bool managed) const;
+    WindowInfo describe(xcb_window_t client, xcb_window_t topLevel) const;
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
@@ -121,7 +121,7 @@ std::optional<xcb_window_t> X11WindowSystem::clientIn(
     return std::nullopt;
 }
 
-WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel, bool managed) const
+WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel) const
 {
     WindowInfo info;
     info.windowID = client;
@@ -132,8 +132,6 @@ WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel,
         xcb_translate_coordinates(connection_, client, screen_->root, 0, 0));
     if (geometry && origin)
         info.bounds = Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    if (!managed)
-        return info;
 
     if (auto pid = listProperty(client, atoms_[wmPid], XCB_ATOM_CARDINAL); !pid.empty())
         info.ownerPID = std::int32_t(pid.front());
@@ -147,6 +145,10 @@ WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel,
         if (split != std::string::npos)
             info.windowClass = value.substr(split + 1, value.find('\0', split + 1) - split - 1);
     }
+    // An unmanaged window has no window manager to place it in a layer, but
+    // may declare one in the same properties: a desktop-level window that
+    // bypasses the window manager (a stage drawn over the widgets) says there
+    // that it lives below normal windows, and then covers nothing.
     const auto types = listProperty(client, atoms_[windowType], XCB_ATOM_ATOM);
     const auto states = listProperty(client, atoms_[wmState], XCB_ATOM_ATOM);
     if (std::count(types.begin(), types.end(), atoms_[typeDesktop]) || std::count(states.begin(), states.end(), atoms_[stateBelow]))
@@ -191,9 +193,9 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
             || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         if (auto client = clientIn(children[i], clients, 2))
-            list.push_back(describe(*client, children[i], true));
+            list.push_back(describe(*client, children[i]));
         else if (attributes->override_redirect)
-            list.push_back(describe(children[i], children[i], false));
+            list.push_back(describe(children[i], children[i]));
     }
     return list;
 }

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <sys/uio.h>
 
@@ -57,11 +58,16 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 }
 
 // A plain window of another program (this test process), moved about over the
-// widgets with a chosen opacity.
+// widgets with a chosen opacity. A managed one is what a person drags; an
+// unmanaged one is what menus and our own stage overlay are, and may declare
+// that it lives below normal windows.
 class ForeignWindow {
 public:
-    ForeignWindow()
+    enum Kind { managed, unmanaged, unmanagedBelow };
+
+    explicit ForeignWindow(Kind kind = managed)
         : connection_(xcb_connect(nullptr, nullptr))
+        , kind_(kind)
     {
     }
     ~ForeignWindow() { xcb_disconnect(connection_); }
@@ -100,10 +106,16 @@ private:
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
-        const std::uint32_t background[] = {0x3060a0};
+        const std::uint32_t attributes[] = {0x3060a0, kind_ == managed ? 0u : 1u};
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(bounds.x()),
             std::int16_t(bounds.y()), std::uint16_t(bounds.width()), std::uint16_t(bounds.height()), 0,
-            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, background);
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+            attributes);
+        if (kind_ == unmanagedBelow) {
+            const xcb_atom_t below = internAtom(connection_, "_NET_WM_STATE_BELOW");
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, internAtom(connection_, "_NET_WM_STATE"),
+                XCB_ATOM_ATOM, 32, 1, &below);
+        }
         static constexpr char wmClass[] = "editor\0Editor";
         xcb_change_property(
             connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
@@ -122,6 +134,7 @@ private:
     }
 
     xcb_connection_t* connection_;
+    Kind kind_;
     xcb_window_t window_ = 0;
 };
 
@@ -207,6 +220,7 @@ struct CoverCase {
     Rect bounds; // relative to the watched tile's top-left corner
     std::optional<std::uint32_t> opacity; // _NET_WM_WINDOW_OPACITY, 0xffffffff opaque
     bool covered;
+    ForeignWindow::Kind kind = ForeignWindow::managed;
 };
 
 TEST_F(GalleryLocatorDisplay, OtherWindowsCoverTilesOnlyWhenOpaqueEnoughAndReallyOverThem)
@@ -234,13 +248,26 @@ TEST_F(GalleryLocatorDisplay, OtherWindowsCoverTilesOnlyWhenOpaqueEnoughAndReall
         {"1 point into the left edge", Rect(-100 + 1, 0, 100, side), std::nullopt, false},
         {"1 point into the top edge", Rect(0, -100 + 1, side, 100), 0xffffffffu, false},
         {"2 points into the left edge", Rect(-100 + 2, 0, 100, side), std::nullopt, true},
+        {"an unmanaged window over the tile", Rect(40, 40, 200, 200), std::nullopt, true, ForeignWindow::unmanaged},
+        {"an unmanaged window declared below normal windows", Rect(40, 40, 200, 200), std::nullopt, false,
+            ForeignWindow::unmanagedBelow},
     };
-    ForeignWindow foreign;
+    // One window of each kind; those a case does not use wait far from the tiles.
+    const Rect aside(1100, 600, 100, 100);
+    std::map<ForeignWindow::Kind, std::unique_ptr<ForeignWindow>> foreign;
     const Point corner = widgets.front().at;
     for (const CoverCase& c : cases) {
         SCOPED_TRACE(c.name);
+        auto& window = foreign[c.kind];
+        if (!window)
+            window = std::make_unique<ForeignWindow>(c.kind);
+        for (auto& [kind, other] : foreign) {
+            if (kind != c.kind) {
+                ASSERT_TRUE(other->show(*windowSystem, aside.offsetBy(corner.x, corner.y), std::nullopt));
+            }
+        }
         const Rect bounds(corner.x + c.bounds.x(), corner.y + c.bounds.y(), c.bounds.width(), c.bounds.height());
-        ASSERT_TRUE(foreign.show(*windowSystem, bounds, c.opacity));
+        ASSERT_TRUE(window->show(*windowSystem, bounds, c.opacity));
         const auto state = locator.windowState(tiles);
         ASSERT_TRUE(state.matches);
         EXPECT_EQ(*state.matches, tiles);
