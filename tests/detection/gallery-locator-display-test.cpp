@@ -188,7 +188,7 @@ TEST_F(GalleryLocatorDisplay, LocatesArrangementsInOrderWithTheirFramesAndConfir
             EXPECT_EQ(tile.style, widget.slot);
             EXPECT_EQ(tile.frame, widget.bounds()) << "slot " << widget.slot;
             EXPECT_EQ(tile.score, 1);
-            EXPECT_TRUE(tile.ownerPID);
+            EXPECT_EQ(tile.ownerPID, desktop.hostProcesses().front());
         }
         ASSERT_EQ(reports.size(), widgets.size());
         EXPECT_EQ(reports.back().identified.size(), widgets.size());

@@ -115,6 +115,14 @@ void WidgetHostDesktop::startHost(
         std::make_unique<ChildProcess>(std::vector<std::string> {PELLOWMAR_WIDGET_HOST}, hostEnvironment, home / "host.log"));
 }
 
+std::vector<pid_t> WidgetHostDesktop::hostProcesses() const
+{
+    std::vector<pid_t> pids;
+    for (const auto& host : hosts_)
+        pids.push_back(host->pid());
+    return pids;
+}
+
 std::string WidgetHostDesktop::hostLogs() const
 {
     std::string text;

@@ -50,6 +50,8 @@ public:
     // is added to the host's. The host stops with this object.
     void startHost(const std::string& display, const std::vector<WidgetPlacement>& widgets,
         const Environment& environment = {});
+    // The running hosts' process identifiers, in the order they were started.
+    std::vector<pid_t> hostProcesses() const;
     // What the hosts wrote to their error output so far, for failure messages.
     std::string hostLogs() const;
 
