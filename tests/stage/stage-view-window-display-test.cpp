@@ -1,6 +1,8 @@
 // The stage window on a real X11 desktop with a compositor: what lies under
 // its transparent parts shows through, the performer is drawn over it, and
 // clicks pass through to the window below.
+#include "platform/window-system.h"
+#include "platform/x11-window-system.h"
 #include "stage/sprite-frames.h"
 #include "stage/stage-view-window.h"
 #include "tests/stage/stage-player-fixtures.h"
@@ -97,6 +99,15 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     stage.show();
     ASSERT_TRUE(eventually([&] { return stage.isExposed(); }));
     player->setPlaying(true, false);
+
+    // Listed as a window below normal ones: it never counts as covering the
+    // widgets it is drawn over.
+    const auto windowSystem = openX11WindowSystem();
+    const auto windows = windowSystem->windows();
+    const auto listed = std::find_if(windows.begin(), windows.end(),
+        [&](const WindowInfo& w) { return w.windowID == std::uint32_t(stage.winId()); });
+    ASSERT_NE(listed, windows.end());
+    EXPECT_LT(listed->layer.value_or(normalWindowLayer), normalWindowLayer);
 
     // Where the screen shows the stage's pixels: performer pixels somewhere,
     // the backdrop through every transparent part.
