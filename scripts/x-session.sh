@@ -17,16 +17,43 @@ export QML_DISABLE_DISK_CACHE=1
 cleanup() { rm -rf "$session_dir"; }
 trap cleanup EXIT
 
+# A display number no other X server holds.
+free_display() {
+  local n
+  for _ in $(seq 200); do
+    n=$((90 + RANDOM % 400))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo ":$n"; return 0; }
+  done
+  echo "no free X display number" >&2
+  return 1
+}
+
 exec_session() {
-  local display=:$((90 + RANDOM % 400))
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
+  local display
+  display=$(free_display)
+  # -noreset: the server would otherwise reset when its first client (the
+  # readiness probe) disconnects, and the window manager could lose the race.
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$session_dir/xvfb.log" 2>&1 &
   local xvfb=$!
   export DISPLAY=$display
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if ! kill -0 $xvfb 2>/dev/null; then
+    echo "Xvfb did not start on $display:" >&2
+    cat "$session_dir/xvfb.log" >&2
+    return 1
+  fi
   openbox >"$session_dir/openbox.log" 2>&1 &
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1
+  local wm_up=0
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_up=1; break; }
+    sleep 0.1
   done
+  if [ $wm_up != 1 ]; then
+    echo "the window manager did not start:" >&2
+    cat "$session_dir/openbox.log" >&2
+    kill $xvfb 2>/dev/null || true
+    return 1
+  fi
   xcompmgr >"$session_dir/xcompmgr.log" 2>&1 &
   trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$session_dir/trayer.log" 2>&1 &
   local status=0
