@@ -10,8 +10,10 @@ StageViewWindow::StageViewWindow(std::shared_ptr<StagePlayer> player, StageView:
     // The window manager would frame a managed window, and the frame would take
     // the clicks that the input-transparent window lets through, so the window
     // manager is bypassed; the stage is placed exactly where it is told anyway.
+    // It still declares that it lives below normal windows, so that the widget
+    // search does not count it as a window covering the widgets under it.
     setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::Tool
-        | Qt::X11BypassWindowManagerHint);
+        | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnBottomHint);
     QSurfaceFormat format = this->format();
     format.setAlphaBufferSize(8);
     setFormat(format);
