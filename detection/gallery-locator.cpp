@@ -127,8 +127,9 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
         if (onDisplay.empty())
             continue;
 
-        const QImage screenshot
-            = windowSystem_.capture(display).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        // Only the widgets' areas are redrawn as RGBA: converting the whole
+        // display would cost more than reading every tile.
+        const QImage screenshot = windowSystem_.capture(display);
         const double px = screenshot.width() / display.frame.width();
         const double py = screenshot.height() / display.frame.height();
         for (const WindowInfo* widget : onDisplay) {
@@ -136,7 +137,7 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
             const QRect cropRect(int(std::lround((bounds.x() - display.frame.x()) * px)),
                 int(std::lround((bounds.y() - display.frame.y()) * py)), int(std::lround(bounds.width() * px)),
                 int(std::lround(bounds.height() * py)));
-            const QImage window = screenshot.copy(cropRect);
+            const QImage window = screenshot.copy(cropRect).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
             const auto reading = readSlot(window, bounds.size);
             if (!reading)
                 continue;

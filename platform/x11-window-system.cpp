@@ -239,7 +239,15 @@ QImage X11WindowSystem::capture(const DisplayInfo& display) const
     if (xcb_get_image_data_length(image.get()) < width * height * 4)
         throw WindowSystemError("GetImage", "short image data");
     // 32-bit little-endian pixels are BGRX in memory, which is QImage's RGB32.
-    return QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32).copy();
+    // The image keeps the reply's buffer instead of copying a whole screen.
+    xcb_get_image_reply_t* reply = image.release();
+    QImage picture(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32,
+        [](void* buffer) { std::free(buffer); }, reply);
+    if (picture.isNull()) {
+        std::free(reply);
+        throw WindowSystemError("GetImage", "cannot hold a screenshot of this size");
+    }
+    return picture;
 }
 
 } // namespace
