@@ -2,6 +2,8 @@
 // Programs a display test starts beside itself: a child process that is always
 // stopped and reaped, and an X server of the test's own (Xvfb, optionally with
 // openbox managing its windows) for cases the shared session cannot show.
+#include "tests/support/eventually.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -37,9 +39,6 @@ private:
     bool reaped_ = false;
 };
 
-// Polls `ready` until it holds or the deadline passes; the deadline only bounds
-// a broken run, since the window manager and compositor act asynchronously.
-bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
 // Waits until a window manager has announced itself on `display`: without one
 // no client is listed, and a loaded machine may start it late.

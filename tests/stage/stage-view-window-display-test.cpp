@@ -6,17 +6,18 @@
 #include "stage/sprite-frames.h"
 #include "stage/stage-view-window.h"
 #include "tests/stage/stage-player-fixtures.h"
+#include "tests/support/eventually.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pellowmar {
 namespace {
@@ -35,19 +36,16 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-// Runs the event loop until `ready` holds; the deadline only bounds a broken run.
-template <typename F>
-bool eventually(F ready)
+// Runs the event loop while waiting for `ready`: the windows' own events
+// (exposure, presses) arrive through it.
+bool eventuallyProcessingEvents(const std::function<bool()>& ready)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (ready())
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
+    return test::eventually(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return ready();
+        },
+        std::chrono::seconds(20));
 }
 
 bool near(QColor a, QColor b)
@@ -92,12 +90,12 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     backdrop.setFlags(Qt::FramelessWindowHint);
     backdrop.setGeometry(200, 200, 500, 500);
     backdrop.show();
-    ASSERT_TRUE(eventually([&] { return backdrop.isExposed(); }));
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return backdrop.isExposed(); }));
 
     StageViewWindow stage(player);
     stage.setGeometry(250, 250, 344, 344);
     stage.show();
-    ASSERT_TRUE(eventually([&] { return stage.isExposed(); }));
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.isExposed(); }));
     player->setPlaying(true, false);
 
     // Listed as a window below normal ones: it never counts as covering the
@@ -120,7 +118,7 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
                 n += near(shot.pixelColor(x, y), colour);
         return n;
     };
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 344, 344).toImage();
         return count(performerColour) > 100;
     })) << "the performer never showed";
@@ -139,7 +137,7 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     xdotool.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    EXPECT_TRUE(eventually([&] { return backdrop.presses > 0; })) << "the click did not pass through the stage";
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return backdrop.presses > 0; })) << "the click did not pass through the stage";
 }
 
 } // namespace

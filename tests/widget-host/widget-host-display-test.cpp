@@ -3,13 +3,12 @@
 #include "detection/tile-reading.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widgets/published-content.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -133,20 +132,6 @@ protected:
         return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
     }
 
-    // Polls until `ready` holds; the deadline only bounds a broken run.
-    template <typename F>
-    bool eventually(F ready)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60000) {
-            if (ready())
-                return true;
-            QThread::msleep(200);
-        }
-        return false;
-    }
-
     // Slot read from each window, keyed by its top-left corner.
     std::map<std::pair<int, int>, std::pair<int, int>> readings(qint64 pid)
     {
@@ -184,7 +169,7 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
     const std::map<std::pair<int, int>, std::pair<int, int>> expected {
         {{100, 120}, {164, 0}}, {{300, 120}, {164, 1}}, {{100, 400}, {344, 2}}, {{500, 400}, {164, 3}}};
     std::map<std::pair<int, int>, std::pair<int, int>> seen;
-    EXPECT_TRUE(eventually([&] { return (seen = readings(host.processId())) == expected; }))
+    EXPECT_TRUE(test::eventually([&] { return (seen = readings(host.processId())) == expected; }))
         << "windows seen: " << seen.size() << "; host said: " << host.readAllStandardError().toStdString();
     for (int slot = 0; slot < 4; ++slot) {
         const auto receipt = store.readReceipt(slot, publication);
@@ -206,7 +191,7 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
     publication.revision = Uuid::random();
     store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(publication.toJson()));
     EXPECT_EQ(run({"reload"}).first, 0);
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(test::eventually([&] {
         for (int slot = 0; slot < 4; ++slot)
             if (!store.readReceipt(slot, publication))
                 return false;
@@ -216,10 +201,10 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
 
     // Placed from the command line, moved, removed.
     EXPECT_EQ(run({"add", "PellowmarGallerySlot9", "--family", "large", "--at", "900,100"}).first, 0);
-    EXPECT_TRUE(eventually([&] { return readings(host.processId()).count({900, 100}) == 1; }));
+    EXPECT_TRUE(test::eventually([&] { return readings(host.processId()).count({900, 100}) == 1; }));
     EXPECT_EQ((readings(host.processId())[{900, 100}]), std::make_pair(344, 8));
     EXPECT_EQ(run({"remove", "5"}).first, 0);
-    EXPECT_TRUE(eventually([&] { return readings(host.processId()) == expected; }));
+    EXPECT_TRUE(test::eventually([&] { return readings(host.processId()) == expected; }));
 }
 
 } // namespace
