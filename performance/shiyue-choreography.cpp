@@ -397,18 +397,7 @@ void ShiyueChoreography::act(int i, const RoundStagePtr& stagePtr, RoundPlanBuil
                     beat.ease = Beat::Ease::easeInOut;
                     beat.arc = value.arc;
                     beat.facing = builder.facing;
-                    const SpriteClip* clip = hero().clip(beat.clip);
-                    const int frames = clip ? static_cast<int>(clip->frameCount()) : 1;
-                    const double size = stage.size;
-                    MotionPhase phase;
-                    phase.duration = beat.duration;
-                    phase.slot = s;
-                    phase.kind = Kind::perform;
-                    phase.evaluate = [beat, frames, hero = hero_, title = act.name, start = here, end, side, size](
-                                         double t) {
-                        return beat.evaluate(t, frames, hero.get(), title, start, end, side, size);
-                    };
-                    builder.append(std::move(phase));
+                    appendBeat(stage, builder, beat, s, act.name, here, end);
                 } else if constexpr (std::is_same_v<T, Step::Movie>) {
                     const std::string name = std::to_string(c) + "_" + value.pose;
                     const int n = movieClipFrames().at(name);
@@ -424,22 +413,26 @@ void ShiyueChoreography::act(int i, const RoundStagePtr& stagePtr, RoundPlanBuil
                     beat.facing = builder.facing;
                     if (c == 708)
                         beat.occlusion = {{708, "ink-rim"}};
-                    const SpriteClip* clip = hero().clip(name);
-                    const int frames = clip ? static_cast<int>(clip->frameCount()) : 1;
-                    const double size = stage.size;
-                    MotionPhase phase;
-                    phase.duration = beat.duration;
-                    phase.slot = s;
-                    phase.kind = Kind::perform;
-                    phase.evaluate = [beat, frames, hero = hero_, title = act.name, start, side, size](double t) {
-                        return beat.evaluate(t, frames, hero.get(), title, start, start, side, size);
-                    };
-                    builder.append(std::move(phase));
+                    appendBeat(stage, builder, beat, s, act.name, start, start);
                 }
             },
             step.value);
         here = lastFrame(builder).position;
     }
+}
+
+void ShiyueChoreography::appendBeat(const RoundStage& stage, RoundPlanBuilder& builder, const Beat& beat, int slot,
+    const std::string& title, Point start, Point end) const
+{
+    const SpriteClip* clip = hero().clip(beat.clip);
+    const int frames = clip ? static_cast<int>(clip->frameCount()) : 1;
+    MotionPhase phase;
+    phase.duration = beat.duration;
+    phase.slot = slot;
+    phase.kind = MotionPhase::Kind::perform;
+    phase.evaluate = [beat, frames, hero = hero_, title, start, end, side = stage.slotSide(), size = stage.size](
+                         double t) { return beat.evaluate(t, frames, hero.get(), title, start, end, side, size); };
+    builder.append(std::move(phase));
 }
 
 void ShiyueChoreography::exit(const RoundStagePtr& stagePtr, RoundPlanBuilder& builder) const

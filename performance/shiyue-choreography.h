@@ -5,6 +5,7 @@
 // mirror or a puddle, or by floating with the lantern, then walks home and
 // fades out. The round is made of still phases: one sprite frame at one place
 // for a number of ticks.
+#include "performance/beat.h"
 #include "performance/choreography.h"
 
 #include <cstdint>
@@ -87,6 +88,9 @@ public:
         bool continuing) const;
 
 private:
+    // One performing phase playing `beat` from `start` to `end`.
+    void appendBeat(const RoundStage& stage, RoundPlanBuilder& builder, const Beat& beat, int slot,
+        const std::string& title, Point start, Point end) const;
     void appendFall(const RoundStage& stage, RoundPlanBuilder& builder, int from, int to) const;
     // The offset from the anchor to the body centre of a frame, in points.
     double bodyCentreLift(const RoundStage& stage, const std::string& clip, int frame) const;

@@ -83,6 +83,17 @@ ChoreoTrajectory ride(Point from, Point to, double startSpeed, double endSpeed)
     return pacedTrajectory(linePath(from, {to.x - from.x, to.y - from.y}), startSpeed, endSpeed);
 }
 
+// Walking on from a near stop first rides a short run-up of 0.08 of a side
+// that brings the speed up; returns where the walk proper begins.
+Point pickUpWalkingSpeed(const Current& now, double walking, double side, std::vector<ChoreoTrajectory>& segments)
+{
+    if (now.speed >= 0.5 * walking)
+        return now.point;
+    const Point started {now.point.x - 0.08 * side, now.point.y};
+    segments.push_back(ride(now.point, started, now.speed, walking));
+    return started;
+}
+
 ChoreoTrajectory risingRide(Point from, Point to, double startSpeed, double endSpeed)
 {
     return pacedTrajectory(easedRisePath(from, {to.x - from.x, to.y - from.y}), startSpeed, endSpeed);
@@ -406,12 +417,7 @@ void SkateRunupChoreography::returning(const RoundStagePtr& stagePtr, RoundPlanB
         const Current now = currentOf(builder);
         const Point out {leftEdgeX(stage, last, carry, 0), cellOf(stage, last).ground()};
         std::vector<ChoreoTrajectory> segments;
-        Point from = now.point;
-        if (now.speed < 0.5 * walking) {
-            const Point started {now.point.x - 0.08 * side, now.point.y};
-            segments.push_back(ride(now.point, started, now.speed, walking));
-            from = started;
-        }
+        const Point from = pickUpWalkingSpeed(now, walking, side, segments);
         segments.push_back(ride(from, out, walking, walking));
         const ChoreoTrajectory walk = chainTrajectory(std::move(segments));
         append(builder, last, Kind::cruise, walk, ChoreoPoseTrack::stride(strideFrames(), walk, now.point.x, cycle),
@@ -424,12 +430,7 @@ void SkateRunupChoreography::returning(const RoundStagePtr& stagePtr, RoundPlanB
         const Cell cell = cellOf(stage, first);
         const Point end {cell.minX + walkInEnd * cell.width, cell.ground()};
         std::vector<ChoreoTrajectory> segments;
-        Point from = now.point;
-        if (now.speed < 0.5 * walking) {
-            const Point started {now.point.x - 0.08 * side, now.point.y};
-            segments.push_back(ride(now.point, started, now.speed, walking));
-            from = started;
-        }
+        const Point from = pickUpWalkingSpeed(now, walking, side, segments);
         const Point slowing {end.x + 0.08 * side, end.y};
         segments.push_back(ride(from, slowing, walking, walking));
         segments.push_back(ride(slowing, end, walking, 0));

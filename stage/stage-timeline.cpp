@@ -1,25 +1,10 @@
 #include "stage/stage-timeline.h"
 
 #include "content/scene-identity.h"
+#include "stage/key-text.h"
 #include "text/ui-language.h"
 
-#include <cstdio>
-
 namespace pellowmar {
-
-namespace {
-
-// The shortest text that reads back to the same double, so that stages which
-// differ by a fraction of a point get different keys.
-void appendNumber(std::string& text, double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    text += buffer;
-    text += ',';
-}
-
-} // namespace
 
 StageCast stageCast(const DesktopComposition& composition)
 {
@@ -51,10 +36,10 @@ std::string StageTimeline::memoKey(const DesktopComposition& composition, const 
         key += std::to_string(scene) + ',';
     key += "][";
     for (const Rect& rect : geometry.rects) {
-        appendNumber(key, rect.x());
-        appendNumber(key, rect.y());
-        appendNumber(key, rect.width());
-        appendNumber(key, rect.height());
+        appendKeyNumber(key, rect.x());
+        appendKeyNumber(key, rect.y());
+        appendKeyNumber(key, rect.width());
+        appendKeyNumber(key, rect.height());
         key += ';';
     }
     key += "][";
@@ -62,7 +47,7 @@ std::string StageTimeline::memoKey(const DesktopComposition& composition, const 
         key += std::to_string(slot) + ',';
     key += "]";
     key += std::to_string(geometry.grid.rows) + 'x' + std::to_string(geometry.grid.columns) + ':';
-    appendNumber(key, size);
+    appendKeyNumber(key, size);
     if (hero) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%p", static_cast<const void*>(hero));

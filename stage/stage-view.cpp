@@ -1,21 +1,13 @@
 #include "stage/stage-view.h"
 
 #include "content/performer-directory.h"
+#include "stage/key-text.h"
 #include "stage/scene-assets.h"
 #include "stage/stage-moment.h"
-
-#include <cstdio>
 
 namespace pellowmar {
 
 namespace {
-
-void appendNumber(std::string& text, double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g,", value);
-    text += buffer;
-}
 
 const WorldScene* findScene(const ContentCatalog& catalog, std::int64_t id)
 {
@@ -124,14 +116,14 @@ void StageView::render()
         key += std::to_string(scene) + ',';
     key += ':';
     for (const Rect& r : rects) {
-        appendNumber(key, r.x());
-        appendNumber(key, r.y());
-        appendNumber(key, r.width());
-        appendNumber(key, r.height());
+        appendKeyNumber(key, r.x());
+        appendKeyNumber(key, r.y());
+        appendKeyNumber(key, r.width());
+        appendKeyNumber(key, r.height());
     }
     key += ':';
-    appendNumber(key, bounds.width);
-    appendNumber(key, bounds.height);
+    appendKeyNumber(key, bounds.width);
+    appendKeyNumber(key, bounds.height);
     if (key != structureKey_) {
         structureKey_ = key;
         rebuild(mapping, bounds, gap);
