@@ -38,27 +38,46 @@ std::string languageKey(UILanguage language, std::string_view source)
     return key;
 }
 
-// The content table a lookup uses: the installed directory's merged table when
-// there is one, else the built-in one. The shared reference keeps the table alive
-// for the lookup even if another thread installs a new one meanwhile.
-struct ContentTableRef {
-    std::shared_ptr<const TextTable> installed;
-    const TextTable& table() const { return installed ? *installed : Copy::contentTable(); }
+// The tables of one lookup. The content table is the installed directory's merged
+// table when there is one, else the built-in one; the shared reference keeps it
+// alive for the lookup even if another thread installs a new one meanwhile.
+class Lookup {
+public:
+    explicit Lookup(const TextTables* tables)
+        : interface_(tables && tables->interface ? *tables->interface : Copy::uiTable())
+        , templates_(tables && tables->templates ? *tables->templates : Copy::templateTable())
+    {
+        if (tables && tables->content) {
+            content_ = tables->content;
+        } else {
+            installed_ = installedContentCopy();
+            content_ = installed_ ? installed_.get() : &Copy::contentTable();
+        }
+    }
+
+    // The content table's row, else the interface table's row; a row found in the
+    // content table is final even when it lacks the language.
+    const TextEntry* sourceEntry(std::string_view source) const
+    {
+        if (const TextEntry* entry = content_->find(source))
+            return entry;
+        return interface_.find(source);
+    }
+
+    // The template table's row, else the interface table's; never the content table.
+    const TextEntry* templateEntry(std::string_view templateText) const
+    {
+        if (const TextEntry* entry = templates_.find(templateText))
+            return entry;
+        return interface_.find(templateText);
+    }
+
+private:
+    const TextTable& interface_;
+    const TextTable& templates_;
+    std::shared_ptr<const TextTable> installed_;
+    const TextTable* content_ = nullptr;
 };
-
-ContentTableRef contentTableForLookup()
-{
-    return {installedContentCopy()};
-}
-
-// The content table's row, else the interface table's row; a row found in the
-// content table is final even when it lacks the language.
-const TextEntry* findSourceEntry(const ContentTableRef& content, std::string_view source)
-{
-    if (const TextEntry* entry = content.table().find(source))
-        return entry;
-    return Copy::uiTable().find(source);
-}
 
 } // namespace
 
@@ -94,10 +113,15 @@ const TextTable& Copy::contentTable()
 
 std::string Copy::text(std::string_view source, UILanguage language)
 {
+    return Copy{language}.text(source);
+}
+
+std::string Copy::text(std::string_view source) const
+{
     if (language == UILanguage::zh)
         return std::string(source);
-    const ContentTableRef content = contentTableForLookup();
-    const TextEntry* entry = findSourceEntry(content, source);
+    const Lookup lookup(tables);
+    const TextEntry* entry = lookup.sourceEntry(source);
     if (!entry) {
         recordMissing(std::string(source));
         return std::string(source);
@@ -122,19 +146,17 @@ std::string Copy::localized(const Template& source, std::string_view ja, std::st
     default:
         break;
     }
-    const TextEntry* entry = templateTable().find(source.templateText());
-    if (!entry)
-        entry = uiTable().find(source.templateText());
+    const Lookup lookup(tables);
+    const TextEntry* entry = lookup.templateEntry(source.templateText());
     const std::string* translated = entry ? entry->text(language) : nullptr;
     if (!translated) {
         recordMissing(languageKey(language, source.templateText()));
         return std::string(en);
     }
-    const ContentTableRef content = contentTableForLookup();
     std::vector<std::string> arguments;
     arguments.reserve(source.arguments().size());
     for (const auto& argument : source.arguments()) {
-        const TextEntry* argumentEntry = findSourceEntry(content, argument);
+        const TextEntry* argumentEntry = lookup.sourceEntry(argument);
         const std::string* localisedArgument = argumentEntry ? argumentEntry->text(language) : nullptr;
         arguments.push_back(localisedArgument ? *localisedArgument : argument);
     }

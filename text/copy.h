@@ -12,11 +12,23 @@ namespace pellowmar {
 
 class TextTable;
 
+// Tables a Copy reads in place of the built-in ones; a null table means the
+// usual one (the built-in interface and template tables, the installed content
+// table or the built-in one). Lets a check hand in rows the shipped tables never
+// have, such as a row that lacks a language.
+struct TextTables {
+    const TextTable* interface = nullptr;
+    const TextTable* templates = nullptr;
+    const TextTable* content = nullptr;
+};
+
 // The interface's texts in one language. Every visible text is written in the
 // code as its Simplified Chinese source text, which is also the key of its
 // translations. Code that has no Copy at hand uses `Copy{UILanguage::current()}`.
 struct Copy {
     UILanguage language = UILanguage::zh;
+    // Null for the usual tables; the pointee must outlive this Copy.
+    const TextTables* tables = nullptr;
 
     // A composed source text under construction: the Chinese template with "{N}"
     // placeholders and the values that fill them. Each value appends the
@@ -52,7 +64,7 @@ struct Copy {
     // interface table; a missing language falls back to English, a missing row to
     // the source. Never fails. `zh` returns the source without any lookup.
     static std::string text(std::string_view source, UILanguage language);
-    std::string text(std::string_view source) const { return text(source, language); }
+    std::string text(std::string_view source) const;
 
     // A composed text in this Copy's language. The caller gives the complete
     // Japanese and English texts; Chinese fills the template itself; the other

@@ -141,6 +141,40 @@ TEST_F(LookupTest, BuiltInTablesAnswerTheirGivenTranslations)
         EXPECT_EQ(Copy::text(testCase.source, testCase.language), testCase.expected) << testCase.source;
 }
 
+TEST_F(LookupTest, ReviewedRowsSayWhatTheirSourceSays)
+{
+    struct Case {
+        const char* source;
+        UILanguage language;
+        const char* expected;
+    };
+    // 行 is a row in Japanese as in this interface; in Taiwan a row is 列 and a
+    // column 欄.
+    const std::vector<Case> cases{
+        {"红衣单车需要九个相同尺寸的正方形小组件，按格位排列成 3×3（第二行从右向左骑）。", UILanguage::ja,
+            "「赤い自転車」には、同じサイズの正方形ウィジェットが9個必要です。枠の位置どおり3×3に並べてください（2行目は右から左へ走ります）。"},
+        {"红衣单车需要九个相同尺寸的正方形小组件，按格位排列成 3×3（第二行从右向左骑）。", UILanguage::zhHant,
+            "紅衣單車需要九個相同尺寸的正方形小工具，按格位排列成 3×3（第二列從右向左騎）。"},
+        {"行 × 列 · 最多 9 个同尺寸小组件", UILanguage::zhHant, "列 × 欄 · 最多 9 個同尺寸小工具"},
+        {"跨越风机", UILanguage::ko, "풍력 터빈 사이 뛰어넘기"},
+        {"数据清理未完成，请重试。演出已暂停。", UILanguage::es,
+            "No se pudo completar la limpieza de datos. Vuelva a intentarlo. Reproducción en pausa."},
+        {"暂停演出", UILanguage::fr, "Mettre la lecture en pause"},
+        {"无法访问本机钥匙串，请解锁后重试。", UILanguage::de,
+            "Kein Zugriff auf den Schlüsselbund dieses Computers. Entsperren Sie ihn und versuchen Sie es erneut."},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(Copy::text(testCase.source, testCase.language), testCase.expected) << testCase.source;
+
+    // The ink ball the mint fox fights is not the performer Inkball.
+    const char* fight = "沿圆顶跑入，屈膝闪杆、反击墨团并接住旗帜，带旗跑出右边缘；黑猫紧随。";
+    for (UILanguage language : {UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}) {
+        const std::string text = Copy::text(fight, language);
+        EXPECT_EQ(text.find(Copy::text("墨团", language)), std::string::npos) << text;
+        EXPECT_EQ(*Copy::uiTable().find(fight)->text(language), text) << "the interface row says the same";
+    }
+}
+
 TEST_F(LookupTest, ContentTableRowWinsOverTheInterfaceRowAndIsFinal)
 {
     // "全部" is an interface row with every language; the content row replaces it
@@ -185,18 +219,34 @@ TEST_F(LookupTest, TemplateTableTranslatesAndLocalisesArguments)
 
 TEST_F(LookupTest, TemplateRowWithoutTheLanguageFallsBackToEnglish)
 {
-    // "{0} 场景" has only its English column so far; whichever language a row
-    // lacks comes out in the caller's English.
+    // The shipped template rows carry every language, so the row here is handed
+    // in: it knows German only.
+    TextTable templates;
+    templates.set("{0} 场景", UILanguage::en, "Scenes: {0}");
+    templates.set("{0} 场景", UILanguage::de, "Szenen: {0}");
+    const TextTables tables{nullptr, &templates, nullptr};
     const Copy::Template scenes = Copy::Template().value(4).text(" 场景");
-    for (UILanguage language : {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ko, UILanguage::es}) {
-        const std::string text = Copy{language}.localized(scenes, "4 シーン", "Scenes: 4");
-        if (!Copy::templateTable().find("{0} 场景")->has(language)) {
-            EXPECT_EQ(text, "Scenes: 4");
-            EXPECT_TRUE(recorded(std::string(language.rawValue()) + ":{0} 场景"));
-        } else {
-            EXPECT_NE(text.find('4'), std::string::npos) << text;
-        }
+
+    EXPECT_EQ((Copy{UILanguage::de, &tables}.localized(scenes, "4 シーン", "4 scenes")), "Szenen: 4");
+    for (UILanguage language : {UILanguage::zhHant, UILanguage::fr, UILanguage::ko, UILanguage::es}) {
+        // The caller's English, not the row's "en" column.
+        EXPECT_EQ((Copy{language, &tables}.localized(scenes, "4 シーン", "4 scenes")), "4 scenes");
+        EXPECT_TRUE(recorded(std::string(language.rawValue()) + ":{0} 场景"));
     }
+    EXPECT_FALSE(recorded("de:{0} 场景"));
+}
+
+TEST_F(LookupTest, HandedInTablesReplaceOnlyTheTablesTheyName)
+{
+    TextTable content;
+    content.set("只在交来的内容表里", UILanguage::fr, "Seulement ici");
+    const TextTables tables{nullptr, nullptr, &content};
+    const Copy fr{UILanguage::fr, &tables};
+    EXPECT_EQ(fr.text("只在交来的内容表里"), "Seulement ici");
+    EXPECT_EQ(Copy::text("只在交来的内容表里", UILanguage::fr), "只在交来的内容表里");
+    // The interface and template tables are still the built-in ones.
+    EXPECT_EQ(fr.text("全部"), "Tous");
+    EXPECT_EQ(fr.fillSlot(2), "Choisir une scène pour la case 3");
 }
 
 } // namespace

@@ -30,9 +30,12 @@ struct TableCase {
 const std::vector<TableCase>& tableCases()
 {
     static const std::vector<TableCase> cases{
-        {BuiltinTextTable::interface, "interface", 631,
+        // The given rows, and those added for texts this build shows besides
+        // them: 631 + 9 geometry refusals + 9 widget descriptions; 52 + the
+        // window system's failure.
+        {BuiltinTextTable::interface, "interface", 649,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
-        {BuiltinTextTable::templates, "templates", 52,
+        {BuiltinTextTable::templates, "templates", 53,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
@@ -148,28 +151,16 @@ TEST_P(TableCheckTest, ProductNameIsWrittenAsEachLanguageWritesIt)
     }
 }
 
-// Passes only once every language a lookup can ask for is filled in; until then it
-// reports how many rows are still missing.
 TEST_P(TableCheckTest, EveryLookedUpLanguageIsTranslated)
 {
     const Rows english = rowsOf(GetParam().table, UILanguage::en);
-    std::size_t missing = 0;
-    std::string missingLanguages;
     for (UILanguage language : GetParam().lookedUp) {
         std::set<std::string> present;
         for (const auto& [source, text] : rowsOf(GetParam().table, language))
             present.insert(source);
-        std::size_t missingHere = 0;
         for (const auto& [source, text] : english)
-            missingHere += present.count(source) == 0 ? 1 : 0;
-        if (missingHere > 0)
-            missingLanguages += " " + std::string(language.rawValue()) + ":" + std::to_string(missingHere);
-        missing += missingHere;
+            EXPECT_TRUE(present.contains(source)) << language.rawValue() << " lacks " << source;
     }
-    if (missing > 0)
-        GTEST_SKIP() << missing << " translations missing from the " << GetParam().name << " table (" << missingLanguages
-                     << " )";
-    SUCCEED();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableCheckTest, testing::ValuesIn(tableCases()),
