@@ -1,5 +1,6 @@
 #include "text/copy.h"
 
+#include <unicode/formattedvalue.h>
 #include <unicode/locid.h>
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
@@ -15,11 +16,14 @@ namespace {
 struct ByteUnit {
     icu::MeasureUnit (*unit)();
     int fractionDigits;
+    // ICU has no exabyte of its own: the value is formatted as petabytes and the
+    // unit's symbol then takes the exa prefix in place of the peta one.
+    bool exa = false;
 };
 
 // File sizes count in powers of 1000, as file managers show them. Larger units
 // carry more fraction digits so that a size a user compares keeps its meaning
-// ("1.25 GB" rather than "1 GB").
+// ("1.25 GB" rather than "1 GB"). A 64-bit count reaches 9.22 EB.
 const ByteUnit byteUnits[] = {
     {icu::MeasureUnit::getByte, 0},
     {icu::MeasureUnit::getKilobyte, 0},
@@ -27,8 +31,26 @@ const ByteUnit byteUnits[] = {
     {icu::MeasureUnit::getGigabyte, 2},
     {icu::MeasureUnit::getTerabyte, 2},
     {icu::MeasureUnit::getPetabyte, 2},
+    {icu::MeasureUnit::getPetabyte, 2, true},
 };
 constexpr std::size_t byteUnitCount = sizeof byteUnits / sizeof byteUnits[0];
+
+// Turns the petabyte symbol of a formatted size ("PB", "Po") into the exabyte
+// one ("EB", "Eo"): every locale we speak writes the two alike but for the
+// prefix letter. Only the unit's own field is touched.
+void useExaPrefix(const icu::number::FormattedNumber& formatted, icu::UnicodeString& text, UErrorCode& status)
+{
+    icu::ConstrainedFieldPosition position;
+    position.constrainField(UFIELD_CATEGORY_NUMBER, UNUM_MEASURE_UNIT_FIELD);
+    while (formatted.nextPosition(position, status)) {
+        for (int32_t i = position.getStart(); i < position.getLimit(); ++i) {
+            if (text.charAt(i) == u'P') {
+                text.setCharAt(i, u'E');
+                return;
+            }
+        }
+    }
+}
 
 double roundedTo(double value, int fractionDigits)
 {
@@ -61,11 +83,14 @@ std::string Copy::byteCount(std::int64_t bytes) const
                                .unitWidth(unitIndex == 0 ? UNUM_UNIT_WIDTH_FULL_NAME : UNUM_UNIT_WIDTH_SHORT)
                                .precision(icu::number::Precision::maxFraction(unit.fractionDigits))
                                .roundingMode(UNUM_ROUND_HALFUP);
-    const icu::UnicodeString formatted = formatter.formatDouble(value, status).toString(status);
+    const icu::number::FormattedNumber formatted = formatter.formatDouble(value, status);
+    icu::UnicodeString shown = formatted.toString(status);
+    if (unit.exa && U_SUCCESS(status))
+        useExaPrefix(formatted, shown, status);
     if (U_FAILURE(status))
         return std::to_string(bytes) + " B";
     std::string text;
-    formatted.toUTF8String(text);
+    shown.toUTF8String(text);
     return text;
 }
 

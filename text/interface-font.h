@@ -19,10 +19,9 @@ struct CascadeFace {
 
 // How the interface text of one language is set: the system's monospaced font
 // at the asked size and weight, with a CJK face cascaded behind it where the
-// language needs one. The views turn this into a font of their toolkit (the
-// family "monospace" or the toolkit's fixed system font first, the cascade face
-// second); when the cascade face is not installed they keep the monospaced font
-// alone.
+// language needs one. The views get the Qt font from platform/interface-qfont.h
+// (the fixed system font first, the cascade face second; the fixed font alone
+// when the cascade face is not installed).
 struct InterfaceFont {
     static constexpr const char* monospacedFamily = "monospace";
     double pointSize = 13;

@@ -1,8 +1,11 @@
 #include "text/content-copy.h"
 #include "text/copy.h"
 #include "text/grid-size-label.h"
+#include "text/text-table.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace pellowmar {
 namespace {
@@ -127,25 +130,33 @@ TEST(ComposedTextsTest, NamesAreLocalisedInEveryForm)
 
 TEST(ComposedTextsTest, SingleWidgetStatusesAreInterfaceRows)
 {
-    EXPECT_EQ(en.widgetsMissing(1), "One widget is still missing");
-    EXPECT_EQ(en.widgetsUpdating(1), "One widget is still updating");
-    EXPECT_EQ(fr.widgetsMissing(1), Copy::text("还有一格没找到", UILanguage::fr));
-    EXPECT_EQ(zh.widgetsMissing(3), "还有 3 格没找到");
-    EXPECT_EQ(en.widgetsMissing(3), "3 widgets are still missing");
-    EXPECT_EQ(ja.widgetsUpdating(3), "3個の枠を更新中です");
+    expectAll({
+        {"missing 1 en", en.widgetsMissing(1), "One widget is still missing"},
+        {"updating 1 en", en.widgetsUpdating(1), "One widget is still updating"},
+        // One: the interface row; three: the template row with 3 filled in.
+        {"missing 1 fr", fr.widgetsMissing(1), "Un widget est encore introuvable"},
+        {"missing 3 fr", fr.widgetsMissing(3), "Widgets introuvables : 3"},
+        {"missing 3 zh", zh.widgetsMissing(3), "还有 3 格没找到"},
+        {"missing 3 en", en.widgetsMissing(3), "3 widgets are still missing"},
+        {"updating 3 ja", ja.widgetsUpdating(3), "3個の枠を更新中です"},
+    });
 }
 
 TEST(ComposedTextsTest, UntranslatedTemplatesComeOutInEnglish)
 {
-    // Fills in for a translated template once the tables have one: either way the
-    // count must be in the text and no placeholder left over.
-    for (const Copy& copy : {zhHant, fr, de, ko, es}) {
-        const std::string text = copy.widgetsMissing(3);
-        EXPECT_NE(text.find('3'), std::string::npos) << text;
-        EXPECT_EQ(text.find("{0}"), std::string::npos) << text;
-        if (!Copy::templateTable().find("还有 {0} 格没找到")->has(copy.language)) {
-            EXPECT_EQ(text, "3 widgets are still missing");
-        }
+    // Tables with no template rows at all: every composed text falls back to the
+    // English form its operation builds, with the values in it.
+    const TextTable empty;
+    const TextTables tables{&empty, &empty, &empty};
+    for (UILanguage language : {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ko, UILanguage::es}) {
+        const Copy copy{language, &tables};
+        SCOPED_TRACE(std::string(language.rawValue()));
+        expectAll({
+            {"widgetsMissing", copy.widgetsMissing(3), "3 widgets are still missing"},
+            {"fewerWidgetsHint", copy.fewerWidgetsHint(6, 4),
+                "This layout needs 6 widgets; 4 are on the desktop. Add 2 more with numbers not already used."},
+            {"slotNumbers", copy.slotNumbers({0, 2}), "01, 03"},
+        });
     }
 }
 
@@ -161,9 +172,14 @@ TEST(ByteCountTest, FormatsFileSizesInTheLanguagesLocale)
         {"gigabytes", en.byteCount(1'250'000'000), "1.25 GB"},
         {"de decimal comma", de.byteCount(1'500'000), "1,5 MB"},
         {"fr", fr.byteCount(2'500'000), "2,5\u202fMo"},
+        {"petabytes", en.byteCount(1'500'000'000'000'000), "1.5 PB"},
+        {"rounds up to exabytes", en.byteCount(999'999'999'999'999'999), "1 EB"},
+        {"exabytes", en.byteCount(std::numeric_limits<std::int64_t>::max()), "9.22 EB"},
+        {"exabytes fr", fr.byteCount(std::int64_t{4'610'000'000'000'000'000}), "4,61\u202fEo"},
+        {"exabytes zhHant", zhHant.byteCount(std::int64_t{2'000'000'000'000'000'000}), "2 EB"},
+        {"exabytes ko", ko.byteCount(std::int64_t{2'000'000'000'000'000'000}), "2EB"},
     });
     EXPECT_FALSE(ja.byteCount(2048).empty());
-    EXPECT_FALSE(zhHant.byteCount(std::int64_t{1} << 62).empty());
 }
 
 } // namespace
