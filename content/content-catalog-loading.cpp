@@ -88,23 +88,10 @@ DirectoryView versionDirectory(const std::filesystem::path& folder, const Conten
         return {std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn()),
             [](std::string_view) { return std::optional<PerformerListing>(); }};
     }
-    const PerformerDirectoryFile file = PerformerDirectoryFile::fromJson(parseJson(*bytes));
-    if (file.format != 1)
-        throw PerformerDirectoryError::invalid(std::string(PerformerDirectory::fileName));
-    auto byID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
-    for (const PerformerListing& listing : file.performers) {
-        if (!byID->emplace(listing.id, listing).second)
-            throw PerformerDirectoryError::invalid(std::string(PerformerDirectory::fileName));
-    }
-    std::vector<PerformerListing> sorted = file.performers;
-    std::sort(sorted.begin(), sorted.end(), &PerformerListing::precedes);
-    auto performers = std::make_shared<std::vector<Performer>>();
-    for (const PerformerListing& listing : sorted) {
-        performers->push_back(PerformerDirectory::performer(listing));
-        if (!staysInside(folder, listing.sprite))
-            throw PerformerDirectoryError::invalid(listing.id);
-    }
-    return {std::move(performers), [byID](std::string_view id) -> std::optional<PerformerListing> {
+    PerformerDirectory::Contents contents
+        = PerformerDirectory::read(PerformerDirectoryFile::fromJson(parseJson(*bytes)), folder);
+    return {std::move(contents.performers), [byID = std::move(contents.listingsByID)](
+                                                 std::string_view id) -> std::optional<PerformerListing> {
                 const auto found = byID->find(std::string(id));
                 if (found == byID->end())
                     return std::nullopt;

@@ -74,6 +74,13 @@ bool DesktopComposition::isPlayable(const std::set<std::string>& performers, con
     return std::all_of(scenes.begin(), scenes.end(), [&](std::int64_t id) { return catalog.contains(id); });
 }
 
+bool Performer::hasOpeningScenes() const
+{
+    if (story)
+        return true;
+    return opening ? !opening->empty() : !sceneIDs.empty();
+}
+
 DesktopComposition DesktopComposition::opening(const Performer& performer)
 {
     if (performer.story)
@@ -92,10 +99,10 @@ DesktopComposition DesktopComposition::opening(const Performer& performer)
 
     const std::vector<std::int64_t>& source = performer.opening ? *performer.opening : performer.sceneIDs;
     DesktopComposition composition{performer.id, grid, {}};
-    // Downloaded performers without scenes are refused when their directory is
+    // Downloaded performers without scenes are left out when their directory is
     // read; a performer built some other way gets no scenes rather than a
     // division by zero, and its composition is then simply not valid.
-    if (source.empty())
+    if (!performer.hasOpeningScenes())
         return composition;
     const auto cells = static_cast<std::size_t>(std::max<std::int64_t>(grid.cellCount(), 0));
     for (std::size_t k = 0; k < cells; ++k)

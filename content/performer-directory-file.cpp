@@ -149,11 +149,6 @@ Performer PerformerDirectory::performer(const Listing& listing)
     if (!isContainedRelativePath(listing.sprite))
         throw refuse();
 
-    // The opening arrangement of a performer without a story repeats its scene
-    // source over the cells; with no source there is nothing to fill them with.
-    if (!story && (listing.opening ? listing.opening->empty() : listing.sceneIDs.empty()))
-        throw refuse();
-
     Performer performer;
     performer.id = listing.id;
     performer.name = listing.name;

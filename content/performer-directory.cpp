@@ -98,23 +98,9 @@ void PerformerDirectory::install(const std::filesystem::path& folder, const std:
         = readFileIfExists(folder / fileName, FollowLinks::yes, maxDirectoryFileBytes);
     if (bytes) {
         const File file = File::fromJson(parseJson(*bytes));
-        if (file.format != 1)
-            throw DirectoryError::invalid(std::string(fileName));
-        auto byID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
-        for (const Listing& listing : file.performers) {
-            if (!byID->emplace(listing.id, listing).second)
-                throw DirectoryError::invalid(std::string(fileName));
-        }
-        std::vector<Listing> sorted = file.performers;
-        std::sort(sorted.begin(), sorted.end(), &Listing::precedes);
-        auto converted = std::make_shared<std::vector<Performer>>();
-        for (const Listing& listing : sorted) {
-            converted->push_back(performer(listing));
-            if (!staysInside(folder, listing.sprite))
-                throw DirectoryError::invalid(listing.id);
-        }
-        listings = std::move(byID);
-        performers = std::move(converted);
+        Contents contents = read(file, folder);
+        listings = std::move(contents.listingsByID);
+        performers = std::move(contents.performers);
         contentCopy = mergedContentCopy(file.copy);
     } else {
         listings = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
@@ -130,6 +116,30 @@ void PerformerDirectory::install(const std::filesystem::path& folder, const std:
     // The text lookup keeps its own slot; it changes under this lock so that the
     // performers and their texts never disagree.
     installContentCopy(std::move(contentCopy));
+}
+
+PerformerDirectory::Contents PerformerDirectory::read(const File& file, const std::filesystem::path& folder)
+{
+    if (file.format != 1)
+        throw DirectoryError::invalid(std::string(fileName));
+    auto byID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+    for (const Listing& listing : file.performers) {
+        if (!byID->emplace(listing.id, listing).second)
+            throw DirectoryError::invalid(std::string(fileName));
+    }
+    std::vector<Listing> sorted = file.performers;
+    std::sort(sorted.begin(), sorted.end(), &Listing::precedes);
+    auto converted = std::make_shared<std::vector<Performer>>();
+    for (const Listing& listing : sorted) {
+        Performer next = performer(listing);
+        if (!staysInside(folder, listing.sprite))
+            throw DirectoryError::invalid(listing.id);
+        // Its opening arrangement would have no scenes to fill its cells with;
+        // the rest of the directory is still good.
+        if (next.hasOpeningScenes())
+            converted->push_back(std::move(next));
+    }
+    return {std::move(byID), std::move(converted)};
 }
 
 std::shared_ptr<const std::vector<Performer>> PerformerDirectory::performers()

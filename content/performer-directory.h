@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pellowmar {
@@ -43,6 +45,19 @@ public:
 
     // One listing to a performer; throws DirectoryError carrying the listing's id.
     static Performer performer(const Listing& listing);
+
+    // A directory file of the version in `folder` read by the rules of an
+    // installation, without installing anything: the listings by id and the
+    // performers in listing order. A performer without a story and without
+    // scenes to open with is left out of the performers (its listing stays), so
+    // that one such listing costs that performer only. Throws DirectoryError for
+    // a format other than 1, a repeated id, a listing that does not convert or a
+    // sprite folder that leads out of `folder` through a link.
+    struct Contents {
+        std::shared_ptr<const std::unordered_map<std::string, Listing>> listingsByID;
+        std::shared_ptr<const std::vector<Performer>> performers;
+    };
+    static Contents read(const File& file, const std::filesystem::path& folder);
 
     // The installed scene maps; null before any installation in this process.
     static std::shared_ptr<const SceneIdentity::Table> installedSceneIdentities();

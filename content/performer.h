@@ -42,6 +42,11 @@ struct Performer {
     // differs between two content versions.
     bool operator==(const Performer& other) const { return id == other.id; }
 
+    // Whether the opening arrangement has scenes to fill its cells with: the
+    // story's, else the opening list when there is one, else the scene list.
+    // A downloaded performer without any is left out of its directory.
+    bool hasOpeningScenes() const;
+
     // The thirteen performers that ship with the app, in roster order.
     static const std::vector<Performer>& builtIn();
 

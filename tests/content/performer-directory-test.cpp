@@ -163,8 +163,6 @@ TEST(PerformerListing, ConversionRefusesWithTheListingId)
         {"/sprite", "../Other", "sprite folder outside the version"},
         {"/sprite", "/tmp/Sprite", "absolute sprite folder"},
         {"/sprite", "", "empty sprite folder"},
-        {"/sceneIDs", Json::array(), "no scenes to open with"},
-        {"/opening", Json::array(), "empty opening list"},
     };
     for (const auto& c : cases) {
         Json json = makeListing("pip");
@@ -199,6 +197,29 @@ TEST(PerformerListing, ConversionAcceptsTheLimits)
     openingOnly["sceneIDs"] = Json::array();
     openingOnly["opening"] = Json::array({5});
     EXPECT_NO_THROW(PerformerDirectory::performer(PerformerListing::fromJson(openingOnly)));
+}
+
+TEST(PerformerDirectory, PerformerWithoutScenesToOpenWithIsLeftOutAlone)
+{
+    Json noScenes = makeListing("bare", 1);
+    noScenes["sceneIDs"] = Json::array();
+    Json emptyOpening = makeListing("hollow", 2);
+    emptyOpening["opening"] = Json::array();
+    Json storyOnly = makeListing("told", 3);
+    storyOnly["sceneIDs"] = Json::array();
+    storyOnly["story"] = parseJson(R"({"id":"t","grid":"1x1","scenes":[5],"pairs":[]})");
+    Json openingOnly = makeListing("opened", 4);
+    openingOnly["sceneIDs"] = Json::array();
+    openingOnly["opening"] = Json::array({5});
+
+    VersionFolder folder(makeDirectory({makeListing("pip", 0), noScenes, emptyOpening, storyOnly, openingOnly}));
+    folder.install();
+    EXPECT_EQ(performerIDs(), (std::vector<std::string>{"pip", "told", "opened"}));
+    EXPECT_FALSE(PerformerDirectory::performer("bare"));
+    EXPECT_FALSE(PerformerDirectory::performer("hollow"));
+    // The listing itself is still read, and converts on its own.
+    ASSERT_TRUE(PerformerDirectory::listing("bare"));
+    EXPECT_NO_THROW(PerformerDirectory::performer(*PerformerDirectory::listing("bare")));
 }
 
 TEST(PerformerListing, OrderIsByOrderThenId)
