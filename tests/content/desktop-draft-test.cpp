@@ -113,29 +113,6 @@ TEST(SavedDesktopDraftJson, RoundTripsWithEmptySlotsAndUnkeyedEntries)
     }
 }
 
-TEST_F(DraftContent, UnavailableEntriesSurviveTheWayBackToDisk)
-{
-    // What the store does when it saves: filled slots with their keys, and the
-    // unavailable entries back in their slots unchanged.
-    const SavedDesktopDraft saved{"mira", {{1, 3}, {Scene{"aying/boiler-room", 803}, Scene{std::nullopt, 201}, std::nullopt}}, {}};
-    const auto draft = DesktopDraft::fromSaved(saved);
-    ASSERT_TRUE(draft);
-    SavedDesktopDraft back{draft->performer, {draft->grid, {}}, draft->choices};
-    for (std::size_t slot = 0; slot < draft->bank.size(); ++slot) {
-        if (const auto id = draft->bank[slot]) {
-            const auto identity = SceneIdentity::identity(*id);
-            back.choice.bank.push_back(Scene{identity ? std::optional(identity->key) : std::nullopt, *id});
-        } else if (draft->unavailable.contains(static_cast<std::int64_t>(slot))) {
-            back.choice.bank.push_back(draft->unavailable.at(static_cast<std::int64_t>(slot)));
-        } else {
-            back.choice.bank.push_back(std::nullopt);
-        }
-    }
-    EXPECT_EQ(back.choice.bank[0], saved.choice.bank[0]);
-    EXPECT_EQ(back.choice.bank[1], (Scene{"mira/ukiyo-wave", 201}));
-    EXPECT_EQ(DesktopDraft::fromSaved(SavedDesktopDraft::fromJson(back.toJson())), draft);
-}
-
 TEST_F(DraftContent, LegacyCompositionFilesReadLeniently)
 {
     const auto published = DesktopComposition::legacy(

@@ -13,9 +13,11 @@
 #include "tests/performance/fixtures.h"
 #include "tests/performance/shiyue-hero.h"
 #include "tests/performance/skate-runup-hero.h"
+#include "tests/support/text-rows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace pellowmar {
@@ -129,6 +131,40 @@ INSTANTIATE_TEST_SUITE_P(Table, BuiltInGeometry,
         GeometryCase {"aying", [] { return gridGeometry(3, 3); }, "阿萤需要六个小组件，按故事顺序排列成三列两行。"},
         GeometryCase {"shiyue", [] { return gridGeometry(3, 3); }, ""},
         GeometryCase {"shiyue", [] { return gridGeometry(2, 3); }, "拾月需要九个小组件，排列成 3×3。"}));
+
+TEST(BuiltInRuntimes, everyRefusalTheyCanRaiseHasATextRowInEveryLanguage)
+{
+    // A one-slot stage meets no requirement, so every runtime that has one
+    // refuses it with its text.
+    std::size_t refusing = 0;
+    for (const PerformerRuntime& runtime : PerformerRuntime::builtIn()) {
+        const std::string refusal = refusalOf(runtime, gridGeometry(1, 1));
+        if (refusal.empty())
+            continue;
+        ++refusing;
+        EXPECT_EQ(test::languagesMissingFromInterfaceRow(refusal), std::vector<std::string> {})
+            << runtime.performer.id << ": " << refusal;
+    }
+    EXPECT_EQ(refusing, PerformerRuntime::builtIn().size() - 1) << "every built-in performer but mira has a requirement";
+}
+
+TEST(BuiltInRuntimes, refusalIsShownInTheInterfaceLanguage)
+{
+    const auto& table = PerformerRuntime::builtIn();
+    const auto helRider = std::find_if(
+        table.begin(), table.end(), [](const PerformerRuntime& runtime) { return runtime.performer.id == "hel-rider"; });
+    ASSERT_NE(helRider, table.end());
+    const UILanguage saved = UILanguage::current();
+    UILanguage::setCurrent(UILanguage::en);
+    try {
+        helRider->validateGeometry(gridGeometry(2, 3));
+        ADD_FAILURE() << "a 2 x 3 stage was accepted";
+    } catch (const PerformerGeometryError& error) {
+        EXPECT_EQ(error.description(),
+            "Hel Rider needs nine equal square widgets arranged 3×3 (the second row runs right to left).");
+    }
+    UILanguage::setCurrent(saved);
+}
 
 TEST(BuiltInRuntimes, catalogChecksReadTheScenesEachPerformanceNeeds)
 {

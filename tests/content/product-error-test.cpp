@@ -1,5 +1,5 @@
 #include "content/product-error.h"
-#include "text/copy.h"
+#include "text/ui-language.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,14 @@ TEST_F(ProductErrorTest, ChineseDescriptionsAreTheSourceTexts)
 
 TEST_F(ProductErrorTest, DescriptionFollowsTheLanguageAtEachRequest)
 {
+    // One error, asked again after each change of the interface language.
     const ProductError error = ProductError::invalidContent();
-    const char* source = ProductError::sourceText(ProductError::Kind::invalidContent);
     UILanguage::setCurrent(UILanguage::en);
-    const std::string english = error.description();
-    EXPECT_EQ(english, Copy::text(source, UILanguage::en));
-    EXPECT_NE(english, source);
+    EXPECT_EQ(error.description(), "Some content is missing. Please reinstall pellowmar.");
     UILanguage::setCurrent(UILanguage::ja);
-    EXPECT_EQ(error.description(), Copy::text(source, UILanguage::ja));
+    EXPECT_EQ(error.description(), "コンテンツの一部が見つかりません。ペロウマーを再インストールしてください。");
     UILanguage::setCurrent(UILanguage::zh);
-    EXPECT_EQ(error.description(), source);
+    EXPECT_EQ(error.description(), "内容资源不完整，请重新安装 pellowmar。");
 }
 
 TEST_F(ProductErrorTest, EqualityIsByCase)

@@ -38,12 +38,29 @@ TEST(GridSize, FixedListsKeepTheirOrder)
 
 TEST(GridSize, ValidityWalksTheLimits)
 {
+    // Rows -1 to 6 down, columns -1 to 8 across; + is a valid grid. The fifteen
+    // valid ones are exactly GridSize::all().
+    const char* const expected[] = {
+        "..........", // -1
+        "..........", //  0
+        "..++++++..", //  1: 1x1 .. 1x6
+        "..++++....", //  2: 2x1 .. 2x4
+        "..+++.....", //  3: 3x1 .. 3x3
+        "..++......", //  4: 4x1, 4x2
+        "..........", //  5
+        "..........", //  6
+    };
     for (std::int64_t rows = -1; rows <= 6; ++rows) {
         for (std::int64_t columns = -1; columns <= 8; ++columns) {
-            const bool expected = rows >= 1 && rows <= 4 && columns >= 1 && columns <= 6 && rows * columns <= 9;
-            EXPECT_EQ((GridSize{rows, columns}.isValid()), expected) << rows << "x" << columns;
+            const bool valid = expected[rows + 1][columns + 1] == '+';
+            EXPECT_EQ((GridSize{rows, columns}.isValid()), valid) << rows << "x" << columns;
         }
     }
+    EXPECT_TRUE((GridSize{3, 3}.isValid()));
+    EXPECT_FALSE((GridSize{3, 4}.isValid())) << "twelve cells";
+    EXPECT_FALSE((GridSize{2, 5}.isValid())) << "ten cells";
+    EXPECT_FALSE((GridSize{1, 7}.isValid()));
+    EXPECT_FALSE((GridSize{5, 1}.isValid()));
 }
 
 TEST(GridSize, TextIdAndJsonRoundTrip)
