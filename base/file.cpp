@@ -95,6 +95,22 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes)
         ::fsync(dir.get());
 }
 
+namespace {
+class AtomicFileWriter final : public FileWriter {
+public:
+    void writeAtomically(const fs::path& path, std::string_view bytes) const override
+    {
+        writeFileAtomically(path, bytes);
+    }
+};
+} // namespace
+
+const FileWriter& atomicFileWriter()
+{
+    static const AtomicFileWriter writer;
+    return writer;
+}
+
 std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
 {
     int flags = O_RDONLY | O_CLOEXEC;

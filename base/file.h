@@ -29,6 +29,19 @@ enum class FollowLinks { yes, no };
 // the old file or the new one.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Something that writes whole files the way writeFileAtomically does. Stores
+// that must keep an old file when a write fails write through one, so that a
+// test can hand in a writer that fails.
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // Replaces the file whole or throws FileError and leaves it as it was.
+    virtual void writeAtomically(const std::filesystem::path& path, std::string_view bytes) const = 0;
+};
+
+// The writer of the real file system: writeFileAtomically.
+const FileWriter& atomicFileWriter();
+
 // Creates the folder and its missing parents; an existing folder is fine.
 void createDirectories(const std::filesystem::path& path);
 

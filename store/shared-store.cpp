@@ -9,8 +9,9 @@ namespace pellowmar {
 
 namespace fs = std::filesystem;
 
-SharedStore::SharedStore(fs::path root)
+SharedStore::SharedStore(fs::path root, std::shared_ptr<const FileWriter> writer)
     : root_(std::move(root))
+    , writer_(std::move(writer))
 {
 }
 
@@ -102,7 +103,7 @@ std::optional<std::string> SharedStore::readStateFileWithRootFallback(std::strin
 void SharedStore::writeStateFile(std::string_view name, std::string_view bytes) const
 {
     createDirectories(stateFolder());
-    writeFileAtomically(stateFile(name), bytes);
+    (writer_ ? *writer_ : atomicFileWriter()).writeAtomically(stateFile(name), bytes);
 }
 
 fs::path SharedStore::receiptURL(int slot) const

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 namespace pellowmar {
 
 class AppUpgradeJournal;
+class FileWriter;
 class LanguagePreference;
 struct DesktopComposition;
 struct DesktopDraft;
@@ -46,8 +48,10 @@ public:
     static constexpr std::string_view contentStoreName = "CloudContent";
     static constexpr std::string_view retiredLegacyMarkerName = "retired-dorvel-data.json";
 
-    // Nothing is created or checked on disk.
-    explicit SharedStore(std::filesystem::path root);
+    // Nothing is created or checked on disk. State files are written through
+    // `writer` when one is given (tests hand in one that fails), else straight
+    // to the file system.
+    explicit SharedStore(std::filesystem::path root, std::shared_ptr<const FileWriter> writer = nullptr);
 
     // The app's store on the group container named by the build configuration.
     // Throws ProductError::storageUnavailable when there is no group name or no
@@ -141,7 +145,8 @@ public:
     // The upgrade journal. A missing file is the empty journal; read and
     // decoding failures are thrown.
     AppUpgradeJournal loadUpgradeJournal() const;
-    // Missing, unreadable and undecodable all count as the empty journal.
+    // Missing and unreadable count as the empty journal; one that does not
+    // decode gives what AppUpgradeJournal::salvage can still read of it.
     AppUpgradeJournal loadUpgradeJournalTolerantly() const;
     void saveUpgradeJournal(const AppUpgradeJournal& journal) const;
     // Records the build that starts the model and the performers it supports,
@@ -163,6 +168,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::shared_ptr<const FileWriter> writer_;
 };
 
 } // namespace pellowmar

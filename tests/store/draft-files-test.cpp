@@ -2,10 +2,12 @@
 #include "content/scene-identity.h"
 #include "store/draft-files.h"
 #include "tests/store/store-fixture.h"
+#include "tests/support/failing-file-writer.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 using namespace pellowmar;
 using test::freePerformer;
@@ -87,6 +89,60 @@ TEST_F(DraftFiles, UnusableDraftsAreCopiedBeforeTheyAreReplaced)
     copies = recoveryCopies();
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [&](const auto& copy) { return copy.second == tooLarge; }), 1);
+}
+
+TEST_F(DraftFiles, WhenTheRecoveryCopyFailsTheSaveFailsAndTheOldFileStays)
+{
+    writeState("draft.json", "{}");
+    const auto writer = std::make_shared<test::FailingFileWriter>(0, "draft-recovery-");
+    const SharedStore failing(container.path(), writer);
+    EXPECT_THROW(failing.saveDraft(draft()), FileError);
+    EXPECT_EQ(readFile(store.draftURL()), "{}");
+    EXPECT_TRUE(recoveryCopies().empty());
+    EXPECT_EQ(writer->failed().size(), 1u);
+    EXPECT_TRUE(writer->written().empty()) << "the new draft was not written";
+}
+
+TEST_F(DraftFiles, WhenTheNewDraftCannotBeWrittenTheOldOneStaysBesideItsCopy)
+{
+    // Room for the two-byte copy, none for the draft itself.
+    writeState("draft.json", "{}");
+    const SharedStore failing(container.path(), std::make_shared<test::FailingFileWriter>(2, "draft"));
+    EXPECT_THROW(failing.saveDraft(draft()), FileError);
+    EXPECT_EQ(readFile(store.draftURL()), "{}");
+    const auto copies = recoveryCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies.begin()->second, "{}");
+
+    // A usable draft that cannot be replaced stays whole as well.
+    store.saveDraft(draft());
+    const std::string saved = readFile(store.draftURL());
+    DesktopDraft other = draft();
+    other.bank[1] = other.bank[0];
+    EXPECT_THROW(failing.saveDraft(other), FileError);
+    EXPECT_EQ(readFile(store.draftURL()), saved);
+    for (const auto& entry : fs::directory_iterator(store.stateFolder()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".draft")) << "a temporary file was left behind";
+}
+
+TEST_F(DraftFiles, TheSavedFormTakesTheKeysTheScenesHaveNowAndKeepsUnavailableEntries)
+{
+    // A draft read back from a file whose middle entry had no key and whose last
+    // one no longer resolves: saving writes the key the id has now and the
+    // unresolved entry unchanged.
+    const SavedDesktopDraft read { "mira",
+        { { 1, 3 }, { SavedDesktopDraft::Scene { "aying/boiler-room", 803 }, SavedDesktopDraft::Scene { std::nullopt, 201 },
+                        SavedDesktopDraft::Scene { "elsewhere/lost", 77 } } },
+        {} };
+    const auto edited = DesktopDraft::fromSaved(read);
+    ASSERT_TRUE(edited);
+    store.saveDraft(*edited);
+    const auto loaded = store.loadDraft();
+    ASSERT_TRUE(loaded);
+    const std::vector<std::optional<SavedDesktopDraft::Scene>> expected { SavedDesktopDraft::Scene { "aying/boiler-room", 803 },
+        SavedDesktopDraft::Scene { "mira/ukiyo-wave", 201 }, SavedDesktopDraft::Scene { "elsewhere/lost", 77 } };
+    EXPECT_EQ(loaded->choice.bank, expected);
+    EXPECT_EQ(DesktopDraft::fromSaved(*loaded), edited);
 }
 
 TEST_F(DraftFiles, LoadingIsStateFolderOnlyAndThrowsForCorruptFiles)
