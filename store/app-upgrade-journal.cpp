@@ -19,6 +19,18 @@ std::vector<std::string> listOf(const std::set<std::string>& set)
 {
     return { set.begin(), set.end() };
 }
+
+std::optional<Bytes> bytesMember(const Json& object, std::string_view key)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    try {
+        return fromJson<Bytes>(*found);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
 } // namespace
 
 Bytes bytesOf(std::string_view text)
@@ -66,6 +78,34 @@ AppUpgradeJournal AppUpgradeJournal::fromJson(const Json& json)
     return journal;
 }
 
+AppUpgradeJournal AppUpgradeJournal::salvage(std::string_view bytes)
+{
+    AppUpgradeJournal journal;
+    Json json;
+    try {
+        json = parseJson(bytes);
+    } catch (const JsonError&) {
+        return journal;
+    }
+    if (!json.is_object())
+        return journal;
+    // A retired performer that is forgotten would have its content pruned while
+    // a kept desktop may still need it.
+    if (const auto retired = json.find("retired"); retired != json.end() && retired->is_array()) {
+        for (const Json& id : *retired) {
+            if (id.is_string())
+                journal.retired.insert(id.get<std::string>());
+        }
+    }
+    if (const auto recovery = json.find("recovery"); recovery != json.end() && recovery->is_object()) {
+        Recovery kept { bytesMember(*recovery, "publication"), bytesMember(*recovery, "pending") };
+        if (kept.publication || kept.pending)
+            journal.recovery = std::move(kept);
+    }
+    journal.retainedPending = bytesMember(json, "retainedPending");
+    return journal;
+}
+
 Json AppUpgradeJournal::toJson() const
 {
     return JsonWriter()
@@ -88,12 +128,19 @@ AppUpgradeJournal SharedStore::loadUpgradeJournal() const
 
 AppUpgradeJournal SharedStore::loadUpgradeJournalTolerantly() const
 {
+    std::optional<std::string> bytes;
     try {
-        return loadUpgradeJournal();
+        bytes = readStateFile(upgradeJournalName);
     } catch (const FileError&) {
-    } catch (const JsonError&) {
+        return {};
     }
-    return {};
+    if (!bytes)
+        return {};
+    try {
+        return AppUpgradeJournal::fromJson(parseJson(*bytes));
+    } catch (const JsonError&) {
+        return AppUpgradeJournal::salvage(*bytes);
+    }
 }
 
 void SharedStore::saveUpgradeJournal(const AppUpgradeJournal& journal) const

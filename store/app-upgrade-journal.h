@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace pellowmar {
 
@@ -42,6 +43,11 @@ public:
 
     // A file without "supported" or "retired" does not decode.
     static AppUpgradeJournal fromJson(const Json& json);
+    // What a journal that does not decode as a whole still says about content in
+    // use: the strings of its "retired" list, the members of its "recovery" and
+    // its "retainedPending" that still decode. Nothing else is taken; bytes that
+    // are not a JSON object give the empty journal.
+    static AppUpgradeJournal salvage(std::string_view bytes);
     Json toJson() const;
     bool operator==(const AppUpgradeJournal&) const = default;
 };

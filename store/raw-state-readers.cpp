@@ -121,16 +121,35 @@ std::optional<std::string_view> view(const std::optional<Bytes>& bytes)
         return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
+
+// The performers of the state files a journal keeps; bytes without one are
+// skipped.
+void addKeptPerformers(const AppUpgradeJournal& journal, std::set<std::string>& ids)
+{
+    std::vector<std::optional<std::string>> kept;
+    if (journal.recovery) {
+        kept.push_back(rawPerformer(view(journal.recovery->publication)));
+        kept.push_back(rawPerformer(view(journal.recovery->pending)));
+    }
+    kept.push_back(rawPerformer(view(journal.retainedPending)));
+    for (auto& performer : kept) {
+        if (performer)
+            ids.insert(std::move(*performer));
+    }
+}
 } // namespace
 
 std::set<std::string> SharedStore::performersInUse() const
 {
+    // Everyone the app knows of, and whatever a journal that no longer decodes
+    // still names: its retired performers and the ones of the desktops it kept.
     const auto fallback = [this] {
         std::set<std::string> everyone = currentPerformerIDs();
         for (const DownloadedPerformer& entry : readDownloadedPerformers(*this))
             everyone.insert(entry.id);
-        const auto retired = loadUpgradeJournalTolerantly().retired;
-        everyone.insert(retired.begin(), retired.end());
+        const AppUpgradeJournal journal = loadUpgradeJournalTolerantly();
+        everyone.insert(journal.retired.begin(), journal.retired.end());
+        addKeptPerformers(journal, everyone);
         return everyone;
     };
     std::error_code error;
@@ -169,16 +188,7 @@ std::set<std::string> SharedStore::performersInUse() const
     } catch (const JsonError&) {
         return fallback();
     }
-    std::vector<std::optional<std::string>> kept;
-    if (journal.recovery) {
-        kept.push_back(rawPerformer(view(journal.recovery->publication)));
-        kept.push_back(rawPerformer(view(journal.recovery->pending)));
-    }
-    kept.push_back(rawPerformer(view(journal.retainedPending)));
-    for (auto& performer : kept) {
-        if (performer)
-            inUse.insert(std::move(*performer));
-    }
+    addKeptPerformers(journal, inUse);
     return inUse;
 }
 

@@ -23,8 +23,9 @@ std::optional<std::string> readQuietly(const std::filesystem::path& path)
 }
 
 // One bad journal must not lock the user out of the app: the bytes are kept
-// aside for whoever looks into it, and the launch carries on as on a first
-// run of the journal.
+// aside for whoever looks into it, and the launch carries on from what can
+// still be read of it, so that retired performers and kept desktops are not
+// forgotten.
 AppUpgradeJournal loadJournalKeepingUndecodable(const SharedStore& store)
 {
     const auto bytes = store.readStateFile(SharedStore::upgradeJournalName);
@@ -34,7 +35,7 @@ AppUpgradeJournal loadJournalKeepingUndecodable(const SharedStore& store)
         return AppUpgradeJournal::fromJson(parseJson(*bytes));
     } catch (const JsonError&) {
         store.writeStateFile("app-upgrade-recovery-" + Uuid::random().toString() + ".json", *bytes);
-        return {};
+        return AppUpgradeJournal::salvage(*bytes);
     }
 }
 

@@ -27,9 +27,9 @@ struct UpgradeHooks {
 // that no longer loads is kept in the journal's recovery.
 //
 // A journal that does not decode does not stop the app: its bytes are kept as
-// "app-upgrade-recovery-<UUID>.json" and the reconciliation goes on from the
-// empty journal. A journal that cannot be read at all is thrown, as are the
-// failures of the hooks and of every write.
+// "app-upgrade-recovery-<UUID>.json" and the reconciliation goes on from what
+// can still be read of it (AppUpgradeJournal::salvage). A journal that cannot be
+// read at all is thrown, as are the failures of the hooks and of every write.
 void reconcileUpgrade(const std::string& identity, const std::set<std::string>& currentPerformers,
     const SharedStore& store, const UpgradeHooks& hooks);
 

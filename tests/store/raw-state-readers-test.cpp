@@ -1,3 +1,4 @@
+#include "base/base64.h"
 #include "content/performer-directory.h"
 #include "store/app-upgrade-journal.h"
 #include "store/draft-files.h"
@@ -100,9 +101,13 @@ TEST_F(RawStateFiles, ShownGridPrefersTheJournalsRecoveryAndOnlyValidGrids)
     saveJournal([](auto& journal) { journal.recovery = AppUpgradeJournal::Recovery { bytesOf(desktopOf("gone", { 2, 2 })), std::nullopt }; });
     EXPECT_EQ(store.shownGrid(), (GridSize { 2, 2 }));
 
-    // An undecodable journal counts as empty.
+    // An unparsable journal counts as empty; one that parses but does not decode
+    // still shows the grid of the desktop it kept.
     writeState("app-upgrade.json", "{");
     EXPECT_EQ(store.shownGrid(), (GridSize { 3, 3 }));
+    writeState("app-upgrade.json",
+        R"({"retired":[],"recovery":{"publication":")" + base64Encode(bytesOf(desktopOf("gone", { 1, 4 }))) + R"("}})");
+    EXPECT_EQ(store.shownGrid(), (GridSize { 1, 4 }));
 }
 
 TEST_F(RawStateFiles, PerformerForTheShownGridElseTheFirst)
@@ -170,6 +175,15 @@ TEST_F(RawStateFiles, AnUnusableStateFileMakesEveryKnownPerformerInUse)
     writeState("app-upgrade.json", R"({"supported":[],"retired":["r"]})");
     writeState("pending-desktop.json", "[]");
     everyone.insert("r");
+    EXPECT_EQ(store.performersInUse(), everyone);
+
+    // A journal that no longer decodes still names its retired performers and
+    // those of the desktops it kept.
+    writeState("pending-desktop.json", compositionOf("p", { 2, 2 }));
+    writeState("app-upgrade.json",
+        R"({"retired":["r"],"recovery":{"pending":")" + base64Encode(bytesOf(compositionOf("kept", { 2, 2 })))
+            + R"("},"retainedPending":")" + base64Encode(bytesOf(compositionOf("held", { 2, 2 }))) + R"("})");
+    everyone.insert({ "kept", "held" });
     EXPECT_EQ(store.performersInUse(), everyone);
 }
 

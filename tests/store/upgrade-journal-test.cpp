@@ -1,3 +1,4 @@
+#include "base/base64.h"
 #include "base/file.h"
 #include "store/app-upgrade-journal.h"
 #include "store/raw-state-readers.h"
@@ -56,6 +57,49 @@ TEST_F(UpgradeJournalFile, BrokenFilesThrowForTheStrictReaderOnly)
         EXPECT_THROW(store.loadUpgradeJournal(), JsonError);
         EXPECT_EQ(store.loadUpgradeJournalTolerantly(), AppUpgradeJournal {});
     }
+}
+
+TEST(UpgradeJournalSalvage, KeepsTheRetiredAndKeptBytesThatStillDecode)
+{
+    const std::string desktop = base64Encode(bytesOf(R"({"composition":{"performer":"gone"}})"));
+    const std::string pending = base64Encode(bytesOf(R"({"performer":"later"})"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        AppUpgradeJournal expected;
+    };
+    AppUpgradeJournal everything;
+    everything.retired = { "r1", "r2" };
+    everything.recovery = AppUpgradeJournal::Recovery { bytesOf(R"({"composition":{"performer":"gone"}})"), std::nullopt };
+    everything.retainedPending = bytesOf(R"({"performer":"later"})");
+    AppUpgradeJournal pendingOnly;
+    pendingOnly.recovery = AppUpgradeJournal::Recovery { std::nullopt, bytesOf(R"({"performer":"later"})") };
+    const Case cases[] = {
+        { "NoSupportedList",
+            R"({"appIdentity":"x","retired":["r1",7,"r2"],"recovery":{"publication":")" + desktop
+                + R"(","pending":"%%%"},"retainedPending":")" + pending + R"("})",
+            everything },
+        { "BrokenInstalling",
+            R"({"supported":[],"retired":["r1","r2"],"installing":{"version":1},"recovery":{"publication":")" + desktop
+                + R"("},"retainedPending":")" + pending + R"("})",
+            everything },
+        { "OnlyThePendingBytesDecode", R"({"recovery":{"publication":7,"pending":")" + pending + R"("}})", pendingOnly },
+        { "RecoveryWithNothingLeft", R"({"retired":"r1","recovery":{"publication":"%%%"}})", {} },
+        { "NotJson", R"({"retired":["r1")", {} },
+        { "NotAnObject", R"(["r1"])", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppUpgradeJournal::salvage(c.bytes), c.expected) << c.name;
+}
+
+TEST_F(UpgradeJournalFile, TheTolerantReaderSalvagesWhatTheStrictOneRefuses)
+{
+    writeState("app-upgrade.json", R"({"retired":["r"],"retainedPending":"e30="})");
+    EXPECT_THROW(store.loadUpgradeJournal(), JsonError);
+    AppUpgradeJournal expected;
+    expected.retired = { "r" };
+    expected.retainedPending = bytesOf("{}");
+    EXPECT_EQ(store.loadUpgradeJournalTolerantly(), expected);
 }
 
 TEST_F(UpgradeJournalFile, RecordingTheRunningBuildEndsTheInstallation)

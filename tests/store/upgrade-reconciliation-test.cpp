@@ -1,3 +1,4 @@
+#include "base/base64.h"
 #include "base/file.h"
 #include "content/product-error.h"
 #include "store/app-upgrade-journal.h"
@@ -151,6 +152,21 @@ TEST_F(UpgradeReconciliation, AnUndecodableJournalIsKeptAsideAndTheLaunchGoesOn)
         }
     }
     EXPECT_EQ(copies, 1);
+}
+
+TEST_F(UpgradeReconciliation, AnUndecodableJournalKeepsItsRetiredPerformersAndRecovery)
+{
+    // Without its "supported" list the journal does not decode; what it says
+    // about retired performers and the kept desktop must survive the launch.
+    const std::string kept = retiredDesktop();
+    writeState("app-upgrade.json",
+        R"({"retired":["gone","back"],"recovery":{"publication":")" + base64Encode(bytesOf(kept)) + R"("}})");
+    writeState("desktop.json", R"({"composition":{"performer":"other"}})");
+    const AppUpgradeJournal journal = reconcile("build-2", { "back" });
+    EXPECT_EQ(journal.retired, (std::set<std::string> { "gone" }));
+    ASSERT_TRUE(journal.recovery);
+    EXPECT_EQ(journal.recovery->publication, bytesOf(kept)) << "the older recovery is not replaced";
+    EXPECT_FALSE(journal.recovery->pending);
 }
 
 TEST_F(UpgradeReconciliation, AFailingListCheckStopsBeforeTheJournal)
