@@ -1,12 +1,15 @@
 #include "content-store/content-library.h"
 
+#include "base/async-worker.h"
 #include "base/file.h"
 #include "base/uuid.h"
 #include "content-store/content-pointer.h"
 #include "content-store/content-version-name.h"
+#include "content-store/downloaded-performers-reconciliation.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory-file.h"
 #include "content/product-error.h"
+#include "store/upgrade-reconciliation.h"
 
 #include <cerrno>
 #include <system_error>
@@ -173,6 +176,24 @@ bool ContentLibrary::hasCompleteFiles(const Performer& performer, const fs::path
             return false;
     }
     return true;
+}
+
+QCoro::Task<> ContentLibrary::prepareForInstallation(std::string version, std::int64_t build,
+    CancellationToken cancellation)
+{
+    ContentTransfers& gate = transfers_;
+    SharedStore store = store_;
+    co_await gate.enter();
+    ContentTransfers::Hold hold(gate);
+    cancellation.throwIfCancelled();
+    // Once started, the work runs to its end before the gate is left: a wait
+    // that a cancellation cut short would let the next content operation in
+    // while the journal is still being written.
+    auto work = [store = std::move(store), version = std::move(version), build] {
+        const UpgradeHooks hooks { [](const SharedStore& target) { reconcileDownloadedPerformers(target); }, [] {} };
+        recordInstallation(store, version, build, hooks);
+    };
+    co_await runOnWorker(CancellationToken(), std::move(work));
 }
 
 } // namespace pellowmar

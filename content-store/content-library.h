@@ -1,8 +1,10 @@
 #pragma once
+#include "base/async-cancellation.h"
 #include "content-store/content-preview-pin.h"
 #include "content-store/content-transfers.h"
 #include "store/shared-store.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,6 +86,15 @@ public:
     // the pinned version, or no value (changing nothing) when there is no
     // readable pin. Removals and the pointer write are best effort.
     std::optional<std::string> preparePreviewPin() const;
+
+    // Records the app update about to be installed, in turn with every other
+    // content operation: waits for the gate; unless `cancellation` fired by
+    // then, checks the downloaded-performer list against the store and records
+    // `version` and `build` as installing in the upgrade journal, on a worker
+    // thread; leaves the gate on every path. Throws CancelledError, or the
+    // store's FileError or JsonError (the journal is then unchanged). The library
+    // must outlive the task; it lives for the whole process.
+    QCoro::Task<> prepareForInstallation(std::string version, std::int64_t build, CancellationToken cancellation);
 
 private:
     SharedStore store_;

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace pellowmar {
 
@@ -71,19 +72,24 @@ void collectScenes(const fs::path& indexFile, ScenePaths& found)
     }
 }
 
+// A listing that fails, at its start or halfway, finds nothing: scenes read
+// from a partial listing would be as good as any, but the rule is simpler and
+// the list only ever grows, so nothing recorded before is lost.
 ScenePaths scenesOnDisk(const fs::path& storeFolder)
 {
-    ScenePaths found;
+    std::vector<fs::path> versions;
     std::error_code error;
-    fs::directory_iterator entries(storeFolder, error);
+    // Stepped with error codes: the range form throws when a step fails.
+    for (fs::directory_iterator entry(storeFolder, error), end; !error && entry != end; entry.increment(error)) {
+        if (isContentVersionName(entry->path().filename().string()))
+            versions.push_back(entry->path());
+    }
     if (error)
-        return found;
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (!isContentVersionName(name))
-            continue;
+        return {};
+    ScenePaths found;
+    for (const fs::path& version : versions) {
         for (const std::string& indexFile : ContentManifest::indexFiles())
-            collectScenes(entry.path() / indexFile, found);
+            collectScenes(version / indexFile, found);
     }
     return found;
 }

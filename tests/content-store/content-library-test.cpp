@@ -1,7 +1,9 @@
 #include "base/file.h"
 #include "base/uuid.h"
 #include "content-store/content-version-name.h"
+#include "store/app-upgrade-journal.h"
 #include "tests/content-store/content-store-fixture.h"
+#include "tests/support/async-test.h"
 
 #include <gtest/gtest.h>
 
@@ -207,3 +209,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentPreviewPinning,
         PinCase { "MissingPerformers", std::string(R"({"version":"aaaaaaaa"})"), true, std::nullopt, liveVersion,
             false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class InstallationPreparation : public testing::Test, public test::ContentStoreFixture {
+protected:
+    void SetUp() override { test::coreApplication(); }
+
+    std::optional<AppUpgradeJournal::Target> installing() const
+    {
+        return library.store().loadUpgradeJournal().installing;
+    }
+    bool listWritten() const { return fs::exists(library.store().downloadedListURL()); }
+};
+
+} // namespace
+
+TEST_F(InstallationPreparation, RecordsTheUpdateAndTheDownloadedListThenLeavesTheGate)
+{
+    test::runTask(library.prepareForInstallation("2.1", 214, CancellationToken()));
+    EXPECT_EQ(installing(), (AppUpgradeJournal::Target { "2.1", 214 }));
+    EXPECT_TRUE(listWritten());
+    EXPECT_FALSE(library.transfers().isHeld());
+}
+
+TEST_F(InstallationPreparation, WaitsWhileAnotherContentOperationHoldsTheGate)
+{
+    test::runTask(library.transfers().enter());
+    auto preparation = library.prepareForInstallation("2.1", 214, CancellationToken());
+    test::drainEvents();
+    EXPECT_EQ(library.transfers().waitingCount(), 1u);
+    EXPECT_FALSE(installing());
+    EXPECT_FALSE(listWritten());
+
+    library.transfers().leave();
+    test::runTask(std::move(preparation));
+    EXPECT_EQ(installing(), (AppUpgradeJournal::Target { "2.1", 214 }));
+    EXPECT_FALSE(library.transfers().isHeld());
+}
+
+TEST_F(InstallationPreparation, CancelledWhileWaitingWritesNothingAndPassesTheGateOn)
+{
+    test::runTask(library.transfers().enter());
+    CancellationSource source;
+    auto preparation = library.prepareForInstallation("2.1", 214, source.token());
+    test::drainEvents();
+    source.cancel();
+    library.transfers().leave();
+    EXPECT_THROW(test::runTask(std::move(preparation)), CancelledError);
+    EXPECT_FALSE(installing());
+    EXPECT_FALSE(listWritten());
+    EXPECT_FALSE(library.transfers().isHeld());
+    // The next operation gets in at once.
+    test::runTask(library.prepareForInstallation("2.2", 220, CancellationToken()));
+    EXPECT_EQ(installing(), (AppUpgradeJournal::Target { "2.2", 220 }));
+}
+
+TEST_F(InstallationPreparation, AJournalThatDoesNotReadFailsAndLeavesTheGate)
+{
+    const std::string corrupt = R"({"supported":"not a list"})";
+    container.write(fs::path(SharedStore::stateFolderPath) / SharedStore::upgradeJournalName, corrupt);
+    EXPECT_THROW(test::runTask(library.prepareForInstallation("2.1", 214, CancellationToken())), JsonError);
+    EXPECT_EQ(readFile(library.store().upgradeJournalURL()), corrupt);
+    EXPECT_FALSE(library.transfers().isHeld());
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -162,4 +163,31 @@ TEST_F(DownloadedPerformersReconciliation, ToleratesARepeatedIdAndReportsAFailed
     fs::remove(library.store().downloadedListURL());
     container.write(fs::path(SharedStore::stateFolderPath) / SharedStore::downloadedListName / "blocker", "");
     EXPECT_THROW(reconcileDownloadedPerformers(library.store()), FileError);
+}
+
+TEST_F(DownloadedPerformersReconciliation, AStoreThatCannotBeListedFindsNothingAndLosesNothing)
+{
+    const fs::path storeFolder = library.store().contentStoreURL();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        { "Missing", [] {} },
+        { "AFile", [&] { container.write(storeFolder.lexically_relative(container.path()), "not a folder"); } },
+        { "ALinkToItself", [&] { fs::create_symlink(storeFolder, storeFolder); } },
+        { "ADanglingLink", [&] { fs::create_symlink(container.path() / "nowhere", storeFolder); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeList(dumpJson(Json::array({ Json { { "id", first.id }, { "name", "n" }, { "sprite", "s" },
+            { "scenes", { "Design/kept.png" } } } })));
+        fs::create_directories(storeFolder.parent_path());
+        c.make();
+        ASSERT_NO_THROW(reconcileDownloadedPerformers(library.store()));
+        const auto entries = list();
+        ASSERT_EQ(entries.count(first.id), 1u);
+        EXPECT_EQ(entries.at(first.id).scenes, (std::set<std::string> { "Design/kept.png" }));
+        EXPECT_EQ(entries.count(second.id), 1u);
+        fs::remove(storeFolder);
+    }
 }
