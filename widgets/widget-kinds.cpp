@@ -3,7 +3,6 @@
 #include "detection/widget-inventory.h"
 #include "text/copy.h"
 
-
 namespace pellowmar {
 namespace {
 
@@ -13,14 +12,6 @@ std::string twoDigits(int number)
     return digits.size() < 2 ? "0" + digits : digits;
 }
 
-// The extension's own string table: the description of each numbered widget,
-// keyed "gallery.slot.N.description". The source texts are Simplified Chinese;
-// other languages go through the interface table and fall back to the source.
-std::string slotDescriptionSource(int number)
-{
-    return "显示排列中第 " + twoDigits(number) + " 格的场景。";
-}
-
 constexpr std::string_view legacyName = "画廊格子（兼容）";
 constexpr std::string_view legacyDescription = "保留已有画廊格子的配置。新布置请直接添加「01」至「09」。";
 
@@ -28,16 +19,31 @@ constexpr std::string_view legacyDescription = "保留已有画廊格子的配�
 
 std::string WidgetKind::displayName(UILanguage language) const
 {
-    if (fixedSlot)
-        return twoDigits(*fixedSlot + 1); // shown verbatim in every language
-    return Copy::text(legacyName, language);
+    if (const auto source = displayNameSource())
+        return Copy::text(*source, language);
+    return twoDigits(*fixedSlot + 1); // shown verbatim in every language
 }
 
 std::string WidgetKind::description(UILanguage language) const
 {
+    return Copy::text(descriptionSource(), language);
+}
+
+std::optional<std::string> WidgetKind::displayNameSource() const
+{
     if (fixedSlot)
-        return Copy::text(slotDescriptionSource(*fixedSlot + 1), language);
-    return Copy::text(legacyDescription, language);
+        return std::nullopt;
+    return std::string(legacyName);
+}
+
+// The texts behind the numbered widgets' description keys
+// ("gallery.slot.N.description"), as Simplified Chinese source texts of the
+// interface table.
+std::string WidgetKind::descriptionSource() const
+{
+    if (fixedSlot)
+        return "显示排列中第 " + twoDigits(*fixedSlot + 1) + " 格的场景。";
+    return std::string(legacyDescription);
 }
 
 const std::vector<WidgetKind>& widgetKinds()

@@ -17,6 +17,10 @@ struct WidgetKind {
 
     std::string displayName(UILanguage language) const;
     std::string description(UILanguage language) const;
+    // The source texts behind them: the numbered widgets' names are shown as
+    // they are and have none.
+    std::optional<std::string> displayNameSource() const;
+    std::string descriptionSource() const;
 };
 
 // The numbered widgets "01" to "09", then the older configurable one.

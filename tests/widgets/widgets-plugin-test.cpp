@@ -9,8 +9,10 @@
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/text-rows.h"
 #include "tests/widgets/published-content.h"
 #include "widgets/gallery-content.h"
+#include "widgets/widget-kinds.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -102,6 +104,21 @@ TEST(WidgetsPlugin, KindsNamesAndFamiliesNeverChange)
     for (const QString& kind : {QStringLiteral("PellowmarGallerySlot0"), QStringLiteral("PellowmarGallerySlot10")})
         EXPECT_FALSE(extension().placeholder(kind, {}, {QStringLiteral("small"), {164, 164}, false}));
     EXPECT_FALSE(extension().placeholder(QStringLiteral("PellowmarGallerySlot1"), {}, medium));
+}
+
+TEST(WidgetKinds, EveryTextAKindShowsHasARowInEveryLanguage)
+{
+    for (const WidgetKind& kind : widgetKinds()) {
+        SCOPED_TRACE(kind.kind);
+        EXPECT_EQ(test::languagesMissingFromInterfaceRow(kind.descriptionSource()), std::vector<std::string> {});
+        if (const auto name = kind.displayNameSource()) {
+            EXPECT_EQ(test::languagesMissingFromInterfaceRow(*name), std::vector<std::string> {});
+        }
+    }
+    const WidgetKind& third = widgetKinds()[2];
+    EXPECT_EQ(third.description(UILanguage::zh), "显示排列中第 03 格的场景。");
+    EXPECT_EQ(third.description(UILanguage::en), "Shows the scene of slot 03 in your layout.");
+    EXPECT_EQ(third.displayName(UILanguage::ja), "03");
 }
 
 TEST(WidgetsPlugin, ConfigurationsAreCheckedAndCompleted)
