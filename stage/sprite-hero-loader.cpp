@@ -72,13 +72,15 @@ QRect qtRect(const SpriteRect& rect)
 
 // The sheet cannot be packed: every frame is cut once out of the platform's
 // decoding of the whole sheet and shared by the frames and clips that use it.
+// The sheet is decoded even when no clip was asked for, so that a sheet the
+// platform cannot read fails the load either way.
 std::vector<std::shared_ptr<const SpriteFrames>> cutFrames(const fs::path& sheetPath,
     const std::vector<CheckedClip>& clips)
 {
-    std::vector<std::shared_ptr<const SpriteFrames>> result;
-    if (clips.empty())
-        return result;
     const QImage sheet = readImage(sheetPath);
+    if (sheet.isNull())
+        throw SpriteLoadError("精灵图路径或尺寸与 manifest 不一致");
+    std::vector<std::shared_ptr<const SpriteFrames>> result;
     std::map<SpriteRect, QImage> cuts;
     for (const CheckedClip& clip : clips) {
         std::vector<QImage> images;
@@ -86,7 +88,7 @@ std::vector<std::shared_ptr<const SpriteFrames>> cutFrames(const fs::path& sheet
         for (const SpriteRect& rect : clip.rects) {
             auto it = cuts.find(rect);
             if (it == cuts.end()) {
-                QImage cut = sheet.isNull() || !sheet.rect().contains(qtRect(rect)) ? QImage() : sheet.copy(qtRect(rect));
+                QImage cut = sheet.rect().contains(qtRect(rect)) ? sheet.copy(qtRect(rect)) : QImage();
                 if (cut.isNull())
                     throw SpriteLoadError("无法读取 " + clip.name + " 的帧");
                 it = cuts.emplace(rect, std::move(cut)).first;

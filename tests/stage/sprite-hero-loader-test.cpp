@@ -229,6 +229,28 @@ std::vector<FolderCase> folderCases()
         {"noClipsWithSupportingClip", [](SpriteFolder& f) { f.manifest["supporting_clips"] = {"walk"}; },
             "配角动作不在已加载素材中", {}},
         {"noClips", [](SpriteFolder&) {}, "loaded", {}},
+        // Without clips the sheet is still decoded whole: a packable one by our
+        // decoder, any other by the platform's.
+        {"noClipsDamagedImageData",
+            [](SpriteFolder& f) {
+                f.sheetFile = test::buildPng(f.sheet, {{0}, 2, {}, {}, 0});
+                f.sheetFile[8 + 25 + 8 + 100] ^= 0x40;
+            },
+            "<png CRC>", {}},
+        {"noClipsUnpackableSheetThatDoesNotDecode",
+            [](SpriteFolder& f) {
+                // A 16-bit sheet of the right size whose image data is not a
+                // deflate stream at all.
+                f.sheetFile = test::pngSignature() + test::pngChunk("IHDR", test::ihdrData(64, 32, 16, 6))
+                    + test::pngChunk("IDAT", std::string(64, '\x5a')) + test::pngChunk("IEND", "");
+            },
+            "精灵图路径或尺寸与 manifest 不一致", {}},
+        {"unpackableSheetThatDoesNotDecode",
+            [](SpriteFolder& f) {
+                f.sheetFile = test::pngSignature() + test::pngChunk("IHDR", test::ihdrData(64, 32, 16, 6))
+                    + test::pngChunk("IDAT", std::string(64, '\x5a')) + test::pngChunk("IEND", "");
+            },
+            "精灵图路径或尺寸与 manifest 不一致"},
         {"damagedImageData",
             [](SpriteFolder& f) {
                 // Stored deflate blocks over two chunks: the flipped byte is a
