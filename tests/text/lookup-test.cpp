@@ -118,14 +118,21 @@ TEST_F(LookupTest, LocalizedWithoutATemplateRowFallsBackToTheCallersEnglish)
 namespace pellowmar {
 namespace {
 
+struct TextCase {
+    const char* source;
+    UILanguage language;
+    const char* expected;
+};
+
+void expectTexts(const std::vector<TextCase>& cases)
+{
+    for (const auto& testCase : cases)
+        EXPECT_EQ(Copy::text(testCase.source, testCase.language), testCase.expected) << testCase.source;
+}
+
 TEST_F(LookupTest, BuiltInTablesAnswerTheirGivenTranslations)
 {
-    struct Case {
-        const char* source;
-        UILanguage language;
-        const char* expected;
-    };
-    const std::vector<Case> cases{
+    expectTexts({
         {"全部", UILanguage::de, "Alle"},
         {"全部", UILanguage::zh, "全部"},
         {"全部", UILanguage::ja, "すべて"},
@@ -136,21 +143,14 @@ TEST_F(LookupTest, BuiltInTablesAnswerTheirGivenTranslations)
         {"墨团", UILanguage::en, "Inkball"},
         {"墨团", UILanguage::zh, "墨团"},
         {"天上的鲸", UILanguage::de, "Der Himmelswal"},
-    };
-    for (const auto& testCase : cases)
-        EXPECT_EQ(Copy::text(testCase.source, testCase.language), testCase.expected) << testCase.source;
+    });
 }
 
 TEST_F(LookupTest, ReviewedRowsSayWhatTheirSourceSays)
 {
-    struct Case {
-        const char* source;
-        UILanguage language;
-        const char* expected;
-    };
     // 行 is a row in Japanese as in this interface; in Taiwan a row is 列 and a
     // column 欄.
-    const std::vector<Case> cases{
+    expectTexts({
         {"红衣单车需要九个相同尺寸的正方形小组件，按格位排列成 3×3（第二行从右向左骑）。", UILanguage::ja,
             "「赤い自転車」には、同じサイズの正方形ウィジェットが9個必要です。枠の位置どおり3×3に並べてください（2行目は右から左へ走ります）。"},
         {"红衣单车需要九个相同尺寸的正方形小组件，按格位排列成 3×3（第二行从右向左骑）。", UILanguage::zhHant,
@@ -162,9 +162,7 @@ TEST_F(LookupTest, ReviewedRowsSayWhatTheirSourceSays)
         {"暂停演出", UILanguage::fr, "Mettre la lecture en pause"},
         {"无法访问本机钥匙串，请解锁后重试。", UILanguage::de,
             "Kein Zugriff auf den Schlüsselbund dieses Computers. Entsperren Sie ihn und versuchen Sie es erneut."},
-    };
-    for (const auto& testCase : cases)
-        EXPECT_EQ(Copy::text(testCase.source, testCase.language), testCase.expected) << testCase.source;
+    });
 
     // The ink ball the mint fox fights is not the performer Inkball.
     const char* fight = "沿圆顶跑入，屈膝闪杆、反击墨团并接住旗帜，带旗跑出右边缘；黑猫紧随。";
