@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Serves a published demo content folder (see tools/demo-content) the way the
+# content service and the web site serve theirs: "v1/manifest.json",
+# "v1/objects/<sha256>" and "assets/data.js" over HTTP on 127.0.0.1, on a free
+# port. Prints the origin (http://127.0.0.1:PORT) on the first line of its
+# output, then serves until it is stopped or its parent process ends.
+#
+#   scripts/content-service.sh <published folder>
+set -euo pipefail
+if [ $# -ne 1 ] || [ ! -f "$1/v1/manifest.json" ]; then
+  echo "usage: $0 <published folder holding v1/manifest.json>" >&2
+  exit 2
+fi
+exec python3 - "$1" <<'PY'
+import ctypes
+import functools
+import http.server
+import os
+import signal
+import sys
+import threading
+import time
+
+folder = sys.argv[1]
+parent = os.getppid()
+
+# Stop with the parent: the kernel signals us when it ends, and a watcher
+# covers the moment before the signal was armed.
+libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+
+
+def watch_parent():
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+threading.Thread(target=watch_parent, daemon=True).start()
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
+
+handler = functools.partial(Handler, directory=folder)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+print(f"http://127.0.0.1:{server.server_address[1]}", flush=True)
+server.serve_forever()
+PY
