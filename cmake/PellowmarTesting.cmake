@@ -2,14 +2,15 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 # pellowmar_add_gtest(<target> PREFIX <folder.> LABEL unit|display|slow
-#                     SOURCES ... LIBS ... [TIMEOUT seconds])
+#                     SOURCES ... LIBS ... [TIMEOUT seconds]
+#                     [PROPERTIES <test property> <value> ...])
 # One GoogleTest program; every test case becomes a CTest test named
 # <prefix><Suite>.<Case> carrying the label. Discovery runs when the tests run,
 # so display tests are listed inside the X session only. The shared main
 # (tests/support/test-main.cpp) makes every test without the display label draw
 # offscreen.
 function(pellowmar_add_gtest target)
-  cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "pellowmar_add_gtest(${target}): LABEL is required")
   endif()
@@ -25,5 +26,5 @@ function(pellowmar_add_gtest target)
     TEST_PREFIX "${ARG_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()

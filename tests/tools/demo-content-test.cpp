@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace pellowmar {
@@ -35,18 +36,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The version made by the test run's first step (see CMakeLists.txt), or,
+// when the program runs by itself, one made here.
 struct DemoVersion {
     test::TempDir dir;
-    fs::path version = dir / "version";
-    fs::path site = dir / "site";
+    fs::path version;
+    fs::path site;
     ContentManifest manifest;
-    LoadedCast loaded;
 
     DemoVersion()
     {
-        manifest = demo::generateDemoContent(version);
-        demo::publishDemoContent(version, site);
-        loaded = loadCast(version);
+        const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
+        if (made && fs::exists(fs::path(made) / "site/v1/manifest.json")) {
+            version = fs::path(made) / "version";
+            site = fs::path(made) / "site";
+            manifest = ContentManifest::fromJson(parseJson(readFile(version / ".manifest.json")));
+        } else {
+            version = dir / "version";
+            site = dir / "site";
+            manifest = demo::generateDemoContent(version);
+            demo::publishDemoContent(version, site);
+        }
+    }
+
+    const LoadedCast& loaded() const
+    {
+        static const LoadedCast cast = loadCast(version);
+        return cast;
     }
 };
 
@@ -99,13 +115,13 @@ TEST(DemoContent, theCastHoldsEveryPerformerWithSpritesItsRuntimeAccepts)
 {
     const DemoVersion& demo = demoVersion();
     std::vector<std::string> ids;
-    for (const auto& [performer, hero] : demo.loaded.cast) {
+    for (const auto& [performer, hero] : demo.loaded().cast) {
         ids.push_back(performer.id);
         ASSERT_TRUE(hero) << performer.id;
         const std::optional<PerformerRuntime> runtime = performerDirectoryRuntime(performer.id);
         ASSERT_TRUE(runtime) << performer.id;
         EXPECT_TRUE(runtime->supportsSprite(*hero)) << performer.id;
-        EXPECT_TRUE(runtime->supportsCatalog(demo.loaded.catalog)) << performer.id;
+        EXPECT_TRUE(runtime->supportsCatalog(demo.loaded().catalog)) << performer.id;
         // The portrait frame the picker draws exists.
         const SpriteClip* portrait = hero->clip(performer.portrait.clip);
         ASSERT_TRUE(portrait) << performer.id;
@@ -115,20 +131,23 @@ TEST(DemoContent, theCastHoldsEveryPerformerWithSpritesItsRuntimeAccepts)
 }
 
 // One round of each performer on the default stage of its story's grid (the
-// free performer on 3 x 3), the story in its own order.
+// free performer on 3 x 3): the story in its own order, a puzzle solved (its
+// swap pair exchanged) so that the whole route is played.
 class DemoRound : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoRound, buildsAndSamplesAMovingRound)
 {
-    const DemoVersion& demo = demoVersion();
-    const auto entry = std::find_if(demo.loaded.cast.begin(), demo.loaded.cast.end(),
-        [](const auto& pair) { return pair.first.id == GetParam(); });
-    ASSERT_NE(entry, demo.loaded.cast.end());
-    const auto& [performer, hero] = *entry;
+    const LoadedCast loaded = loadCast(demoVersion().version, std::set<std::string> {GetParam()});
+    ASSERT_EQ(loaded.cast.size(), 1u);
+    const auto& [performer, hero] = loaded.cast.front();
     DesktopComposition composition;
     composition.performer = performer.id;
     composition.grid = performer.story ? performer.story->grid : GridSize {3, 3};
     composition.scenes = performer.story ? performer.story->scenes : performer.sceneIDs;
+    if (performer.story)
+        for (const std::vector<std::int64_t>& pair : performer.story->pairs)
+            std::swap(composition.scenes[static_cast<std::size_t>(pair[0])],
+                composition.scenes[static_cast<std::size_t>(pair[1])]);
     const StageGeometry geometry = defaultStageGeometry(composition.grid);
     const PerformerRuntime runtime = *performerDirectoryRuntime(performer.id);
     EXPECT_NO_THROW(runtime.validateGeometry(geometry));
@@ -176,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Roster, DemoRound, ::testing::ValuesIn(rosterIDs()),
 TEST(DemoContent, theScenesOfAPerformerAreToldApartByTheirTiles)
 {
     const DemoVersion& demo = demoVersion();
-    const SceneAssets assets(demo.loaded.catalog, demo.version);
+    const SceneAssets assets(demo.loaded().catalog, demo.version);
     for (const Performer& performer : Performer::builtIn()) {
         std::vector<TileSignature> signatures;
         for (std::int64_t scene : performer.sceneIDs)
@@ -237,13 +256,18 @@ TEST(DemoPublication, thePreviewDataNamesAPortraitOfEveryPerformer)
 TEST(DemoPublication, publishingAgainKeepsTheLayoutAndRefusesAFileThatChanged)
 {
     const DemoVersion& demo = demoVersion();
-    test::TempDir copy;
+    test::TempDir copy, site;
     fs::copy(demo.version, copy.path(), fs::copy_options::recursive);
-    EXPECT_NO_THROW(demo::publishDemoContent(copy.path(), demo.site));
+    demo::publishDemoContent(copy.path(), site.path());
+    const std::string data = readFile(site / "assets/data.js");
+    EXPECT_NO_THROW(demo::publishDemoContent(copy.path(), site.path()));
+    EXPECT_EQ(readFile(site / "assets/data.js"), data);
+    EXPECT_EQ(readFile(site / "v1/manifest.json"), readFile(demo.site / "v1/manifest.json"));
+
     writeFileAtomically(copy / "catalog.json", "{\"scenes\":[]}");
-    test::TempDir site;
-    EXPECT_THROW(demo::publishDemoContent(copy.path(), site.path()), std::runtime_error);
-    EXPECT_FALSE(fs::exists(site / "v1/manifest.json"));
+    test::TempDir other;
+    EXPECT_THROW(demo::publishDemoContent(copy.path(), other.path()), std::runtime_error);
+    EXPECT_FALSE(fs::exists(other / "v1/manifest.json"));
 }
 
 TEST(DemoContent, oneSeedGivesTheSameBytesAndAnotherSeedOtherScenes)

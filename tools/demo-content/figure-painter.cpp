@@ -18,7 +18,7 @@ constexpr double shinLength = 0.24;
 constexpr double torsoLength = 0.30;
 constexpr double upperArmLength = 0.16;
 constexpr double forearmLength = 0.15;
-constexpr double headRadius = 0.095;
+constexpr double headRadius = 0.105;
 constexpr double neckLength = 0.04;
 // One figure height in frame sides.
 constexpr double unitsPerSide = 0.68;

@@ -9,12 +9,6 @@ namespace {
 
 constexpr double tau = 2 * M_PI;
 
-Pose withProp(Pose pose, Prop prop)
-{
-    pose.prop = prop;
-    return pose;
-}
-
 void armsAtRest(Pose& pose)
 {
     pose.shoulder[0] = 0.15;

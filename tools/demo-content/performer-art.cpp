@@ -128,6 +128,7 @@ std::vector<SceneDesign> sceneDesigns(const Performer& performer)
         const std::int64_t id = performer.sceneIDs[i];
         SceneDesign design;
         design.hue = art.hue;
+        design.variant = static_cast<int>(i);
         design.features = sceneMasks(id);
         if (performer.id == "mira") {
             design.floor = 0.8;

@@ -111,25 +111,29 @@ QImage paintScene(const SceneDesign& design, std::uint64_t seed, int side)
     const double floorY = design.floor * w;
     const double hue = wrap(design.hue + random.between(-0.12, 0.12));
 
-    // Sky: a gradient whose bright end lies at a different side per scene.
-    const double topValue = random.between(0.25, 0.95);
-    const double bottomValue = std::fmod(topValue + random.between(0.35, 0.65), 1.0) * 0.8 + 0.15;
-    const double angle = random.between(0, 6.283);
+    // Sky: a gradient whose bright end lies at a different side per scene, its
+    // light alternating between dark and bright scenes.
+    const int v = design.variant;
+    const bool bright = v % 2 == 0;
+    const double topValue = bright ? random.between(0.8, 0.97) : random.between(0.12, 0.3);
+    const double bottomValue = bright ? random.between(0.3, 0.5) : random.between(0.55, 0.75);
+    const double angle = 2.39996 * v + random.between(-0.3, 0.3);
     QLinearGradient sky(QPointF(w / 2 - std::cos(angle) * w / 2, w / 2 - std::sin(angle) * w / 2),
         QPointF(w / 2 + std::cos(angle) * w / 2, w / 2 + std::sin(angle) * w / 2));
     sky.setColorAt(0, colour(hue, random.between(0.2, 0.6), topValue));
     sky.setColorAt(1, colour(hue + random.between(-0.15, 0.15), random.between(0.2, 0.6), bottomValue));
     p.fillRect(QRectF(0, 0, w, w), sky);
 
-    // A sun or a moon.
-    const double radius = random.between(0.06, 0.16) * w;
-    const QPointF centre(random.between(0.15, 0.85) * w, random.between(0.12, 0.45) * floorY);
+    // A sun or a moon, in a different ninth of the sky per scene.
+    const double radius = random.between(0.08, 0.16) * w;
+    const QPointF centre((0.15 + 0.7 * ((v * 4) % 9) / 8.0) * w, (0.12 + 0.33 * ((v * 2) % 3) / 2.0) * floorY);
     p.setPen(Qt::NoPen);
-    p.setBrush(random.unit() < 0.5 ? QColor(255, 244, 200) : QColor(40, 36, 60));
+    p.setBrush(bright ? QColor(40, 36, 60) : QColor(255, 244, 200));
     p.drawEllipse(centre, radius, radius);
 
-    const QColor shade = colour(hue + 0.5 * random.unit(), random.between(0.3, 0.7), random.between(0.15, 0.65));
-    switch (random.below(5)) {
+    const QColor shade = colour(hue + 0.5 * random.unit(), random.between(0.3, 0.7),
+        bright ? random.between(0.15, 0.4) : random.between(0.45, 0.7));
+    switch (v % 5) {
     case 0:
         paintSkyline(p, random, w, floorY, shade);
         break;

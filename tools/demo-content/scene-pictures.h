@@ -23,6 +23,9 @@ struct SceneFeature {
 
 struct SceneDesign {
     double hue = 0;    // the performer's colour, 0 to 1
+    // The scene's place among its performer's scenes: neighbours get unlike
+    // light, layouts and landmarks, whatever the seed.
+    int variant = 0;
     double floor = 0.85; // ground line, as a fraction of the height below the top
     // A raised block the document performers climb onto.
     bool ledge = false;
