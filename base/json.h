@@ -10,9 +10,7 @@
 // Records are written with ordered_json so that members appear in the order the
 // record declares them.
 
-#include "base/base64.h"
-#include "base/date.h"
-#include "base/uuid.h"
+#include "base/json-fwd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +27,6 @@
 #include <vector>
 
 namespace pellowmar {
-
-using Json = nlohmann::ordered_json;
 
 // A JSON text or record that does not follow the rules above. `path` names the
 // member where the read failed ("scenes[3].file"), empty for the whole text.
@@ -55,11 +51,9 @@ struct JsonStyle {
 };
 std::string dumpJson(const Json& value, JsonStyle style = {});
 
-// How a type maps to JSON. Records provide `static T fromJson(const Json&)` and
-// `Json toJson() const`; other types specialise JsonCoding.
-template <class T>
-struct JsonCoding;
-
+// How a type maps to JSON (JsonCoding<T>). Records provide
+// `static T fromJson(const Json&)` and `Json toJson() const`; other types
+// specialise JsonCoding.
 template <class T>
 concept JsonRecord = requires(const T& value, const Json& json) {
     { T::fromJson(json) } -> std::same_as<T>;

@@ -2,6 +2,7 @@
 
 #include "base/async-worker.h"
 #include "base/file.h"
+#include "base/json.h"
 #include "base/uuid.h"
 #include "content-store/content-pointer.h"
 #include "content-store/content-version-name.h"

@@ -1,4 +1,5 @@
 #include "content-store/content-pointer.h"
+#include "base/json.h"
 
 namespace pellowmar {
 

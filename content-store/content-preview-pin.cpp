@@ -1,4 +1,5 @@
 #include "content-store/content-preview-pin.h"
+#include "base/json.h"
 
 namespace pellowmar {
 

@@ -1,4 +1,5 @@
 #include "content/content-catalog.h"
+#include "base/json.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "content/desktop-composition.h"
 
+#include "base/json.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
 #include "content/scene-identity.h"

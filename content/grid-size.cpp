@@ -1,4 +1,5 @@
 #include "content/grid-size.h"
+#include "base/json.h"
 
 #include <algorithm>
 #include <charconv>

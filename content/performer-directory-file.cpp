@@ -1,6 +1,7 @@
 #include "content/performer-directory-file.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "content/identifiers.h"
 #include "content/performer-directory.h"
 

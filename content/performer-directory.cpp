@@ -1,6 +1,7 @@
 #include "content/performer-directory.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "text/content-copy.h"
 #include "text/copy.h"
 #include "text/text-table.h"

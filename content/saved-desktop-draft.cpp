@@ -1,5 +1,6 @@
 #include "content/saved-desktop-draft.h"
 
+#include "base/json.h"
 #include "content/scene-identity.h"
 
 namespace pellowmar {

@@ -1,6 +1,7 @@
 #include "content/world-scene.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "content/identifiers.h"
 
 #include <cmath>

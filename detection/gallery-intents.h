@@ -3,7 +3,7 @@
 // widget's configuration under these names and values, and the app reads them
 // back to learn which slot each widget stands for, so every name, raw value,
 // default and text here is a stored format shared by both programs.
-#include "base/json.h"
+#include "base/json-fwd.h"
 
 #include <array>
 #include <optional>

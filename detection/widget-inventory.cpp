@@ -1,5 +1,6 @@
 #include "detection/widget-inventory.h"
 
+#include "base/json.h"
 #include "detection/gallery-alignment-error.h"
 #include "detection/gallery-intents.h"
 

@@ -1,4 +1,5 @@
 #include "performance/performance-document.h"
+#include "base/json.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 // over any layout. Documents are downloaded, so decoding accepts only the
 // documented shape and validation refuses anything the choreographies could not
 // play; both happen before a document reaches a hero.
-#include "base/json.h"
+#include "base/json-fwd.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,6 @@
 #include "stage/sprite-folder.h"
 
+#include "base/json.h"
 #include "stage/sprite-load-error.h"
 
 #include <cmath>

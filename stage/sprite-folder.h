@@ -6,7 +6,7 @@
 // it is asked for and in the order whose first failure it reports. The files
 // arrive with the content and are only ever read.
 #include "base/geometry.h"
-#include "base/json.h"
+#include "base/json-fwd.h"
 #include "performance/sprite-hero.h"
 
 #include <compare>

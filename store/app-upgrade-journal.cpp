@@ -1,6 +1,7 @@
 #include "store/app-upgrade-journal.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "store/raw-state-readers.h"
 #include "store/shared-store.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/base64.h"
-#include "base/json.h"
+#include "base/json-fwd.h"
 
 #include <cstdint>
 #include <optional>

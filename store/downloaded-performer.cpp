@@ -1,6 +1,7 @@
 #include "store/downloaded-performer.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "store/shared-store.h"
 
 namespace pellowmar {

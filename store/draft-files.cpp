@@ -1,6 +1,7 @@
 #include "store/draft-files.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "base/uuid.h"
 #include "content/scene-identity.h"
 #include "store/shared-store.h"

@@ -1,6 +1,7 @@
 #include "store/identity-migration.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "store/binary-plist-writer.h"
 #include "store/defaults.h"
 #include "store/migration-content-access.h"

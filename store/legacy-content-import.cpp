@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "base/uuid.h"
 #include "content/content-manifest.h"
 #include "content/product-error.h"

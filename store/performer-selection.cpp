@@ -1,6 +1,7 @@
 #include "store/performer-selection.h"
 
 #include "base/file.h"
+#include "base/json.h"
 
 namespace pellowmar {
 

@@ -1,6 +1,7 @@
 // The files the app writes for the widget extension: the published desktop,
 // the pending composition and the shared preferences.
 #include "base/file.h"
+#include "base/json.h"
 #include "content/product-error.h"
 #include "store/published-desktop.h"
 #include "store/shared-preferences.h"

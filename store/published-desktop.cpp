@@ -1,4 +1,5 @@
 #include "store/published-desktop.h"
+#include "base/json.h"
 
 #include <set>
 

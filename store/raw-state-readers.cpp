@@ -1,6 +1,7 @@
 #include "store/raw-state-readers.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "content/performer-directory.h"
 #include "content/saved-desktop-draft.h"
 #include "store/downloaded-performer.h"

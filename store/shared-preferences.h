@@ -1,5 +1,5 @@
 #pragma once
-#include "base/json.h"
+#include "base/json-fwd.h"
 #include "text/language-preference.h"
 
 namespace pellowmar {

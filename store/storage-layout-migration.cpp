@@ -1,6 +1,7 @@
 #include "store/storage-layout-migration.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "store/identity-migration.h"
 #include "store/migration-content-access.h"
 #include "store/migration-file-operations.h"

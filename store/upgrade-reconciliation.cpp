@@ -1,6 +1,7 @@
 #include "store/upgrade-reconciliation.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "base/uuid.h"
 #include "content/desktop-composition.h"
 #include "content/product-error.h"

@@ -1,6 +1,7 @@
 #include "store/widget-receipt.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "store/published-desktop.h"
 #include "store/shared-store.h"
 

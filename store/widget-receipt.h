@@ -1,6 +1,6 @@
 #pragma once
 #include "base/date.h"
-#include "base/json.h"
+#include "base/json-fwd.h"
 #include "base/uuid.h"
 
 #include <cstdint>

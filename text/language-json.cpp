@@ -1,4 +1,5 @@
 #include "text/language-json.h"
+#include "base/json.h"
 
 namespace pellowmar {
 

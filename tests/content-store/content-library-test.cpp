@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "base/uuid.h"
 #include "content-store/content-version-name.h"
 #include "store/app-upgrade-journal.h"

@@ -1,5 +1,6 @@
 #include "content-catalog-loading-fixtures.h"
 
+#include "base/json.h"
 #include "tests/performance/fixtures.h"
 #include "tests/stage/png-builder.h"
 

@@ -1,6 +1,7 @@
 #include "content/content-catalog-loading.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "content-catalog-loading-fixtures.h"
 #include "content-fixtures.h"
 #include "content/performer-directory.h"

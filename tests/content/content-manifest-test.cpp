@@ -1,4 +1,5 @@
 #include "content/content-manifest.h"
+#include "base/json.h"
 
 #include <gtest/gtest.h>
 

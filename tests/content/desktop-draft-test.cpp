@@ -1,5 +1,6 @@
 #include "content-fixtures.h"
 
+#include "base/json.h"
 #include "content/desktop-composition.h"
 #include "content/desktop-draft.h"
 #include "content/performer-directory.h"

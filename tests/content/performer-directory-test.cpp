@@ -1,6 +1,7 @@
 #include "content-fixtures.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "content/performer-directory.h"
 #include "tests/support/temp-dir.h"
 #include "text/copy.h"

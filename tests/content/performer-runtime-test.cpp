@@ -1,5 +1,6 @@
 #include "performance/performer-runtime.h"
 
+#include "base/json.h"
 #include "content-catalog-loading-fixtures.h"
 #include "content-fixtures.h"
 #include "content/performer-directory.h"

@@ -1,4 +1,5 @@
 #include "content/content-catalog.h"
+#include "base/json.h"
 #include "content/grid-size.h"
 #include "content/performer-category.h"
 #include "content/world-scene.h"

@@ -1,5 +1,6 @@
 #include "detection/gallery-intents.h"
 
+#include "base/json.h"
 #include "text/ui-language.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "tests/performance/fixtures.h"
+#include "base/json.h"
 
 #include <algorithm>
 

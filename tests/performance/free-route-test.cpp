@@ -1,4 +1,5 @@
 #include "performance/document-performer.h"
+#include "base/json.h"
 #include "performance/free-route-choreography.h"
 #include "tests/performance/fixtures.h"
 

@@ -1,4 +1,5 @@
 #include "store/binary-plist-writer.h"
+#include "base/json.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>

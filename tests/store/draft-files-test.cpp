@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "content/scene-identity.h"
 #include "store/draft-files.h"
 #include "tests/store/store-fixture.h"

@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "content/product-error.h"
 #include "store/identity-migration.h"
 #include "tests/store/migration-fixture.h"

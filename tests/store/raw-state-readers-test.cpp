@@ -1,5 +1,6 @@
 #include "base/base64.h"
 #include "content/performer-directory.h"
+#include "base/json.h"
 #include "store/app-upgrade-journal.h"
 #include "store/draft-files.h"
 #include "store/raw-state-readers.h"

@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "content/product-error.h"
 #include "store/downloaded-performer.h"
 #include "store/performer-selection.h"

@@ -1,5 +1,6 @@
 #include "base/base64.h"
 #include "base/file.h"
+#include "base/json.h"
 #include "store/app-upgrade-journal.h"
 #include "store/raw-state-readers.h"
 #include "tests/store/store-fixture.h"

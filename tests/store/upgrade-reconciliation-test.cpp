@@ -1,5 +1,6 @@
 #include "base/base64.h"
 #include "base/file.h"
+#include "base/json.h"
 #include "content/product-error.h"
 #include "store/app-upgrade-journal.h"
 #include "store/upgrade-reconciliation.h"

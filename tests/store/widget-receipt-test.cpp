@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
 

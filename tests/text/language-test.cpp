@@ -1,4 +1,5 @@
 #include "text/interface-font.h"
+#include "base/json.h"
 #include "text/language-json.h"
 #include "text/language-preference.h"
 #include "text/preferred-languages.h"

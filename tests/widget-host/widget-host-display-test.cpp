@@ -1,6 +1,7 @@
 // The host program on a real X11 desktop: its windows, where they stand, what
 // they show, and how a reload after a new publication redraws them.
 #include "detection/tile-reading.h"
+#include "base/json.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
 #include "tests/support/eventually.h"

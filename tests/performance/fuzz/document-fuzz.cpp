@@ -3,6 +3,7 @@
 // made up from its own contract, and every plan is evaluated across the round:
 // nothing a download holds may crash, hang or exhaust memory.
 #include "performance/document-choreography.h"
+#include "base/json.h"
 #include "performance/document-performer.h"
 #include "performance/free-route-choreography.h"
 #include "tests/performance/fake-hero.h"
