@@ -5,10 +5,13 @@ find_package(GTest REQUIRED)
 #                     SOURCES ... LIBS ... [TIMEOUT seconds]
 #                     [PROPERTIES <test property> <value> ...])
 # One GoogleTest program; every test case becomes a CTest test named
-# <prefix><Suite>.<Case> carrying the label. Discovery runs when the tests run,
-# so display tests are listed inside the X session only. The shared main
-# (tests/support/test-main.cpp) makes every test without the display label draw
-# offscreen.
+# <prefix><Suite>.<Case> carrying the label, exactly as the program names it:
+# parameterised cases keep GoogleTest's own names (give them a name generator,
+# tests/support/case-name.h), never the printed bytes of the parameter, so a
+# name from a run's output can be pasted into `ctest -R`. Discovery runs when
+# the tests run, so display tests are listed inside the X session only. The
+# shared main (tests/support/test-main.cpp) makes every test without the display
+# label draw offscreen.
 function(pellowmar_add_gtest target)
   cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT ARG_LABEL)
@@ -24,6 +27,8 @@ function(pellowmar_add_gtest target)
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARG_PREFIX}"
+    NO_PRETTY_VALUES
+    NO_PRETTY_TYPES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})

@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ struct BadRecordCase {
     const char* path;
 };
 
+void PrintTo(const BadRecordCase& c, std::ostream* os) { *os << c.json; }
+
 class JsonRecordRefusal : public ::testing::TestWithParam<BadRecordCase> { };
 
 TEST_P(JsonRecordRefusal, FailsTheWholeReadNamingTheMember)
@@ -63,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonRecordRefusal,
         BadRecordCase {R"({"name":"n","count":3000000000})", "count"},
         BadRecordCase {R"({"name":"n","count":1,"weight":"heavy"})", "weight"},
         BadRecordCase {R"({"name":"n","count":1,"tags":["a",2]})", "tags[1]"}, BadRecordCase {R"([1,2])", ""}),
-    [](const ::testing::TestParamInfo<BadRecordCase>& info) { return "case" + std::to_string(info.index); });
+    test::NamedByContent());
 
 TEST(JsonRecord, IntegralFloatingLiteralsReadAsIntegers)
 {

@@ -7,6 +7,7 @@
 #include "content/performer-directory.h"
 #include "content/product-error.h"
 #include "performance/performance-document.h"
+#include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenCatalogs,
             }},
         BrokenCase {"invalidScene", [](VersionFolder& v) { (*v.performerScenes)[0].id = 0; }},
         BrokenCase {"directoryCannotBeInstalled",
-            [](VersionFolder& v) { v.listings->push_back(test::documentListing("alpha", 1, {2})); }}));
+            [](VersionFolder& v) { v.listings->push_back(test::documentListing("alpha", 1, {2})); }}),
+    test::NamedByContent());
 
 TEST(CatalogLoading, readsTheOptionalListsAndInstallsOnlyWhenAsked)
 {
@@ -263,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InstalledVersionQueries,
                 f.version.writeManifest(f.paths);
                 f.version.dir.write("performer-directory.json", R"({"format": 2, "performers": [], "copy": {}})");
             },
-            {}, {}}));
+            {}, {}}),
+    test::NamedByContent());
 
 // The content store asks these questions of staged and previewed versions; the
 // running app must keep playing the directory it installed.

@@ -14,6 +14,7 @@
 #include "tests/performance/fixtures.h"
 #include "tests/performance/shiyue-hero.h"
 #include "tests/performance/skate-runup-hero.h"
+#include "tests/support/case-name.h"
 #include "tests/support/text-rows.h"
 
 #include <gtest/gtest.h>
@@ -95,11 +96,12 @@ TEST(BuiltInRuntimes, everyRosterPerformerWithoutDirectoryGetsItsEntryAndNothing
 
 struct GeometryCase {
     std::string performer;
+    std::string stage; // what the geometry is, for the case's name
     std::function<StageGeometry()> geometry;
     std::string refusal; // "" = accepted
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.performer << " -> " << c.refusal; }
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.performer << ' ' << c.stage; }
 
 class BuiltInGeometry : public testing::TestWithParam<GeometryCase> {};
 
@@ -114,24 +116,25 @@ const std::string orangeRefusal = "橙甲小队需要九个相同尺寸的正方
 const std::string mintRefusal = "薄荷狐需要六个相同尺寸的正方形小组件，按故事顺序排列成三列两行。";
 
 INSTANTIATE_TEST_SUITE_P(Table, BuiltInGeometry,
-    testing::Values(GeometryCase {"mira", [] { return gridGeometry(1, 4); }, ""},
-        GeometryCase {"mira", [] { return widened(gridGeometry(2, 2), 1, 1.5); }, ""},
-        GeometryCase {"inkball", [] { return gridGeometry(3, 3); }, ""},
-        GeometryCase {"inkball", [] { return gridGeometry(2, 3); }, inkballRefusal},
-        GeometryCase {"inkball", [] { return reordered(gridGeometry(3, 3)); }, inkballRefusal},
-        GeometryCase {"inkball", [] { return widened(gridGeometry(3, 3), 4, 1.03); }, inkballRefusal},
-        GeometryCase {"orange-mech", [] { return reordered(gridGeometry(3, 3)); }, ""},
-        GeometryCase {"orange-mech", [] { return gridGeometry(2, 3); }, orangeRefusal},
-        GeometryCase {"mint-pinrun", [] { return gridGeometry(2, 3); }, ""},
-        GeometryCase {"mint-pinrun", [] { return gridGeometry(3, 3); }, mintRefusal},
-        GeometryCase {"skate-runup", [] { return gridGeometry(2, 3); }, ""},
-        GeometryCase {"skate-runup", [] { return gridGeometry(3, 3); }, skateRefusal},
-        GeometryCase {"skate-runup", [] { return widened(gridGeometry(2, 3), 2, 1.03); }, skateRefusal},
-        GeometryCase {"skate-runup", [] { return widened(gridGeometry(2, 3), 2, 1.01); }, ""},
-        GeometryCase {"aying", [] { return gridGeometry(2, 3); }, ""},
-        GeometryCase {"aying", [] { return gridGeometry(3, 3); }, "阿萤需要六个小组件，按故事顺序排列成三列两行。"},
-        GeometryCase {"shiyue", [] { return gridGeometry(3, 3); }, ""},
-        GeometryCase {"shiyue", [] { return gridGeometry(2, 3); }, "拾月需要九个小组件，排列成 3×3。"}));
+    testing::Values(GeometryCase {"mira", "1x4", [] { return gridGeometry(1, 4); }, ""},
+        GeometryCase {"mira", "2x2 cell 1 widened 50%", [] { return widened(gridGeometry(2, 2), 1, 1.5); }, ""},
+        GeometryCase {"inkball", "3x3", [] { return gridGeometry(3, 3); }, ""},
+        GeometryCase {"inkball", "2x3", [] { return gridGeometry(2, 3); }, inkballRefusal},
+        GeometryCase {"inkball", "3x3 reordered", [] { return reordered(gridGeometry(3, 3)); }, inkballRefusal},
+        GeometryCase {"inkball", "3x3 cell 4 widened 3%", [] { return widened(gridGeometry(3, 3), 4, 1.03); }, inkballRefusal},
+        GeometryCase {"orange-mech", "3x3 reordered", [] { return reordered(gridGeometry(3, 3)); }, ""},
+        GeometryCase {"orange-mech", "2x3", [] { return gridGeometry(2, 3); }, orangeRefusal},
+        GeometryCase {"mint-pinrun", "2x3", [] { return gridGeometry(2, 3); }, ""},
+        GeometryCase {"mint-pinrun", "3x3", [] { return gridGeometry(3, 3); }, mintRefusal},
+        GeometryCase {"skate-runup", "2x3", [] { return gridGeometry(2, 3); }, ""},
+        GeometryCase {"skate-runup", "3x3", [] { return gridGeometry(3, 3); }, skateRefusal},
+        GeometryCase {"skate-runup", "2x3 cell 2 widened 3%", [] { return widened(gridGeometry(2, 3), 2, 1.03); }, skateRefusal},
+        GeometryCase {"skate-runup", "2x3 cell 2 widened 1%", [] { return widened(gridGeometry(2, 3), 2, 1.01); }, ""},
+        GeometryCase {"aying", "2x3", [] { return gridGeometry(2, 3); }, ""},
+        GeometryCase {"aying", "3x3", [] { return gridGeometry(3, 3); }, "阿萤需要六个小组件，按故事顺序排列成三列两行。"},
+        GeometryCase {"shiyue", "3x3", [] { return gridGeometry(3, 3); }, ""},
+        GeometryCase {"shiyue", "2x3", [] { return gridGeometry(2, 3); }, "拾月需要九个小组件，排列成 3×3。"}),
+    test::NamedByContent());
 
 TEST(BuiltInRuntimes, everyRefusalTheyCanRaiseHasATextRowInEveryLanguage)
 {
@@ -314,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DirectoryRuntimes,
             false, "", "不合适"},
         SelectionCase {"storyGridWins",
             clipping(withGeometry(storyListing(test::documentListing("newcomer", 0, {})), Json {"2x3", "3x3"})),
-            "newcomer", true, "名字", true, "不合适", ""}));
+            "newcomer", true, "名字", true, "不合适", ""}),
+    test::NamedByContent());
 
 struct RoundCase {
     std::string name;
@@ -379,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, RoundsEndToEnd,
         RoundCase {"shiyue", "shiyue", [] { return test::shiyueHero().build(); },
             [] { return test::shiyueCast(storyOrder("shiyue")); }, kind<ShiyueChoreography>()},
         RoundCase {"skateRunup", "skate-runup", [] { return test::skateHero().build(); },
-            [] { return test::skateCast(storyOrder("skate-runup")); }, kind<SkateRunupChoreography>()}));
+            [] { return test::skateCast(storyOrder("skate-runup")); }, kind<SkateRunupChoreography>()}),
+    test::NamedByContent());
 
 } // namespace
 } // namespace pellowmar

@@ -1,6 +1,7 @@
 #include "performance/document-choreography.h"
 #include "performance/document-performer.h"
 #include "tests/performance/fixtures.h"
+#include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,8 @@ struct GridCase {
     int columns;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.rows << 'x' << c.columns; }
+
 class DocumentPlanTest : public ::testing::TestWithParam<GridCase> { };
 
 TEST_P(DocumentPlanTest, PlanAtStartLoopStartAndEnd)
@@ -190,7 +193,8 @@ TEST_P(DocumentPlanTest, PlanAtStartLoopStartAndEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, DocumentPlanTest,
-    ::testing::Values(GridCase {1, 1}, GridCase {1, 3}, GridCase {2, 2}, GridCase {3, 3}));
+    ::testing::Values(GridCase {1, 1}, GridCase {1, 3}, GridCase {2, 2}, GridCase {3, 3}),
+    test::NamedByContent());
 
 TEST(DocumentChoreographyPlanTest, TracksOfTheDocumentJoinThePlan)
 {

@@ -2,6 +2,7 @@
 #include "base/json.h"
 #include "performance/free-route-choreography.h"
 #include "tests/performance/fixtures.h"
+#include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,8 @@ struct GridCase {
     int moveTicks; // transitions and the way back, turn back included
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.rows << 'x' << c.columns; }
+
 class FreeRoutePlanTest : public ::testing::TestWithParam<GridCase> { };
 
 // Entrance 12 ticks (fade 3, crouch 2, air 5, landing 2); each act 29 ticks
@@ -105,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Grids, FreeRoutePlanTest,
         GridCase {2, 2, {2, 0}, 10 + 9 + 13 + 11 + 3},
         // snake 0 1 2 5 4 3 6 7 8: right, right, down, left (face), left, down, right (face), right;
         // back: climb, climb, left (face), left, turn back
-        GridCase {3, 3, {8, 5, 2, 1, 0}, 10 + 10 + 9 + 13 + 10 + 9 + 13 + 10 + 11 + 11 + 13 + 10 + 3}));
+        GridCase {3, 3, {8, 5, 2, 1, 0}, 10 + 10 + 9 + 13 + 10 + 9 + 13 + 10 + 11 + 11 + 13 + 10 + 3}),
+    test::NamedByContent());
 
 TEST(FreeRouteChoreographyTest, FacingTurnsOnlyWhenTheDirectionChanges)
 {

@@ -3,6 +3,7 @@
 #include "performance/stage-geometry.h"
 #include "performance/story-pairs.h"
 #include "tests/performance/fixtures.h"
+#include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,11 @@ struct ReturnCase {
     std::vector<int> path;
 };
 
+void PrintTo(const ReturnCase& c, std::ostream* os)
+{
+    *os << c.rows << 'x' << c.columns << " from " << c.from << " to " << c.to;
+}
+
 class ReturnPathTest : public ::testing::TestWithParam<ReturnCase> { };
 
 TEST_P(ReturnPathTest, FewestMovesThenTurnsThenHorizontalArrival)
@@ -34,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(DefaultGrids, ReturnPathTest,
     ::testing::Values(ReturnCase {3, 3, 8, 0, {8, 5, 2, 1, 0}}, ReturnCase {1, 4, 3, 0, {3, 2, 1, 0}},
         ReturnCase {2, 2, 2, 0, {2, 0}}, ReturnCase {2, 3, 3, 0, {3, 0}}, ReturnCase {3, 2, 5, 0, {5, 3, 1, 0}},
         ReturnCase {4, 2, 6, 0, {6, 4, 2, 0}}, ReturnCase {3, 3, 4, 4, {4}}, ReturnCase {1, 1, 0, 0, {0}},
-        ReturnCase {2, 2, 3, 7, {3}}));
+        ReturnCase {2, 2, 3, 7, {3}}),
+    test::NamedByContent());
 
 TEST(StageGeometryTest, NeighboursEdgesAndSnakeFollowTheOrderAndRectangles)
 {

@@ -1,5 +1,6 @@
 #include "text/interface-font.h"
 #include "base/json.h"
+#include "tests/support/case-name.h"
 #include "text/language-json.h"
 #include "text/language-preference.h"
 #include "text/preferred-languages.h"
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, ResolveTest,
         ResolveCase{{"pt", "de-CH", "en"}, UILanguage::de}, ResolveCase{{"KO_kr"}, UILanguage::ko},
         ResolveCase{{"es-419"}, UILanguage::es}, ResolveCase{{"zh-Hans", "ja"}, UILanguage::zh},
         // "hans" must be its own part, not a prefix of one.
-        ResolveCase{{"zh-hansx-tw"}, UILanguage::zhHant}));
+        ResolveCase{{"zh-hansx-tw"}, UILanguage::zhHant}),
+    test::NamedByContent());
 
 TEST(UILanguageTest, CodesAndEndonymsRoundTripInListingOrder)
 {
