@@ -3,7 +3,8 @@
 # first, then the display tests inside a private X session.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-configure_and_build -DPELLOWMAR_TESTS=ON
+configure -DPELLOWMAR_TESTS=ON
+build
 cd "$BUILD_DIR"
 status=0
 ctest --output-on-failure --parallel "$(nproc)" -LE display || status=1
