@@ -34,15 +34,20 @@ QString hostUsage()
         "       pellowmar-widget-host remove ID\n"
         "       pellowmar-widget-host move ID --at X,Y\n"
         "       pellowmar-widget-host reload\n"
-        "KIND is PellowmarGallerySlot1 ... PellowmarGallerySlot9 or PellowmarGallery.\n");
+        "       pellowmar-widget-host help\n"
+        "KIND is PellowmarGallerySlot1 ... PellowmarGallerySlot9 or PellowmarGallery.\n"
+        "add places a small widget at 0,0 unless --family or --at says otherwise; every\n"
+        "widget must stand wholly on one screen.\n");
 }
 
-std::variant<std::monostate, HostCommand, QString> parseHostCommand(const QStringList& arguments)
+std::variant<std::monostate, HostCommand, HostHelp, QString> parseHostCommand(const QStringList& arguments)
 {
     if (arguments.isEmpty())
         return std::monostate {};
     const QString command = arguments.first();
     const QStringList rest = arguments.mid(1);
+    if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h"))
+        return HostHelp {};
     if (command == QLatin1String("list") && rest.isEmpty())
         return HostCommand {{{"request", "configurations"}}, true};
     if (command == QLatin1String("reload") && rest.isEmpty())
@@ -87,6 +92,18 @@ std::variant<std::monostate, HostCommand, QString> parseHostCommand(const QStrin
         return HostCommand {request, false};
     }
     return QStringLiteral("unknown command \"%1\"").arg(arguments.join(' '));
+}
+
+QString addDefaultsNotice(const QJsonObject& request, const QJsonObject& reply)
+{
+    QStringList used;
+    if (!request.contains("family"))
+        used << QStringLiteral("no --family given, so the widget is %1").arg(reply.value("family").toString());
+    if (!request.contains("position")) {
+        const QJsonObject at = reply.value("position").toObject();
+        used << QStringLiteral("no --at given, so it stands at %1,%2").arg(at.value("x").toInt()).arg(at.value("y").toInt());
+    }
+    return used.join(QStringLiteral("; "));
 }
 
 } // namespace pellowmar

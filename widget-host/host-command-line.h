@@ -14,9 +14,16 @@ struct HostCommand {
     bool list = false; // print the configurations as a table
 };
 
+// `help`, `--help` or `-h`: print the usage.
+struct HostHelp { };
+
 // The arguments after the program name; none means "run the host". A usage
 // error is returned as its message.
-std::variant<std::monostate, HostCommand, QString> parseHostCommand(const QStringList& arguments);
+std::variant<std::monostate, HostCommand, HostHelp, QString> parseHostCommand(const QStringList& arguments);
+
+// What the command line prints on stderr after a successful `add`: the defaults
+// the host used for the options that were left out (empty when none was).
+QString addDefaultsNotice(const QJsonObject& request, const QJsonObject& reply);
 
 QString hostUsage();
 

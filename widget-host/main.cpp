@@ -25,11 +25,14 @@ int fail(const QString& message)
 
 int runCommand(const HostCommand& command)
 {
+    const QString path = controlSocketPath();
+    if (path.isEmpty())
+        return fail(QStringLiteral("there is no private runtime folder, so no widget host can be reached"));
     QLocalSocket socket;
-    socket.connectToServer(controlSocketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(3000))
-        return fail(QStringLiteral("no widget host runs in this session (%1); start pellowmar-widget-host first")
-                        .arg(socket.errorString()));
+        return fail(QStringLiteral("no widget host answers at %1 (%2).\nStart one first: pellowmar-widget-host &")
+                        .arg(path, socket.errorString()));
     socket.write(QJsonDocument(command.request).toJson(QJsonDocument::Compact) + '\n');
     socket.flush();
     while (!socket.canReadLine())
@@ -50,6 +53,8 @@ int runCommand(const HostCommand& command)
         }
     } else if (reply.contains("id")) {
         std::printf("%d\n", reply.value("id").toInt());
+        if (const QString notice = addDefaultsNotice(command.request, reply); !notice.isEmpty())
+            std::fprintf(stderr, "pellowmar-widget-host: %s\n", notice.toLocal8Bit().constData());
     }
     return 0;
 }
@@ -67,19 +72,27 @@ int main(int argc, char** argv)
         std::fputs(hostUsage().toLocal8Bit().constData(), stderr);
         return 2;
     }
+    if (std::holds_alternative<HostHelp>(parsed)) {
+        std::fputs(hostUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (const auto* command = std::get_if<HostCommand>(&parsed)) {
         QCoreApplication app(argc, argv);
         return runCommand(*command);
     }
 
+    // Without a session bus, the first D-Bus call of Qt's desktop integration
+    // would autolaunch a bus daemon that outlives the host. The host needs no bus.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("pellowmar-widget-host"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     try {
         LoadedExtension loaded = loadWidgetExtension();
-        const std::filesystem::path file = widgetCollectionFile();
-        WidgetHostServer server(*loaded.extension, WidgetCollection::load(file), file);
-        server.start();
+        WidgetHostServer server(*loaded.extension, widgetCollectionFile());
+        for (const QString& notice : server.start())
+            std::fprintf(stderr, "pellowmar-widget-host: %s\n", notice.toLocal8Bit().constData());
         return app.exec();
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));

@@ -1,10 +1,12 @@
 #include "widget-host/widget-host-control.h"
 
+#include "widget-host/screen-placement.h"
 #include "widgets/widget-extension-interface.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellowmar {
@@ -46,12 +48,77 @@ QJsonObject refusal(const QString& message)
 }
 
 WidgetHostControl::WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets,
-    std::filesystem::path file, Listener listener)
+    std::filesystem::path file, Listener listener, Screens screens)
     : extension_(extension)
     , widgets_(std::move(widgets))
     , file_(std::move(file))
     , listener_(std::move(listener))
+    , screens_(std::move(screens))
 {
+}
+
+bool WidgetHostControl::offers(const QString& kind) const
+{
+    const QList<WidgetKindDescription> kinds = extension_.kinds();
+    return std::any_of(kinds.begin(), kinds.end(), [&](const WidgetKindDescription& offered) { return offered.kind == kind; });
+}
+
+QStringList WidgetHostControl::unknownKinds() const
+{
+    QStringList notices;
+    for (const PlacedWidget& widget : widgets_.widgets())
+        if (!offers(widget.kind))
+            notices << QStringLiteral("widget %1 has the kind \"%2\", which the widget extension does not offer, so it is "
+                                      "not shown; remove it with: pellowmar-widget-host remove %1")
+                           .arg(widget.id)
+                           .arg(widget.kind);
+    return notices;
+}
+
+QList<QRect> WidgetHostControl::screens() const
+{
+    return screens_ ? screens_() : QList<QRect> {};
+}
+
+std::optional<QJsonObject> WidgetHostControl::offScreen(HostFamily family, QPoint position) const
+{
+    const QList<QRect> available = screens();
+    const int side = hostFamilySide(family);
+    if (standsOnOneScreen(QRect(position, QSize(side, side)), available))
+        return std::nullopt;
+    return refusal(QStringLiteral("a %1 widget (%2 points square) at %3,%4 would stand partly off every screen; the "
+                                  "screens are %5")
+                       .arg(hostFamilyName(family))
+                       .arg(side)
+                       .arg(position.x())
+                       .arg(position.y())
+                       .arg(describeScreens(available)));
+}
+
+QStringList WidgetHostControl::bringOnScreen()
+{
+    const QList<QRect> available = screens();
+    WidgetCollection next = widgets_;
+    QStringList notices;
+    for (const PlacedWidget& widget : widgets_.widgets()) {
+        const int side = hostFamilySide(widget.family);
+        const QPoint place = nearestPlaceOnScreens(QRect(widget.position, QSize(side, side)), available);
+        if (place == widget.position)
+            continue;
+        next.move(widget.id, place);
+        notices << QStringLiteral("widget %1 stood partly off every screen at %2,%3; it now stands at %4,%5")
+                       .arg(widget.id)
+                       .arg(widget.position.x())
+                       .arg(widget.position.y())
+                       .arg(place.x())
+                       .arg(place.y());
+    }
+    if (notices.isEmpty())
+        return notices;
+    const QJsonObject saved = commit(std::move(next), {{"ok", true}});
+    if (!saved.value("ok").toBool())
+        notices << saved.value("error").toString();
+    return notices;
 }
 
 QJsonObject WidgetHostControl::answer(const QByteArray& line)
@@ -95,13 +162,16 @@ QJsonObject WidgetHostControl::add(const QJsonObject& request)
     widget.kind = request.value("kind").toString();
     bool known = false;
     QStringList families;
-    for (const WidgetKindDescription& kind : extension_.kinds())
+    QStringList offered;
+    for (const WidgetKindDescription& kind : extension_.kinds()) {
+        offered << kind.kind;
         if (kind.kind == widget.kind) {
             known = true;
             families = kind.families;
         }
+    }
     if (!known)
-        return refusal(QStringLiteral("unknown widget kind \"%1\"").arg(widget.kind));
+        return refusal(QStringLiteral("unknown widget kind \"%1\"; the kinds are %2").arg(widget.kind, offered.join(", ")));
     const QString familyName = request.value("family").isUndefined() ? QStringLiteral("small")
                                                                       : request.value("family").toString();
     const auto family = hostFamilyFromName(familyName);
@@ -122,9 +192,15 @@ QJsonObject WidgetHostControl::add(const QJsonObject& request)
         widget.position = *at;
     else
         return refusal(QStringLiteral("\"position\" must be {\"x\": integer, \"y\": integer}"));
+    if (auto refused = offScreen(widget.family, widget.position))
+        return *refused;
     WidgetCollection next = widgets_;
     const int id = next.add(widget);
-    return commit(std::move(next), {{"ok", true}, {"id", id}});
+    // The family and place used, defaults included, so that the command line can
+    // say which defaults it got.
+    return commit(std::move(next),
+        {{"ok", true}, {"id", id}, {"family", hostFamilyName(widget.family)},
+            {"position", QJsonObject {{"x", widget.position.x()}, {"y", widget.position.y()}}}});
 }
 
 QJsonObject WidgetHostControl::remove(const QJsonObject& request)
@@ -144,17 +220,25 @@ QJsonObject WidgetHostControl::move(const QJsonObject& request)
     const auto at = position(request.value("position"));
     if (!id || !at)
         return refusal(QStringLiteral("move needs an integer \"id\" and a \"position\" {\"x\", \"y\"}"));
-    WidgetCollection next = widgets_;
-    if (!next.move(*id, *at))
+    const PlacedWidget* widget = widgets_.find(*id);
+    if (!widget)
         return refusal(QStringLiteral("no widget has the id %1").arg(*id));
+    if (auto refused = offScreen(widget->family, *at))
+        return *refused;
+    WidgetCollection next = widgets_;
+    next.move(*id, *at);
     return commit(std::move(next), {{"ok", true}});
 }
 
 void WidgetHostControl::moveWidget(int id, QPoint position)
 {
+    const PlacedWidget* widget = widgets_.find(id);
+    if (!widget)
+        return;
+    const int side = hostFamilySide(widget->family);
     WidgetCollection next = widgets_;
-    if (next.move(id, position))
-        commit(std::move(next), {});
+    next.move(id, nearestPlaceOnScreens(QRect(position, QSize(side, side)), screens()));
+    commit(std::move(next), {});
 }
 
 QJsonObject WidgetHostControl::commit(WidgetCollection next, QJsonObject reply)

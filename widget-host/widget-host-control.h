@@ -7,9 +7,13 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
+#include <QRect>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace pellowmar {
 
@@ -23,16 +27,30 @@ public:
         std::function<void()> reloadAllTimelines;
     };
 
+    // The geometries of the screens a widget may stand on; none known accepts
+    // every place.
+    using Screens = std::function<QList<QRect>()>;
+
     WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file,
-        Listener listener);
+        Listener listener, Screens screens = {});
 
     const WidgetCollection& widgets() const { return widgets_; }
+
+    // Whether the extension offers the kind; widgets of other kinds are kept in
+    // the file but not shown.
+    bool offers(const QString& kind) const;
+    // One line for each widget of a kind the extension does not offer.
+    QStringList unknownKinds() const;
+    // Moves every widget that stands partly off every screen to the nearest
+    // place wholly on one, saves, and says what moved.
+    QStringList bringOnScreen();
 
     // One request line to its reply object ({"ok": true, ...} or {"ok": false,
     // "error": "..."}).
     QJsonObject answer(const QByteArray& line);
 
-    // A dragged widget's new position, saved at once.
+    // A dragged widget's new position, saved at once; a widget dropped partly
+    // off every screen is put back wholly on the nearest one.
     void moveWidget(int id, QPoint position);
 
 private:
@@ -42,11 +60,16 @@ private:
     QJsonObject move(const QJsonObject& request);
     // Saves `next` and adopts it; a failed save keeps the old state.
     QJsonObject commit(WidgetCollection next, QJsonObject reply);
+    QList<QRect> screens() const;
+    // A refusal when a widget of `family` at `position` would stand partly off
+    // every screen.
+    std::optional<QJsonObject> offScreen(HostFamily family, QPoint position) const;
 
     const WidgetExtension& extension_;
     WidgetCollection widgets_;
     std::filesystem::path file_;
     Listener listener_;
+    Screens screens_;
 };
 
 QJsonObject refusal(const QString& message);

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QScreen>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -13,27 +16,29 @@ namespace pellowmar {
 
 QString controlSocketPath()
 {
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    // Qt checks that the folder is the user's own and private, and without
+    // XDG_RUNTIME_DIR makes such a folder under the temporary folder, so a host
+    // started outside a full desktop session still runs.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
         return {};
     return QDir(runtime).filePath(QStringLiteral("pellowmar-widget-host.sock"));
 }
 
-WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file)
+WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, std::filesystem::path file)
     : extension_(extension)
+    , file_(std::move(file))
 {
-    control_ = std::make_unique<WidgetHostControl>(extension, std::move(widgets), std::move(file),
-        WidgetHostControl::Listener {[this] { syncWindows(); }, [this] { reloadAll(); }});
 }
 
 WidgetHostServer::~WidgetHostServer() = default;
 
-void WidgetHostServer::start()
+QStringList WidgetHostServer::start()
 {
     const QString socket = controlSocketPath();
     if (socket.isEmpty())
-        throw std::runtime_error("XDG_RUNTIME_DIR is not set to an absolute folder, so there is no place for the "
-                                 "control socket");
+        throw std::runtime_error("there is no private runtime folder for the control socket (XDG_RUNTIME_DIR, or "
+                                 "the folder Qt makes without it)");
     lock_ = std::make_unique<QLockFile>(socket + QStringLiteral(".lock"));
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
@@ -45,6 +50,23 @@ void WidgetHostServer::start()
                                      .arg(pid)
                                      .toStdString());
     }
+    // Read only once the lock is ours: a second host must not report on a file
+    // the running one owns.
+    WidgetCollection widgets;
+    try {
+        widgets = WidgetCollection::load(file_);
+    } catch (const WidgetFileError& e) {
+        throw std::runtime_error(std::string(e.what()) + "\nfix or move this file away to start with no widgets");
+    }
+    control_ = std::make_unique<WidgetHostControl>(extension_, std::move(widgets), file_,
+        WidgetHostControl::Listener {[this] { syncWindows(); }, [this] { reloadAll(); }}, [] {
+            QList<QRect> screens;
+            for (const QScreen* screen : QGuiApplication::screens())
+                screens << screen->geometry();
+            return screens;
+        });
+    QStringList notices = control_->unknownKinds();
+    notices << control_->bringOnScreen();
     // The lock is ours, so a socket file left here is from a host that died.
     QLocalServer::removeServer(socket);
     // Only this user may talk to the host.
@@ -57,6 +79,7 @@ void WidgetHostServer::start()
             serve(socket);
     });
     syncWindows();
+    return notices;
 }
 
 void WidgetHostServer::serve(QLocalSocket* socket)
@@ -80,6 +103,8 @@ void WidgetHostServer::syncWindows()
 {
     std::map<int, std::unique_ptr<WidgetWindow>> next;
     for (const PlacedWidget& widget : control_->widgets().widgets()) {
+        if (!control_->offers(widget.kind))
+            continue;
         auto found = windows_.find(widget.id);
         if (found != windows_.end()) {
             found->second->place(widget);

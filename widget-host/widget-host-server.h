@@ -12,17 +12,22 @@ namespace pellowmar {
 
 class WidgetWindow;
 
-// The socket and its lock file live in $XDG_RUNTIME_DIR.
+// The socket and its lock file live in the user's runtime folder:
+// $XDG_RUNTIME_DIR, else the private folder Qt makes for the user. Empty when
+// there is none.
 QString controlSocketPath();
 
 class WidgetHostServer {
 public:
-    WidgetHostServer(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file);
+    WidgetHostServer(const WidgetExtension& extension, std::filesystem::path file);
     ~WidgetHostServer();
 
-    // Takes the single-instance lock and listens; throws std::runtime_error
-    // saying why the host cannot run (another instance, no runtime folder).
-    void start();
+    // Takes the single-instance lock, reads the widget file, listens and shows
+    // the widgets. Returns what the person should know about the file (widgets of
+    // unknown kinds, widgets moved back on screen). Throws std::runtime_error
+    // saying why the host cannot run (another instance, no runtime folder, a
+    // malformed widget file).
+    QStringList start();
 
 private:
     void syncWindows();
@@ -30,6 +35,7 @@ private:
     void serve(QLocalSocket* socket);
 
     const WidgetExtension& extension_;
+    std::filesystem::path file_;
     std::unique_ptr<WidgetHostControl> control_;
     std::map<int, std::unique_ptr<WidgetWindow>> windows_;
     std::unique_ptr<QLockFile> lock_;

@@ -26,8 +26,10 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 
 void markAsDesktopWidget(QWindow& window)
 {
+    // Only the xcb platform has windows on an X server; the offscreen platform
+    // may still answer the X11 interface, without a connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !x11->connection())
         return;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());

@@ -9,6 +9,8 @@
 #include "tests/widgets/published-content.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,23 @@ std::vector<HostWindow> hostWindows(xcb_connection_t* c, qint64 pid)
             host.pixels = view.copy();
         }
         found.push_back(std::move(host));
+    }
+    return found;
+}
+
+// Processes of this user whose environment names `display`, by program name.
+QStringList processesOnDisplay(const QString& display)
+{
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environ("/proc/" + pid + "/environ");
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        if (!environ.readAll().split('\0').contains("DISPLAY=" + display.toLocal8Bit()))
+            continue;
+        QFile name("/proc/" + pid + "/comm");
+        if (name.open(QIODevice::ReadOnly))
+            found << QString::fromLocal8Bit(name.readAll().trimmed());
     }
     return found;
 }
@@ -206,6 +225,20 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
     EXPECT_EQ((readings(host.processId())[{900, 100}]), std::make_pair(344, 8));
     EXPECT_EQ(run({"remove", "5"}).first, 0);
     EXPECT_TRUE(test::eventually([&] { return readings(host.processId()) == expected; }));
+}
+
+TEST_F(WidgetHostDisplay, NoBusDaemonIsLeftBehindWithoutASessionBus)
+{
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    writeFileAtomically(dir / "config" / "pellowmar-widget-host" / "widgets.json",
+        R"({"widgets":[{"id":1,"kind":"PellowmarGallerySlot1","family":"small","x":100,"y":120}]})");
+    QProcess& host = start({});
+    ASSERT_TRUE(test::eventually([&] { return !hostWindows(connection, host.processId()).empty(); }))
+        << host.readAllStandardError().toStdString();
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(10000));
+    const QStringList left = processesOnDisplay(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    EXPECT_FALSE(left.contains("dbus-launch") || left.contains("dbus-daemon")) << left.join(' ').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The host's widget file, control requests and command line, with a small
 // stand-in for the extension.
 #include "widget-host/host-command-line.h"
+#include "widget-host/screen-placement.h"
 #include "widget-host/widget-collection.h"
 #include "widget-host/widget-host-control.h"
 #include "widgets/widget-extension-interface.h"
@@ -44,7 +45,9 @@ struct ControlFixture {
     FakeExtension extension;
     int changes = 0;
     int reloads = 0;
-    WidgetHostControl control {extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }}};
+    QList<QRect> screens;
+    WidgetHostControl control {
+        extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }}, [this] { return screens; }};
 
     QJsonObject ask(const QJsonObject& request) { return control.answer(QJsonDocument(request).toJson(QJsonDocument::Compact)); }
     QJsonArray widgets() { return ask({{"request", "configurations"}}).value("widgets").toArray(); }
@@ -117,6 +120,100 @@ TEST(WidgetHostControl, MalformedRequestsAreRefusedAndChangeNothing)
     EXPECT_EQ(f.changes, 1);
 }
 
+TEST(WidgetHostControl, UnknownKindsAndPlacesOffEveryScreenAreRefusedWithWhatIsValid)
+{
+    ControlFixture f;
+    f.screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QString unknown = f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot10"}}).value("error").toString();
+    EXPECT_TRUE(unknown.contains("PellowmarGallerySlot1, PellowmarGallery")) << unknown.toStdString();
+
+    // A large widget is 344 points square: it fits at 1576 on the first screen,
+    // not at 1577, where it would straddle both.
+    const auto at = [](int x, int y) { return QJsonObject {{"x", x}, {"y", y}}; };
+    const QJsonObject added
+        = f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"family", "large"}, {"position", at(1576, 0)}});
+    ASSERT_TRUE(added.value("ok").toBool());
+    const QString straddling = f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"family", "large"},
+                                         {"position", at(1577, 0)}})
+                                   .value("error")
+                                   .toString();
+    EXPECT_TRUE(straddling.contains("partly off every screen")) << straddling.toStdString();
+    EXPECT_TRUE(straddling.contains("0,0 1920x1080; 1920,0 1280x1024")) << straddling.toStdString();
+    const int id = added.value("id").toInt();
+    EXPECT_FALSE(f.ask({{"request", "move"}, {"id", id}, {"position", at(3000, 900)}}).value("ok").toBool());
+    EXPECT_TRUE(f.ask({{"request", "move"}, {"id", id}, {"position", at(2000, 600)}}).value("ok").toBool());
+    EXPECT_EQ(f.changes, 2);
+
+    // A drag that ends partly off every screen lands on the screen it mostly covered.
+    f.control.moveWidget(id, QPoint(3100, 900));
+    EXPECT_EQ(WidgetCollection::load(f.file).widgets().at(0).position, QPoint(2856, 680));
+}
+
+TEST(WidgetHostControl, AddReportsTheFamilyAndPlaceItUsed)
+{
+    ControlFixture f;
+    const QJsonObject request {{"request", "add"}, {"kind", "PellowmarGallerySlot1"}};
+    const QJsonObject reply = f.ask(request);
+    EXPECT_EQ(reply.value("family").toString(), "small");
+    EXPECT_EQ(reply.value("position").toObject(), (QJsonObject {{"x", 0}, {"y", 0}}));
+    EXPECT_EQ(addDefaultsNotice(request, reply),
+        "no --family given, so the widget is small; no --at given, so it stands at 0,0");
+    QJsonObject placed = request;
+    placed["family"] = "large";
+    placed["position"] = QJsonObject {{"x", 4}, {"y", 5}};
+    EXPECT_EQ(addDefaultsNotice(placed, f.ask(placed)), "");
+}
+
+TEST(WidgetHostControl, StartingLayoutIsBroughtOnScreenAndUnknownKindsAreNamed)
+{
+    test::TempDir dir;
+    const auto file = dir.write("widgets.json", R"({"widgets":[
+        {"id":1,"kind":"PellowmarGallerySlot1","family":"small","x":100,"y":100},
+        {"id":2,"kind":"PellowmarGallerySlot7","family":"small","x":700,"y":100},
+        {"id":4,"kind":"PellowmarGallerySlot1","family":"large","x":-50,"y":-60}]})");
+    FakeExtension extension;
+    WidgetHostControl control {extension, WidgetCollection::load(file), file, {},
+        [] { return QList<QRect> {QRect(0, 0, 800, 600)}; }};
+    EXPECT_FALSE(control.offers("PellowmarGallerySlot7"));
+    const QStringList unknown = control.unknownKinds();
+    ASSERT_EQ(unknown.size(), 1);
+    EXPECT_TRUE(unknown[0].startsWith(R"(widget 2 has the kind "PellowmarGallerySlot7")")) << unknown[0].toStdString();
+
+    const QStringList moved = control.bringOnScreen();
+    EXPECT_EQ(moved, (QStringList {"widget 2 stood partly off every screen at 700,100; it now stands at 636,100",
+                         "widget 4 stood partly off every screen at -50,-60; it now stands at 0,0"}));
+    const WidgetCollection saved = WidgetCollection::load(file);
+    EXPECT_EQ(saved.find(1)->position, QPoint(100, 100));
+    EXPECT_EQ(saved.find(2)->position, QPoint(636, 100));
+    EXPECT_EQ(saved.find(4)->position, QPoint(0, 0));
+    EXPECT_TRUE(control.bringOnScreen().isEmpty());
+}
+
+TEST(ScreenPlacement, NearestPlaceWhollyOnTheScreenMostCovered)
+{
+    const QList<QRect> screens {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const struct {
+        QRect area;
+        bool onOneScreen;
+        QPoint nearest;
+    } cases[] = {
+        {QRect(0, 0, 164, 164), true, {0, 0}},
+        {QRect(1756, 916, 164, 164), true, {1756, 916}},
+        {QRect(1757, 0, 164, 164), false, {1756, 0}}, // one column on the second screen
+        {QRect(1900, 10, 164, 164), false, {1920, 10}}, // mostly on the second screen
+        {QRect(2000, 900, 164, 164), false, {2000, 860}}, // below the shorter screen
+        {QRect(-500, -500, 164, 164), false, {0, 0}}, // on no screen: the first one
+        {QRect(5000, 0, 3000, 3000), false, {0, 0}}, // larger than any screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describeScreens({c.area}).toStdString());
+        EXPECT_EQ(standsOnOneScreen(c.area, screens), c.onOneScreen);
+        EXPECT_EQ(nearestPlaceOnScreens(c.area, screens), c.nearest);
+    }
+    EXPECT_TRUE(standsOnOneScreen(QRect(-5000, 0, 10, 10), {}));
+    EXPECT_EQ(nearestPlaceOnScreens(QRect(-5000, 0, 10, 10), {}), QPoint(-5000, 0));
+}
+
 TEST(WidgetCollection, MalformedFilesAreRefusedWithTheReason)
 {
     const struct {
@@ -185,6 +282,7 @@ TEST(HostCommandLine, CommandsBecomeRequests)
         {{"remove", "four"}, nullptr},
         {{"move", "4", "--at"}, nullptr},
         {{"list", "extra"}, nullptr},
+        {{"--hlep"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -197,6 +295,8 @@ TEST(HostCommandLine, CommandsBecomeRequests)
         EXPECT_EQ(QJsonDocument(std::get<HostCommand>(parsed).request).toJson(QJsonDocument::Compact).toStdString(), c.request);
     }
     EXPECT_TRUE(std::holds_alternative<std::monostate>(parseHostCommand({})));
+    for (const char* help : {"help", "--help", "-h"})
+        EXPECT_TRUE(std::holds_alternative<HostHelp>(parseHostCommand({help}))) << help;
 }
 
 } // namespace

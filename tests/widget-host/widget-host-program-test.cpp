@@ -1,0 +1,191 @@
+// The host program as a person first meets it, drawing offscreen: help without a
+// display, a session without XDG_RUNTIME_DIR, a broken widget file, a second
+// host, and the messages of its command line.
+#include "base/file.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp-dir.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace pellowmar {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class HostProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "widget-host-program-test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        std::filesystem::create_directories(dir / "runtime");
+        std::filesystem::create_directories(dir / "tmp");
+        ::chmod((dir / "runtime").c_str(), 0700);
+        environment.insert("XDG_RUNTIME_DIR", path("runtime"));
+        environment.insert("XDG_CONFIG_HOME", path("config"));
+        environment.insert("XDG_DATA_HOME", path("data"));
+        // Where Qt makes the private runtime folder when XDG_RUNTIME_DIR is unset.
+        environment.insert("TMPDIR", path("tmp"));
+        environment.insert("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QString path(const char* relative) const { return QString::fromStdString((dir / relative).string()); }
+    std::filesystem::path widgetFile() const { return dir / "config" / "pellowmar-widget-host" / "widgets.json"; }
+
+    QProcess& start(const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(PELLOWMAR_WIDGET_HOST), arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        processes.push_back(std::move(process));
+        return *processes.back();
+    }
+    Outcome run(const QStringList& arguments)
+    {
+        QProcess& process = start(arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+    // Starts the host and waits until its command line reaches it.
+    QProcess& startHost()
+    {
+        QProcess& host = start({});
+        EXPECT_TRUE(test::eventually([&] { return run({"list"}).status == 0 || host.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(host.state(), QProcess::Running) << host.readAllStandardError().toStdString();
+        return host;
+    }
+    // What the running host has said on stderr so far.
+    QString saidBy(QProcess& host)
+    {
+        host.waitForReadyRead(100);
+        said += QString::fromLocal8Bit(host.readAllStandardError());
+        return said;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    test::TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QString said;
+};
+
+TEST_F(HostProgram, HelpPrintsTheUsageWithoutADisplay)
+{
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    for (const char* help : {"help", "--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const Outcome outcome = run({help});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.out.startsWith("usage: pellowmar-widget-host")) << outcome.out.toStdString();
+        EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+    }
+    const Outcome wrong = run({"--hlep"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.err.contains("usage:")) << wrong.err.toStdString();
+}
+
+TEST_F(HostProgram, RunsWithoutXdgRuntimeDirAndItsCommandLineFindsIt)
+{
+    environment.remove("XDG_RUNTIME_DIR");
+    const Outcome alone = run({"list"});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_TRUE(alone.err.contains("no widget host answers at " + path("tmp"))) << alone.err.toStdString();
+    EXPECT_TRUE(alone.err.contains("Start one first")) << alone.err.toStdString();
+
+    startHost();
+    EXPECT_EQ(run({"add", "PellowmarGallerySlot1"}).status, 0);
+    EXPECT_TRUE(run({"list"}).out.contains("PellowmarGallerySlot1"));
+}
+
+TEST_F(HostProgram, MalformedWidgetFileSaysHowToRecoverAndIsLeftAsItIs)
+{
+    const std::string bytes = R"({"widgets":[{"id":1,"kind":"PellowmarGallerySlot1","family":"huge","x":0,"y":0}]})";
+    writeFileAtomically(widgetFile(), bytes);
+    const Outcome outcome = run({});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.contains(QString::fromStdString(widgetFile().string()))) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains("fix or move this file away to start with no widgets")) << outcome.err.toStdString();
+    EXPECT_EQ(readFile(widgetFile()), bytes);
+}
+
+TEST_F(HostProgram, SecondHostIsRefusedBeforeItReadsTheFile)
+{
+    startHost();
+    writeFileAtomically(widgetFile(), "{");
+    const Outcome second = run({});
+    EXPECT_NE(second.status, 0);
+    EXPECT_TRUE(second.err.contains("already runs")) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("fix or move")) << second.err.toStdString();
+}
+
+TEST_F(HostProgram, FileWidgetsOfUnknownKindsOrOffEveryScreenAreReported)
+{
+    writeFileAtomically(widgetFile(), R"({"widgets":[
+        {"id":1,"kind":"PellowmarGallerySlot1","family":"small","x":0,"y":0},
+        {"id":2,"kind":"PellowmarGallerySlot10","family":"small","x":200,"y":0},
+        {"id":3,"kind":"PellowmarGallerySlot3","family":"small","x":5000,"y":-40}
+    ]})");
+    QProcess& host = startHost();
+    EXPECT_TRUE(test::eventually([&] { return saidBy(host).count('\n') >= 2; })) << said.toStdString();
+    EXPECT_TRUE(said.contains(R"(widget 2 has the kind "PellowmarGallerySlot10")")) << said.toStdString();
+    EXPECT_TRUE(said.contains("remove it with: pellowmar-widget-host remove 2")) << said.toStdString();
+    EXPECT_TRUE(said.contains("widget 3 stood partly off every screen at 5000,-40")) << said.toStdString();
+    // Moved wholly onto the one offscreen screen, and kept there.
+    const QString listed = run({"list"}).out;
+    EXPECT_FALSE(listed.contains("5000,-40")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("PellowmarGallerySlot10")) << listed.toStdString();
+}
+
+TEST_F(HostProgram, CommandLineSaysWhatItChoseAndWhatIsValid)
+{
+    startHost();
+    const Outcome plain = run({"add", "PellowmarGallerySlot1"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "1\n");
+    EXPECT_TRUE(plain.err.contains("no --family given, so the widget is small")) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.contains("no --at given, so it stands at 0,0")) << plain.err.toStdString();
+
+    const Outcome placed = run({"add", "PellowmarGallerySlot2", "--family", "large", "--at", "10,10"});
+    EXPECT_EQ(placed.status, 0);
+    EXPECT_TRUE(placed.err.isEmpty()) << placed.err.toStdString();
+
+    const Outcome unknown = run({"add", "PellowmarGallerySlot10"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.err.contains("PellowmarGallerySlot1, ")) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains("PellowmarGallerySlot9")) << unknown.err.toStdString();
+
+    const Outcome off = run({"add", "PellowmarGallerySlot3", "--family", "large", "--at", "100000,0"});
+    EXPECT_EQ(off.status, 1);
+    EXPECT_TRUE(off.err.contains("partly off every screen")) << off.err.toStdString();
+    EXPECT_EQ(run({"list"}).out.count('\n'), 2);
+}
+
+} // namespace
+} // namespace pellowmar
