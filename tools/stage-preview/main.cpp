@@ -7,10 +7,11 @@
 //   stage-preview --content <version folder> <performer id> [options as above]
 //
 // The first form opens a window; the second writes N frames, numbered from
-// 00000, taken every 1/F seconds of play time (default 24). With --content the
-// performer of an installed content version plays with its own runtime (native
-// stories too), its story's scenes drawn behind it; a performer without a
-// story shows its first scenes on the given grid.
+// 00000, taken every 1/F seconds of play time (default 24), and needs no
+// display. With --content the performer of an installed content version plays
+// with its own runtime (native stories too), its story's scenes drawn behind
+// it; a performer without a story shows its first scenes on the given grid.
+// `stage-preview --help` prints the usage.
 #include "base/json.h"
 #include "base/file.h"
 #include "performance/document-performer.h"
@@ -170,10 +171,18 @@ private:
     QImage picture_;
 };
 
+constexpr const char* usageText
+    = "usage: stage-preview <sprite folder> [--grid RxC] [--scale S]\n"
+      "       stage-preview <sprite folder> --frames N --out FOLDER [--grid RxC] [--scale S] [--fps F]\n"
+      "       stage-preview --content <version folder> <performer id> [same options]\n"
+      "The first form plays the performance in a window; the second writes N frames\n"
+      "as numbered PNG files, taken every 1/F seconds of play time (default 24),\n"
+      "without a display. The grid is 2x2 unless --grid says otherwise; with\n"
+      "--content, a performer with a story plays on its story's grid.\n";
+
 int usage()
 {
-    std::cerr << "usage: stage-preview <sprite folder> [--grid RxC] [--scale S] [--frames N --out FOLDER] [--fps F]\n"
-                 "       stage-preview --content <version folder> <performer id> [same options]\n";
+    std::cerr << usageText;
     return 2;
 }
 
@@ -181,7 +190,13 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    if (argc == 2) {
+        const std::string only = argv[1];
+        if (only == "--help" || only == "-h" || only == "help") {
+            std::cout << usageText;
+            return 0;
+        }
+    }
     if (argc < 2)
         return usage();
     const bool fromContent = std::string(argv[1]) == "--content";
@@ -216,6 +231,10 @@ int main(int argc, char** argv)
     }
     if (!(scale > 0) || !(fps > 0) || (frames > 0) != !out.empty())
         return usage();
+    // Frames are drawn into images only, so they need no window system.
+    if (frames > 0)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
 
     std::shared_ptr<const SpriteHero> hero;
     std::shared_ptr<const SceneAssets> assets;
