@@ -4,11 +4,11 @@
 #include "base/json.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
+#include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widgets/published-content.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -111,11 +111,6 @@ class WidgetHostDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int argc = 1;
-        static char name[] = "widget-host-display-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(argc, argv);
         std::filesystem::create_directories(dir / "runtime");
         ::chmod((dir / "runtime").c_str(), 0700);
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
@@ -127,30 +122,12 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& process : processes) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
         if (connection)
             xcb_disconnect(connection);
     }
 
-    QProcess& start(const QStringList& arguments)
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(PELLOWMAR_WIDGET_HOST), arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        processes.push_back(std::move(process));
-        return *processes.back();
-    }
-    // One command-line call, its exit status and error output.
-    std::pair<int, QString> run(const QStringList& arguments)
-    {
-        QProcess& process = start(arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
-    }
+    QProcess& start(const QStringList& arguments) { return programs.start(arguments); }
+    test::ChildProcesses::Outcome run(const QStringList& arguments) { return programs.run(arguments); }
 
     // Slot read from each window, keyed by its top-left corner.
     std::map<std::pair<int, int>, std::pair<int, int>> readings(qint64 pid)
@@ -166,10 +143,9 @@ protected:
         return result;
     }
 
-    std::unique_ptr<QCoreApplication> app;
     test::TempDir dir;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::vector<std::unique_ptr<QProcess>> processes;
+    test::ChildProcesses programs {QStringLiteral(PELLOWMAR_WIDGET_HOST)};
+    QProcessEnvironment& environment = programs.environment;
     xcb_connection_t* connection = nullptr;
 };
 
@@ -203,14 +179,14 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
     EXPECT_EQ(socketStatus.st_mode & 0777, 0600u);
 
     // A second host refuses to start and says why.
-    const auto [status, message] = run({});
-    EXPECT_NE(status, 0);
-    EXPECT_TRUE(message.contains("already runs")) << message.toStdString();
+    const auto second = run({});
+    EXPECT_NE(second.status, 0);
+    EXPECT_TRUE(second.err.contains("already runs")) << second.err.toStdString();
 
     // A new publication shows after a reload: the receipts answer its revision.
     publication.revision = Uuid::random();
     store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(publication.toJson()));
-    EXPECT_EQ(run({"reload"}).first, 0);
+    EXPECT_EQ(run({"reload"}).status, 0);
     EXPECT_TRUE(test::eventually([&] {
         for (int slot = 0; slot < 4; ++slot)
             if (!store.readReceipt(slot, publication))
@@ -220,10 +196,10 @@ TEST_F(WidgetHostDisplay, FourWidgetsShowTheirSlotsAndRedrawAfterAReload)
     EXPECT_EQ(readings(host.processId()), expected);
 
     // Placed from the command line, moved, removed.
-    EXPECT_EQ(run({"add", "PellowmarGallerySlot9", "--family", "large", "--at", "900,100"}).first, 0);
+    EXPECT_EQ(run({"add", "PellowmarGallerySlot9", "--family", "large", "--at", "900,100"}).status, 0);
     EXPECT_TRUE(test::eventually([&] { return readings(host.processId()).count({900, 100}) == 1; }));
     EXPECT_EQ((readings(host.processId())[{900, 100}]), std::make_pair(344, 8));
-    EXPECT_EQ(run({"remove", "5"}).first, 0);
+    EXPECT_EQ(run({"remove", "5"}).status, 0);
     EXPECT_TRUE(test::eventually([&] { return readings(host.processId()) == expected; }));
 }
 

@@ -2,37 +2,26 @@
 // display, a session without XDG_RUNTIME_DIR, a broken widget file, a second
 // host, and the messages of its command line.
 #include "base/file.h"
+#include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp-dir.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <sys/stat.h>
-#include <vector>
 
 namespace pellowmar {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = test::ChildProcesses::Outcome;
 
 class HostProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "widget-host-program-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(argc, argv);
         std::filesystem::create_directories(dir / "runtime");
         std::filesystem::create_directories(dir / "tmp");
         ::chmod((dir / "runtime").c_str(), 0700);
@@ -44,33 +33,11 @@ protected:
         environment.insert("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
     }
-    void TearDown() override
-    {
-        for (auto& process : processes) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
     QString path(const char* relative) const { return QString::fromStdString((dir / relative).string()); }
     std::filesystem::path widgetFile() const { return dir / "config" / "pellowmar-widget-host" / "widgets.json"; }
 
-    QProcess& start(const QStringList& arguments)
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(PELLOWMAR_WIDGET_HOST), arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        processes.push_back(std::move(process));
-        return *processes.back();
-    }
-    Outcome run(const QStringList& arguments)
-    {
-        QProcess& process = start(arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-    }
+    QProcess& start(const QStringList& arguments) { return programs.start(arguments); }
+    Outcome run(const QStringList& arguments) { return programs.run(arguments); }
     // Starts the host and waits until its command line reaches it.
     QProcess& startHost()
     {
@@ -87,10 +54,9 @@ protected:
         return said;
     }
 
-    std::unique_ptr<QCoreApplication> app;
     test::TempDir dir;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::vector<std::unique_ptr<QProcess>> processes;
+    test::ChildProcesses programs {QStringLiteral(PELLOWMAR_WIDGET_HOST)};
+    QProcessEnvironment& environment = programs.environment;
     QString said;
 };
 
