@@ -1,6 +1,7 @@
 #include "stage/stage-view.h"
 
 #include "content/performer-directory.h"
+#include "performance/performer-runtime.h"
 #include "stage/key-text.h"
 #include "stage/scene-assets.h"
 #include "stage/stage-moment.h"
@@ -16,6 +17,14 @@ const WorldScene* findScene(const ContentCatalog& catalog, std::int64_t id)
             if (scene.id == id)
                 return &scene;
     return nullptr;
+}
+
+// A performer without a runtime (unknown, or needing what this build lacks)
+// is not kept to the widgets.
+bool clipsToWidgetsByRuntime(const std::string& performer)
+{
+    const std::optional<PerformerRuntime> runtime = performerDirectoryRuntime(performer);
+    return runtime && runtime->clipsToWidgets;
 }
 
 } // namespace
@@ -70,7 +79,7 @@ void StageView::tick()
 bool StageView::performerHasGap() const
 {
     const std::string& id = player_->composition().performer;
-    if (options_.clipsToWidgets && options_.clipsToWidgets(id))
+    if (options_.clipsToWidgets ? options_.clipsToWidgets(id) : clipsToWidgetsByRuntime(id))
         return false;
     if (auto performer = PerformerDirectory::performer(id); performer && performer->story) {
         for (const auto& pair : performer->story->pairs)
@@ -110,7 +119,6 @@ void StageView::render()
     mapping.mx = (bounds.width - mapping.v * all.width()) / 2;
     mapping.my = (bounds.height - mapping.v * all.height()) / 2;
 
-    const bool gap = performerHasGap();
     std::string key = player_->composition().performer + ":";
     for (std::int64_t scene : player_->composition().scenes)
         key += std::to_string(scene) + ',';
@@ -126,7 +134,9 @@ void StageView::render()
     appendKeyNumber(key, bounds.height);
     if (key != structureKey_) {
         structureKey_ = key;
-        rebuild(mapping, bounds, gap);
+        // The performer's gap rule and drawing style depend on its id alone,
+        // which the key holds, so they are looked up only here.
+        rebuild(mapping, bounds, performerHasGap());
     }
 
     if (!patchLayer_->superlayer())
@@ -244,7 +254,12 @@ void StageView::rebuild(const Mapping& mapping, Size bounds, bool gap)
         if (scene && scene->occlusionMasks) {
             const Rect& r = rects[k];
             for (const auto& [name, polygons] : *scene->occlusionMasks) {
-                QPainterPath cut = path;
+                // The polygons of one mask combine by the even-odd rule, so a
+                // polygon inside another (or the overlap of two) opens a window
+                // in the mask again; the tile stays the outer limit, so a
+                // polygon reaching past it never draws outside the tile.
+                QPainterPath holes;
+                holes.setFillRule(Qt::OddEvenFill);
                 for (const auto& polygon : polygons) {
                     // Points come from downloaded content: a polygon with a
                     // malformed point, or too few to enclose anything, is left
@@ -260,12 +275,10 @@ void StageView::rebuild(const Mapping& mapping, Size bounds, bool gap)
                     }
                     if (!wellFormed)
                         continue;
-                    QPainterPath hole;
-                    hole.addPolygon(shape);
-                    hole.closeSubpath();
-                    cut = cut.subtracted(hole);
+                    holes.addPolygon(shape);
+                    holes.closeSubpath();
                 }
-                masks[name] = toView.map(cut);
+                masks[name] = toView.map(path.subtracted(holes));
             }
         }
         region->mask = masks[""];

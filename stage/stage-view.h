@@ -52,7 +52,8 @@ public:
     static constexpr int supportingLayerCount = 4;
 
     struct Options {
-        // Whether the performer's runtime keeps it on the widgets (no gap region).
+        // Replaces the performer runtime's answer to whether it keeps to the
+        // widgets (no gap region); without it the runtime decides.
         std::function<bool(const std::string& performer)> clipsToWidgets;
     };
 

@@ -1,3 +1,4 @@
+#include "stage/scene-assets.h"
 #include "stage/sprite-frames.h"
 #include "stage/stage-view.h"
 #include "stage/stage-view-window.h"
@@ -7,6 +8,9 @@
 
 #include <QGuiApplication>
 #include <QDir>
+
+#include <functional>
+#include <tuple>
 
 namespace pellowmar {
 namespace {
@@ -36,17 +40,17 @@ struct FakeHost : StageHost {
 
 const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 255, 0), yellow(255, 255, 0), magenta(255, 0, 255);
 
-std::shared_ptr<const SpriteHero> syntheticHero()
+SpriteHero syntheticHeroRecord()
 {
     SpriteHero hero;
-    const auto clip = [&](const std::string& name, QImage image, std::vector<double> anchor) {
+    const auto clip = [&](const std::string& name, QImage image, std::vector<double> anchor, double scale = 1) {
         SpriteClip c;
         c.images = std::make_shared<SpriteFrames>(std::vector<QImage> {std::move(image)});
         c.durations = {1.0};
         hero.clips[name] = c;
         SpriteRegistration r;
         r.anchor = std::move(anchor);
-        r.displayScale = 1;
+        r.displayScale = scale;
         hero.registrations[name] = {r};
     };
     // Anchored off centre at the feet, so that mirroring moves the body.
@@ -58,8 +62,13 @@ std::shared_ptr<const SpriteHero> syntheticHero()
     patch.rect = {0.1, 0.05, 0.3, 0.2};
     patch.states["open"] = std::make_shared<SpriteBitmap>(twoColourImage(4, 4, magenta, magenta));
     hero.patches["door"] = patch;
-    return std::make_shared<const SpriteHero>(std::move(hero));
+    // A small square friend, drawn a fifth of the performer's size.
+    clip("friend", twoColourImage(8, 8, green, green), {0.5, 0.5}, 0.2);
+    clip("stranger", twoColourImage(8, 8, green, green), {0.5, 0.5}, 0.2);
+    return hero;
 }
+
+std::shared_ptr<const SpriteHero> syntheticHero() { return std::make_shared<const SpriteHero>(syntheticHeroRecord()); }
 
 struct ViewFixture : ::testing::Test {
     std::shared_ptr<FakeStageClock> clock = std::make_shared<FakeStageClock>();
@@ -73,15 +82,23 @@ struct ViewFixture : ::testing::Test {
     {
         frame.clip = "walk";
         frame.position = {82, 200};
+        start("synthetic", syntheticHero());
+    }
+
+    // A playing player of the default 2 x 2 stage and its view.
+    void start(const std::string& performer, std::shared_ptr<const SpriteHero> hero,
+        std::shared_ptr<const SceneAssets> assets = nullptr, StageView::Options options = {})
+    {
         SectionChoreography sections;
         sections.frames = [this](int, const RoundStage&) { return frame; };
-        player = std::make_shared<StagePlayer>(DesktopComposition {"synthetic", {2, 2}, {101, 102, 103, 104}},
-            nullptr, HeroMaterials {syntheticHero()}, std::map<std::string, HeroMaterials> {}, clock,
+        view.reset();
+        player = std::make_shared<StagePlayer>(DesktopComposition {performer, {2, 2}, {101, 102, 103, 104}},
+            std::move(assets), HeroMaterials {std::move(hero)}, std::map<std::string, HeroMaterials> {}, clock,
             [sections](const DesktopComposition&, const std::shared_ptr<const SpriteHero>&) {
                 return std::make_shared<SectionChoreography>(sections);
             },
             &timeline);
-        view = StageView::create(player, host);
+        view = StageView::create(player, host, std::move(options));
         player->setPlaying(true, false);
     }
 
@@ -286,6 +303,155 @@ TEST_F(ViewFixture, RenderedPixelsLieWhereThePlanPutsThem)
     }
 }
 
+// A performer whose story has a swappable pair, or whose runtime keeps it to
+// the widgets, is never drawn in the gaps between the tiles; the view's
+// option, when given, overrides the runtime.
+TEST_F(ViewFixture, TheGapRegionFollowsTheStoryAndTheRuntime)
+{
+    struct Case {
+        const char* name;
+        std::string performer;
+        std::function<bool(const std::string&)> override;
+        bool gap;
+    };
+    const Case cases[] = {
+        {"a performer free to roam", "mira", nullptr, true},
+        {"an unknown performer", "synthetic", nullptr, true},
+        {"a story with a pair", "aying", nullptr, false},
+        {"a runtime that clips to the widgets", "yuzu-hanamaki", nullptr, false},
+        {"the runtime overridden to roam", "yuzu-hanamaki", [](const std::string&) { return false; }, true},
+        {"the runtime overridden to clip", "mira", [](const std::string&) { return true; }, false},
+        {"a pair whatever the override", "aying", [](const std::string&) { return false; }, false},
+    };
+    // Crossing from tile 0 to tile 1: picture x 164...180 is the gap.
+    frame.position = {172, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.performer, syntheticHero(), nullptr, {c.override});
+        EXPECT_EQ(view->hasGapRegion(), c.gap);
+        EXPECT_EQ(view->regions().size(), c.gap ? 5u : 4u);
+        EXPECT_EQ(colourAt(host.picture, 172, 100), c.gap ? "red" : "clear");
+        EXPECT_EQ(colourAt(host.picture, 155, 100), "red") << "the tiles show it either way";
+        EXPECT_EQ(colourAt(host.picture, 200, 100), "blue");
+    }
+}
+
+// Tile 0 shows scene 101, whose mask "post" is a tall polygon with a window
+// polygon inside it. Picture coordinates: the post spans x 82...115 and
+// y 33...148, its window x 90...107 and y 66...98; the performer x 58...153
+// (red left of 106, blue right of it) and y 49...144.
+std::shared_ptr<const SceneAssets> maskedAssets()
+{
+    ContentCatalog catalog;
+    for (std::int64_t id : {101, 102, 103, 104}) {
+        WorldScene scene;
+        scene.id = id;
+        catalog.scenes.push_back(scene);
+    }
+    const auto rectangle = [](double x0, double y0, double x1, double y1) {
+        return WorldScene::Polygon {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    };
+    catalog.scenes[0].occlusionMasks = WorldScene::OcclusionMasks {
+        {"post", {rectangle(0.5, 0.2, 0.7, 0.9), rectangle(0.55, 0.4, 0.65, 0.6)}},
+        // Malformed polygons from downloaded content are left out; the rest of
+        // the mask still applies.
+        {"broken", {{{0.5, 0.2}, {0.7}}, {{0.5, 0.2}, {0.7, 0.2}}, rectangle(0.5, 0.2, 0.7, 0.9)}},
+    };
+    return std::make_shared<const SceneAssets>(std::move(catalog), std::filesystem::path());
+}
+
+TEST_F(ViewFixture, OcclusionMasksHideThePerformerInsideTheirPolygons)
+{
+    start("synthetic", syntheticHero(), maskedAssets());
+    struct Case {
+        const char* name;
+        std::map<std::int64_t, std::string> occlusion;
+        std::vector<std::tuple<int, int, std::string>> pixels;
+    };
+    const Case cases[] = {
+        {"no mask", {}, {{70, 100, "red"}, {95, 120, "red"}, {98, 80, "red"}, {110, 120, "blue"}, {130, 120, "blue"}}},
+        {"the post", {{101, "post"}},
+            {{70, 100, "red"}, {95, 120, "clear"}, {110, 120, "clear"}, {130, 120, "blue"},
+                {98, 80, "red"}}}, // the window inside the post opens it again
+        {"a name the scene lacks", {{101, "fence"}}, {{95, 120, "red"}, {110, 120, "blue"}}},
+        {"the mask of another tile's scene", {{102, "post"}}, {{95, 120, "red"}}},
+        {"malformed polygons left out", {{101, "broken"}}, {{70, 100, "red"}, {95, 120, "clear"}, {130, 120, "blue"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.occlusion = c.occlusion;
+        view->render();
+        for (const auto& [x, y, colour] : c.pixels)
+            EXPECT_EQ(colourAt(host.picture, x, y), colour) << x << "," << y;
+    }
+}
+
+// Supporting actors are drawn in the tile of their scene: without the
+// performer only when they say so, with it only where the performer is present
+// (a presence sample inside the tile's current mask), never beyond the fourth,
+// never with a clip the sprites do not list as supporting.
+TEST_F(ViewFixture, SupportingActorsShowWhereTheirRulesAllow)
+{
+    SpriteHero record = syntheticHeroRecord();
+    record.supportingClips = {"friend"};
+    const auto withSamples = [&](std::vector<std::vector<double>> samples) {
+        SpriteHero hero = record;
+        hero.registrations["walk"][0].presenceSamples = std::move(samples);
+        return std::make_shared<const SpriteHero>(std::move(hero));
+    };
+    const auto actor = [](std::int64_t scene, Point at, bool withoutHero, float opacity = 1,
+                           std::string clip = "friend") {
+        return SupportingActor {"a", scene, std::move(clip), 0, at, 1, opacity, withoutHero};
+    };
+    // Tile 1 at stage (260, 260) is picture (260, 84); tile 0 at stage
+    // (40, 300) is picture (40, 44), clear of the performer.
+    struct Case {
+        const char* name;
+        float heroOpacity;
+        std::vector<std::vector<double>> samples;
+        std::vector<SupportingActor> actors;
+        std::vector<std::tuple<int, int, std::string>> pixels;
+        bool tileOneShown;
+    };
+    const Case cases[] = {
+        {"shown without the hero when it says so", 0, {}, {actor(102, {260, 260}, true)},
+            {{260, 84, "green"}, {70, 100, "clear"}}, true},
+        {"not shown without the hero otherwise", 0, {{0.1, 0.5}}, {actor(102, {260, 260}, false)},
+            {{260, 84, "clear"}}, false},
+        {"hidden at opacity 0", 1, {}, {actor(102, {260, 260}, true, 0)}, {{260, 84, "clear"}}, false},
+        {"a clip not listed as supporting", 1, {}, {actor(102, {260, 260}, true, 1, "stranger")},
+            {{260, 84, "clear"}}, false},
+        {"the hero present outside the post", 1, {{0.1, 0.5}}, {actor(101, {40, 300}, false)},
+            {{40, 44, "green"}, {70, 100, "red"}}, false},
+        {"a malformed sample ignored", 1, {{0.1}, {0.1, 0.5}}, {actor(101, {40, 300}, false)}, {{40, 44, "green"}},
+            false},
+        {"the hero's sample behind the post", 1, {{0.4, 0.8}}, {actor(101, {40, 300}, false)}, {{40, 44, "clear"}},
+            false},
+        {"the hero without samples", 1, {}, {actor(101, {40, 300}, false)}, {{40, 44, "clear"}}, false},
+        {"the hero present but invisible", 0, {{0.1, 0.5}}, {actor(101, {40, 300}, false)}, {{40, 44, "clear"}},
+            false},
+        {"at most four actors", 1, {},
+            {actor(102, {200, 260}, true), actor(102, {230, 260}, true), actor(102, {260, 260}, true),
+                actor(102, {290, 260}, true), actor(102, {320, 260}, true)},
+            {{200, 84, "green"}, {230, 84, "green"}, {260, 84, "green"}, {290, 84, "green"}, {320, 84, "clear"}},
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("synthetic", withSamples(c.samples), maskedAssets());
+        frame.opacity = c.heroOpacity;
+        frame.occlusion = {{101, "post"}};
+        frame.supportingActors = c.actors;
+        view->render();
+        for (const auto& [x, y, colour] : c.pixels)
+            EXPECT_EQ(colourAt(host.picture, x, y), colour) << x << "," << y;
+        EXPECT_EQ(!view->regions().at(1)->hidden, c.tileOneShown);
+        if (c.tileOneShown) {
+            EXPECT_EQ(view->actors().at(1)->opacity, 0.0f) << "the performer itself is not drawn there";
+        }
+    }
+}
+
 TEST_F(ViewFixture, TheChangedAreaHoldsEveryPixelThatDiffersFromTheLastPicture)
 {
     frame.effects = {HeroEffect {"spark", {82, 250}, 1, 1, 0}};
@@ -343,10 +509,17 @@ TEST_F(ViewFixture, TheWindowRunsTheLinkOnlyWhileItIsShown)
     ASSERT_TRUE(window.isExposed());
     EXPECT_TRUE(window.view().isLinkRunning());
     EXPECT_FALSE(window.view().regions().empty());
+    // Hiding reaches the view through the window's own expose event.
     window.hide();
-    QCoreApplication::processEvents();
-    window.view().refreshDisplayLink();
+    for (int i = 0; i < 20 && window.view().isLinkRunning(); ++i)
+        QCoreApplication::processEvents();
     EXPECT_FALSE(window.view().isLinkRunning());
+    window.show();
+    for (int i = 0; i < 20 && !window.view().isLinkRunning(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(window.view().isLinkRunning());
+    // The window's frame callback never comes faster than 24 times a second.
+    EXPECT_GE(window.linkInterval().count() * 24, 1000);
 }
 
 } // namespace
