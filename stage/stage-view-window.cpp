@@ -18,9 +18,16 @@ StageViewWindow::StageViewWindow(std::shared_ptr<StagePlayer> player, StageView:
     format.setAlphaBufferSize(8);
     setFormat(format);
     setTitle(QString::fromUtf8(StageView::accessibilityLabel.data(), int(StageView::accessibilityLabel.size())));
+    // Re-armed at each call rather than repeating: a repeating timer catches
+    // up after a late call with an early one, which the view's throttle would
+    // then drop, and the stage would stutter.
     link_.setTimerType(Qt::PreciseTimer);
-    link_.setInterval(1000 / 24);
-    QObject::connect(&link_, &QTimer::timeout, this, [this] { view_->tick(); });
+    link_.setSingleShot(true);
+    link_.setInterval(linkInterval());
+    QObject::connect(&link_, &QTimer::timeout, this, [this] {
+        link_.start();
+        view_->tick();
+    });
     view_ = StageView::create(std::move(player), *this, std::move(options));
 }
 

@@ -1,20 +1,26 @@
 #pragma once
 // The stage view's window: transparent, frameless and click-through, showing
-// each presented picture, redrawing only the area that changed. A precise 24-per-second timer stands in for
-// the display link (the view's own throttle keeps renders at 24 per second at
-// most), and the window's expose state stands in for its occlusion state.
+// each presented picture, redrawing only the area that changed. A precise
+// timer stands in for the display link, and the window's expose state stands
+// in for its occlusion state.
 #include "stage/stage-view.h"
 
 #include <QImage>
 #include <QRasterWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace pellowmar {
 
 class StageViewWindow final : public QRasterWindow, public StageHost {
 public:
+    // The frame callback's period: the shortest whole number of milliseconds
+    // that keeps it at no more than 24 calls per second (1000 / 24 rounded
+    // down would make 24.4).
+    static constexpr std::chrono::milliseconds linkInterval() { return std::chrono::milliseconds((1000 + 23) / 24); }
+
     explicit StageViewWindow(std::shared_ptr<StagePlayer> player, StageView::Options options = {});
     ~StageViewWindow() override;
 

@@ -1,6 +1,7 @@
 // The stage window on a real X11 desktop with a compositor: what lies under
-// its transparent parts shows through, the performer is drawn over it, and
-// clicks pass through to the window below.
+// its transparent parts shows through, the performer is drawn over it, clicks
+// pass through to the window below, and the link follows the window's
+// mapping as the X server reports it.
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
 #include "stage/sprite-frames.h"
@@ -138,6 +139,30 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     EXPECT_TRUE(eventuallyProcessingEvents([&] { return backdrop.presses > 0; })) << "the click did not pass through the stage";
+
+    // Taken off the screen by another client, the window learns it only from
+    // the X server: its expose event stops the link, and mapping it again
+    // starts the link and draws the performer at once.
+    ASSERT_TRUE(stage.view().isLinkRunning());
+    const auto xdo = [&](const char* command) {
+        QProcess process;
+        process.start("xdotool", {command, QString::number(stage.winId())});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdo("windowunmap"));
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return !stage.view().isLinkRunning(); }))
+        << "the link kept running in an unmapped window";
+    EXPECT_TRUE(stage.isVisible()) << "only the X server knows";
+    ASSERT_TRUE(xdo("windowmap"));
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return stage.view().isLinkRunning(); }));
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 344, 344).toImage();
+        return count(performerColour) > 100;
+    })) << "the performer did not show again";
+
+    // Hidden by the program itself: the same path through the expose event.
+    stage.hide();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return !stage.view().isLinkRunning(); }));
 }
 
 } // namespace
