@@ -4,8 +4,10 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace pellowmar {
 
@@ -28,7 +30,11 @@ public:
                 },
                 Qt::QueuedConnection);
         });
-        timer_->start(static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000)));
+        // QTimer counts whole milliseconds in an int: a longer or undefined
+        // delay would overflow it.
+        const double milliseconds = std::ceil(seconds * 1000);
+        timer_->start(milliseconds >= 0 ? static_cast<int>(std::min(milliseconds, double(std::numeric_limits<int>::max())))
+                                        : 0);
     }
     ~QtStageTimer() override
     {

@@ -99,7 +99,7 @@ void StagePlayer::update()
         const double span = roundDuration() + (exitsOffstage_ ? restInterval_ : 0);
         if (auto t = timeUntilNextRound(); t && span > 0) {
             std::weak_ptr<StagePlayer*> weak = self_;
-            restTimer_ = clock_->scheduleOnce(std::max(*t + 0.01, 0.05), [weak] {
+            restTimer_ = clock_->scheduleOnce(std::clamp(*t + 0.01, 0.05, maxRestTimerDelay), [weak] {
                 if (auto self = weak.lock(); self && *self)
                     (*self)->update();
             });

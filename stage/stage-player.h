@@ -32,6 +32,10 @@ public:
     // A round longer than this many advances per update() is caught up over
     // later calls, so one call after a very long stretch stays cheap.
     static constexpr int maxAdvancesPerUpdate = 1000;
+    // The rest timer is never armed for longer than this; a longer rest is
+    // re-armed for the remainder when it fires. Timers of the platform take
+    // whole milliseconds in an int, and a rest may be very long.
+    static constexpr double maxRestTimerDelay = 24 * 60 * 60;
 
     StagePlayer(DesktopComposition composition, std::shared_ptr<const SceneAssets> assets, HeroMaterials materials,
         std::map<std::string, HeroMaterials> cast, std::shared_ptr<StageClock> clock, ChoreographyFactory factory,
@@ -81,6 +85,8 @@ public:
     void setSuspended(bool suspended);
     // Views are held weakly; released views are dropped at the next register.
     void registerView(std::weak_ptr<StagePlayerView> view);
+    // Registered views, released ones not yet dropped included.
+    std::size_t viewCount() const { return views_.size(); }
 
 private:
     struct Window {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace pellowmar {
 namespace {
 
@@ -113,6 +116,25 @@ TEST_F(PlayerFixture, RoundsWithARestEnterPlayExitAndRest)
     EXPECT_FALSE(player->hasRestTimer());
 }
 
+TEST_F(PlayerFixture, AVeryLongRestArmsTheTimerForADayAtATime)
+{
+    for (const double rest : {3 * 86400.0, 1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(rest);
+        player = make(composition());
+        player->setRestInterval(rest);
+        player->restartRound();
+        player->setPlaying(true, false);
+        advance(planEnd);
+        ASSERT_TRUE(player->isResting());
+        EXPECT_EQ(*clock->armedDelay(), StagePlayer::maxRestTimerDelay);
+        // Firing early only re-arms for what is left of the rest.
+        clock->fireArmed();
+        EXPECT_TRUE(player->isResting());
+        EXPECT_EQ(player->round(), 0);
+        EXPECT_EQ(*clock->armedDelay(), std::min(rest - 86400 + 0.01, StagePlayer::maxRestTimerDelay));
+    }
+}
+
 TEST_F(PlayerFixture, ChangingTheRestIntervalTakesEffectAtTheNextRound)
 {
     player->setPlaying(true, false);
@@ -215,22 +237,52 @@ TEST_F(PlayerFixture, SetStageStartsAFreshRoundOnTheNewGeometry)
     EXPECT_EQ(player->geometry(), defaultStageGeometry({2, 2}));
 }
 
+// Counts its wake-ups in a counter that outlives it; may register another
+// view or release one while woken.
 struct CountingView : StagePlayerView {
-    int refreshes = 0;
-    void refreshDisplayLink() override { ++refreshes; }
+    std::shared_ptr<int> refreshes = std::make_shared<int>(0);
+    std::function<void()> onRefresh;
+    void refreshDisplayLink() override
+    {
+        ++*refreshes;
+        if (onRefresh)
+            onRefresh();
+    }
 };
 
-TEST_F(PlayerFixture, ViewsAreWokenWeaklyAndReleasedOnesDropped)
+TEST_F(PlayerFixture, ReleasedViewsAreDroppedAndNeverWoken)
 {
     auto first = std::make_shared<CountingView>();
     auto second = std::make_shared<CountingView>();
     player->registerView(first);
     player->registerView(second);
-    std::weak_ptr<CountingView> gone = first;
+    EXPECT_EQ(player->viewCount(), 2u);
+    const std::shared_ptr<int> firstWoken = first->refreshes;
     first.reset();
     player->update();
-    EXPECT_TRUE(gone.expired()) << "the player must not keep a view alive";
-    EXPECT_EQ(second->refreshes, 1);
+    EXPECT_EQ(*firstWoken, 0);
+    EXPECT_EQ(*second->refreshes, 1);
+    EXPECT_EQ(player->viewCount(), 2u) << "dropped at the next registration, not before";
+    auto third = std::make_shared<CountingView>();
+    player->registerView(third);
+    EXPECT_EQ(player->viewCount(), 2u);
+
+    // A view that, while being woken, registers a new view and releases the
+    // one after it: the released view is not woken, the new one not yet.
+    auto fourth = std::make_shared<CountingView>();
+    const std::shared_ptr<int> thirdWoken = third->refreshes;
+    second->onRefresh = [&] {
+        player->registerView(fourth);
+        third.reset();
+    };
+    player->update();
+    EXPECT_EQ(*second->refreshes, 2);
+    EXPECT_EQ(*thirdWoken, 0);
+    EXPECT_EQ(*fourth->refreshes, 0);
+    second->onRefresh = nullptr;
+    player->update();
+    EXPECT_EQ(*fourth->refreshes, 1);
+    EXPECT_EQ(player->viewCount(), 3u) << "the released view is still listed until the next registration";
 }
 
 TEST(StageGeometryConstruction, DefaultGridAndMeasuredFrames)
