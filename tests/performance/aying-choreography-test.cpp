@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace pellowmar {
 namespace {
@@ -142,16 +143,33 @@ TEST(AyingStage, exchangedOnlyWithThePairSwapped)
 
 // --- primitives -------------------------------------------------------------------
 
-TEST(AyingPrimitives, laundryFollowsTheEntryStart)
+// The laundry patch cycles every 0.5 s of round time (none, "gust", none,
+// "lull") by the start of each entry, over whatever the hero does: the 32 steps
+// of the entrance, then the borrowing, whose door opens at its frame 12.
+TEST(AyingRound, laundryFollowsTheEntryStartOnThePlan)
 {
-    const std::vector<std::pair<double, std::optional<std::string>>> cases {
-        {0.4, std::nullopt}, {0.6, "gust"}, {1.2, std::nullopt}, {1.6, "lull"}, {2.0, std::nullopt}};
-    for (const auto& [start, state] : cases) {
-        AyingChoreography::Patches patches {{"laundry", "gust"}, {"shrine_door", "open"}};
-        AyingChoreography::applyLaundry(patches, start);
-        EXPECT_EQ(patches.count("laundry") ? std::optional<std::string>(patches.at("laundry")) : std::nullopt, state)
-            << start;
-        EXPECT_EQ(patches.at("shrine_door"), "open");
+    const auto hero = ayingHero().build();
+    const RoundPlan plan = buildRoundPlan(AyingChoreography(hero), ayingCast(storyOrder), gridGeometry(2, 3), hero);
+    const std::vector<std::tuple<std::size_t, std::optional<std::string>, std::optional<std::string>>> rows {
+        {11, std::nullopt, std::nullopt}, // 0.458 s, entering
+        {13, "gust", std::nullopt},       // 0.542 s
+        {23, "gust", std::nullopt},       // 0.958 s
+        {25, std::nullopt, std::nullopt}, // 1.042 s
+        {37, "lull", std::nullopt},       // 1.542 s, borrowing
+        {44, "lull", "open"},             // 1.833 s, the shrine door open
+        {49, std::nullopt, "open"},       // 2.042 s
+        {61, "gust", "open"},             // 2.542 s
+    };
+    ASSERT_GT(plan.entries.size(), 61u);
+    const auto state = [](const HeroFrame& frame, const std::string& patch) {
+        const auto found = frame.patches.find(patch);
+        return found == frame.patches.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    for (const auto& [index, laundry, door] : rows) {
+        const RoundPlan::Entry& entry = plan.entries[index];
+        EXPECT_NEAR(entry.start, index / 24.0, 1e-9);
+        EXPECT_EQ(state(frameOf(entry), "laundry"), laundry) << index;
+        EXPECT_EQ(state(frameOf(entry), "shrine_door"), door) << index;
     }
 }
 
@@ -175,36 +193,46 @@ TEST(AyingPrimitives, slotAtPoint)
 
 TEST(AyingPrimitives, walkStepsAndCycle)
 {
-    const auto hero = ayingHero().build();
+    // Each step of the lit walk shifted by its own frame: frame k by
+    // ((k + 1) / 100, 2 / 100) slot sides, that is (k + 1, -2) points here.
+    FakeHeroBuilder builder = ayingHero();
+    builder.clip("walk_lit", 12, [](int k) { return test::ayingRegistration(0.01 * (k + 1), 0.02); });
+    const auto hero = builder.build();
     const AyingChoreography choreography(hero);
     const auto stage = stageFor(gridGeometry(2, 3, 100, 0), storyOrder, hero);
-    RoundPlanBuilder builder;
+    RoundPlanBuilder plan;
 
     // 0.014 sides per tick: 0.3 sides take 21 steps (21.43 rounded).
-    choreography.walk(*stage, builder, true, "a", {10, 140}, {40, 140});
-    ASSERT_EQ(builder.entries.size(), 21u);
-    EXPECT_EQ(builder.facing, 1);
-    EXPECT_EQ(frameOf(builder.entries.back()).position, (Point {40, 140}));
-    EXPECT_EQ(frameOf(builder.entries.back()).frame, 20 % 12);
+    choreography.walk(*stage, plan, true, "a", {10, 140}, {40, 140});
+    ASSERT_EQ(plan.entries.size(), 21u);
+    EXPECT_EQ(plan.facing, 1);
+    const HeroFrame first = frameOf(plan.entries.front());
+    EXPECT_EQ(first.frame, 0);
+    EXPECT_NEAR(first.position.x, 12.428571, 1e-6); // 10 + 30 / 21, shifted by 1
+    EXPECT_NEAR(first.position.y, 138, 1e-9);
+    EXPECT_EQ(frameOf(plan.entries.back()).frame, 8); // step 21 shows frame 20 mod 12
+    EXPECT_EQ(frameOf(plan.entries.back()).position, (Point {49, 138}));
 
     // Too short, or purely vertical: nothing, and the facing stays.
-    builder.facing = -1;
-    choreography.walk(*stage, builder, true, "a", {40, 140}, {40.6, 150});
-    EXPECT_EQ(builder.entries.size(), 21u);
-    EXPECT_EQ(builder.facing, -1);
+    plan.facing = -1;
+    choreography.walk(*stage, plan, true, "a", {40, 140}, {40.6, 150});
+    EXPECT_EQ(plan.entries.size(), 21u);
+    EXPECT_EQ(plan.facing, -1);
 
-    // The same clip continues its cycle; going left mirrors the steps.
-    choreography.walk(*stage, builder, true, "b", {40, 140}, {39, 140});
-    ASSERT_EQ(builder.entries.size(), 22u);
-    const HeroFrame next = frameOf(builder.entries.back());
-    EXPECT_EQ(next.frame, 21 % 12);
+    // The same clip continues its cycle; going left mirrors the steps and
+    // their shift.
+    choreography.walk(*stage, plan, true, "b", {40, 140}, {39, 140});
+    ASSERT_EQ(plan.entries.size(), 22u);
+    const HeroFrame next = frameOf(plan.entries.back());
+    EXPECT_EQ(next.frame, 9);
     EXPECT_EQ(next.scale, (Size {-1, 1}));
+    EXPECT_EQ(next.position, (Point {29, 138}));
 
     // The other clip starts at frame 0.
-    choreography.walk(*stage, builder, false, "c", {39, 140}, {40, 140});
-    EXPECT_EQ(frameOf(builder.entries.back()).frame, 0);
-    EXPECT_EQ(builder.entries.back().phase.kind, MotionPhase::Kind::cruise);
-    EXPECT_EQ(frameOf(builder.entries.back()).occlusion, AyingChoreography::baseOcclusion());
+    choreography.walk(*stage, plan, false, "c", {39, 140}, {40, 140});
+    EXPECT_EQ(frameOf(plan.entries.back()).frame, 0);
+    EXPECT_EQ(plan.entries.back().phase.kind, MotionPhase::Kind::cruise);
+    EXPECT_EQ(frameOf(plan.entries.back()).occlusion, AyingChoreography::baseOcclusion());
 }
 
 TEST(AyingPrimitives, walkTowardCrossesCellEdgesOnTheFloorLines)
