@@ -31,13 +31,13 @@ std::vector<DisplayInfo> FakeWindowSystem::displays() const
 QImage FakeWindowSystem::capture(const DisplayInfo& display) const
 {
     failIfAsked("capture");
-    const int width = int(std::lround(display.frame.width() * pixelsPerPoint));
-    const int height = int(std::lround(display.frame.height() * pixelsPerPoint));
+    const int width = int(std::lround(display.frame.width() * display.scale));
+    const int height = int(std::lround(display.frame.height() * display.scale));
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(background);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(pixelsPerPoint, pixelsPerPoint);
+    painter.scale(display.scale, display.scale);
     painter.translate(-display.frame.x(), -display.frame.y());
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (it->picture.isNull() || !it->info.bounds)

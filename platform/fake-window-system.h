@@ -21,7 +21,6 @@ public:
     // Front to back, as windows() reports them.
     std::vector<Window> stack;
     std::vector<DisplayInfo> screens {DisplayInfo {1, Rect(0, 0, 1920, 1080)}};
-    double pixelsPerPoint = 1;
     QColor background {40, 44, 52};
     bool captureAllowed = true;
     // Requests named here fail with WindowSystemError: "windows", "displays", "capture".

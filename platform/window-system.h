@@ -3,6 +3,9 @@
 // their owners, bounds, layer and opacity; the displays; and one screenshot per
 // display. The X11 implementation and the test fake both sit behind this, so
 // nothing above platform/ sees an X type.
+//
+// Every rectangle is in points, as the programs that made the windows laid
+// them out (display-scale.h); only screenshots are in the display's pixels.
 #include "base/error.h"
 #include "base/geometry.h"
 
@@ -24,7 +27,10 @@ struct WindowInfo {
     std::uint32_t windowID = 0;
     std::optional<std::int32_t> ownerPID;
     std::string windowClass; // the class half of WM_CLASS
-    std::optional<Rect> bounds; // global screen points, y down
+    // Global screen points, y down. A window the window manager framed counts
+    // with its frame: its title bar hides what lies under it as much as the
+    // window does.
+    std::optional<Rect> bounds;
     std::optional<int> layer;
     std::optional<double> alpha; // absent means fully opaque
     bool operator==(const WindowInfo&) const = default;
@@ -33,6 +39,7 @@ struct WindowInfo {
 struct DisplayInfo {
     std::uint32_t displayID = 0;
     Rect frame; // global screen points, y down
+    double scale = 1; // pixels per point of the display's screenshots
     bool operator==(const DisplayInfo&) const = default;
 };
 
@@ -55,7 +62,8 @@ public:
     virtual std::vector<WindowInfo> windows() const = 0;
     // The displays in their server order; never empty. Throws WindowSystemError.
     virtual std::vector<DisplayInfo> displays() const = 0;
-    // The display's contents at its native pixel size. Throws WindowSystemError.
+    // The display's contents at its native pixel size, `scale` pixels per
+    // point. Throws WindowSystemError.
     virtual QImage capture(const DisplayInfo& display) const = 0;
     // Whether the session lets us read the screen at all.
     virtual bool screenCaptureAllowed() const = 0;

@@ -1,5 +1,7 @@
 #include "platform/x11-window-system.h"
 
+#include "platform/display-scale.h"
+
 #include <QImage>
 
 #include <xcb/randr.h>
@@ -64,7 +66,7 @@ public:
     {
         const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "WM_CLASS",
             "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_BELOW",
-            "_NET_WM_WINDOW_OPACITY"};
+            "_NET_WM_WINDOW_OPACITY", "_NET_FRAME_EXTENTS", "RESOURCE_MANAGER"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (std::size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(names[i])), names[i]);
@@ -80,17 +82,51 @@ public:
     bool screenCaptureAllowed() const override { return true; }
 
 private:
-    enum Atom { clientListStacking, clientList, wmPid, wmClass, windowType, typeDesktop, wmState, stateBelow, opacity };
+    enum Atom {
+        clientListStacking,
+        clientList,
+        wmPid,
+        wmClass,
+        windowType,
+        typeDesktop,
+        wmState,
+        stateBelow,
+        opacity,
+        frameExtents,
+        resourceManager,
+        atomCount
+    };
+
+    // A display as the window server has it: its area in pixels, and how many
+    // of them make a point.
+    struct Monitor {
+        std::uint32_t id = 0;
+        Rect pixels;
+        double scale = 1;
+    };
 
     std::vector<std::uint32_t> listProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
     std::optional<xcb_window_t> clientIn(xcb_window_t window, const std::unordered_set<xcb_window_t>& clients,
         int depth) const;
-    WindowInfo describe(xcb_window_t client, xcb_window_t topLevel) const;
+    std::optional<Rect> pixelBounds(xcb_window_t client, xcb_window_t topLevel) const;
+    WindowInfo describe(xcb_window_t client, xcb_window_t topLevel, const std::vector<Monitor>& monitors) const;
+    std::vector<Monitor> monitors() const;
+    std::optional<std::string> resource(std::string_view name) const;
+    std::string atomName(xcb_atom_t atom) const;
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
-    xcb_atom_t atoms_[9] {};
+    xcb_atom_t atoms_[atomCount] {};
 };
+
+// Points are laid out per display as Qt lays them out: a display keeps its
+// top-left corner where the window server has it, and from there every point
+// spans `scale` pixels.
+Rect toPoints(const Rect& pixels, const Rect& display, double scale)
+{
+    return Rect(display.x() + (pixels.x() - display.x()) / scale, display.y() + (pixels.y() - display.y()) / scale,
+        pixels.width() / scale, pixels.height() / scale);
+}
 
 std::vector<std::uint32_t> X11WindowSystem::listProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
 {
@@ -121,17 +157,40 @@ std::optional<xcb_window_t> X11WindowSystem::clientIn(
     return std::nullopt;
 }
 
-WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel) const
+// The client's place in pixels; for a window the window manager framed, the
+// frame's: the frame extents it announces around the client, or else the frame
+// window it put the client in.
+std::optional<Rect> X11WindowSystem::pixelBounds(xcb_window_t client, xcb_window_t topLevel) const
+{
+    // left, right, top, bottom
+    const auto extents = listProperty(client, atoms_[frameExtents], XCB_ATOM_CARDINAL);
+    const bool announced = extents.size() == 4;
+    const xcb_window_t measured = announced ? client : topLevel;
+    auto geometry = takeIfPresent<xcb_get_geometry_reply_t>(connection_, xcb_get_geometry_reply,
+        xcb_get_geometry(connection_, measured));
+    auto origin = takeIfPresent<xcb_translate_coordinates_reply_t>(connection_, xcb_translate_coordinates_reply,
+        xcb_translate_coordinates(connection_, measured, screen_->root, 0, 0));
+    if (!geometry || !origin)
+        return std::nullopt;
+    const Rect bounds(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    if (!announced)
+        return bounds;
+    return Rect(bounds.x() - extents[0], bounds.y() - extents[2], bounds.width() + extents[0] + extents[1],
+        bounds.height() + extents[2] + extents[3]);
+}
+
+WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel, const std::vector<Monitor>& monitors) const
 {
     WindowInfo info;
     info.windowID = client;
     info.layer = normalWindowLayer;
-    auto geometry = takeIfPresent<xcb_get_geometry_reply_t>(connection_, xcb_get_geometry_reply,
-        xcb_get_geometry(connection_, client));
-    auto origin = takeIfPresent<xcb_translate_coordinates_reply_t>(connection_, xcb_translate_coordinates_reply,
-        xcb_translate_coordinates(connection_, client, screen_->root, 0, 0));
-    if (geometry && origin)
-        info.bounds = Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    if (const auto pixels = pixelBounds(client, topLevel)) {
+        // In the points of the display that holds the window's middle.
+        const auto home = std::find_if(monitors.begin(), monitors.end(),
+            [&](const Monitor& monitor) { return monitor.pixels.contains(pixels->centre()); });
+        const Monitor& monitor = home != monitors.end() ? *home : monitors.front();
+        info.bounds = toPoints(*pixels, monitor.pixels, monitor.scale);
+    }
 
     if (auto pid = listProperty(client, atoms_[wmPid], XCB_ATOM_CARDINAL); !pid.empty())
         info.ownerPID = std::int32_t(pid.front());
@@ -185,6 +244,7 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
     for (int i = 0; i < count; ++i)
         cookies.push_back(xcb_get_window_attributes(connection_, children[i]));
 
+    const std::vector<Monitor> screens = monitors();
     std::vector<WindowInfo> list;
     for (int i = count - 1; i >= 0; --i) {
         auto attributes = takeIfPresent<xcb_get_window_attributes_reply_t>(connection_, xcb_get_window_attributes_reply,
@@ -193,16 +253,39 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
             || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         if (auto client = clientIn(children[i], clients, 2))
-            list.push_back(describe(*client, children[i]));
+            list.push_back(describe(*client, children[i], screens));
         else if (attributes->override_redirect)
-            list.push_back(describe(children[i], children[i]));
+            list.push_back(describe(children[i], children[i], screens));
     }
     return list;
 }
 
-std::vector<DisplayInfo> X11WindowSystem::displays() const
+std::optional<std::string> X11WindowSystem::resource(std::string_view name) const
 {
-    std::vector<DisplayInfo> list;
+    auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply,
+        xcb_get_property(connection_, 0, screen_->root, atoms_[resourceManager], XCB_ATOM_STRING, 0, 1 << 20));
+    if (!reply || reply->format != 8)
+        return std::nullopt;
+    const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+        std::size_t(xcb_get_property_value_length(reply.get())));
+    return xResourceValue(text, name);
+}
+
+std::string X11WindowSystem::atomName(xcb_atom_t atom) const
+{
+    auto reply = takeIfPresent<xcb_get_atom_name_reply_t>(connection_, xcb_get_atom_name_reply,
+        xcb_get_atom_name(connection_, atom));
+    if (!reply)
+        return {};
+    return std::string(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get())));
+}
+
+std::vector<X11WindowSystem::Monitor> X11WindowSystem::monitors() const
+{
+    // Asked afresh every time: the desktop's settings may change the scale
+    // while we run.
+    const auto settings = DisplayScaleSettings::fromEnvironment(resource("Xft.dpi"));
+    std::vector<Monitor> list;
     const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
     if (randr && randr->present) {
         auto version = takeIfPresent<xcb_randr_query_version_reply_t>(connection_, xcb_randr_query_version_reply,
@@ -211,17 +294,29 @@ std::vector<DisplayInfo> X11WindowSystem::displays() const
             auto monitors = take<xcb_randr_get_monitors_reply_t>(connection_, xcb_randr_get_monitors_reply,
                 xcb_randr_get_monitors(connection_, screen_->root, 1), "RandR GetMonitors");
             for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it))
-                list.push_back({it.data->name, Rect(it.data->x, it.data->y, it.data->width, it.data->height)});
+                list.push_back({it.data->name, Rect(it.data->x, it.data->y, it.data->width, it.data->height),
+                    displayScale(settings, atomName(it.data->name), list.size())});
         }
     }
     if (list.empty())
-        list.push_back({screen_->root, Rect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels)});
+        list.push_back({screen_->root, Rect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels),
+            displayScale(settings, "screen", 0)});
+    return list;
+}
+
+std::vector<DisplayInfo> X11WindowSystem::displays() const
+{
+    std::vector<DisplayInfo> list;
+    for (const Monitor& monitor : monitors())
+        list.push_back({monitor.id, toPoints(monitor.pixels, monitor.pixels, monitor.scale), monitor.scale});
     return list;
 }
 
 QImage X11WindowSystem::capture(const DisplayInfo& display) const
 {
-    const Rect& frame = display.frame;
+    // Back from points to the display's pixels, its corner being where it was.
+    const Rect frame(display.frame.x(), display.frame.y(), std::round(display.frame.width() * display.scale),
+        std::round(display.frame.height() * display.scale));
     auto image = take<xcb_get_image_reply_t>(connection_, xcb_get_image_reply,
         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(frame.x()),
             std::int16_t(frame.y()), std::uint16_t(frame.width()), std::uint16_t(frame.height()), ~0u),

@@ -1,11 +1,13 @@
 // The locator on a real X11 desktop with our widget host showing real tiles:
-// arrangements located with their order and frames, other programs' windows
-// covering tiles or not, widgets of a size no widget has, and widgets spread
-// over two displays.
+// arrangements located with their order and frames, at one, one and a half and
+// two pixels a point; other programs' windows, or only their title bars,
+// covering tiles or not; and widgets spread over two displays.
 #include "detection/gallery-alignment-error.h"
 #include "detection/gallery-locator.h"
+#include "detection/publication-lookups.h"
 #include "detection-test-support.h"
 #include "platform/x11-window-system.h"
+#include "store/widget-receipt.h"
 #include "private-x-server.h"
 #include "tests/store/store-fixture.h"
 #include "widget-host-desktop.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <ostream>
 #include <sys/uio.h>
 
 namespace pellowmar {
@@ -276,35 +279,106 @@ TEST_F(GalleryLocatorDisplay, OtherWindowsCoverTilesOnlyWhenOpaqueEnoughAndReall
     }
 }
 
-TEST_F(GalleryLocatorDisplay, WidgetsOfASizeNoWidgetHasAreIgnored)
-{
-    // The host's own families both lie within the widget sizes; a host drawing
-    // at another scale makes windows outside them: 344 points at twice the
-    // size is 688, 164 at 0.6 is 98.
-    test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
-    const auto widgets = test::gridPlacements({0, 1}, 2, test::smallWidgetSide, Point {100, 100});
-    desktop.startHost(display, widgets);
-    desktop.startHost(display, {{3, test::largeWidgetSide, Point {500, 40}}}, {{"QT_SCALE_FACTOR", "2"}});
-    desktop.startHost(display, {{2, test::smallWidgetSide, Point {300, 1000}}}, {{"QT_SCALE_FACTOR", "0.6"}});
-    // The large one still shows its slot; it is left out for its size alone.
-    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
-    ASSERT_EQ(test::waitForWidgets(*windowSystem, {{3, 688, Point {1000, 80}}}), "") << desktop.hostLogs();
-    ASSERT_TRUE(test::eventually([&] {
-        for (const WindowInfo& window : windowSystem->windows())
-            if (window.windowClass == widgetHostWindowClass && window.bounds == Rect(180, 600, 98, 98))
-                return true;
-        return false;
-    })) << desktop.hostLogs();
+// A window of another program that the window manager frames with a title bar
+// and borders, as most windows a person has open.
+class FramedWindow {
+public:
+    explicit FramedWindow(const Rect& client)
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(connection_);
+        const std::uint32_t background = 0x60a030;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, std::int16_t(client.x()),
+            std::int16_t(client.y()), std::uint16_t(client.width()), std::uint16_t(client.height()), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        static constexpr char wmClass[] = "editor\0Editor";
+        xcb_change_property(
+            connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+        std::uint32_t hints[18] = {1 | 2 | 4 | 8};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+        requested_ = client.origin;
+    }
+    ~FramedWindow() { xcb_disconnect(connection_); }
+    FramedWindow(const FramedWindow&) = delete;
+    FramedWindow& operator=(const FramedWindow&) = delete;
 
+    // The client area alone, as the window server has it.
+    Rect client() const
+    {
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr);
+        const Rect area = geometry && origin ? Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height) : Rect();
+        std::free(geometry);
+        std::free(origin);
+        return area;
+    }
+    // Where the window list has the window, once it is listed.
+    std::optional<Rect> listed(const WindowSystem& windowSystem) const
+    {
+        for (const WindowInfo& info : windowSystem.windows())
+            if (info.windowID == window_)
+                return info.bounds;
+        return std::nullopt;
+    }
+    // Moves the frame's top-left corner to `corner`. Window managers read a
+    // requested place as the client's or the frame's, so the request is
+    // corrected by what it did until the frame stands there.
+    bool moveFrameTo(const WindowSystem& windowSystem, Point corner)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto frame = listed(windowSystem);
+            if (!frame)
+                return false;
+            if (frame->origin == corner)
+                return true;
+            requested_ = requested_ + (corner - frame->origin);
+            const std::uint32_t place[] = {std::uint32_t(std::int32_t(requested_.x)), std::uint32_t(std::int32_t(requested_.y))};
+            xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+            xcb_flush(connection_);
+            test::eventually([&] { return listed(windowSystem) != frame; }, std::chrono::seconds(5));
+        }
+        return listed(windowSystem) && listed(windowSystem)->origin == corner;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    Point requested_;
+};
+
+TEST_F(GalleryLocatorDisplay, ATitleBarAloneCoversATile)
+{
+    test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
+    const auto widgets = test::gridPlacements({0, 1, 2, 3}, 2, test::smallWidgetSide, Point {400, 300});
+    desktop.startHost(display, widgets);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
     const GalleryLocator locator(*windowSystem);
-    std::set<std::uint32_t> rightSize;
-    for (const WindowInfo& window : windowSystem->windows())
-        if (window.windowClass == widgetHostWindowClass && window.bounds->width() == test::smallWidgetSide)
-            rightSize.insert(window.windowID);
-    EXPECT_EQ(rightSize.size(), 2u);
-    EXPECT_EQ(locator.windowState({}).hostWindows, rightSize);
-    EXPECT_EQ(locateFailure(locator, {2, 2}, slotsUpTo(4)),
-        GalleryAlignmentError::Case(GalleryAlignmentError::Missing {{2, 3}}));
+    const auto tiles = locator.locate({2, 2}, slotsUpTo(4), std::nullopt).grid.tiles;
+
+    // Away from the tiles: the window list has the frame, title bar included.
+    FramedWindow window(Rect(1200, 700, 200, 120));
+    std::optional<Rect> frame;
+    ASSERT_TRUE(test::eventually([&] { return (frame = window.listed(*windowSystem)) && frame->height() > 120; }))
+        << "the window manager framed no title bar";
+    const Rect client = window.client();
+    EXPECT_TRUE(frame->contains(client));
+    const double titleBar = client.y() - frame->y();
+    ASSERT_GT(titleBar, 4);
+    EXPECT_FALSE(locator.windowState(tiles).covered);
+
+    // Below the bottom-left tile, so that only its title bar reaches over it.
+    const Rect& tile = widgets[2].bounds();
+    const double overlap = std::floor(titleBar / 2);
+    ASSERT_TRUE(window.moveFrameTo(*windowSystem, Point {tile.x(), tile.maxY() - overlap}));
+    EXPECT_GE(window.client().y(), tile.maxY());
+    EXPECT_TRUE(locator.windowState(tiles).covered);
 }
 
 // Splits the screen of `display` into a left and a right monitor of `width`
@@ -397,6 +471,133 @@ TEST_F(GalleryLocatorTwoDisplays, WidgetsOnBothDisplaysAreRefused)
     EXPECT_EQ(locateFailure(GalleryLocator(*windowSystem), {2, 2}, slotsUpTo(4)),
         GalleryAlignmentError::Case(GalleryAlignmentError::Displays {2}));
 }
+
+// The settings of a desktop drawn at a scale: the X resource every program of
+// the session reads for it.
+void setXftDpi(const std::string& display, int dpi)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::string resources = "Xft.antialias:\t1\nXft.dpi:\t" + std::to_string(dpi) + "\n";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, internAtom(connection, "RESOURCE_MANAGER"),
+        XCB_ATOM_STRING, 8, std::uint32_t(resources.size()), resources.data());
+    xcb_flush(connection);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
+// The widget host's windows as the window server has them, in its pixels.
+std::vector<Rect> hostWindowPixels(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::vector<Rect> found;
+    auto* list = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, root, internAtom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        nullptr);
+    const auto* windows = list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
+    for (int i = 0; list && i < xcb_get_property_value_length(list) / 4; ++i) {
+        auto* wmClass = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        const std::string classes = wmClass ? std::string(static_cast<const char*>(xcb_get_property_value(wmClass)),
+                                                  std::size_t(xcb_get_property_value_length(wmClass)))
+                                            : std::string();
+        std::free(wmClass);
+        if (classes.find(widgetHostWindowClass) == std::string::npos)
+            continue;
+        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windows[i]), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, windows[i], root, 0, 0), nullptr);
+        if (geometry && origin)
+            found.push_back(Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
+        std::free(geometry);
+        std::free(origin);
+    }
+    std::free(list);
+    xcb_disconnect(connection);
+    return found;
+}
+
+struct ScaleCase {
+    const char* name;
+    double scale; // device pixels per point
+    int dpi; // the session's Xft.dpi
+};
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+// A desktop of 1920 x 1080 points drawn at a scale: the widget host lays its
+// windows out in points, the window server counts pixels.
+class GalleryLocatorAtScale : public ::testing::TestWithParam<ScaleCase> {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+    void SetUp() override
+    {
+        const double scale = GetParam().scale;
+        server = test::PrivateXServer::start(
+            {std::to_string(int(1920 * scale)) + "x" + std::to_string(int(1080 * scale)) + "x24", true});
+        setXftDpi(server->display(), GetParam().dpi);
+        windowSystem = openX11WindowSystem(server->display());
+    }
+    void TearDown() override
+    {
+        desktop.reset();
+        windowSystem.reset();
+        server.reset();
+    }
+
+    std::unique_ptr<test::PrivateXServer> server;
+    std::unique_ptr<WindowSystem> windowSystem;
+    std::unique_ptr<test::WidgetHostDesktop> desktop;
+};
+
+TEST_P(GalleryLocatorAtScale, LocatesArrangementsInPointsAndAgreesWithTheReceipts)
+{
+    const double scale = GetParam().scale;
+    const auto displays = windowSystem->displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays.front().frame, Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(displays.front().scale, scale);
+
+    const Arrangement arrangements[] = {
+        {"2x2 large", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}},
+        {"3x3 small", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}},
+    };
+    for (const Arrangement& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.name);
+        desktop.reset();
+        desktop = std::make_unique<test::WidgetHostDesktop>(test::publicationOn(arrangement.grid));
+        const auto widgets = test::gridPlacements(
+            arrangement.slotsInPlaces, int(arrangement.grid.columns), arrangement.side, Point {260, 70});
+        desktop->startHost(server->display(), widgets);
+        ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop->hostLogs();
+
+        const auto located = GalleryLocator(*windowSystem)
+                                 .locate(arrangement.grid, slotsUpTo(arrangement.grid.cellCount()), desktop->references());
+        EXPECT_EQ(located.grid.identityOrder,
+            std::vector<std::int64_t>(arrangement.slotsInPlaces.begin(), arrangement.slotsInPlaces.end()));
+        // Each tile's frame is its host window's place in pixels over the scale.
+        std::vector<Rect> expected;
+        for (const Rect& pixels : hostWindowPixels(server->display())) {
+            EXPECT_EQ(pixels.width(), arrangement.side * scale);
+            expected.push_back(pixels.scaledBy(1 / scale));
+        }
+        ASSERT_EQ(expected.size(), widgets.size());
+        for (const WidgetPlacement& widget : widgets) {
+            const TileMatch& tile = located.grid.tiles[std::size_t(widget.slot)];
+            EXPECT_EQ(tile.frame, widget.bounds()) << "slot " << widget.slot;
+            EXPECT_NE(std::find(expected.begin(), expected.end(), tile.frame), expected.end()) << "slot " << widget.slot;
+        }
+        // The widgets' receipts, written in points, agree with the tiles found.
+        const auto receipts = readReceipts(desktop->store(), desktop->publication());
+        EXPECT_EQ(receipts.size(), widgets.size());
+        EXPECT_TRUE(receiptsMatchTiles(receipts, located.grid.tiles));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, GalleryLocatorAtScale,
+    ::testing::Values(ScaleCase {"one", 1, 96}, ScaleCase {"oneAndAHalf", 1.5, 144}, ScaleCase {"two", 2, 192}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellowmar

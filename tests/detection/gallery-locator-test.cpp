@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <tuple>
 
 namespace pellowmar {
 namespace {
@@ -116,9 +118,11 @@ protected:
 
 TEST_F(GalleryLocatorCapture, LocatesGridsInOrderWithTheirFrames)
 {
-    for (const auto& [rows, columns] : {std::pair {2, 2}, std::pair {3, 3}}) {
-        SCOPED_TRACE(rows * columns);
+    // Frames stay in points on a display drawn at two pixels a point.
+    for (const auto& [rows, columns, scale] : {std::tuple {2, 2, 1.0}, std::tuple {3, 3, 1.0}, std::tuple {3, 3, 2.0}}) {
+        SCOPED_TRACE(std::to_string(rows * columns) + " at " + std::to_string(scale));
         system.stack.clear();
+        system.screens.front().scale = scale;
         arrange(rows, columns);
         std::vector<std::int64_t> order;
         for (int k = 0; k < rows * columns; ++k)

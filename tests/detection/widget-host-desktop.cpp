@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -39,8 +40,9 @@ std::optional<int> shownSlot(
         QImage& screenshot = screenshots[display.displayID];
         if (screenshot.isNull())
             screenshot = windowSystem.capture(display);
-        const QImage window = screenshot.copy(int(bounds.x() - display.frame.x()), int(bounds.y() - display.frame.y()),
-            int(bounds.width()), int(bounds.height()));
+        const Rect pixels = bounds.offsetBy(-display.frame.x(), -display.frame.y()).scaledBy(display.scale);
+        const QImage window = screenshot.copy(int(std::lround(pixels.x())), int(std::lround(pixels.y())),
+            int(std::lround(pixels.width())), int(std::lround(pixels.height())));
         if (const auto reading = readSlot(window, bounds.size))
             return reading->slot;
     }

@@ -44,6 +44,8 @@ public:
     ~WidgetHostDesktop();
 
     const PublishedDesktop& publication() const { return publication_; }
+    // The group container the hosts' widgets read and leave their receipts in.
+    const SharedStore& store() const { return store_; }
 
     // Starts a host on `display` showing `widgets`, with its own runtime and
     // configuration folders so that several can run at once; `environment`

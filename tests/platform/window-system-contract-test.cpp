@@ -38,6 +38,7 @@ public:
 
 class FakeDesktop : public Desktop {
 public:
+    explicit FakeDesktop(double scale = 1) { fake_.screens.front().scale = scale; }
     std::uint32_t show(const WindowSpec& spec) override
     {
         QImage picture(int(spec.bounds.width()), int(spec.bounds.height()), QImage::Format_RGB32);
@@ -180,16 +181,20 @@ TEST_P(WindowSystemContract, CapturesEachDisplayAtItsSize)
     const auto displays = desktop->system().displays();
     ASSERT_FALSE(displays.empty());
     EXPECT_TRUE(displays.front().frame.contains(Rect(300, 300, 150, 150)));
-    const QImage image = desktop->system().capture(displays.front());
-    EXPECT_EQ(image.size(), QSize(int(displays.front().frame.width()), int(displays.front().frame.height())));
-    const QColor centre = image.pixelColor(int(375 - displays.front().frame.x()), int(375 - displays.front().frame.y()));
+    // In the display's pixels, `scale` to a point.
+    const DisplayInfo& display = displays.front();
+    const QImage image = desktop->system().capture(display);
+    EXPECT_EQ(image.size(), QSize(int(display.frame.width() * display.scale), int(display.frame.height() * display.scale)));
+    const QColor centre = image.pixelColor(
+        int((375 - display.frame.x()) * display.scale), int((375 - display.frame.y()) * display.scale));
     EXPECT_EQ(centre, QColor(0, 200, 0));
 }
 
 #ifndef PELLOWMAR_X11_CONTRACT
 INSTANTIATE_TEST_SUITE_P(Fake, WindowSystemContract,
-    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop); })),
-    [](const auto&) { return std::string("inMemory"); });
+    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop); }),
+        DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop(2)); })),
+    [](const auto& info) { return std::string(info.index == 0 ? "inMemory" : "inMemoryAtTwoPixelsAPoint"); });
 #else
 // Only where an X session is running (the display label).
 INSTANTIATE_TEST_SUITE_P(X11, WindowSystemContract,
