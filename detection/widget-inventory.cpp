@@ -74,9 +74,9 @@ std::vector<ConfiguredWidget> configuredWidgets(const std::vector<WidgetInfo>& w
     return configured;
 }
 
-QCoro::Task<std::vector<ConfiguredWidget>> inventory(WidgetConfigurationSource& source)
+QCoro::Task<std::vector<ConfiguredWidget>> inventory()
 {
-    const std::vector<WidgetInfo> widgets = co_await source.currentWidgetConfigurations();
+    const std::vector<WidgetInfo> widgets = co_await currentWidgetConfigurations();
     co_return configuredWidgets(widgets);
 }
 

@@ -2,8 +2,9 @@
 // What the widget host reports about the extension's widgets on the desktop,
 // turned into the slot each widget stands for and checked against the grid.
 #include "base/json.h"
+#include "platform/widget-center.h"
 
-#include <qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <cstdint>
 #include <optional>
@@ -22,25 +23,6 @@ std::optional<WidgetFamily> widgetFamilyFromName(std::string_view name);
 inline constexpr std::string_view galleryWidgetKind = "PellowmarGallery";
 inline constexpr std::string_view gallerySlotWidgetKindPrefix = "PellowmarGallerySlot";
 
-// One configured widget as the host lists it.
-struct WidgetInfo {
-    std::string kind;
-    int family = 0; // raw value of the family
-    // The configuration intent's parameter values (null when the host has none).
-    Json configuration;
-    // The host's description of the widget, for diagnosis only.
-    std::string debugDescription;
-};
-
-// Where the configured widgets come from (our widget host, or a fake in tests).
-class WidgetConfigurationSource {
-public:
-    virtual ~WidgetConfigurationSource() = default;
-    // The current configurations in the host's order. A failure of the host is
-    // thrown unchanged; the caller decides what it means.
-    virtual QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations() = 0;
-};
-
 struct ConfiguredWidget {
     std::optional<std::int64_t> identity; // the 0-based slot; none when unreadable
     int family = 0;
@@ -54,7 +36,9 @@ struct ConfiguredWidget {
 // The configured widgets of the extension, in the host's order; other widgets
 // are dropped.
 std::vector<ConfiguredWidget> configuredWidgets(const std::vector<WidgetInfo>& widgets);
-QCoro::Task<std::vector<ConfiguredWidget>> inventory(WidgetConfigurationSource& source);
+// The widget host's current configurations, classified: the `inventory` entry
+// of the live system services. Throws what currentWidgetConfigurations() throws.
+QCoro::Task<std::vector<ConfiguredWidget>> inventory();
 
 // The distinct slots, ascending, when the widgets can form a grid of rows x
 // columns; otherwise throws the first GalleryAlignmentError found (unnumbered,

@@ -1,5 +1,6 @@
 // pellowmar-widget-host: shows the placed desktop widgets of the widget
 // extension, and is the command line that places them.
+#include "platform/widget-host-socket.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/host-command-line.h"
 #include "widget-host/widget-host-server.h"
@@ -25,7 +26,7 @@ int fail(const QString& message)
 
 int runCommand(const HostCommand& command)
 {
-    const QString path = controlSocketPath();
+    const QString path = widgetHostSocketPath();
     if (path.isEmpty())
         return fail(QStringLiteral("there is no private runtime folder, so no widget host can be reached"));
     QLocalSocket socket;

@@ -1,29 +1,17 @@
 #include "widget-host/widget-host-server.h"
 
+#include "platform/widget-host-socket.h"
 #include "widget-host/widget-window.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <stdexcept>
 
 namespace pellowmar {
-
-QString controlSocketPath()
-{
-    // Qt checks that the folder is the user's own and private, and without
-    // XDG_RUNTIME_DIR makes such a folder under the temporary folder, so a host
-    // started outside a full desktop session still runs.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
-        return {};
-    return QDir(runtime).filePath(QStringLiteral("pellowmar-widget-host.sock"));
-}
 
 WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, std::filesystem::path file)
     : extension_(extension)
@@ -35,7 +23,7 @@ WidgetHostServer::~WidgetHostServer() = default;
 
 QStringList WidgetHostServer::start()
 {
-    const QString socket = controlSocketPath();
+    const QString socket = widgetHostSocketPath();
     if (socket.isEmpty())
         throw std::runtime_error("there is no private runtime folder for the control socket (XDG_RUNTIME_DIR, or "
                                  "the folder Qt makes without it)");

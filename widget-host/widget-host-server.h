@@ -12,11 +12,6 @@ namespace pellowmar {
 
 class WidgetWindow;
 
-// The socket and its lock file live in the user's runtime folder:
-// $XDG_RUNTIME_DIR, else the private folder Qt makes for the user. Empty when
-// there is none.
-QString controlSocketPath();
-
 class WidgetHostServer {
 public:
     WidgetHostServer(const WidgetExtension& extension, std::filesystem::path file);

@@ -114,45 +114,5 @@ namespace {
             R"({"kind":"Clock","family":1,"identity":null,"configuration":"clock"})");
     }
 
-    class FakeSource : public WidgetConfigurationSource {
-    public:
-        std::vector<WidgetInfo> widgets;
-        bool fail = false;
-        QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations() override
-        {
-            if (fail)
-                throw std::runtime_error("host unreachable");
-            co_return widgets;
-        }
-    };
-
-    // The fake answers without suspending, so the eager task has finished when
-    // the call returns.
-    QCoro::Task<> collect(WidgetConfigurationSource& source, std::vector<ConfiguredWidget>& widgets,
-        std::exception_ptr& failure)
-    {
-        try {
-            widgets = co_await inventory(source);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-
-    TEST(WidgetInventory, ReadsTheSourceAndPassesItsFailureOn)
-    {
-        FakeSource source;
-        source.widgets = {numbered("2"), {"Clock", small, nullptr, ""}, configurable(parseJson(R"({"slot":0})"), large)};
-        std::vector<ConfiguredWidget> widgets;
-        std::exception_ptr failure;
-        collect(source, widgets, failure);
-        EXPECT_FALSE(failure);
-        EXPECT_EQ(widgets, (std::vector<ConfiguredWidget> {{1, small}, {0, large}}));
-
-        source.fail = true;
-        collect(source, widgets, failure);
-        ASSERT_TRUE(failure);
-        EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
-    }
-
 } // namespace
 } // namespace pellowmar

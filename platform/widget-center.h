@@ -1,0 +1,42 @@
+#pragma once
+// The widget host's list of the widgets placed on the desktop, asked over the
+// host's control socket: what a widget framework's widget centre answers where
+// the system has one.
+#include "base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace pellowmar {
+
+// One configured widget as the host lists it.
+struct WidgetInfo {
+    std::string kind;
+    int family = 0; // raw value of the size family
+    // The configuration intent's parameter values (null when the host has none).
+    Json configuration;
+    // The host's description of the widget, for diagnosis only.
+    std::string debugDescription;
+
+    bool operator==(const WidgetInfo&) const = default;
+
+    // One entry of the host's "widgets" list.
+    static WidgetInfo fromJson(const Json& json);
+    Json toJson() const;
+};
+
+// A host answers at once; this only bounds a host that hangs.
+inline constexpr std::chrono::milliseconds widgetCenterTimeout {5000};
+
+// The configured widgets in the host's order. Throws WidgetCenterError when no
+// host listens at `socket` or it goes away before answering, when it does not
+// answer within `timeout`, or when its answer is not a list of widgets. Runs on
+// a thread with a Qt event loop.
+QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations();
+QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations(QString socket, std::chrono::milliseconds timeout);
+
+} // namespace pellowmar
