@@ -43,10 +43,11 @@ void WidgetWindow::reloadTimeline()
     if (timeline_->entries.isEmpty())
         if (auto entry = extension_.placeholder(widget_.kind, widget_.configuration, context))
             timeline_->entries.push_back(*entry);
-    redraw();
+    drawPicture();
+    update();
 }
 
-void WidgetWindow::redraw()
+void WidgetWindow::drawPicture()
 {
     // The entry whose date has come: the last one not in the future.
     const double now = Date::now().referenceSeconds();
@@ -55,22 +56,21 @@ void WidgetWindow::redraw()
         if (!current || entry.date <= now)
             current = &entry;
     if (current) {
-        const qreal ratio = devicePixelRatio();
         const int side = hostFamilySide(widget_.family);
-        const QSize pixels(qRound(side * ratio), qRound(side * ratio));
-        RenderedWidget rendered = extension_.render(*current, pixels);
+        RenderedWidget rendered = extension_.render(*current, QSizeF(side, side), devicePixelRatio());
         picture_ = std::move(rendered.image);
-        picture_.setDevicePixelRatio(ratio);
         link_ = rendered.link;
     } else {
         picture_ = QImage();
         link_.clear();
     }
-    update();
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*)
 {
+    // Moved to a screen of another scale: drawn again at its pixels.
+    if (!picture_.isNull() && picture_.devicePixelRatio() != devicePixelRatio())
+        drawPicture();
     QPainter painter(this);
     if (picture_.isNull())
         painter.fillRect(QRect(QPoint(), size()), Qt::lightGray);

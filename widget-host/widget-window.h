@@ -28,7 +28,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void redraw();
+    // The current entry's picture at the window's device pixel ratio.
+    void drawPicture();
 
     const WidgetExtension& extension_;
     PlacedWidget widget_;

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pellowmar {
 namespace {
@@ -43,7 +44,8 @@ QColor placeholderNumberColor()
     return QColor::fromRgbF(0.24f, 0.24f, 0.24f, 0.65f);
 }
 
-void drawShuffleBadge(QPainter& painter, const QSize& size)
+// In points: the painter already draws at the device's scale.
+void drawShuffleBadge(QPainter& painter, const QSizeF& size)
 {
     const double width = size.width();
     const ShuffleBadgeFrame frame = shuffleBadgeFrame(width);
@@ -88,7 +90,8 @@ ShuffleBadgeFrame shuffleBadgeFrame(double width)
     return {std::min(std::max(width * 0.07, 14.0), 24.0), width * 0.05};
 }
 
-GalleryContent drawGalleryContent(const GalleryState& state, const GalleryEntry& entry, const QSize& pixelSize)
+GalleryContent drawGalleryContent(
+    const GalleryState& state, const GalleryEntry& entry, const QSizeF& displaySize, double devicePixelRatio)
 {
     const UILanguage language = state.languagePreference();
     GalleryContent content;
@@ -110,14 +113,18 @@ GalleryContent drawGalleryContent(const GalleryState& state, const GalleryEntry&
     }
 
     // The tile is stretched edge to edge over the container colour; the app
-    // reads the number and code strip back from exactly these pixels.
+    // reads the number and code strip back from exactly these pixels. The
+    // image carries the device's ratio, so the painter draws in points.
+    const QSize pixelSize(int(std::lround(displaySize.width() * devicePixelRatio)),
+        int(std::lround(displaySize.height() * devicePixelRatio)));
     QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(widgetContainerColor());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), pixelSize), tile);
+    painter.drawImage(QRectF(QPointF(0, 0), displaySize), tile);
     if (badge)
-        drawShuffleBadge(painter, pixelSize);
+        drawShuffleBadge(painter, displaySize);
     painter.end();
     content.image = std::move(image);
     return content;

@@ -5,14 +5,14 @@
 #include "widgets/gallery-provider.h"
 
 #include <QImage>
-#include <QSize>
+#include <QSizeF>
 
 #include <string>
 
 namespace pellowmar {
 
 struct GalleryContent {
-    QImage image; // the widget's pixels, container colour underneath
+    QImage image; // the widget's pixels, container colour underneath, with its device pixel ratio
     std::string link;
     std::string accessibilityLabel;
     std::string accessibilityHint;
@@ -21,14 +21,17 @@ struct GalleryContent {
 // "pellowmar://slot/" and the 0-based slot.
 std::string gallerySlotLink(int slot);
 
-// The badge's side and its inset from the top and trailing edges, in the units
-// of the tile width `width`.
+// The badge's side and its inset from the top and trailing edges, in points,
+// for a tile `width` points wide.
 struct ShuffleBadgeFrame {
     double side = 0;
     double inset = 0;
 };
 ShuffleBadgeFrame shuffleBadgeFrame(double width);
 
-GalleryContent drawGalleryContent(const GalleryState& state, const GalleryEntry& entry, const QSize& pixelSize);
+// The widget at its display size in points, drawn at `devicePixelRatio` pixels
+// per point.
+GalleryContent drawGalleryContent(
+    const GalleryState& state, const GalleryEntry& entry, const QSizeF& displaySize, double devicePixelRatio);
 
 } // namespace pellowmar

@@ -2,8 +2,8 @@
 
 #include "base/file.h"
 #include "base/json.h"
-#include "content/content-catalog.h"
-#include "content/performer-directory.h"
+#include "content/content-catalog-loading.h"
+#include "content/product-error.h"
 #include "content-store/content-library.h"
 #include "stage/scene-assets.h"
 #include "store/published-desktop.h"
@@ -23,21 +23,6 @@ std::optional<SharedStore> appGroupStore()
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-// "catalog.json" with the optional story and performer scene lists beside it,
-// installing the version's performer directory for the scene names and swap
-// badges.
-ContentCatalog loadCatalogInstallingDirectory(const std::filesystem::path& folder)
-{
-    constexpr std::size_t limit = 64 * 1024 * 1024;
-    ContentCatalog catalog = ContentCatalog::fromJson(parseJson(readFile(folder / "catalog.json", FollowLinks::yes, limit)));
-    if (auto stories = readFileIfExists(folder / "stories.json", FollowLinks::yes, limit))
-        catalog.storyScenes = ContentCatalog::StoryListing::fromJson(parseJson(*stories)).scenes;
-    if (auto scenes = readFileIfExists(folder / "performer-scenes.json", FollowLinks::yes, limit))
-        catalog.performerScenes = ContentCatalog::StoryListing::fromJson(parseJson(*scenes)).scenes;
-    PerformerDirectory::install(folder, catalog.allScenes());
-    return catalog;
 }
 
 // The catalog lists the scene and its picture file is there now; the decoded
@@ -86,10 +71,17 @@ std::shared_ptr<const SceneAssets> GalleryState::currentSceneAssets() const
             return cachedAssets_;
     }
     // Loaded outside the lock: two misses at once may both load, the later wins.
+    // The catalog is loaded and checked exactly as the app loads it, installing
+    // the version's performer directory for the scene names and swap badges; a
+    // catalog the app would refuse is no content here either.
     std::shared_ptr<const SceneAssets> assets;
     try {
-        assets = std::make_shared<const SceneAssets>(loadCatalogInstallingDirectory(*folder), *folder);
-    } catch (const std::exception&) {
+        assets = std::make_shared<const SceneAssets>(loadContentCatalog(*folder / ContentLibrary::catalogName, true), *folder);
+    } catch (const FileError&) {
+        return nullptr;
+    } catch (const JsonError&) {
+        return nullptr;
+    } catch (const ProductError&) {
         return nullptr;
     }
     std::lock_guard lock(cacheLock_);

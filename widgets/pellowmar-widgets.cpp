@@ -130,11 +130,11 @@ std::optional<WidgetTimeline> PellowmarWidgets::timeline(const QString& kind, co
     return WidgetTimeline {{*entry}, WidgetTimeline::ReloadPolicy::never};
 }
 
-RenderedWidget PellowmarWidgets::render(const WidgetEntry& entry, const QSize& pixelSize) const
+RenderedWidget PellowmarWidgets::render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const
 {
     const GalleryEntry galleryEntry {Date::fromReferenceSeconds(entry.date), entry.slot,
         entry.scene ? std::optional<std::int64_t>(*entry.scene) : std::nullopt, entry.alwaysFullColor};
-    GalleryContent content = drawGalleryContent(GalleryState::shared(), galleryEntry, pixelSize);
+    GalleryContent content = drawGalleryContent(GalleryState::shared(), galleryEntry, displaySize, devicePixelRatio);
     return {std::move(content.image), QString::fromStdString(content.link),
         QString::fromStdString(content.accessibilityLabel), QString::fromStdString(content.accessibilityHint)};
 }

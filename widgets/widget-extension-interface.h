@@ -45,7 +45,7 @@ struct WidgetTimeline {
 
 // One drawn entry.
 struct RenderedWidget {
-    QImage image; // fills the whole widget, no margins
+    QImage image; // fills the whole widget, no margins, at the device's pixels
     QString link; // opened on a click
     QString accessibilityLabel;
     QString accessibilityHint;
@@ -67,11 +67,13 @@ public:
     virtual std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const = 0;
     virtual std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const = 0;
 
-    // The view of one entry at a size in device pixels.
-    virtual RenderedWidget render(const WidgetEntry& entry, const QSize& pixelSize) const = 0;
+    // The view of one entry at the widget's display size in points, drawn at
+    // `devicePixelRatio` pixels per point: the image is that many times larger
+    // and carries the ratio.
+    virtual RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const = 0;
 };
 
 } // namespace pellowmar
 
-#define PellowmarWidgetExtension_iid "dev.pellowmar.WidgetExtension/1"
+#define PellowmarWidgetExtension_iid "dev.pellowmar.WidgetExtension/2"
 Q_DECLARE_INTERFACE(pellowmar::WidgetExtension, PellowmarWidgetExtension_iid)

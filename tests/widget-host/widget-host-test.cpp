@@ -36,7 +36,7 @@ public:
     std::optional<WidgetEntry> placeholder(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetEntry {}; }
     std::optional<WidgetEntry> snapshot(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetEntry {}; }
     std::optional<WidgetTimeline> timeline(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetTimeline {}; }
-    RenderedWidget render(const WidgetEntry&, const QSize&) const override { return {}; }
+    RenderedWidget render(const WidgetEntry&, const QSizeF&, qreal) const override { return {}; }
 };
 
 struct ControlFixture {

@@ -19,10 +19,13 @@ namespace pellowmar::test {
 
 inline constexpr std::string_view publishedVersion = "abcdef0123";
 
-// Returns the version folder.
-inline std::filesystem::path writePublishedContent(const SharedStore& store, const PublishedDesktop& publication)
+// Returns the version folder. The widget extension keeps the scene assets of
+// the version folder it opened last, so content that differs goes into a
+// version of its own.
+inline std::filesystem::path writePublishedContent(
+    const SharedStore& store, const PublishedDesktop& publication, std::string_view version = publishedVersion)
 {
-    const std::filesystem::path folder = store.contentStoreURL() / publishedVersion;
+    const std::filesystem::path folder = store.contentStoreURL() / version;
     ContentCatalog catalog;
     for (std::int64_t id : publication.composition.scenes) {
         if (catalog.contains(id))
@@ -45,7 +48,7 @@ inline std::filesystem::path writePublishedContent(const SharedStore& store, con
     }
     writeFileAtomically(folder / "catalog.json", dumpJson(catalog.toJson()));
     writeFileAtomically(store.contentStoreURL() / "current.json",
-        R"({"version":")" + std::string(publishedVersion) + "\"}");
+        R"({"version":")" + std::string(version) + "\"}");
     store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(publication.toJson()));
     return folder;
 }

@@ -4,6 +4,9 @@
 
 #include "base/json.h"
 #include "content/content-catalog.h"
+#include "content/content-catalog-loading.h"
+#include "content/performer.h"
+#include "content/product-error.h"
 #include "content/scene-identity.h"
 #include "detection/tile-reading.h"
 #include "store/widget-receipt.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pellowmar {
@@ -229,7 +233,7 @@ TEST_F(PublishedContainer, DrawnTilesReadBackAsTheirSlots)
         SCOPED_TRACE(slot);
         const auto entry = extension().timeline(slotKind(slot), numbered(), placed(344))->entries.front();
         EXPECT_EQ(entry.scene.has_value(), scenes.count(slot) == 1);
-        const RenderedWidget rendered = extension().render(entry, QSize(344, 344));
+        const RenderedWidget rendered = extension().render(entry, QSizeF(344, 344), 1);
         ASSERT_EQ(rendered.image.size(), QSize(344, 344));
         EXPECT_EQ(rendered.link, QStringLiteral("pellowmar://slot/%1").arg(slot));
         const auto reading = readSlot(rendered.image, Size {344, 344});
@@ -241,9 +245,88 @@ TEST_F(PublishedContainer, DrawnTilesReadBackAsTheirSlots)
         }
     }
     // An entry whose scene left the live catalog shows the numbered placeholder.
-    const RenderedWidget stale = extension().render({0, 4, 999999, true}, QSize(164, 164));
+    const RenderedWidget stale = extension().render({0, 4, 999999, true}, QSizeF(164, 164), 1);
     EXPECT_EQ(stale.accessibilityLabel, QStringLiteral("05"));
     EXPECT_FALSE(stale.accessibilityHint.isEmpty());
+}
+
+TEST_F(PublishedContainer, WidgetsAreDrawnAtTheDevicePixelRatio)
+{
+    const auto entry = extension().timeline(slotKind(0), numbered(), placed())->entries.front();
+    ASSERT_TRUE(entry.scene);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const RenderedWidget rendered = extension().render(entry, QSizeF(164, 164), ratio);
+        EXPECT_EQ(rendered.image.size(), QSize(int(164 * ratio), int(164 * ratio)));
+        EXPECT_EQ(rendered.image.devicePixelRatio(), ratio);
+        const auto reading = readSlot(rendered.image, Size {164, 164});
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->slot, 0);
+    }
+}
+
+// The pixels of the swap badge's orange disc in a drawn widget.
+QRect badgeArea(const QImage& image)
+{
+    QRect area;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QColor c = pixels.pixelColor(x, y);
+            if (c.red() > 200 && std::abs(c.green() - 118) < 30 && c.blue() < 90)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
+TEST_F(PublishedContainer, SwapBadgeIsSizedInPoints)
+{
+    // A story whose second and third scenes may trade places.
+    const Performer* storyteller = nullptr;
+    for (const Performer& performer : Performer::builtIn())
+        if (performer.story && !performer.story->pairs.empty() && !storyteller)
+            storyteller = &performer;
+    ASSERT_TRUE(storyteller);
+    const Story& story = *storyteller->story;
+    PublishedDesktop stories = publication;
+    stories.composition = {storyteller->id, story.grid, story.scenes};
+    stories.widgetOrder.reset();
+    const std::int64_t paired = story.scenes[std::size_t(story.pairs.front().front())];
+    const auto cell = std::find(stories.composition.scenes.begin(), stories.composition.scenes.end(), paired);
+    ASSERT_NE(cell, stories.composition.scenes.end());
+    const int slot = int(cell - stories.composition.scenes.begin());
+    test::writePublishedContent(container().store, stories, "0123abcdef");
+
+    const auto entry = extension().timeline(slotKind(slot), numbered(), placed(170))->entries.front();
+    ASSERT_EQ(entry.scene, paired);
+    // 170 points: the side is raised to 14 points, inset 8.5 points from the
+    // top and trailing edges, whatever the device's pixels.
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QRect badge = badgeArea(extension().render(entry, QSizeF(170, 170), ratio).image);
+        ASSERT_FALSE(badge.isEmpty());
+        EXPECT_NEAR(badge.width(), 14 * ratio, 2);
+        EXPECT_NEAR(badge.top(), 8.5 * ratio, 2);
+        EXPECT_NEAR(170 * ratio - (badge.right() + 1), 8.5 * ratio, 2);
+    }
+}
+
+TEST_F(PublishedContainer, CatalogsTheAppRefusesAreNoContentForTheWidgetsEither)
+{
+    // A live version whose catalog lists one scene twice.
+    const std::filesystem::path broken = test::writePublishedContent(container().store, publication, "fedcba9876");
+    Json catalog = parseJson(readFile(broken / "catalog.json"));
+    catalog["scenes"].push_back(catalog["scenes"][0]);
+    writeFileAtomically(broken / "catalog.json", dumpJson(catalog));
+
+    EXPECT_THROW(loadContentCatalog(broken / "catalog.json", false), ProductError);
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const auto entry = extension().timeline(slotKind(slot), numbered(), placed())->entries.front();
+        EXPECT_FALSE(entry.scene);
+        EXPECT_FALSE(receipt(slot));
+        EXPECT_EQ(extension().render(entry, QSizeF(164, 164), 1).accessibilityLabel, QStringLiteral("0%1").arg(slot + 1));
+    }
 }
 
 TEST(GalleryContent, BadgeSizeFollowsTheTileWidth)
