@@ -20,12 +20,15 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 
 namespace pellowmar {
 namespace {
@@ -157,6 +160,69 @@ TEST(WidgetsPlugin, FingerprintIsReadableWithoutLoading)
     const QString fingerprint = loader.metaData().value("MetaData").toObject().value("PellowmarBuildFingerprint").toString();
     EXPECT_EQ(fingerprint.size(), 32);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(fingerprint).hasMatch()) << fingerprint.toStdString();
+}
+
+std::vector<std::string> lines(const std::filesystem::path& file)
+{
+    std::vector<std::string> result;
+    std::istringstream text(readFile(file));
+    for (std::string line; std::getline(text, line);)
+        if (!line.empty())
+            result.push_back(line);
+    return result;
+}
+
+// The files of ours the compiler reads for `source`, named from the source
+// folder. A generated source that embeds a file stands for that file.
+std::set<std::string> compiledFrom(const std::filesystem::path& source)
+{
+    const std::filesystem::path sourceDir = std::filesystem::canonical(PELLOWMAR_SOURCE_DIR);
+    const std::filesystem::path binaryDir = std::filesystem::weakly_canonical(PELLOWMAR_BINARY_DIR);
+    const auto ours = [&](const std::filesystem::path& file) {
+        const auto inside = [&](const std::filesystem::path& folder) {
+            const auto relative = file.lexically_relative(folder);
+            return !relative.empty() && *relative.begin() != "..";
+        };
+        return inside(sourceDir) && !inside(binaryDir);
+    };
+    const std::string text = readFile(source);
+    // The generated source says: .incbin \"<file>\"
+    const std::string_view mark = ".incbin \\\"";
+    if (const auto at = text.find(mark); at != std::string::npos) {
+        const auto start = at + mark.size();
+        const std::filesystem::path embedded = std::filesystem::canonical(text.substr(start, text.find('\\', start) - start));
+        return {embedded.lexically_relative(sourceDir).string()};
+    }
+    // Dependencies only: headers that are not ours need not be found.
+    QProcess compiler;
+    compiler.start(QStringLiteral(PELLOWMAR_CXX_COMPILER),
+        {"-std=c++20", "-MM", "-MG", "-I" PELLOWMAR_SOURCE_DIR, QString::fromStdString(source.string())});
+    if (!compiler.waitForFinished(60000) || compiler.exitCode() != 0)
+        throw std::runtime_error("the compiler could not list the dependencies of " + source.string() + ": "
+            + compiler.readAllStandardError().toStdString());
+    std::set<std::string> files;
+    std::istringstream rule(compiler.readAllStandardOutput().toStdString());
+    for (std::string word; rule >> word;) {
+        if (word == "\\" || word.back() == ':' || word.front() != '/')
+            continue;
+        const auto file = std::filesystem::weakly_canonical(word);
+        if (ours(file))
+            files.insert(file.lexically_relative(sourceDir).string());
+    }
+    return files;
+}
+
+TEST(WidgetsFingerprint, CoversEveryFileTheTileRenderingIsCompiledFrom)
+{
+    std::set<std::string> compiled;
+    for (const std::string& root : lines(PELLOWMAR_FINGERPRINT_ROOTS))
+        compiled.merge(compiledFrom(root));
+    const std::vector<std::string> inputs = lines(PELLOWMAR_FINGERPRINT_INPUTS);
+    EXPECT_EQ(std::set<std::string>(inputs.begin(), inputs.end()), compiled);
+    // The renderer, its headers and its font are among them.
+    for (const char* file : {"detection/slot-tile.cpp", "detection/slot-tile.h", "detection/tile-luminance.cpp",
+             "detection/fonts/DejaVuSansMono-Bold.ttf", "widgets/gallery-content.cpp"})
+        EXPECT_TRUE(compiled.count(file)) << file;
 }
 
 TEST_F(PublishedContainer, TimelinesShowThePublishedScenesAndLeaveReceipts)
