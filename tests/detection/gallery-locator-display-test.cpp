@@ -428,15 +428,11 @@ void splitIntoTwoMonitors(const std::string& display, int width, int height)
     xcb_disconnect(connection);
 }
 
-class GalleryLocatorTwoDisplays : public ::testing::Test {
+// A desktop on an X server of the test's own, for what the shared session
+// cannot show; each test starts the server its case needs.
+class PrivateDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureGuiApplication(); }
-    void SetUp() override
-    {
-        server = test::PrivateXServer::start({"3840x1080x24", true});
-        splitIntoTwoMonitors(server->display(), 1920, 1080);
-        windowSystem = openX11WindowSystem(server->display());
-    }
     void TearDown() override
     {
         // Hosts first, then the server they draw on; also when the test failed.
@@ -448,6 +444,16 @@ protected:
     std::unique_ptr<test::PrivateXServer> server;
     std::unique_ptr<WindowSystem> windowSystem;
     std::unique_ptr<test::WidgetHostDesktop> desktop;
+};
+
+class GalleryLocatorTwoDisplays : public PrivateDesktop {
+protected:
+    void SetUp() override
+    {
+        server = test::PrivateXServer::start({"3840x1080x24", true});
+        splitIntoTwoMonitors(server->display(), 1920, 1080);
+        windowSystem = openX11WindowSystem(server->display());
+    }
 };
 
 TEST_F(GalleryLocatorTwoDisplays, WidgetsOnBothDisplaysAreRefused)
@@ -528,9 +534,8 @@ void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
 
 // A desktop of 1920 x 1080 points drawn at a scale: the widget host lays its
 // windows out in points, the window server counts pixels.
-class GalleryLocatorAtScale : public ::testing::TestWithParam<ScaleCase> {
+class GalleryLocatorAtScale : public PrivateDesktop, public ::testing::WithParamInterface<ScaleCase> {
 protected:
-    static void SetUpTestSuite() { test::ensureGuiApplication(); }
     void SetUp() override
     {
         const double scale = GetParam().scale;
@@ -539,16 +544,6 @@ protected:
         setXftDpi(server->display(), GetParam().dpi);
         windowSystem = openX11WindowSystem(server->display());
     }
-    void TearDown() override
-    {
-        desktop.reset();
-        windowSystem.reset();
-        server.reset();
-    }
-
-    std::unique_ptr<test::PrivateXServer> server;
-    std::unique_ptr<WindowSystem> windowSystem;
-    std::unique_ptr<test::WidgetHostDesktop> desktop;
 };
 
 TEST_P(GalleryLocatorAtScale, LocatesArrangementsInPointsAndAgreesWithTheReceipts)
