@@ -8,6 +8,7 @@
 #include "detection-test-support.h"
 #include "platform/x11-window-system.h"
 #include "store/widget-receipt.h"
+#include "tests/support/case-name.h"
 #include "private-x-server.h"
 #include "tests/store/store-fixture.h"
 #include "widget-host-desktop.h"
@@ -592,7 +593,7 @@ TEST_P(GalleryLocatorAtScale, LocatesArrangementsInPointsAndAgreesWithTheReceipt
 
 INSTANTIATE_TEST_SUITE_P(Scales, GalleryLocatorAtScale,
     ::testing::Values(ScaleCase {"one", 1, 96}, ScaleCase {"oneAndAHalf", 1.5, 144}, ScaleCase {"two", 2, 192}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::NamedByContent());
 
 } // namespace
 } // namespace pellowmar

@@ -2,9 +2,10 @@
 // Qt 6.4 program on an X server shows it.
 #include "platform/display-scale.h"
 
+#include "tests/support/case-name.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 
 namespace pellowmar {
@@ -66,12 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayScaleRule,
         ScaleCase {"rounded up from three quarters", with(xft("168"), &S::roundingPolicy, "RoundPreferFloor"), 2},
         ScaleCase {"floor", with(xft("168"), &S::roundingPolicy, "Floor"), 1},
         ScaleCase {"ceiling", with(xft("120"), &S::roundingPolicy, "Ceil"), 2}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    test::NamedByContent());
 
 TEST(XResources, OneValueOfTheDatabase)
 {

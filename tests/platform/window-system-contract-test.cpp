@@ -2,6 +2,7 @@
 // must hold for the fake exactly as for X11.
 #include "platform/fake-window-system.h"
 #include "platform/x11-window-system.h"
+#include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 namespace pellowmar {
@@ -145,11 +147,15 @@ private:
     std::vector<xcb_window_t> created_;
 };
 
-using DesktopFactory = std::function<std::unique_ptr<Desktop>()>;
+struct DesktopCase {
+    const char* name;
+    std::function<std::unique_ptr<Desktop>()> make;
+};
+void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
 
-class WindowSystemContract : public ::testing::TestWithParam<DesktopFactory> {
+class WindowSystemContract : public ::testing::TestWithParam<DesktopCase> {
 protected:
-    void SetUp() override { desktop = GetParam()(); }
+    void SetUp() override { desktop = GetParam().make(); }
     std::unique_ptr<Desktop> desktop;
 };
 
@@ -192,14 +198,14 @@ TEST_P(WindowSystemContract, CapturesEachDisplayAtItsSize)
 
 #ifndef PELLOWMAR_X11_CONTRACT
 INSTANTIATE_TEST_SUITE_P(Fake, WindowSystemContract,
-    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop); }),
-        DesktopFactory([] { return std::unique_ptr<Desktop>(new FakeDesktop(2)); })),
-    [](const auto& info) { return std::string(info.index == 0 ? "inMemory" : "inMemoryAtTwoPixelsAPoint"); });
+    ::testing::Values(DesktopCase {"inMemory", [] { return std::unique_ptr<Desktop>(new FakeDesktop); }},
+        DesktopCase {"inMemoryAtTwoPixelsAPoint", [] { return std::unique_ptr<Desktop>(new FakeDesktop(2)); }}),
+    test::NamedByContent());
 #else
 // Only where an X session is running (the display label).
 INSTANTIATE_TEST_SUITE_P(X11, WindowSystemContract,
-    ::testing::Values(DesktopFactory([] { return std::unique_ptr<Desktop>(new X11Desktop); })),
-    [](const auto&) { return std::string("xcb"); });
+    ::testing::Values(DesktopCase {"xcb", [] { return std::unique_ptr<Desktop>(new X11Desktop); }}),
+    test::NamedByContent());
 #endif
 
 } // namespace
