@@ -81,4 +81,28 @@ inline void drainEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Runs the event loop until `ready` holds; false when `limit` passes first. The
+// limit only bounds a broken run.
+template <class Predicate>
+bool runUntil(Predicate ready, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    coreApplication();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// Runs the event loop for `duration`, delivering timers that fall due.
+inline void runFor(std::chrono::milliseconds duration)
+{
+    coreApplication();
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace pellowmar::test
