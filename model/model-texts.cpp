@@ -1,0 +1,52 @@
+#include "model/model-texts.h"
+
+#include "text/copy.h"
+
+namespace pellowmar {
+
+namespace {
+std::string number(int value) { return std::to_string(value); }
+} // namespace
+
+std::string filledLabel(int filled, int total, UILanguage language)
+{
+    return Copy {language}.localized(Copy::Template("已填 ").value(filled).text(" / ").value(total),
+        number(filled) + " / " + number(total) + " 選択済み", number(filled) + " / " + number(total) + " filled");
+}
+
+std::string fillScenesHint(int count, UILanguage language)
+{
+    return Copy {language}.localized(Copy::Template("补齐 ").value(count).text(" 个场景，再应用并按指引摆放。"),
+        "残り" + number(count) + "枠を埋め、適用して配置してください。",
+        "Fill " + number(count) + " " + (count == 1 ? "scene" : "scenes") + ", then apply and arrange the widgets.");
+}
+
+std::string sceneChangedNotice(std::string_view name, UILanguage language)
+{
+    const Copy copy {language};
+    const std::string localized = copy.text(name);
+    return copy.localized(Copy::Template("场景已换成").value(name), localized + "に変更しました",
+        "Scene changed to " + localized);
+}
+
+std::string frequencyNotice(std::string_view label, UILanguage language)
+{
+    const Copy copy {language};
+    const std::string localized = copy.text(label);
+    return copy.localized(Copy::Template("演出频率：").value(label), "再生間隔：" + localized,
+        "Playback frequency: " + localized);
+}
+
+std::string restingStatusText(std::string_view time, UILanguage language)
+{
+    const std::string text(time);
+    return Copy {language}.localized(Copy::Template("出演在休息 · ").value(time).text(" 开始下一轮"),
+        "出演者は休憩中 · " + text + "に次の再生", "The cast is resting · Next round at " + text);
+}
+
+std::string failureSeparator(UILanguage language)
+{
+    return Copy {language}.localized(Copy::Template("："), "：", ": ");
+}
+
+} // namespace pellowmar

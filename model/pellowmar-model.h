@@ -1,0 +1,279 @@
+#pragma once
+// The application model: the one observable object of the app. It holds the
+// loaded content, the arrangement being edited and the one the widgets show,
+// navigation, settings, local data and the detection and stage state, and runs
+// every user flow. The shell creates it once (`start`) and keeps it for the
+// life of the process; the views see it through PellowmarModelSurface.
+//
+// Everything here runs on the main thread. Long work runs as flows
+// (FlowTask) that come back to the main thread and drop their result when
+// their flow is no longer current.
+#include "base/async-flow.h"
+#include "content/desktop-composition.h"
+#include "model/brand-artwork.h"
+#include "model/flow-task.h"
+#include "model/model-surface.h"
+#include "model/system-services.h"
+#include "stage/hero-materials.h"
+#include "store/shared-store.h"
+#include "text/language-preference.h"
+
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pellowmar {
+
+class AccountHooks;
+class ClickSounds;
+class ContentHooks;
+class ContentLibrary;
+class Defaults;
+class SceneAssets;
+class StageClock;
+class StagePlayer;
+class StageTimer;
+class UpdaterHooks;
+
+// What the model is made from.
+struct ModelStart {
+    // The content version whose catalog and sprites are read; also the folder
+    // of the scene pictures.
+    std::filesystem::path contentFolder;
+    // The app's own resources (the brand pictures).
+    std::filesystem::path resourcesFolder;
+    std::filesystem::path storeRoot;
+    std::shared_ptr<Defaults> defaults;
+    SystemServices services;
+    // The local content store and what the model needs of it beyond the
+    // library; without a library the model plays the given folder alone.
+    ContentLibrary* library = nullptr;
+    std::shared_ptr<ContentHooks> content;
+    // Without one nobody is signed in and there is no account flow.
+    std::shared_ptr<AccountHooks> account;
+    // Without one the model is silent.
+    std::shared_ptr<ClickSounds> feedback;
+    // The stage's and the model's timers; the real clock when none is given.
+    std::shared_ptr<StageClock> clock;
+};
+
+class PellowmarModel final : public PellowmarModelSurface {
+    Q_OBJECT
+
+public:
+    // Builds the model on the content: the start performer and its sprites,
+    // the catalog, the settings, the stored arrangements (repaired or dropped
+    // as needed) and the stage player. Problems with stored state become the
+    // start notice; missing content (ProductError::invalidContent), a catalog
+    // that cannot be read, and a replacement arrangement that cannot be stored
+    // fail the start and no model exists.
+    static std::unique_ptr<PellowmarModel> start(ModelStart inputs);
+    ~PellowmarModel() override;
+
+    // Set by the shell after the start.
+    void setStopContentUpdates(std::function<QCoro::Task<>()> stop);
+    void setRelaunchForLanguage(std::function<void()> relaunch);
+    void setUpdater(std::shared_ptr<UpdaterHooks> updater);
+    void setBringWindowToFront(std::function<void()> bring);
+
+    // The model's fields the shell and the flows read.
+    const SharedStore& store() const { return store_; }
+    Defaults& defaults() const { return *defaults_; }
+    const SystemServices& services() const { return services_; }
+    ContentLibrary* contentLibrary() const { return library_; }
+    StagePlayer& desktop() const { return *desktop_; }
+    const std::map<std::string, HeroMaterials>& cast() const { return cast_; }
+    const SceneAssets& assets() const { return *assets_; }
+    const BrandArtwork& brand() const { return brand_; }
+    const DesktopComposition& starting() const { return starting_; }
+    bool automaticUpgradeReplacement() const { return automaticUpgradeReplacement_; }
+    LanguagePreference activeLanguagePreference() const { return activeLanguagePreference_; }
+    bool performerLoadRunning() const { return performerTask_.isRunning(); }
+    bool flowRunning() const { return task_.isRunning(); }
+
+    // The shell's entries.
+    void applySharedPreferences();
+    void openWidgetSlot(int slot);
+    bool openPerformerLink(const QString& performer);
+    // Winds the model down before an update installs or the app relaunches:
+    // saves the draft, ends the performer load and the locate run, stops
+    // content updates and playback. Fails at once while data is being cleared.
+    QCoro::Task<> prepareForInstallation();
+
+    // System notifications, forwarded by the shell.
+    void systemDidBecomeActive();
+    void activeSpaceDidChange();
+    void localeDidChange();
+    void accessibilityOptionsDidChange();
+    void applicationDidBecomeActive();
+    void suspendForSystemSleep();
+    void refitOverlay();
+    void checkSystemLanguage();
+
+    // The stage and following.
+    void hideOverlay();
+    void stopFollowing();
+    void cancelFollowing();
+    void resumeStage(bool restart);
+    void followTick();
+    void locate(LocateKind kind);
+    void releaseUnusedPerformers();
+
+    // The view surface.
+    QObject* accountObject() const override;
+    QObject* appUpdaterObject() const override;
+    bool hasContentLibrary() const override { return library_ != nullptr; }
+    QVariant currentPerformer() const override;
+    bool currentPerformerUnavailable() const override;
+    bool currentPerformerHasStory() const override;
+    bool sceneFilesReady() const override;
+    bool hasUnappliedChanges() const override;
+    bool layoutChangePending() const override;
+    bool canApply() const override;
+    bool canStartApply() const override;
+    QString applyHint() const override;
+    bool languageRestartNeeded() const override;
+    QVariantList availableLayouts() const override;
+    GridSizeRecord placementGrid() const override;
+    std::optional<Date> nextRoundDate() const override;
+
+    bool canPlace(qint64 scene) const override;
+    bool isPerformerInUse(const QString& performer) const override;
+    bool performerSupports(const QString& performer, int rows, int columns) const override;
+    bool performerMatches(const QString& performer, const QString& query) const override;
+    bool hasSceneImage(qint64 scene) const override;
+    QImage sceneBackground(qint64 scene) const override;
+    QImage portrait(const QString& performer) override;
+    QImage pickerPortrait(const QString& performer) override;
+    QImage brandImage(BrandImage image) const override;
+
+    void openPage(AppPage page) override;
+    void leaveSecondaryPage() override;
+    bool goBack() override;
+    void closeDialog() override;
+    void showPlacementGuide() override;
+    void refreshSystemState() override;
+    void refreshScreenCapturePermission() override;
+    void openPerformerPicker() override;
+    void selectPerformer(const QString& performer) override;
+    void confirmPickedPerformer() override;
+    void noticePerformerNeedsUpdate() override;
+    void loadCurrentPerformerIfNeeded() override;
+    void cancelPerformerLoad() override;
+    void selectLayout(int rows, int columns) override;
+    void revertDraft() override;
+    bool openScenePicker(int cell) override;
+    void chooseScene(qint64 scene) override;
+    bool swapScenes(int from, int to) override;
+    void highlight(int cell) override;
+    void apply() override;
+    void placementDone() override;
+    void continueAfterPermission() override;
+    void setLive(bool on) override;
+    void locate(LocateReason reason, AppPage returnPage = AppPage::Desktop) override;
+    void relocate() override;
+    void cancelLocate() override;
+    void setFrequency(Frequency frequency) override;
+    void setLanguagePreference(const QString& preference) override;
+    void relaunchForLanguage() override;
+    void toggleSound() override;
+    void toggleLoginItem() override;
+    void playClick(ClickTone tone) override;
+    void measureLocalData() override;
+    void requestCleanup(const QString& performer) override;
+    void clearLocalData() override;
+    void showNotice(const QString& text) override;
+
+    // The same in the model's own types.
+    void showNotice(std::string text);
+    void selectPerformer(const std::string& performer);
+    void requestCleanup(std::optional<Performer> performer);
+    void setLanguagePreference(LanguagePreference preference);
+    bool isPerformerInUse(const std::string& performer) const;
+    QImage portrait(const Performer& performer);
+    QImage pickerPortrait(const Performer& performer);
+
+private:
+    explicit PellowmarModel(ModelStart inputs);
+
+    // Assigning the draft stores it and runs the change handling.
+    void assignDraft(DesktopDraft draft);
+    void draftDidChange(const DesktopDraft& old);
+    // Assigning `occluded` holds or releases the activity of covered widgets.
+    void setOccluded(bool occluded);
+    void scheduleNoticeClear(const std::string& text);
+
+    // Performer loading.
+    std::optional<Performer> listedPerformer(const std::string& id) const;
+    Performer currentPerformerValue() const;
+    void applyPerformer(const Performer& performer);
+    QCoro::Task<> loadPerformer(Performer performer, Flow flow);
+    void performerLoadFailed(const Flow& flow, const std::string& description, bool refused);
+
+    // Local data.
+    QCoro::Task<> measure(Flow flow);
+    QCoro::Task<> clear(std::optional<Performer> target, bool stopsStage, std::vector<FlowTask> awaited);
+    QCoro::Task<> removeLocalData(std::optional<Performer> target, CancellationToken token);
+
+    void setFrequencyAndRest(Frequency frequency);
+    void writeBool(std::string_view key, bool value);
+
+    SharedStore store_;
+    std::shared_ptr<Defaults> defaults_;
+    SystemServices services_;
+    ContentLibrary* library_ = nullptr;
+    std::shared_ptr<ContentHooks> content_;
+    std::shared_ptr<AccountHooks> account_;
+    std::shared_ptr<ClickSounds> feedback_;
+    std::shared_ptr<StageClock> clock_;
+    std::shared_ptr<UpdaterHooks> updater_;
+    std::function<QCoro::Task<>()> stopContentUpdates_;
+    std::function<void()> relaunchForLanguage_;
+    std::function<void()> bringWindowToFront_;
+
+    std::shared_ptr<const SceneAssets> assets_;
+    BrandArtwork brand_;
+    std::map<std::string, HeroMaterials> cast_;
+    std::unique_ptr<StagePlayer> desktop_;
+    DesktopComposition starting_;
+    bool automaticUpgradeReplacement_ = false;
+    // The page the account page returns to.
+    AppPage accountOrigin_ = AppPage::Desktop;
+    LanguagePreference activeLanguagePreference_ = LanguagePreference::system;
+
+    // Timers of the notice and the slot highlight.
+    std::unique_ptr<StageTimer> noticeTimer_;
+    std::unique_ptr<StageTimer> highlightTimer_;
+
+    // Flows. A flow's result counts only while its identity is current.
+    FlowSlot performerRequest_;
+    FlowTask performerTask_;
+    FlowSlot operation_;
+    FlowTask task_;
+    FlowSlot measurement_;
+    FlowTask localDataTask_;
+    FlowTask inventoryTask_;
+    FlowTask retryTimer_;
+
+    // Held while the widgets are covered.
+    bool coverWatch_ = false;
+
+    // Where the stage was bound by the last locate run.
+    std::vector<TileMatch> bindings_;
+    std::optional<std::vector<TileMatch>> pendingFrames_;
+    std::optional<LocateKind> pendingKind_;
+    bool systemActive_ = true;
+
+    std::map<std::string, QImage> portraits_;
+    std::map<std::string, QImage> pickerPortraits_;
+
+};
+
+} // namespace pellowmar

@@ -1,0 +1,69 @@
+#pragma once
+// The table of operating-system operations through which the model, and every
+// flow it runs, reaches the system. The shell builds the one live table; tests
+// give replacements. The model calls nothing of the system except through it.
+//
+// Entries that suspend return a task and take what they need as arguments
+// (never by reference to the caller), because the caller's frame may end
+// before the task does; the token ends the wait early.
+#include "base/async-cancellation.h"
+#include "content/grid-size.h"
+#include "detection/gallery-locator.h"
+#include "detection/tile-match.h"
+#include "detection/tile-reading.h"
+#include "detection/widget-inventory.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pellowmar {
+
+struct SystemServices {
+    using Progress = std::function<void(const GalleryScanProgress&)>;
+
+    // Whether screen capture is allowed, asked without prompting.
+    std::function<bool()> screenCapture;
+    // Asks the system for screen-capture access; the answer is dropped.
+    std::function<void()> requestScreenCapture;
+    // Asks the widget host to reload every timeline of the extension; returns
+    // at once.
+    std::function<void()> reloadWidgets;
+    // Whether the app opens at login.
+    std::function<bool()> loginItemEnabled;
+    // Registers (true) or removes (false) the app's login item; the system's
+    // error is thrown unchanged.
+    std::function<void(bool)> setLoginItem;
+    // Opens the system's settings for screen capture.
+    std::function<void()> openPrivacySettings;
+    // The desktop's reduce-motion setting.
+    std::function<bool()> reduceMotion;
+    // The extension's widgets as the host lists them; may fail.
+    std::function<QCoro::Task<std::vector<ConfiguredWidget>>(CancellationToken)> inventory;
+    // Captures the widgets of the grid, reads their slots and fits the grid;
+    // `progress` is called on the main thread.
+    std::function<QCoro::Task<GalleryCapture>(GridSize grid, std::vector<std::int64_t> order,
+        std::optional<ReferenceTiles> references, Progress progress, CancellationToken token)>
+        locate;
+    // Where the bound tiles are now and whether anything covers them.
+    std::function<GalleryWindowState(const std::vector<TileMatch>&)> windows;
+    // Waits that long; throws CancelledError when the token is cancelled.
+    std::function<QCoro::Task<>(std::chrono::nanoseconds, CancellationToken)> sleep;
+    // The monotonic clock, in seconds.
+    std::function<double()> uptime;
+    // Asks the application to quit the normal way.
+    std::function<void()> terminate;
+
+    // How many times a locate run reads the widget receipts.
+    int receiptAttempts = 40;
+    // Following starts after a locate run only when set.
+    bool automaticFollowing = true;
+    // The overlay panel is made and shown only when set.
+    bool presentOverlay = true;
+};
+
+} // namespace pellowmar
