@@ -43,6 +43,14 @@ bool pictureExists(const SceneAssets& assets, std::int64_t id)
 
 QString qtPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
+// What the views lay out when no portrait can be read: a clear square.
+QImage blankPortrait()
+{
+    QImage image(1, 1, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 } // namespace
 
 std::optional<Performer> PellowmarModel::listedPerformer(const std::string& id) const
@@ -200,7 +208,7 @@ QImage PellowmarModel::portrait(const QString& performer)
     auto known = listedPerformer(id);
     if (!known)
         known = PerformerDirectory::performer(id);
-    return known ? portrait(*known) : QImage();
+    return known ? portrait(*known) : blankPortrait();
 }
 
 QImage PellowmarModel::portrait(const Performer& performer)
@@ -222,12 +230,9 @@ QImage PellowmarModel::portrait(const Performer& performer)
         if (hero)
             image = heroFrameImage(*hero, performer.portrait.clip, performer.portrait.frame);
     }
-    if (image.isNull()) {
-        // Content is checked when it is installed, so this is a damaged
-        // folder; the views still get a picture to lay out (a clear square).
-        image = QImage(1, 1, QImage::Format_RGBA8888_Premultiplied);
-        image.fill(Qt::transparent);
-    }
+    // Content is checked when it is installed, so this is a damaged folder.
+    if (image.isNull())
+        image = blankPortrait();
     image = trimmedPortrait(image);
     portraits_.insert_or_assign(performer.id, image);
     return image;
@@ -239,7 +244,7 @@ QImage PellowmarModel::pickerPortrait(const QString& performer)
     auto known = listedPerformer(id);
     if (!known)
         known = PerformerDirectory::performer(id);
-    return known ? pickerPortrait(*known) : QImage();
+    return known ? pickerPortrait(*known) : blankPortrait();
 }
 
 QImage PellowmarModel::pickerPortrait(const Performer& performer)

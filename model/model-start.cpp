@@ -97,7 +97,7 @@ std::optional<std::string> savedPerformer(const SharedStore& store)
 std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
 {
     const SharedStore store(inputs.storeRoot);
-    const auto& folder = inputs.contentFolder;
+    const std::filesystem::path folder = inputs.contentFolder;
     ContentLibrary* const library = inputs.library;
 
     // The performers this content can play, and the one to start with.

@@ -1,0 +1,108 @@
+#pragma once
+// A model started on content written by the test: a content version with
+// three performers (free "alpha", free "beta" with an opening grid, and
+// "story" with one swap pair), brand pictures, a container for the shared
+// store, user defaults in memory, a table of system services that records
+// what it is asked, and a clock the test moves by hand.
+#include "model/click-sounds.h"
+#include "model/content-hooks.h"
+#include "model/pellowmar-model.h"
+#include "stage/stage-player-clock.h"
+#include "store/shared-store.h"
+#include "tests/content/content-catalog-loading-fixtures.h"
+#include "tests/support/fake-defaults.h"
+#include "tests/support/temp-dir.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellowmar::test {
+
+// Timers fire when the test moves the time past them, in time order.
+class ManualClock final : public StageClock {
+public:
+    double time = 500;
+
+    double now() const override { return time; }
+    std::unique_ptr<StageTimer> scheduleOnce(double seconds, std::function<void()> fire) override;
+    void advance(double seconds);
+    std::size_t armedCount() const;
+
+private:
+    struct Pending {
+        double at = 0;
+        std::uint64_t order = 0;
+        std::function<void()> fire;
+        std::shared_ptr<bool> alive;
+    };
+    std::vector<Pending> pending_;
+    std::uint64_t next_ = 0;
+};
+
+// What the services table was asked.
+struct ServiceLog {
+    int reloads = 0;
+    int terminations = 0;
+    int captureRequests = 0;
+    std::vector<bool> loginRequests;
+};
+
+struct ClickLog final : public ClickSounds {
+    bool enabled = false;
+    std::vector<ClickTone> played;
+    int silenced = 0;
+    void setEnabled(bool on) override { enabled = on; }
+    void play(ClickTone tone) override
+    {
+        if (enabled)
+            played.push_back(tone);
+    }
+    void silence() override { ++silenced; }
+};
+
+inline std::shared_ptr<FakeDefaults> chineseDefaults()
+{
+    auto defaults = std::make_shared<FakeDefaults>();
+    defaults->set("language", "zh-Hans");
+    return defaults;
+}
+
+class ModelFixture {
+public:
+    ModelFixture();
+    ~ModelFixture();
+
+    // The content version, the brand pictures and the container.
+    VersionFolder content;
+    TempDir resources;
+    TempDir container;
+    SharedStore store {container.path()};
+
+    // The tests read the Simplified Chinese source texts.
+    std::shared_ptr<FakeDefaults> defaults = chineseDefaults();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ClickLog> clicks = std::make_shared<ClickLog>();
+    std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
+    bool captureAllowed = true;
+    bool loginEnabled = false;
+    bool reduceMotion = false;
+    // When set, setLoginItem throws it.
+    std::optional<std::string> loginFailure;
+    std::shared_ptr<ContentHooks> contentHooks;
+
+    SystemServices services();
+    ModelStart inputs();
+    std::unique_ptr<PellowmarModel> start();
+
+    // Writes a state file of the container.
+    void writeState(std::string_view name, std::string_view bytes) const;
+    std::optional<std::string> readState(std::string_view name) const;
+
+    // Compositions of the test content.
+    static DesktopComposition alphaOn3x3();
+};
+
+} // namespace pellowmar::test

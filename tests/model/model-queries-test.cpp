@@ -1,0 +1,209 @@
+// The questions the views ask, answered from the model's state; notices and
+// the slot highlight on the model's clock; a model that is gone.
+#include "tests/model/model-fixture.h"
+#include "tests/model/qml-probe.h"
+
+#include "model/model-state.h"
+#include "model/portraits.h"
+#include "store/published-desktop.h"
+#include "text/ui-language.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+using test::ModelFixture;
+
+struct QueryCase {
+    const char* name;
+    // The draft's cells over the starting 2 x 2 composition of alpha
+    // (1, 2, 3, 4); none = an empty cell.
+    std::vector<std::optional<std::int64_t>> cells;
+    GridSize grid {2, 2};
+    bool published = false;
+    bool canApply = false;
+    bool canStartApply = false;
+    bool unapplied = false;
+    bool layoutChange = false;
+    const char* hint = "";
+};
+
+void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.name; }
+
+class ModelQueries : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(ModelQueries, followTheDraftAndThePublication)
+{
+    const QueryCase& c = GetParam();
+    ModelFixture fixture;
+    if (c.published) {
+        fixture.store.publish(
+            PublishedDesktop {Uuid::random(), {"alpha", {2, 2}, {1, 2, 3, 4}}, Date::now(), 3, std::nullopt});
+    }
+    fixture.store.saveDraft(DesktopDraft {"alpha", c.grid, c.cells, {}, {}});
+    const auto model = fixture.start();
+    EXPECT_EQ(model->state().draft.performer, "alpha");
+    EXPECT_FALSE(model->currentPerformerUnavailable());
+    EXPECT_TRUE(model->sceneFilesReady());
+    EXPECT_EQ(model->canApply(), c.canApply);
+    EXPECT_EQ(model->canStartApply(), c.canStartApply);
+    EXPECT_EQ(model->hasUnappliedChanges(), c.unapplied);
+    EXPECT_EQ(model->layoutChangePending(), c.layoutChange);
+    EXPECT_EQ(model->applyHint().toStdString(), c.hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModelQueries,
+    ::testing::Values(
+        QueryCase {"startingDraftWithNothingPublished", {1, 2, 3, 4}, {2, 2}, false, true, true, false, false,
+            "点击「重新检测」，确认排列后继续。"},
+        QueryCase {"twoEmptyCells", {1, std::nullopt, 3, std::nullopt}, {2, 2}, false, false, false, true, false,
+            "补齐 2 个场景，再应用并按指引摆放。"},
+        QueryCase {"draftEqualToThePublication", {1, 2, 3, 4}, {2, 2}, true, true, false, false, false,
+            "点击「重新检测」，确认排列后继续。"},
+        QueryCase {"changedCellUnderAPublication", {4, 3, 2, 1}, {2, 2}, true, true, true, true, false,
+            "点击「应用并检测」，再按指引摆放小组件。"},
+        QueryCase {"otherGridUnderAPublication", {1, 2, 3, 4, 5, 6}, {2, 3}, true, true, true, true, true,
+            "点击「应用并检测」，再按指引摆放小组件。"},
+        QueryCase {"aBankShorterThanTheGrid", {1, 2}, {2, 3}, false, false, false, true, false,
+            "补齐 4 个场景，再应用并按指引摆放。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelQueriesMore, performersLayoutsAndScenes)
+{
+    ModelFixture fixture;
+    const auto model = fixture.start();
+    // Presets never appear among the custom layouts.
+    QVariantList layouts = model->availableLayouts();
+    ASSERT_EQ(layouts.size(), 2);
+    EXPECT_EQ(layouts[0].value<GridSizeRecord>(), (GridSizeRecord {1, 2}));
+    EXPECT_EQ(layouts[1].value<GridSizeRecord>(), (GridSizeRecord {3, 2}));
+    EXPECT_TRUE(model->performerSupports("alpha", 2, 3));
+    EXPECT_FALSE(model->performerSupports("alpha", 2, 5));
+    EXPECT_FALSE(model->performerSupports("nobody", 2, 2));
+    EXPECT_FALSE(model->currentPerformerHasStory());
+    EXPECT_FALSE(model->currentPerformerUnavailable());
+    EXPECT_EQ(model->currentPerformer().value<PerformerRecord>().id, QString("alpha"));
+    // The picker offers the performer's scenes that no cell holds.
+    EXPECT_FALSE(model->canPlace(1));
+    EXPECT_TRUE(model->canPlace(5));
+    EXPECT_FALSE(model->canPlace(11));
+    EXPECT_EQ(model->scenes("beta").size(), 4);
+    EXPECT_EQ(model->scene(12).value<SceneRecord>().performer, QString("beta"));
+    EXPECT_FALSE(model->scene(99).isValid());
+    EXPECT_TRUE(model->isPerformerInUse(std::string("alpha")));
+    EXPECT_FALSE(model->isPerformerInUse(std::string("beta")));
+    EXPECT_EQ(model->placementGrid(), (GridSizeRecord {2, 2}));
+    // Without its picture a scene is not ready.
+    std::filesystem::remove(fixture.content.path() / "Design" / "a3.png");
+    EXPECT_FALSE(model->hasSceneImage(3));
+    EXPECT_FALSE(model->sceneFilesReady());
+}
+
+TEST(ModelQueriesMore, aQmlBindingOnAnInvokableQuestionFollowsTheModel)
+{
+    ModelFixture fixture;
+    const auto model = fixture.start();
+    test::QmlProbe probe(*model,
+        "property bool placeable: m.revision >= 0 && m.canPlace(1)\n"
+        "property string hint: m.applyHint\n"
+        "property bool unapplied: m.hasUnappliedChanges\n");
+    EXPECT_FALSE(probe.read("placeable").toBool());
+    EXPECT_FALSE(probe.read("unapplied").toBool());
+    // Moving the first scene to the end frees nothing but changes the draft.
+    ASSERT_TRUE(model->swapScenes(0, 3));
+    EXPECT_TRUE(probe.read("unapplied").toBool());
+    EXPECT_EQ(probe.read("hint").toString(), QString("点击「应用并检测」，再按指引摆放小组件。"));
+    model->selectLayout(2, 3);
+    EXPECT_EQ(probe.read("hint").toString(), QString("补齐 2 个场景，再应用并按指引摆放。"));
+    EXPECT_FALSE(probe.read("placeable").toBool());
+}
+
+TEST(ModelNotices, expireAfterFourSecondsUnlessReplaced)
+{
+    ModelFixture fixture;
+    const auto model = fixture.start();
+    QSignalSpy announced(model.get(), &PellowmarModelSurface::announcement);
+    model->showNotice(std::string("第一"));
+    EXPECT_EQ(announced.count(), 1);
+    fixture.clock->advance(3);
+    model->showNotice(std::string("第二"));
+    fixture.clock->advance(1.5);
+    // The first notice's time has passed; the second stays.
+    EXPECT_EQ(model->state().notice, "第二");
+    fixture.clock->advance(2.6);
+    EXPECT_EQ(model->state().notice, std::nullopt);
+}
+
+TEST(ModelNotices, theHighlightClearsAfterTheLastOfQuickHighlights)
+{
+    ModelFixture fixture;
+    const auto model = fixture.start();
+    model->highlight(0);
+    fixture.clock->advance(1);
+    model->highlight(2);
+    fixture.clock->advance(1);
+    EXPECT_EQ(model->state().highlightedSlot, 2);
+    fixture.clock->advance(0.3);
+    EXPECT_EQ(model->state().highlightedSlot, std::nullopt);
+}
+
+TEST(ModelNotices, timersOfAModelThatIsGoneDoNothing)
+{
+    ModelFixture fixture;
+    auto model = fixture.start();
+    model->showNotice(std::string("再见"));
+    model->highlight(1);
+    model.reset();
+    fixture.clock->advance(10);
+    SUCCEED();
+}
+
+TEST(ModelPortraits, trimmingCentresTheFigureInASquare)
+{
+    QImage opaque(10, 10, QImage::Format_RGBA8888);
+    opaque.fill(QColor(10, 20, 30));
+    const QImage same = trimmedPortrait(opaque);
+    EXPECT_EQ(same.size(), QSize(10, 10));
+
+    QImage faint(8, 8, QImage::Format_RGBA8888);
+    faint.fill(QColor(0, 0, 0, 16));
+    EXPECT_EQ(trimmedPortrait(faint), faint);
+
+    QImage figure(20, 10, QImage::Format_RGBA8888);
+    figure.fill(Qt::transparent);
+    for (int y = 2; y <= 5; ++y)
+        for (int x = 12; x <= 15; ++x)
+            figure.setPixelColor(x, y, QColor(255, 0, 0));
+    figure.setPixelColor(0, 0, QColor(0, 0, 0, 1)); // half transparent: not counted
+    const QImage trimmed = trimmedPortrait(figure);
+    // The box is 3 wide and high: ceil(4 x 1.1) = 5.
+    ASSERT_EQ(trimmed.size(), QSize(5, 5));
+    EXPECT_EQ(trimmed.pixelColor(2, 2), QColor(255, 0, 0));
+    EXPECT_EQ(trimmed.pixelColor(0, 0).alpha(), 0);
+
+    // The picker's crop keeps even the faintest pixel.
+    const QImage cropped = croppedToVisible(figure);
+    EXPECT_EQ(cropped.size(), QSize(16, 6));
+}
+
+TEST(ModelPortraits, comeFromTheSpritesWithoutAPortraitFileAndAreCached)
+{
+    ModelFixture fixture;
+    const auto model = fixture.start();
+    const QImage portrait = model->portrait(QString("alpha"));
+    EXPECT_FALSE(portrait.isNull());
+    EXPECT_EQ(portrait.width(), portrait.height());
+    std::filesystem::remove_all(fixture.content.path() / "alpha-sprite");
+    EXPECT_EQ(model->portrait(QString("alpha")), portrait);
+    EXPECT_FALSE(model->pickerPortrait(QString("alpha")).isNull());
+    // An unknown performer still gets a picture to lay out.
+    EXPECT_FALSE(model->portrait(QString("nobody")).isNull());
+}
+
+} // namespace
+} // namespace pellowmar
