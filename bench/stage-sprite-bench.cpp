@@ -5,8 +5,8 @@
 // - DecodeSheet/ours and DecodeSheet/qt: the same file through our streaming
 //   decoder and through QImageReader.
 // - LoadSprites: a whole sprite folder load over that sheet; the counters give
-//   the peak of heap bytes in use during the load and the size of the decoded
-//   sheet it stays under.
+//   the peak of heap bytes in use during the load, the size of the decoded
+//   sheet and the peak as a percentage of it (the goal: under 25).
 // - RebuildFrameOnCacheMiss: one 512 x 512 frame rebuilt from its cell; the
 //   frames are visited in turn, more than the decoded-frame cache holds, so
 //   every request misses.
@@ -220,8 +220,10 @@ void LoadSprites(benchmark::State& state)
         stored = hero->clips.at("all").frameCount();
         benchmark::DoNotOptimize(hero);
     }
+    const double decodedSheet = double(sheetWidth) * sheetHeight * 4;
     state.counters["peakHeapMiB"] = double(peak) / (1 << 20);
-    state.counters["decodedSheetMiB"] = double(sheetWidth) * sheetHeight * 4 / (1 << 20);
+    state.counters["decodedSheetMiB"] = decodedSheet / (1 << 20);
+    state.counters["peakPercentOfSheet"] = 100 * double(peak) / decodedSheet;
     state.counters["frames"] = double(stored);
 }
 BENCHMARK(LoadSprites)->Unit(benchmark::kMillisecond)->MinTime(3);

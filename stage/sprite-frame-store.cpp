@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 namespace pellowmar {
 
@@ -18,11 +21,58 @@ namespace {
 
 constexpr std::size_t scratchAlignment = 64;
 const char* const incompleteMessage = "帧矩形未完整解码";
+// The decoder refuses wider sheets, so one row of a frame always fits a slab,
+// and so does a band.
+constexpr std::size_t widestRowBytes = std::size_t(32768) * 4;
+static_assert(SpriteFrameStore::bandBytes <= SpriteCellBytes::slabSize);
+static_assert(widestRowBytes <= SpriteCellBytes::slabSize);
 
 std::size_t boxBytes(const SpriteRect& box)
 {
     return static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h) * 4;
 }
+
+bool isEmptyPixel(const std::uint8_t* row, std::int64_t x)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row + x * 4, 4);
+    return pixel == 0;
+}
+
+// The columns of the first and last non-empty pixel of a row, or none. A pixel
+// is empty only when all four bytes are 0: a transparent pixel with colour is
+// kept, exactly as stored.
+std::optional<std::pair<std::int64_t, std::int64_t>> inkSpan(const std::uint8_t* row, std::int64_t width)
+{
+    std::int64_t first = 0;
+    while (first < width && isEmptyPixel(row, first))
+        ++first;
+    if (first == width)
+        return std::nullopt;
+    std::int64_t last = width - 1;
+    while (isEmptyPixel(row, last))
+        --last;
+    return std::pair {first, last};
+}
+
+// A box that grows to take in rows and columns; empty at first.
+struct InkBox {
+    std::int64_t minX = std::numeric_limits<std::int64_t>::max();
+    std::int64_t maxX = -1;
+    std::int64_t minY = -1;
+    std::int64_t maxY = -1;
+
+    bool isEmpty() const { return maxX < 0; }
+    void add(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1)
+    {
+        minX = std::min(minX, x0);
+        maxX = std::max(maxX, x1);
+        if (minY < 0)
+            minY = y0;
+        maxY = y1;
+    }
+    SpriteRect rect() const { return {minX, minY, maxX - minX + 1, maxY - minY + 1}; }
+};
 
 } // namespace
 
@@ -31,8 +81,8 @@ bool SpriteSheetInfo::isPackable() const
     return format == QImage::Format_ARGB32 || format == QImage::Format_RGBA8888;
 }
 
-// Cuts frames out of the rows as they stream in. Runs on the loading thread
-// before the store is shared, so it takes no locks.
+// Cuts frames out of the rows as they stream in, band by band. Runs on the
+// loading thread before the store is shared, so it takes no locks.
 class SpriteFramePacker {
 public:
     SpriteFramePacker(SpriteFrameStore& store, std::int64_t sheetWidth, std::int64_t sheetHeight,
@@ -56,19 +106,31 @@ public:
     {
         while (next_ < sorted_.size() && sorted_[next_].y == row) {
             const SpriteRect& r = sorted_[next_];
-            pending_.push_back({r, takeBuffer(boxBytes(r))});
+            const std::size_t rowBytes = static_cast<std::size_t>(r.w) * 4;
+            const std::int64_t bandRows
+                = std::min<std::int64_t>(r.h, std::max<std::int64_t>(1, std::int64_t(SpriteFrameStore::bandBytes / rowBytes)));
+            Pending frame;
+            frame.rect = r;
+            frame.bandRows = bandRows;
+            frame.band = takeBuffer(rowBytes * static_cast<std::size_t>(bandRows));
+            pending_.push_back(std::move(frame));
             ++next_;
         }
         for (Pending& p : pending_) {
             const std::size_t rowBytes = static_cast<std::size_t>(p.rect.w) * 4;
-            std::memcpy(p.bytes.data() + static_cast<std::size_t>(row - p.rect.y) * rowBytes,
-                bytes + static_cast<std::size_t>(p.rect.x) * 4, rowBytes);
+            std::uint8_t* line = p.band.data() + static_cast<std::size_t>(p.filled) * rowBytes;
+            std::memcpy(line, bytes + static_cast<std::size_t>(p.rect.x) * 4, rowBytes);
+            if (const auto span = inkSpan(line, p.rect.w))
+                p.bandInk.add(span->first, span->second, p.filled, p.filled);
+            ++p.filled;
+            if (p.filled == p.bandRows || p.rect.y + p.rect.h == std::int64_t(row) + 1)
+                storeBand(p);
         }
         auto done = std::stable_partition(pending_.begin(), pending_.end(),
             [row](const Pending& p) { return p.rect.y + p.rect.h != std::int64_t(row) + 1; });
         for (auto it = done; it != pending_.end(); ++it) {
-            pack(*it);
-            spare_.push_back(std::move(it->bytes));
+            addCell(*it);
+            spare_.push_back(std::move(it->band));
         }
         pending_.erase(done, pending_.end());
     }
@@ -82,13 +144,19 @@ public:
 private:
     struct Pending {
         SpriteRect rect;
-        std::vector<std::uint8_t> bytes;
+        std::int64_t bandRows = 1;
+        // The rows of the current band, as they arrived.
+        std::vector<std::uint8_t> band;
+        std::int64_t bandStart = 0; // the frame row of the band's first row
+        std::int64_t filled = 0;    // rows of the band copied in
+        InkBox bandInk;             // in band rows
+        InkBox frameInk;            // in frame rows
+        std::vector<SpriteFrameStore::Band> bands;
     };
 
-    // Every row of a pending frame is copied in before the frame is packed, so
-    // its buffer needs no clearing, and the buffers of packed frames serve the
-    // frames that start later: a sheet of equal cells allocates one band of
-    // buffers instead of one per frame.
+    // Every row of a band is copied in before the band is stored, so a buffer
+    // needs no clearing, and the buffers of finished frames serve the frames
+    // that start later: a sheet of equal cells allocates one row of buffers.
     std::vector<std::uint8_t> takeBuffer(std::size_t size)
     {
         std::vector<std::uint8_t> buffer;
@@ -101,57 +169,64 @@ private:
         return buffer;
     }
 
-    void pack(const Pending& frame)
+    // Trims the band to its ink, compresses it when that makes it smaller and
+    // appends it to the store's bytes; a band without ink stores nothing.
+    void storeBand(Pending& p)
     {
-        const std::int64_t w = frame.rect.w;
-        const std::int64_t h = frame.rect.h;
-        // A pixel is empty only when all four bytes are zero: a transparent
-        // pixel with colour is kept, exactly as stored.
-        std::int64_t minX = w, minY = h, maxX = -1, maxY = -1;
-        for (std::int64_t y = 0; y < h; ++y) {
-            const std::uint8_t* line = frame.bytes.data() + static_cast<std::size_t>(y * w) * 4;
-            std::int64_t first = -1, last = -1;
-            for (std::int64_t x = 0; x < w; ++x) {
-                std::uint32_t pixel;
-                std::memcpy(&pixel, line + x * 4, 4);
-                if (pixel != 0) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                }
-            }
-            if (first >= 0) {
-                minX = std::min(minX, first);
-                maxX = std::max(maxX, last);
-                minY = std::min(minY, y);
-                maxY = y;
-            }
-        }
-        const SpriteRect box = maxX < 0 ? SpriteRect {0, 0, 1, 1} : SpriteRect {minX, minY, maxX - minX + 1, maxY - minY + 1};
+        const InkBox ink = p.bandInk;
+        const std::int64_t start = p.bandStart;
+        p.bandStart += p.filled;
+        p.filled = 0;
+        p.bandInk = {};
+        if (ink.isEmpty())
+            return;
 
+        const SpriteRect box = ink.rect();
+        const std::size_t rowBytes = static_cast<std::size_t>(p.rect.w) * 4;
         const std::size_t raw = boxBytes(box);
-        rawBuffer_.resize(raw);
-        const std::size_t boxRow = static_cast<std::size_t>(box.w) * 4;
-        for (std::int64_t r = 0; r < box.h; ++r)
-            std::memcpy(rawBuffer_.data() + static_cast<std::size_t>(r) * boxRow,
-                frame.bytes.data() + (static_cast<std::size_t>((box.y + r) * w + box.x)) * 4, boxRow);
+        const std::uint8_t* rows = p.band.data() + static_cast<std::size_t>(box.y) * rowBytes;
+        // Rows as wide as the frame already lie one after another.
+        if (box.w != p.rect.w) {
+            rawBuffer_.resize(raw);
+            const std::size_t boxRow = static_cast<std::size_t>(box.w) * 4;
+            for (std::int64_t r = 0; r < box.h; ++r)
+                std::memcpy(rawBuffer_.data() + static_cast<std::size_t>(r) * boxRow,
+                    rows + static_cast<std::size_t>(r) * rowBytes + static_cast<std::size_t>(box.x) * 4, boxRow);
+            rows = rawBuffer_.data();
+        }
 
         // The output room is one byte short of the raw size: LZ4 then gives up
-        // (returns 0) exactly when compressing would not make the cell smaller.
+        // (returns 0) exactly when compressing would not make the band smaller.
         int compressedSize = 0;
-        if (raw > 1 && raw <= std::size_t(LZ4_MAX_INPUT_SIZE)) {
+        if (raw > 1) {
             compressBuffer_.resize(raw - 1);
-            compressedSize = LZ4_compress_default(reinterpret_cast<const char*>(rawBuffer_.data()),
+            compressedSize = LZ4_compress_default(reinterpret_cast<const char*>(rows),
                 reinterpret_cast<char*>(compressBuffer_.data()), static_cast<int>(raw), static_cast<int>(raw - 1));
         }
         const bool compressed = compressedSize > 0 && std::size_t(compressedSize) < raw;
-        const std::uint8_t* stored = compressed ? compressBuffer_.data() : rawBuffer_.data();
+        const std::uint8_t* stored = compressed ? compressBuffer_.data() : rows;
         const std::size_t length = compressed ? std::size_t(compressedSize) : raw;
 
+        const SpriteRect inFrame {box.x, start + box.y, box.w, box.h};
+        const std::int64_t offset = store_.bytes_.append(stored, length);
+        p.bands.push_back({inFrame, offset, std::int64_t(length), compressed});
+        p.frameInk.add(inFrame.x, inFrame.x + inFrame.w - 1, inFrame.y, inFrame.y + inFrame.h - 1);
+    }
+
+    void addCell(const Pending& p)
+    {
         auto& cells = store_.cells_;
-        store_.indices_[frame.rect] = std::int64_t(cells.size());
-        cells.push_back({frame.rect, box, std::int64_t(store_.pixels_.size()), std::int64_t(length), compressed});
-        store_.pixels_.insert(store_.pixels_.end(), stored, stored + length);
+        auto& bands = store_.bands_;
+        SpriteFrameStore::Cell cell;
+        cell.rect = p.rect;
+        // A frame without any non-empty pixel keeps its top-left pixel's box,
+        // with nothing stored: it rebuilds to zeros.
+        cell.box = p.frameInk.isEmpty() ? SpriteRect {0, 0, 1, 1} : p.frameInk.rect();
+        cell.firstBand = std::int64_t(bands.size());
+        cell.bandCount = std::int64_t(p.bands.size());
+        bands.insert(bands.end(), p.bands.begin(), p.bands.end());
+        store_.indices_[p.rect] = std::int64_t(cells.size());
+        cells.push_back(cell);
     }
 
     SpriteFrameStore& store_;
@@ -189,11 +264,12 @@ std::shared_ptr<SpriteFrameStore> SpriteFrameStore::create(const std::filesystem
             [&packer](std::uint32_t row, const std::uint8_t* bytes) { packer.onRow(row, bytes); });
         packer.finish();
     }
-    store->pixels_.shrink_to_fit();
+    store->bytes_.finish();
+    store->bands_.shrink_to_fit();
 
     std::size_t largest = 0;
-    for (const Cell& cell : store->cells_)
-        largest = std::max(largest, boxBytes(cell.box));
+    for (const Band& band : store->bands_)
+        largest = std::max(largest, boxBytes(band.box));
     store->scratchSize_ = largest < 2 ? 1 : largest;
     const std::size_t rounded = (store->scratchSize_ + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
     store->scratch_ = static_cast<std::uint8_t*>(std::aligned_alloc(scratchAlignment, rounded));
@@ -213,30 +289,46 @@ QImage SpriteFrameStore::image(std::int64_t index) const
         return *hit;
 
     const Cell& cell = cells_[static_cast<std::size_t>(index)];
-    const std::size_t frameBytes = boxBytes(cell.rect);
-    const std::size_t stored = boxBytes(cell.box);
-    if (cell.box.x < 0 || cell.box.y < 0 || cell.box.x + cell.box.w > cell.rect.w || cell.box.y + cell.box.h > cell.rect.h
-        || cell.offset < 0 || cell.length < 0 || std::size_t(cell.offset + cell.length) > pixels_.size())
+    if (cell.firstBand < 0 || cell.bandCount < 0 || cell.firstBand + cell.bandCount > std::int64_t(bands_.size()))
         return {};
+    const std::size_t frameBytes = boxBytes(cell.rect);
+    const std::size_t rowBytes = static_cast<std::size_t>(cell.rect.w) * 4;
 
     std::unique_ptr<SpritePixelLease> lease = pool_->lease(frameBytes);
-    std::memset(lease->pointer(), 0, frameBytes);
-    const std::uint8_t* source = pixels_.data() + cell.offset;
-    if (cell.compressed) {
-        if (stored > scratchSize_)
+    std::uint8_t* frame = lease->pointer();
+    std::memset(frame, 0, frameBytes);
+    for (std::int64_t b = cell.firstBand; b < cell.firstBand + cell.bandCount; ++b) {
+        const Band& band = bands_[static_cast<std::size_t>(b)];
+        const SpriteRect& box = band.box;
+        if (box.x < 0 || box.y < 0 || box.w < 1 || box.h < 1 || box.x + box.w > cell.rect.w
+            || box.y + box.h > cell.rect.h)
             return {};
-        const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(source), reinterpret_cast<char*>(scratch_),
-            static_cast<int>(cell.length), static_cast<int>(scratchSize_));
-        if (produced < 0 || std::size_t(produced) != stored)
+        const std::uint8_t* source = bytes_.piece(band.offset, band.length);
+        const std::size_t stored = boxBytes(box);
+        if (!source)
             return {};
-        source = scratch_;
-    } else if (std::size_t(cell.length) != stored) {
-        return {};
+        std::uint8_t* rows = frame + static_cast<std::size_t>(box.y) * rowBytes;
+        const bool fullWidth = box.w == cell.rect.w;
+        if (band.compressed) {
+            // Rows as wide as the frame decompress straight into place.
+            std::uint8_t* target = fullWidth ? rows : scratch_;
+            if (!fullWidth && stored > scratchSize_)
+                return {};
+            const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(source),
+                reinterpret_cast<char*>(target), static_cast<int>(band.length), static_cast<int>(stored));
+            if (produced < 0 || std::size_t(produced) != stored)
+                return {};
+            if (fullWidth)
+                continue;
+            source = scratch_;
+        } else if (std::size_t(band.length) != stored) {
+            return {};
+        }
+        const std::size_t boxRow = static_cast<std::size_t>(box.w) * 4;
+        for (std::int64_t r = 0; r < box.h; ++r)
+            std::memcpy(rows + static_cast<std::size_t>(r) * rowBytes + static_cast<std::size_t>(box.x) * 4,
+                source + static_cast<std::size_t>(r) * boxRow, boxRow);
     }
-    const std::size_t boxRow = static_cast<std::size_t>(cell.box.w) * 4;
-    for (std::int64_t r = 0; r < cell.box.h; ++r)
-        std::memcpy(lease->pointer() + static_cast<std::size_t>((cell.box.y + r) * cell.rect.w + cell.box.x) * 4,
-            source + static_cast<std::size_t>(r) * boxRow, boxRow);
 
     // The image reads the leased buffer in place; when its last copy goes, the
     // cleanup ends the lease and the buffer returns to the pool.

@@ -62,6 +62,22 @@ void expectFrame(const QImage& image, const RgbaPixels& sheet, const SpriteRect&
     }
 }
 
+std::vector<bool> compressedBands(const SpriteFrameStore& store, const SpriteFrameStore::Cell& cell)
+{
+    std::vector<bool> result;
+    for (std::int64_t b = cell.firstBand; b < cell.firstBand + cell.bandCount; ++b)
+        result.push_back(store.bands()[std::size_t(b)].compressed);
+    return result;
+}
+
+std::vector<SpriteRect> bandBoxes(const SpriteFrameStore& store, const SpriteFrameStore::Cell& cell)
+{
+    std::vector<SpriteRect> result;
+    for (std::int64_t b = cell.firstBand; b < cell.firstBand + cell.bandCount; ++b)
+        result.push_back(store.bands()[std::size_t(b)].box);
+    return result;
+}
+
 class SpriteFrameStoreTest : public testing::Test {
 protected:
     std::filesystem::path writeSheet(const RgbaPixels& pixels, const std::string& name = "sheet.png")
@@ -93,14 +109,14 @@ TEST_F(SpriteFrameStoreTest, cellsKeepTheInkBoxAndRebuildTheExactFrame)
     struct Expected {
         SpriteRect rect;
         SpriteRect box;
-        bool compressed;
+        std::vector<bool> bands; // whether each stored band is compressed
     };
-    for (const Expected& e : {Expected {empty, {0, 0, 1, 1}, false}, Expected {clearInk, {2, 3, 4, 4}, true},
-             Expected {noise, {0, 0, 16, 16}, false}, Expected {solid, {0, 0, 16, 16}, true},
-             Expected {edge, {8, 23, 1, 1}, false}}) {
+    for (const Expected& e : {Expected {empty, {0, 0, 1, 1}, {}}, Expected {clearInk, {2, 3, 4, 4}, {true}},
+             Expected {noise, {0, 0, 16, 16}, {false}}, Expected {solid, {0, 0, 16, 16}, {true}},
+             Expected {edge, {8, 23, 1, 1}, {false}}}) {
         SCOPED_TRACE(testing::Message() << "frame at " << e.rect.x << "," << e.rect.y);
         EXPECT_EQ(cell(e.rect).box, e.box);
-        EXPECT_EQ(cell(e.rect).compressed, e.compressed);
+        EXPECT_EQ(compressedBands(*store, cell(e.rect)), e.bands);
         expectFrame(store->image(store->indices().at(e.rect)), sheet, e.rect);
     }
     EXPECT_LT(store->storedBytes(), std::size_t(16 * 16 * 4 + 200));
@@ -130,8 +146,31 @@ TEST_F(SpriteFrameStoreTest, rectanglesInAnyOrderGiveTheSameCells)
     ASSERT_EQ(second->cells().size(), first->cells().size());
     for (std::size_t i = 0; i < first->cells().size(); ++i) {
         EXPECT_EQ(second->cells()[i].box, first->cells()[i].box);
-        EXPECT_EQ(second->cells()[i].length, first->cells()[i].length);
+        EXPECT_EQ(bandBoxes(*second, second->cells()[i]), bandBoxes(*first, first->cells()[i]));
     }
+    EXPECT_EQ(second->storedBytes(), first->storedBytes());
+}
+
+// A frame taller than a band is cut band by band as its rows arrive: each band
+// keeps the box of its own ink, a band without ink stores nothing, and the
+// frame still rebuilds to the exact bytes of the sheet.
+TEST_F(SpriteFrameStoreTest, tallFramesAreStoredBandByBand)
+{
+    constexpr std::uint32_t width = 2048;
+    ASSERT_EQ(SpriteFrameStore::bandBytes / (width * 4), 32u) << "bands of rows 0-31, 32-63, 64-95, 96-99";
+    RgbaPixels sheet = blank(width, 100);
+    fill(sheet, {100, 5, 41, 6}, 1);
+    paint(sheet, {1000, 70, 11, 30}, {10, 20, 30, 40}); // across the last two bands
+    paint(sheet, {0, 99, 1, 1}, {0, 0, 0, 1});          // only alpha, far left on the last row
+    const SpriteRect frame {0, 0, width, 100};
+    const auto store = SpriteFrameStore::create(writeSheet(sheet), infoOf(sheet), {frame});
+    ASSERT_EQ(store->cells().size(), 1u);
+    const auto& cell = store->cells()[0];
+    EXPECT_EQ(cell.box, (SpriteRect {0, 5, 1011, 95}));
+    EXPECT_EQ(bandBoxes(*store, cell),
+        (std::vector<SpriteRect> {{100, 5, 41, 6}, {1000, 70, 11, 26}, {0, 96, 1011, 4}}));
+    expectFrame(store->image(0), sheet, frame);
+    EXPECT_LT(store->storedBytes(), std::size_t(41 * 6 * 4 + 2000));
 }
 
 // A rebuilt frame is cached: asking again returns the same pixels without a
@@ -258,6 +297,33 @@ TEST_F(SpriteFrameStoreTest, framesRebuildCorrectlyFromManyThreads)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// --- The stored bytes --------------------------------------------------------
+
+TEST(SpriteCellBytesTest, piecesStayWholeInsideOneSlab)
+{
+    SpriteCellBytes bytes;
+    const std::size_t piece = 400 * 1024;
+    std::vector<std::uint8_t> a(piece, 1), b(piece, 2), c(piece, 3);
+    EXPECT_EQ(bytes.append(a.data(), piece), 0);
+    EXPECT_EQ(bytes.append(b.data(), piece), std::int64_t(piece));
+    // The third does not fit the first slab's rest; it starts the second.
+    const std::int64_t third = bytes.append(c.data(), piece);
+    EXPECT_EQ(third, std::int64_t(SpriteCellBytes::slabSize));
+    bytes.finish();
+    EXPECT_EQ(bytes.size(), 3 * piece);
+    ASSERT_NE(bytes.piece(third, std::int64_t(piece)), nullptr);
+    EXPECT_EQ(bytes.piece(third, std::int64_t(piece))[piece - 1], 3);
+    EXPECT_EQ(bytes.piece(std::int64_t(piece), std::int64_t(piece))[0], 2);
+    EXPECT_EQ(bytes.piece(third, std::int64_t(piece) + 1), nullptr) << "past what was stored";
+    EXPECT_EQ(bytes.piece(2 * std::int64_t(piece), 1), nullptr) << "in the first slab's unused tail";
+    EXPECT_EQ(bytes.piece(-1, 1), nullptr);
+
+    // After finishing, a piece goes into a new slab rather than past the end.
+    const std::uint8_t one = 9;
+    EXPECT_EQ(bytes.append(&one, 1), std::int64_t(2 * SpriteCellBytes::slabSize));
+    EXPECT_EQ(*bytes.piece(2 * std::int64_t(SpriteCellBytes::slabSize), 1), 9);
 }
 
 // --- The decoded-frame cache ------------------------------------------------
