@@ -14,7 +14,6 @@
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
 #include "tests/widgets/published-content.h"
-#include "widgets/gallery-content.h"
 #include "widgets/widget-kinds.h"
 
 #include <QGuiApplication>
@@ -86,6 +85,24 @@ protected:
         if (!bytes)
             return std::nullopt;
         return WidgetReceipt::fromJson(parseJson(*bytes));
+    }
+
+    // Publishes, as a second content version, the first built-in story with
+    // swap pairs in its shipped order, so cell i shows the story's scene i.
+    const Story& publishStory()
+    {
+        const Performer* storyteller = nullptr;
+        for (const Performer& performer : Performer::builtIn())
+            if (performer.story && !performer.story->pairs.empty() && !storyteller)
+                storyteller = &performer;
+        if (!storyteller)
+            throw std::logic_error("the built-in roster has no story with swap pairs");
+        const Story& story = *storyteller->story;
+        PublishedDesktop stories = publication;
+        stories.composition = {storyteller->id, story.grid, story.scenes};
+        stories.widgetOrder.reset();
+        test::writePublishedContent(container().store, stories, "0123abcdef");
+        return story;
     }
 
     PublishedDesktop publication;
@@ -347,21 +364,9 @@ QRect badgeArea(const QImage& image)
 
 TEST_F(PublishedContainer, SwapBadgeIsSizedInPoints)
 {
-    // A story whose second and third scenes may trade places.
-    const Performer* storyteller = nullptr;
-    for (const Performer& performer : Performer::builtIn())
-        if (performer.story && !performer.story->pairs.empty() && !storyteller)
-            storyteller = &performer;
-    ASSERT_TRUE(storyteller);
-    const Story& story = *storyteller->story;
-    PublishedDesktop stories = publication;
-    stories.composition = {storyteller->id, story.grid, story.scenes};
-    stories.widgetOrder.reset();
+    const Story& story = publishStory();
     const std::int64_t paired = story.scenes[std::size_t(story.pairs.front().front())];
-    const auto cell = std::find(stories.composition.scenes.begin(), stories.composition.scenes.end(), paired);
-    ASSERT_NE(cell, stories.composition.scenes.end());
-    const int slot = int(cell - stories.composition.scenes.begin());
-    test::writePublishedContent(container().store, stories, "0123abcdef");
+    const int slot = int(story.pairs.front().front());
 
     const auto entry = extension().timeline(slotKind(slot), numbered(), placed(170))->entries.front();
     ASSERT_EQ(entry.scene, paired);
@@ -395,15 +400,36 @@ TEST_F(PublishedContainer, CatalogsTheAppRefusesAreNoContentForTheWidgetsEither)
     }
 }
 
-TEST(GalleryContent, BadgeSizeFollowsTheTileWidth)
+TEST_F(PublishedContainer, OnlyTheScenesOfASwapPairCarryTheBadgeSizedByTheirWidth)
 {
-    const struct {
+    const Story& story = publishStory();
+    const auto inPair = [&](std::size_t position) {
+        for (const auto& pair : story.pairs)
+            if (std::find(pair.begin(), pair.end(), std::int64_t(position)) != pair.end())
+                return true;
+        return false;
+    };
+    // side = min(max(w x 0.07, 14), 24), inset w x 0.05, in points.
+    struct Case {
         double width, side, inset;
-    } cases[] = {{170, 14, 8.5}, {400, 24, 20}, {300, 21, 15}};
-    for (const auto& c : cases) {
-        const ShuffleBadgeFrame frame = shuffleBadgeFrame(c.width);
-        EXPECT_DOUBLE_EQ(frame.side, c.side) << c.width;
-        EXPECT_DOUBLE_EQ(frame.inset, c.inset) << c.width;
+    };
+    for (const Case& c : {Case {170, 14, 8.5}, Case {300, 21, 15}, Case {400, 24, 20}}) {
+        for (std::size_t position = 0; position < story.scenes.size(); ++position) {
+            SCOPED_TRACE(testing::Message() << "width " << c.width << ", cell " << position);
+            const int slot = int(position);
+            const auto entry = extension().timeline(slotKind(slot), numbered(), placed(c.width))->entries.front();
+            ASSERT_EQ(entry.scene, story.scenes[position]);
+            const QRect badge = badgeArea(extension().render(entry, QSizeF(c.width, c.width), 1).image);
+            if (!inPair(position)) {
+                EXPECT_TRUE(badge.isEmpty()) << "a story scene outside every pair";
+                continue;
+            }
+            ASSERT_FALSE(badge.isEmpty());
+            EXPECT_NEAR(badge.width(), c.side, 2);
+            EXPECT_NEAR(badge.height(), c.side, 2);
+            EXPECT_NEAR(badge.top(), c.inset, 2);
+            EXPECT_NEAR(c.width - (badge.right() + 1), c.inset, 2);
+        }
     }
 }
 
