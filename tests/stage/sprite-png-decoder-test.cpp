@@ -200,6 +200,13 @@ std::vector<BadCase> badCases()
     };
     std::string badFilter = filteredRows(pixels);
     badFilter[(6 * 4 + 1) * 2] = 5; // the third row's filter byte
+    // The header with one of its format bytes (8 depth, 9 colour type, 10
+    // compression, 11 filter method, 12 interlace) changed.
+    const auto ihdrWith = [](std::size_t at, char value) {
+        std::string data = ihdrData(6, 4);
+        data[at] = value;
+        return data;
+    };
 
     return {
         {"expectedWidthZero", good, 0, 4, "dimensions"},
@@ -239,6 +246,12 @@ std::vector<BadCase> badCases()
         {"grey", sig + pngChunk("IHDR", ihdrData(6, 4, 8, 0)) + idat + iend, 6, 4, "<unsupported>"},
         {"rgbWithoutAlpha", sig + pngChunk("IHDR", ihdrData(6, 4, 8, 2)) + idat + iend, 6, 4, "<unsupported>"},
         {"interlaced", sig + pngChunk("IHDR", ihdrData(6, 4, 8, 6, 1)) + idat + iend, 6, 4, "<unsupported>"},
+        {"compressionMethodOne", sig + pngChunk("IHDR", ihdrWith(10, 1)) + idat + iend, 6, 4, "<unsupported>"},
+        {"filterMethodOne", sig + pngChunk("IHDR", ihdrWith(11, 1)) + idat + iend, 6, 4, "<unsupported>"},
+        // The header's size and format are judged as it is read, before its CRC.
+        {"formatBeforeHeaderCrc", sig + pngChunkWithCrc("IHDR", ihdrWith(11, 1), 1) + idat + iend, 6, 4,
+            "<unsupported>"},
+        {"sizeBeforeHeaderCrc", sig + pngChunkWithCrc("IHDR", ihdrData(6, 4), 1) + idat + iend, 6, 5, "dimensions"},
         {"animated", sig + ihdr + pngChunk("acTL", bigEndian32(1) + bigEndian32(0)) + idat + iend, 6, 4,
             "<unsupported>"},
     };
