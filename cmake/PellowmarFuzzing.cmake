@@ -1,0 +1,67 @@
+# The fuzz build: configured with clang and -DPELLOWMAR_FUZZ=ON in a build
+# folder of its own (scripts/fuzz.sh makes one). Every project library and
+# program is compiled with the address and undefined-behaviour sanitizers and
+# with the coverage the fuzzer steers by, so a fault anywhere below a reader is
+# caught where it happens and every branch it takes counts as progress.
+if(PELLOWMAR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PELLOWMAR_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Undefined behaviour stops the run like a memory error does, so that the
+  # fuzzer keeps the input. The check of calls through function pointers of
+  # another type is left out: clang 14 cannot place its data beside coverage
+  # in coroutines ("Cannot represent a difference across sections").
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # Builds every fuzz target and nothing else.
+  add_custom_target(fuzz-targets)
+endif()
+set(PELLOWMAR_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz test runs")
+
+# pellowmar_add_fuzz_target(<name> PREFIX <folder.> SOURCES ... LIBS ...
+#                           [DEPENDS <target> ...])
+# One libFuzzer program <folder>-<name>-fuzz, in the fuzz build only. It runs
+# for PELLOWMAR_FUZZ_SECONDS (a minute) as the slow test <folder.>Fuzz.<name>,
+# starting from its seeds (fuzz/<name>-seeds beside the calling CMakeLists.txt),
+# from every input that once made it fail (fuzz/<name>-findings, when there is
+# one) and from what earlier runs in this build folder found (<name>-corpus in
+# the build folder).
+# A failing input is written to the build folder as <name>-crash-... and the
+# like. DEPENDS names targets the program needs at run time (a plug-in).
+# Outside the fuzz build the call does nothing.
+function(pellowmar_add_fuzz_target name)
+  if(NOT PELLOWMAR_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  if(NOT ARG_PREFIX OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "pellowmar_add_fuzz_target(${name}): PREFIX and SOURCES are required")
+  endif()
+  string(REGEX REPLACE "\\.$" "" folder "${ARG_PREFIX}")
+  set(target ${folder}-${name}-fuzz)
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-seeds)
+  if(NOT IS_DIRECTORY ${seeds})
+    message(FATAL_ERROR "pellowmar_add_fuzz_target(${name}): no seeds in ${seeds}")
+  endif()
+
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-fuzz-support)
+  if(ARG_DEPENDS)
+    add_dependencies(${target} ${ARG_DEPENDS})
+  endif()
+  add_dependencies(fuzz-targets ${target})
+
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  set(inputs ${corpus} ${seeds})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-findings)
+    list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-findings)
+  endif()
+  add_test(NAME ${ARG_PREFIX}Fuzz.${name}
+    COMMAND ${target} -max_total_time=${PELLOWMAR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${inputs})
+  math(EXPR timeout "${PELLOWMAR_FUZZ_SECONDS} + 120")
+  set_tests_properties(${ARG_PREFIX}Fuzz.${name} PROPERTIES LABELS slow TIMEOUT ${timeout})
+endfunction()
