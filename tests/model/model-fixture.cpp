@@ -2,12 +2,18 @@
 
 #include "base/file.h"
 #include "content/content-catalog-loading.h"
+#include "base/async-wakeup.h"
 #include "tests/content/content-fixtures.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 namespace pellowmar::test {
@@ -107,7 +113,100 @@ ModelFixture::ModelFixture()
     loadContentCatalog(content.catalogFile(), true);
 }
 
-ModelFixture::~ModelFixture() = default;
+ModelFixture::~ModelFixture()
+{
+    // A test that stopped early leaves no worker waiting.
+    *contentHooks->holdWork = false;
+}
+
+QCoro::Task<std::filesystem::path> FakeContentHooks::installPerformer(Performer performer,
+    std::function<void(double)> progress)
+{
+    Wakeup wakeup;
+    installs.push_back({performer.id, std::move(progress), [notify = wakeup.notifier()] { notify(); }});
+    co_await wakeup;
+    if (auto failure = std::exchange(installFailure, nullptr))
+        std::rethrow_exception(failure);
+    std::filesystem::path answer = folder;
+    co_return answer;
+}
+
+QCoro::Task<> FakeContentHooks::pruneUnusedPerformers()
+{
+    ++prunes;
+    co_return;
+}
+
+namespace {
+void waitWhileHeld(const std::atomic<bool>& hold)
+{
+    while (hold)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+} // namespace
+
+std::vector<LocalContentEntry> FakeContentHooks::storageEntries(const SharedStore&, const CancellationToken&) const
+{
+    waitWhileHeld(*holdWork);
+    if (scanFailure)
+        std::rethrow_exception(scanFailure);
+    return entries;
+}
+
+void FakeContentHooks::removePerformerFiles(const SharedStore&, const std::string& performer) const
+{
+    waitWhileHeld(*holdWork);
+    if (removalFailure)
+        std::rethrow_exception(removalFailure);
+    removed.push_back(performer);
+}
+
+bool spinUntil(const std::function<bool()>& ready)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void spinFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void ModelFixture::addPerformer(Json listing)
+{
+    const std::string id = listing.at("id").get<std::string>();
+    std::vector<std::int64_t> ids;
+    for (const auto& scene : listing.at("sceneIDs")) {
+        ids.push_back(scene.get<std::int64_t>());
+        content.scenes.push_back(makeScene(ids.back(), id, id.substr(0, 1) + std::to_string(ids.back())));
+    }
+    content.listings->push_back(std::move(listing));
+    content.writeIndex();
+    content.writePictures(ids);
+    content.writeSprite(id + "-sprite", id);
+    loadContentCatalog(content.catalogFile(), true);
+}
+
+void ModelFixture::useLibrary()
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content.path())) {
+        if (entry.is_regular_file())
+            paths.push_back(std::filesystem::relative(entry.path(), content.path()).generic_string());
+    }
+    content.writeManifest(paths);
+    library = std::make_unique<ContentLibrary>(store);
+    contentHooks->folder = content.path();
+}
 
 SystemServices ModelFixture::services()
 {
@@ -137,6 +236,7 @@ ModelStart ModelFixture::inputs()
     start.defaults = defaults;
     start.services = services();
     start.content = contentHooks;
+    start.library = library.get();
     start.feedback = clicks;
     start.clock = clock;
     return start;

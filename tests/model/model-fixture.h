@@ -5,6 +5,7 @@
 // store, user defaults in memory, a table of system services that records
 // what it is asked, and a clock the test moves by hand.
 #include "model/click-sounds.h"
+#include "content-store/content-library.h"
 #include "model/content-hooks.h"
 #include "model/pellowmar-model.h"
 #include "stage/stage-player-clock.h"
@@ -13,6 +14,7 @@
 #include "tests/support/fake-defaults.h"
 #include "tests/support/temp-dir.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +72,41 @@ inline std::shared_ptr<FakeDefaults> chineseDefaults()
     return defaults;
 }
 
+// Content hooks whose installs wait until the test releases them, and whose
+// storage scan answers what the test gives it.
+class FakeContentHooks final : public ContentHooks {
+public:
+    struct Install {
+        std::string performer;
+        std::function<void(double)> progress;
+        std::function<void()> release;
+    };
+
+    std::filesystem::path folder; // what an install answers
+    std::vector<Install> installs;
+    // Thrown by the next install that is released.
+    std::exception_ptr installFailure;
+    int prunes = 0;
+    std::vector<LocalContentEntry> entries;
+    std::exception_ptr scanFailure;
+    mutable std::vector<std::string> removed;
+    std::exception_ptr removalFailure;
+    // While set, the scan and the removal wait on their worker thread, so
+    // that the test sees the model in the middle of them.
+    std::shared_ptr<std::atomic<bool>> holdWork = std::make_shared<std::atomic<bool>>(false);
+
+    QCoro::Task<std::filesystem::path> installPerformer(Performer performer, std::function<void(double)> progress) override;
+    QCoro::Task<> pruneUnusedPerformers() override;
+    std::vector<LocalContentEntry> storageEntries(const SharedStore& store, const CancellationToken& token) const override;
+    void removePerformerFiles(const SharedStore& store, const std::string& performer) const override;
+};
+
+// Runs the event loop until `ready` holds; false when it never does within a
+// few seconds (a guard against a hanging test, not a measurement).
+bool spinUntil(const std::function<bool()>& ready);
+// Runs the event loop for a while: lets late results arrive, if they would.
+void spinFor(int milliseconds);
+
 class ModelFixture {
 public:
     ModelFixture();
@@ -91,7 +128,16 @@ public:
     bool reduceMotion = false;
     // When set, setLoginItem throws it.
     std::optional<std::string> loginFailure;
-    std::shared_ptr<ContentHooks> contentHooks;
+    std::shared_ptr<FakeContentHooks> contentHooks = std::make_shared<FakeContentHooks>();
+    std::unique_ptr<ContentLibrary> library;
+
+    // Adds a performer to the content: its listing (from documentListing),
+    // a scene of its own for each id, the pictures and its sprite folder.
+    void addPerformer(Json listing);
+
+    // Serves the content from a content library: the version's manifest lists
+    // every file, and the model loads performers on demand.
+    void useLibrary();
 
     SystemServices services();
     ModelStart inputs();

@@ -131,6 +131,15 @@ TEST(ModelStart, unreadableStoredStateBecomesTheStartNoticeAndIsNotWrittenOver)
     EXPECT_EQ(model->state().draft.performer, "alpha");
     EXPECT_EQ(fixture.readState(SharedStore::draftName), "{broken");
     EXPECT_EQ(fixture.readState(SharedStore::preferencesName), "also broken");
+    // The first change saves the draft; the unreadable one is kept aside.
+    model->selectPerformer(QString("beta"));
+    bool kept = false;
+    for (const auto& file : std::filesystem::directory_iterator(fixture.store.stateFolder())) {
+        if (file.path().filename().string().rfind("draft-recovery-", 0) == 0)
+            kept = readFile(file.path()) == "{broken";
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(fixture.store.loadDraft()->performer, "beta");
 }
 
 TEST(ModelStart, aPendingCompositionResumesThePlacement)

@@ -1,0 +1,131 @@
+// The settings controls: frequency, language, sound and opening at login.
+#include "tests/model/model-fixture.h"
+
+#include "base/file.h"
+#include "model/model-state.h"
+#include "model/user-settings.h"
+#include "stage/stage-player.h"
+#include "store/language-override.h"
+#include "tests/support/scoped-env.h"
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+using test::ModelFixture;
+
+// The session's languages, whatever the machine running the tests uses.
+class ModelSettings : public ::testing::Test {
+protected:
+    test::ScopedEnv language_ {"LANGUAGE", std::nullopt};
+    test::ScopedEnv all_ {"LC_ALL", std::nullopt};
+    test::ScopedEnv messages_ {"LC_MESSAGES", std::nullopt};
+    test::ScopedEnv lang_ {"LANG", "zh_CN.UTF-8"};
+    ModelFixture fixture;
+};
+
+TEST_F(ModelSettings, aFrequencyIsStoredAppliedAndAnnouncedEvenWhenUnchanged)
+{
+    const auto model = fixture.start();
+    for (int round = 0; round < 2; ++round) {
+        model->setFrequencyMenu(true);
+        model->setFrequency(Frequency::FiveMinutes);
+        EXPECT_FALSE(model->state().frequencyMenu);
+        EXPECT_EQ(model->state().frequency, Frequency::FiveMinutes);
+        EXPECT_EQ(fixture.defaults->string("frequency"), "5m");
+        EXPECT_EQ(model->desktop().restInterval(), 300);
+        EXPECT_EQ(model->state().notice, "演出频率：间隔 5 分钟");
+    }
+}
+
+TEST_F(ModelSettings, anotherInterfaceLanguageWaitsForARelaunch)
+{
+    const auto model = fixture.start();
+    int relaunches = 0;
+    model->setRelaunchForLanguage([&relaunches] { ++relaunches; });
+    model->setLanguagePreference(QString("en"));
+    EXPECT_TRUE(model->state().languageRestartPrompt);
+    EXPECT_EQ(model->state().language, UILanguage::zh);
+    EXPECT_EQ(model->state().languagePreference, LanguagePreference::en);
+    EXPECT_EQ(fixture.defaults->string("language"), "en");
+    EXPECT_EQ(languageOverride(*fixture.defaults), UILanguage::en);
+    model->relaunchForLanguage();
+    EXPECT_EQ(relaunches, 1);
+    // Unknown choices are ignored.
+    model->setLanguagePreference(QString("tlh"));
+    EXPECT_EQ(model->state().languagePreference, LanguagePreference::en);
+}
+
+TEST_F(ModelSettings, theSameInterfaceLanguageAppliesAtOnceAndTellsTheWidgets)
+{
+    fixture.writeState(SharedStore::preferencesName, R"({"language":"en"})");
+    const auto model = fixture.start();
+    model->setLanguagePreference(QString("system"));
+    EXPECT_FALSE(model->state().languageRestartPrompt);
+    EXPECT_EQ(model->activeLanguagePreference(), LanguagePreference::system);
+    EXPECT_EQ(model->state().language, UILanguage::zh);
+    EXPECT_EQ(languageOverride(*fixture.defaults), std::nullopt);
+    EXPECT_EQ(fixture.store.loadSharedPreferences(), LanguagePreference::system);
+    EXPECT_EQ(fixture.log->reloads, 1);
+}
+
+TEST_F(ModelSettings, theSystemLanguageIsFollowedOnlyWhenChosen)
+{
+    fixture.defaults->set("language", "system");
+    const auto model = fixture.start();
+    {
+        test::ScopedEnv english("LANG", "en_US.UTF-8");
+        model->localeDidChange();
+        EXPECT_TRUE(model->state().languageRestartPrompt);
+    }
+    model->setLanguageRestartPrompt(false);
+    model->setLanguagePreference(LanguagePreference::zh);
+    test::ScopedEnv english("LANG", "en_US.UTF-8");
+    model->localeDidChange();
+    EXPECT_FALSE(model->state().languageRestartPrompt);
+}
+
+TEST_F(ModelSettings, soundClicksOnceWhenTurnedOnAndFallsSilentWhenOff)
+{
+    const auto model = fixture.start();
+    model->toggleSound();
+    EXPECT_FALSE(model->state().soundOn);
+    EXPECT_EQ(settings::sound.stored(*fixture.defaults), false);
+    EXPECT_EQ(fixture.clicks->silenced, 1);
+    EXPECT_TRUE(fixture.clicks->played.empty());
+    model->toggleSound();
+    EXPECT_TRUE(model->state().soundOn);
+    EXPECT_EQ(fixture.clicks->played, std::vector<ClickTone> {ClickTone::Toggle});
+}
+
+TEST_F(ModelSettings, theLoginItemShowsWhatTheSystemReports)
+{
+    const auto model = fixture.start();
+    model->toggleLoginItem();
+    EXPECT_TRUE(model->state().loginEnabled);
+    EXPECT_EQ(model->state().inlineStatus, std::nullopt);
+
+    fixture.loginFailure = "no room";
+    model->toggleLoginItem();
+    EXPECT_TRUE(model->state().loginEnabled);
+    EXPECT_EQ(model->state().inlineStatus, "登录项设置未完成：no room");
+    EXPECT_EQ(fixture.log->loginRequests, (std::vector<bool> {true, false}));
+
+    // Opening a page clears the status line.
+    model->openPage(AppPage::Help);
+    EXPECT_EQ(model->state().inlineStatus, std::nullopt);
+}
+
+TEST_F(ModelSettings, reduceMotionFollowsTheSystemWithoutTouchingPlayback)
+{
+    fixture.defaults->set("live", true);
+    const auto model = fixture.start();
+    fixture.reduceMotion = true;
+    model->accessibilityOptionsDidChange();
+    EXPECT_TRUE(model->state().reduceMotion);
+    EXPECT_TRUE(model->state().live);
+}
+
+} // namespace
+} // namespace pellowmar
