@@ -95,6 +95,9 @@ TEST(ModelLocalData, clearingAPerformerNobodyUsesKeepsTheAppRunning)
     model->openPage(AppPage::Help);
     EXPECT_EQ(model->state().page, AppPage::Desktop);
     EXPECT_FALSE(model->goBack());
+    // A performer link is kept by the shell for later.
+    EXPECT_FALSE(model->openPerformerLink(QString("story")));
+    EXPECT_EQ(model->currentDialog(), std::nullopt);
     *fixture.contentHooks->holdWork = false;
     ASSERT_TRUE(test::spinUntil([&] { return !model->state().clearingData; }));
     EXPECT_EQ(fixture.contentHooks->removed, std::vector<std::string> {"beta"});
