@@ -87,13 +87,20 @@ template <class Predicate>
 bool runUntil(Predicate ready, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     coreApplication();
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
+    if (ready())
+        return true;
+    // A real event loop rather than processEvents(): deferred deletions and the
+    // network's queued work only run inside one.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ready())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ready();
 }
 
 // Runs the event loop for `duration`, delivering timers that fall due.

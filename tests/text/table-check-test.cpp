@@ -33,7 +33,7 @@ const std::vector<TableCase>& tableCases()
         // The given rows, and those added for texts this build shows besides
         // them: 631 + 9 geometry refusals + 9 widget descriptions + 3 failures
         // of the widget host; 52 + the window system's failure.
-        {BuiltinTextTable::interface, "interface", 652,
+        {BuiltinTextTable::interface, "interface", 656,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 53,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

@@ -1,0 +1,48 @@
+#pragma once
+// Ed25519 key pairs made by a test, and signatures by them.
+#include "base/base64.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pellowmar::test {
+
+class Ed25519TestKey {
+public:
+    Ed25519TestKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free)
+    {
+        if (!key_)
+            throw std::runtime_error("no Ed25519 key");
+    }
+
+    // The public key's raw 32 bytes in Base64, as the build configuration holds it.
+    std::string publicKey() const
+    {
+        Bytes raw(32);
+        std::size_t length = raw.size();
+        EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &length);
+        return base64Encode(raw);
+    }
+
+    std::string sign(std::string_view message) const
+    {
+        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        Bytes signature(64);
+        std::size_t length = signature.size();
+        if (EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1
+            || EVP_DigestSign(context.get(), signature.data(), &length,
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size())
+                != 1)
+            throw std::runtime_error("Ed25519 signing failed");
+        return base64Encode(signature);
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+};
+
+} // namespace pellowmar::test
