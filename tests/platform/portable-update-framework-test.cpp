@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "platform/app-process-control.h"
 #include "platform/ed25519-signature.h"
+#include "platform/portable-update-setup.h"
 #include "tests/platform/ed25519-test-keys.h"
 #include "tests/platform/loopback-http-server.h"
 #include "tests/support/async-test.h"
@@ -369,6 +370,12 @@ TEST(Ed25519, VerifiesOnlyTheSignerAndTheExactMessage)
     EXPECT_FALSE(verifyEd25519(test::Ed25519TestKey().publicKey(), "archive bytes", signature));
     EXPECT_FALSE(verifyEd25519("not base64", "archive bytes", signature));
     EXPECT_FALSE(verifyEd25519(key.publicKey(), "archive bytes", signature.substr(4)));
+}
+
+TEST(PortableInstall, IsTheFolderAboveTheProgramsBin)
+{
+    EXPECT_EQ(portableInstallRoot("/home/u/.local/opt/pellowmar/bin/pellowmar"), fs::path("/home/u/.local/opt/pellowmar"));
+    EXPECT_EQ(portableInstallRoot("/home/u/.local/opt/pellowmar/bin/../bin/pellowmar"), fs::path("/home/u/.local/opt/pellowmar"));
 }
 
 TEST(UpdateUrls, HttpsOrLoopbackHttpOnly)
