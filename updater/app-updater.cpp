@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "text/copy.h"
+#include "updater/app-update-view-state.h"
 #include "updater/update-framework-error.h"
 
 #include <QPointer>
@@ -272,5 +273,14 @@ QString AppUpdater::versionText() const { return qString(status_.version); }
 QDateTime AppUpdater::lastCheckTime() const { return status_.lastCheck.value_or(QDateTime()); }
 QString AppUpdater::errorText() const { return qString(status_.error); }
 QString AppUpdater::displayVersionText() const { return QString::fromStdString(displayVersion()); }
+
+} // namespace pellowmar
+
+namespace pellowmar {
+
+QString AppUpdater::statusText() const
+{
+    return QString::fromStdString(appUpdateStatusText(status_, UILanguage::current()));
+}
 
 } // namespace pellowmar

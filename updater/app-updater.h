@@ -37,6 +37,7 @@ class AppUpdater : public QObject, private UpdateFrameworkDelegate {
     Q_PROPERTY(QString displayVersion READ displayVersionText NOTIFY changed)
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY changed)
     Q_PROPERTY(bool updateReady READ isUpdateReady NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
 
 public:
     // Work the app does before an update is installed (its version and build);
@@ -113,6 +114,7 @@ private:
     QDateTime lastCheckTime() const;
     QString errorText() const;
     QString displayVersionText() const;
+    QString statusText() const;
 
     RunningApp app_;
     UpdateFrameworkFactory makeFramework_;
