@@ -222,11 +222,15 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
         finishCycle(error(PortableUpdateErrorCode::feedUnavailable, "无法连接更新服务，请稍后再试。"));
         co_return;
     }
+    const auto noUpdate = UpdateError { updateFrameworkErrorDomain, noUpdateErrorCode, {} };
+    if (feed->empty()) {
+        finishCycle(noUpdate);
+        co_return;
+    }
     std::vector<std::string> log;
     const auto items = parseUpdateFeed(*feed, config_.platform, log);
     for (const auto& line : log)
         qCWarning(updateLog).noquote() << QString::fromStdString(line);
-    const auto noUpdate = UpdateError { updateFrameworkErrorDomain, noUpdateErrorCode, {} };
     const auto offered = items ? newestOffered(*items) : std::nullopt;
     if (!offered) {
         finishCycle(noUpdate);
@@ -275,17 +279,29 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
 QCoro::Task<std::optional<std::string>> PortableUpdateFramework::fetchFeed()
 {
     std::unique_ptr<QNetworkReply> reply(network_->get(updateRequest(config_.feedUrl)));
-    // Stops reading a feed that would not fit; the parser then refuses it.
-    reply->setReadBufferSize(maximumUpdateFeedBytes + 1);
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(transferTimeout));
-    if (!reply->isFinished()) {
-        reply->abort();
+    QNetworkReply* raw = reply.get();
+    // Stops at once when the feed grows past what a feed may hold.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge](qint64 received, qint64 total) {
+        if (received > maximumUpdateFeedBytes || total > maximumUpdateFeedBytes) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    });
+    co_await qCoro(raw).waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(transferTimeout));
+    if (!raw->isFinished()) {
+        raw->abort();
         qCWarning(updateLog) << "update feed failed: no answer in time";
         co_return std::nullopt;
     }
-    if (!succeeded(*reply, "update feed"))
+    if (*tooLarge) {
+        // Not a feed of ours: ignored like a malformed one, not a failure to reach it.
+        qCWarning(updateLog) << "update feed ignored: more than" << maximumUpdateFeedBytes << "bytes";
+        co_return std::string();
+    }
+    if (!succeeded(*raw, "update feed"))
         co_return std::nullopt;
-    co_return reply->readAll().toStdString();
+    co_return raw->readAll().toStdString();
 }
 
 QCoro::Task<bool> PortableUpdateFramework::download(const UpdateFeedItem& item, fs::path target)
