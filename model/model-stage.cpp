@@ -42,12 +42,6 @@ void PellowmarModel::locate(LocateReason reason, AppPage returnPage)
     locate(reason == LocateReason::Relocate ? LocateKind::relocate(returnPage) : LocateKind::of(reason));
 }
 
-void PellowmarModel::locate(LocateKind) {}
-
-void PellowmarModel::relocate() {}
-
-void PellowmarModel::resumeStage(bool) {}
-
 void PellowmarModel::followTick() {}
 
 void PellowmarModel::refitOverlay() {}

@@ -167,6 +167,8 @@ void PellowmarModel::cancelFollowing()
 {
     inventoryTask_.cancel();
     inventoryTask_ = {};
+    followTimer_.reset();
+    followInterval_ = 0;
 }
 
 void PellowmarModel::cancelLocate()

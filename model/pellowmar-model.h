@@ -9,6 +9,7 @@
 // (FlowTask) that come back to the main thread and drop their result when
 // their flow is no longer current.
 #include "base/async-flow.h"
+#include "base/uuid.h"
 #include "content/desktop-composition.h"
 #include "model/brand-artwork.h"
 #include "model/flow-task.h"
@@ -20,6 +21,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -225,6 +228,22 @@ private:
     void setFrequencyAndRest(Frequency frequency);
     void writeBool(std::string_view key, bool value);
 
+    // The locate run and the stage placement (model-locate.cpp,
+    // model-following.cpp).
+    struct LocateRun;
+    QCoro::Task<> runLocate(LocateRun run);
+    QCoro::Task<std::vector<WidgetReceipt>> pollReceipts(const LocateRun& run, const PublishedDesktop& publication,
+        const std::vector<TileMatch>& tiles);
+    void endFailedRun(const LocateRun& run, std::exception_ptr error);
+    void applyScanProgress(const Flow& flow, const CancellationToken& token, const GalleryScanProgress& progress,
+        bool scenes, const std::set<int>& expected);
+    void completeLocate(LocateKind kind, const PublishedDesktop& publication);
+    void handleFlowFailure(LocateKind kind, std::exception_ptr error);
+    void scheduleLaunchRetry();
+    void retryLaunchLocate();
+    void placeStage(const PublishedDesktop& publication, const GalleryGrid& grid, std::uint32_t display);
+    void startFollowing();
+
     SharedStore store_;
     std::shared_ptr<Defaults> defaults_;
     SystemServices services_;
@@ -264,6 +283,17 @@ private:
 
     // Held while the widgets are covered.
     bool coverWatch_ = false;
+
+    // Launch retries since the last placement.
+    int retries_ = 0;
+    // The revision whose geometry the stage player last received.
+    std::optional<Uuid> stageRevision_;
+    std::optional<std::uint32_t> displayID_;
+    std::set<std::uint32_t> hostWindows_;
+    double stableSince_ = 0;
+    double lastInventoryCheck_ = 0;
+    std::unique_ptr<StageTimer> followTimer_;
+    double followInterval_ = 0;
 
     // Where the stage was bound by the last locate run.
     std::vector<TileMatch> bindings_;

@@ -1,0 +1,304 @@
+// Locate runs against a scripted desktop: the widget host's configurations,
+// captures of tiles standing in a given order, receipts the widgets write when
+// asked to reload, and sleeps that return at once and are logged.
+#include "base/async-sleep.h"
+#include "detection/gallery-grid.h"
+#include "model/model-state.h"
+#include "model/user-settings.h"
+#include "store/published-desktop.h"
+#include "store/widget-receipt.h"
+#include "tests/model/model-fixture.h"
+#include "tests/support/case-name.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace pellowmar {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ModelFixture;
+
+bool runEventsUntil(const std::function<bool()>& ready)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+const DesktopComposition alpha2x2 {"alpha", {2, 2}, {1, 2, 3, 4}};
+
+// A 2 x 2 desktop of alpha whose widgets stand in `screenOrder` (row-major
+// cells -> slots), each 170 points wide.
+class LocateDesk {
+public:
+    ModelFixture fixture;
+    std::vector<std::int64_t> screenOrder {0, 1, 2, 3};
+    double receiptSide = 170;
+    // Slots whose widgets never write a receipt.
+    std::set<int> silent;
+    bool covered = false;
+    bool holdCapture = false;
+    bool failInventory = false;
+    int receiptAttempts = 40;
+
+    std::vector<double> sleeps;
+    int inventories = 0;
+    int captures = 0;
+    PublishedDesktop published;
+
+    LocateDesk()
+    {
+        published = fixture.store.publish(PublishedDesktop {Uuid::random(), alpha2x2, Date::now(), 3, std::nullopt});
+        settings::live.write(*fixture.defaults, true);
+    }
+
+    std::vector<TileMatch> tiles() const
+    {
+        std::vector<TileMatch> tiles;
+        for (std::size_t cell = 0; cell < screenOrder.size(); ++cell) {
+            TileMatch tile;
+            tile.style = static_cast<int>(screenOrder[cell]);
+            tile.frame = Rect {100 + double(cell % 2) * 180, 100 + double(cell / 2) * 180, 170, 170};
+            tile.windowID = 10 + static_cast<std::uint32_t>(screenOrder[cell]);
+            tiles.push_back(tile);
+        }
+        return tiles;
+    }
+
+    // What the widgets write after a reload: a receipt of the publication in
+    // effect for every slot that is not silent.
+    void drawWidgets() const
+    {
+        const auto loaded = fixture.store.loadPublication();
+        if (!loaded)
+            return;
+        const PublishedDesktop& publication = loaded->publication;
+        for (const auto& [slot, scene] : publication.sceneBySlot()) {
+            if (silent.contains(static_cast<int>(slot)))
+                continue;
+            fixture.store.writeReceipt(
+                WidgetReceipt {publication.revision, static_cast<int>(slot), scene, Date::now(), receiptSide, receiptSide});
+        }
+    }
+
+    std::unique_ptr<PellowmarModel> start()
+    {
+        ModelStart inputs = fixture.inputs();
+        SystemServices& services = inputs.services;
+        services.receiptAttempts = receiptAttempts;
+        services.reloadWidgets = [this] {
+            ++fixture.log->reloads;
+            drawWidgets();
+        };
+        services.sleep = [this](std::chrono::nanoseconds duration, CancellationToken token) -> QCoro::Task<> {
+            sleeps.push_back(std::chrono::duration<double>(duration).count());
+            co_await sleepFor(token, 0ms);
+        };
+        services.inventory = [this](CancellationToken token) -> QCoro::Task<std::vector<ConfiguredWidget>> {
+            co_await sleepFor(token, 0ms);
+            ++inventories;
+            if (failInventory)
+                throw GalleryAlignmentError(GalleryAlignmentError::Fewer {4, 3});
+            std::vector<ConfiguredWidget> widgets;
+            for (std::int64_t slot = 0; slot < 4; ++slot)
+                widgets.push_back({slot, static_cast<int>(WidgetFamily::small)});
+            co_return widgets;
+        };
+        services.locate = [this](GridSize grid, std::vector<std::int64_t> order, std::optional<ReferenceTiles>,
+                              SystemServices::Progress progress, CancellationToken) -> QCoro::Task<GalleryCapture> {
+            ++captures;
+            while (holdCapture)
+                co_await sleepFor({}, 5ms);
+            progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {}});
+            co_return GalleryCapture {GalleryGrid::fit(tiles(), grid.rows, grid.columns, order), 1};
+        };
+        services.windows = [this](const std::vector<TileMatch>& bound) {
+            return GalleryWindowState {bound, {10, 11, 12, 13}, covered};
+        };
+        return PellowmarModel::start(std::move(inputs));
+    }
+
+    bool settled(const PellowmarModel& model)
+    {
+        return runEventsUntil([&] { return !model.state().busy && !model.flowRunning(); });
+    }
+};
+
+TEST(LocateRun, anUnchangedDrawnDesktopIsRelocatedWithoutPublishingOrReloading)
+{
+    LocateDesk desk;
+    desk.drawWidgets();
+    const auto model = desk.start();
+    model->openPage(AppPage::Settings);
+    model->relocate();
+    EXPECT_EQ(model->state().page, AppPage::Locating);
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure, std::nullopt);
+    EXPECT_TRUE(s.located);
+    EXPECT_FALSE(s.needsRelocation);
+    EXPECT_EQ(s.detectionStep, DetectionStep::Complete);
+    EXPECT_EQ(s.confirmedScenes, (std::set<int> {0, 1, 2, 3}));
+    EXPECT_EQ(s.publication->revision, desk.published.revision);
+    EXPECT_EQ(desk.fixture.store.loadPublication()->publication.revision, desk.published.revision);
+    EXPECT_EQ(desk.fixture.log->reloads, 0);
+    EXPECT_EQ(desk.sleeps, (std::vector<double> {0.45}));
+    EXPECT_EQ(s.page, AppPage::Settings);
+    EXPECT_EQ(s.notice, "位置已更新");
+}
+
+TEST(LocateRun, widgetsInAnotherOrderArePublishedInThatOrderAndReloaded)
+{
+    LocateDesk desk;
+    desk.screenOrder = {1, 0, 2, 3};
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure, std::nullopt);
+    ASSERT_TRUE(s.publication);
+    EXPECT_NE(s.publication->revision, desk.published.revision);
+    EXPECT_EQ(s.publication->widgetOrder, (std::vector<std::int64_t> {1, 0, 2, 3}));
+    EXPECT_EQ(s.publication->composition, alpha2x2);
+    EXPECT_EQ(desk.fixture.store.loadPublication()->publication, *s.publication);
+    EXPECT_EQ(desk.fixture.log->reloads, 1);
+    EXPECT_TRUE(s.located);
+    EXPECT_EQ(s.page, AppPage::Desktop);
+}
+
+struct FailureCase {
+    const char* name;
+    std::set<int> silent;
+    double receiptSide = 170;
+    bool covered = false;
+    int attempts = 40;
+    std::optional<FlowFailure> failure;
+    AppPage page = AppPage::LocateError;
+    int reads = 40;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class LocateFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(LocateFailures, endTheRunWithTheirPage)
+{
+    const FailureCase& c = GetParam();
+    LocateDesk desk;
+    desk.screenOrder = {1, 0, 2, 3};
+    desk.silent = c.silent;
+    desk.receiptSide = c.receiptSide;
+    desk.covered = c.covered;
+    desk.receiptAttempts = c.attempts;
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure, c.failure);
+    EXPECT_EQ(s.page, c.page);
+    EXPECT_FALSE(s.located);
+    EXPECT_TRUE(s.needsRelocation);
+    const auto waits = std::count(desk.sleeps.begin(), desk.sleeps.end(), 0.75);
+    EXPECT_EQ(waits, c.reads > 0 ? c.reads - 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocateFailures,
+    ::testing::Values(
+        FailureCase {"oneWidgetNeverReads", {2}, 170, false, 40, FlowFailure {FlowFailure::NotRead {{2}}}, AppPage::SyncError},
+        FailureCase {"everyWidgetReadAtAnotherSize", {}, 150, false, 40,
+            FlowFailure {GalleryAlignmentError(GalleryAlignmentError::Size {})}},
+        FailureCase {"oneAttemptFailsAtOnce", {2}, 170, false, 1, FlowFailure {FlowFailure::NotRead {{2}}},
+            AppPage::SyncError, 1},
+        FailureCase {"coveredWidgets", {}, 170, true, 40,
+            FlowFailure {GalleryAlignmentError(GalleryAlignmentError::Covered {})}, AppPage::LocateError, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocateRun, cancelledDuringTheCaptureWritesNothing)
+{
+    LocateDesk desk;
+    desk.screenOrder = {1, 0, 2, 3};
+    desk.holdCapture = true;
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(runEventsUntil([&] { return desk.captures == 1; }));
+    model->cancelLocate();
+    EXPECT_FALSE(model->state().busy);
+    desk.holdCapture = false;
+    ASSERT_TRUE(desk.settled(*model));
+
+    EXPECT_EQ(model->state().publication->revision, desk.published.revision);
+    EXPECT_EQ(desk.fixture.store.loadPublication()->publication.revision, desk.published.revision);
+    EXPECT_EQ(desk.fixture.log->reloads, 0);
+    EXPECT_EQ(model->state().failure, std::nullopt);
+    EXPECT_EQ(model->state().page, AppPage::Desktop);
+}
+
+TEST(LocateRun, aFailedLaunchRetriesThreeTimesThenStops)
+{
+    LocateDesk desk;
+    desk.failInventory = true;
+    const auto model = desk.start();
+    const AppPage page = model->state().page;
+    model->locate(LocateKind::of(LocateReason::Launch));
+    ASSERT_TRUE(runEventsUntil([&] { return desk.inventories == 4 && !model->state().busy; }));
+    // Time for a fourth retry, if one were armed.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(desk.inventories, 4);
+    EXPECT_EQ(desk.sleeps, (std::vector<double> {30, 120, 300}));
+    EXPECT_EQ(model->state().page, page);
+    ASSERT_TRUE(model->state().failure);
+    EXPECT_EQ(model->state().failure->kind(), FailureKind::Alignment);
+}
+
+TEST(LocateRun, withoutCapturePermissionOnlyALaunchStaysQuiet)
+{
+    LocateDesk desk;
+    desk.fixture.captureAllowed = false;
+    const auto model = desk.start();
+    model->locate(LocateKind::of(LocateReason::Launch));
+    EXPECT_EQ(model->state().page, AppPage::Desktop);
+    EXPECT_TRUE(model->state().needsRelocation);
+    EXPECT_FALSE(model->state().busy);
+    model->relocate();
+    EXPECT_EQ(model->state().page, AppPage::Permission);
+    EXPECT_FALSE(model->state().busy);
+    EXPECT_EQ(desk.inventories, 0);
+}
+
+TEST(Relocate, withNothingPublishedOrAChangedDraftOnlyTellsWhy)
+{
+    {
+        ModelFixture fixture;
+        const auto model = fixture.start();
+        model->relocate();
+        EXPECT_EQ(model->state().notice, "还没有布置小组件");
+        EXPECT_FALSE(model->state().busy);
+    }
+    LocateDesk desk;
+    desk.fixture.store.saveDraft(DesktopDraft {"alpha", {2, 2}, {4, 3, 2, 1}, {}, {}});
+    const auto model = desk.start();
+    model->openPage(AppPage::Settings);
+    model->relocate();
+    EXPECT_EQ(model->state().page, AppPage::Desktop);
+    EXPECT_EQ(model->state().notice, "搭配已修改，请应用并检测当前方案。");
+    EXPECT_FALSE(model->state().busy);
+}
+
+} // namespace
+} // namespace pellowmar
