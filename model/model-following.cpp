@@ -2,15 +2,21 @@
 // that keeps watching them afterwards.
 #include "model/pellowmar-model.h"
 
+#include "base/async-cancellation.h"
+#include "base/error.h"
 #include "detection/gallery-alignment-error.h"
 #include "detection/publication-lookups.h"
+#include "detection/widget-inventory.h"
 #include "model/model-state.h"
 #include "performance/performer-runtime.h"
 #include "stage/stage-player.h"
 #include "stage/stage-player-clock.h"
 #include "store/published-desktop.h"
+#include "store/widget-receipt.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace pellowmar {
 
@@ -20,6 +26,9 @@ namespace {
 // rarely while they stand still.
 constexpr double followIntervalActive = 1;
 constexpr double followIntervalIdle = 5;
+// Moved widgets are located again once they stood still this long.
+constexpr double stableSeconds = 0.8;
+constexpr double inventoryCheckSeconds = 30;
 
 } // namespace
 
@@ -83,6 +92,132 @@ void PellowmarModel::startFollowing()
         weak->followTick();
     };
     followTimer_ = clock_->scheduleOnce(interval, [fire] { (*fire)(); });
+}
+
+void PellowmarModel::requireRelocation(const GalleryAlignmentError& error)
+{
+    hideOverlay();
+    setLocated(false);
+    setMoving(false);
+    setOccluded(false);
+    setNeedsRelocation(true);
+    setFailure(FlowFailure {error});
+}
+
+void PellowmarModel::followTick()
+{
+    const ModelState& s = state();
+    if (!systemActive_ || s.busy || s.layoutReviewRequired || !s.publication || bindings_.empty() || s.pendingComposition)
+        return;
+    const PublishedDesktop publication = *s.publication;
+    const GridSize grid = publication.composition.grid;
+    [&] {
+        if (!services_.screenCapture || !services_.screenCapture()) {
+            requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Permission {}));
+            stopFollowing();
+            return;
+        }
+        const GalleryWindowState windows = services_.windows(bindings_);
+        if (!windows.matches) {
+            requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Changed {}));
+            pendingFrames_.reset();
+            return;
+        }
+        std::optional<GalleryGrid> fitted;
+        try {
+            fitted = GalleryGrid::fit(*windows.matches, grid.rows, grid.columns, publication.effectiveOrder(), true);
+        } catch (const GalleryAlignmentError&) {
+        }
+        if (!fitted || !displayID_) {
+            requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Irregular {grid}));
+            pendingFrames_.reset();
+            return;
+        }
+        const double now = services_.uptime ? services_.uptime() : 0;
+        if (state().located && framesMatch(*windows.matches, bindings_) && windows.hostWindows == hostWindows_) {
+            if (windows.covered) {
+                if (!state().occluded) {
+                    setOccluded(true);
+                    hideOverlay();
+                }
+            } else if (state().occluded) {
+                setOccluded(false);
+                if (state().live)
+                    resumeStage(false);
+            }
+            if (!inventoryTask_.isRunning() && now - lastInventoryCheck_ >= inventoryCheckSeconds) {
+                lastInventoryCheck_ = now;
+                QPointer<PellowmarModel> weak(this);
+                inventoryTask_ = FlowTask::start(
+                    [weak, publication, grid = *fitted](CancellationToken token) -> QCoro::Task<> {
+                        if (weak)
+                            co_await weak->checkInventory(publication, grid, token);
+                    });
+            }
+            return;
+        }
+        requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Changed {}));
+        setMoving(true);
+        if (windows.covered) {
+            setMoving(false);
+            pendingFrames_.reset();
+            return;
+        }
+        if (!pendingFrames_ || !framesMatch(*pendingFrames_, *windows.matches)) {
+            pendingFrames_ = *windows.matches;
+            stableSince_ = now;
+            return;
+        }
+        if (now - stableSince_ >= stableSeconds)
+            locate(LocateKind::of(LocateReason::Monitor));
+    }();
+    startFollowing();
+}
+
+QCoro::Task<> PellowmarModel::checkInventory(PublishedDesktop publication, GalleryGrid grid, CancellationToken token)
+{
+    QPointer<PellowmarModel> self(this);
+    std::optional<GalleryAlignmentError> problem;
+    try {
+        const auto widgets = co_await services_.inventory(token);
+        if (!self)
+            co_return;
+        token.throwIfCancelled();
+        const ModelState& s = state();
+        if (!s.busy && s.publication && s.publication->revision == publication.revision) {
+            const GridSize size = publication.composition.grid;
+            std::vector<std::int64_t> order = publication.effectiveOrder();
+            std::vector<std::int64_t> sorted = order;
+            std::ranges::sort(sorted);
+            if (validateInventory(widgets, size.rows, size.columns) != sorted)
+                problem = GalleryAlignmentError(GalleryAlignmentError::Changed {});
+            else if (!receiptsMatchTiles(readReceipts(store_, publication), grid.tiles))
+                problem = GalleryAlignmentError(
+                    GalleryAlignmentError::Content {std::vector<int>(order.begin(), order.end())});
+        }
+    } catch (const CancelledError&) {
+    } catch (const GalleryAlignmentError& error) {
+        problem = error;
+    } catch (const LocalizedError& error) {
+        problem = GalleryAlignmentError(GalleryAlignmentError::Unavailable {error.description()});
+    } catch (const std::exception& error) {
+        problem = GalleryAlignmentError(GalleryAlignmentError::Unavailable {error.what()});
+    }
+    if (!self)
+        co_return;
+    if (problem) {
+        requireRelocation(*problem);
+        stopFollowing();
+    }
+    inventoryTask_ = {};
+}
+
+void PellowmarModel::suspendForSystemSleep()
+{
+    systemActive_ = false;
+    desktop_->setSuspended(true);
+    // The overlay panel is ordered out here once it exists.
+    cancelFollowing();
 }
 
 void PellowmarModel::resumeStage(bool restart)

@@ -42,11 +42,7 @@ void PellowmarModel::locate(LocateReason reason, AppPage returnPage)
     locate(reason == LocateReason::Relocate ? LocateKind::relocate(returnPage) : LocateKind::of(reason));
 }
 
-void PellowmarModel::followTick() {}
-
 void PellowmarModel::refitOverlay() {}
-
-void PellowmarModel::suspendForSystemSleep() {}
 
 void PellowmarModel::systemDidBecomeActive() {}
 

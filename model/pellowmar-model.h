@@ -39,6 +39,7 @@ class ClickSounds;
 class ContentHooks;
 class ContentLibrary;
 class Defaults;
+class GalleryAlignmentError;
 class SceneAssets;
 class StageClock;
 class StagePlayer;
@@ -243,6 +244,8 @@ private:
     void retryLaunchLocate();
     void placeStage(const PublishedDesktop& publication, const GalleryGrid& grid, std::uint32_t display);
     void startFollowing();
+    void requireRelocation(const GalleryAlignmentError& error);
+    QCoro::Task<> checkInventory(PublishedDesktop publication, GalleryGrid grid, CancellationToken token);
 
     SharedStore store_;
     std::shared_ptr<Defaults> defaults_;

@@ -47,6 +47,8 @@ public:
     // Slots whose widgets never write a receipt.
     std::set<int> silent;
     bool covered = false;
+    // Moves every widget window this far right once the run has bound them.
+    double shiftX = 0;
     bool holdCapture = false;
     bool failInventory = false;
     int receiptAttempts = 40;
@@ -122,7 +124,9 @@ public:
             progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {}});
             co_return GalleryCapture {GalleryGrid::fit(tiles(), grid.rows, grid.columns, order), 1};
         };
-        services.windows = [this](const std::vector<TileMatch>& bound) {
+        services.windows = [this](std::vector<TileMatch> bound) {
+            for (TileMatch& tile : bound)
+                tile.frame.origin.x += shiftX;
             return GalleryWindowState {bound, {10, 11, 12, 13}, covered};
         };
         return PellowmarModel::start(std::move(inputs));
@@ -298,6 +302,59 @@ TEST(Relocate, withNothingPublishedOrAChangedDraftOnlyTellsWhy)
     EXPECT_EQ(model->state().page, AppPage::Desktop);
     EXPECT_EQ(model->state().notice, "搭配已修改，请应用并检测当前方案。");
     EXPECT_FALSE(model->state().busy);
+}
+
+class Following : public ::testing::Test {
+protected:
+    LocateDesk desk;
+    std::unique_ptr<PellowmarModel> model = desk.start();
+
+    void SetUp() override
+    {
+        desk.drawWidgets();
+        model->relocate();
+        ASSERT_TRUE(desk.settled(*model));
+        ASSERT_TRUE(model->state().located);
+    }
+};
+
+TEST_F(Following, coveringPausesAndUncoveringKeepsTheWidgetsLocated)
+{
+    desk.covered = true;
+    desk.fixture.clock->advance(5);
+    EXPECT_TRUE(model->state().occluded);
+    EXPECT_TRUE(model->state().located);
+    desk.covered = false;
+    // Covered widgets are looked at every second.
+    desk.fixture.clock->advance(1);
+    EXPECT_FALSE(model->state().occluded);
+    EXPECT_TRUE(model->state().located);
+    EXPECT_EQ(model->state().failure, std::nullopt);
+}
+
+TEST_F(Following, movedWidgetsAreLocatedAgainOnceTheyStandStill)
+{
+    const int inventories = desk.inventories;
+    desk.shiftX = 30;
+    desk.fixture.clock->advance(5);
+    EXPECT_TRUE(model->state().moving);
+    EXPECT_TRUE(model->state().needsRelocation);
+    EXPECT_FALSE(model->state().located);
+    EXPECT_FALSE(model->state().busy);
+    desk.fixture.clock->advance(1);
+    EXPECT_TRUE(model->state().busy);
+    EXPECT_EQ(model->state().lastKind, LocateKind::of(LocateReason::Monitor));
+    ASSERT_TRUE(desk.settled(*model));
+    EXPECT_GT(desk.inventories, inventories);
+}
+
+TEST_F(Following, nothingIsWatchedWhileTheSystemSleeps)
+{
+    model->suspendForSystemSleep();
+    desk.shiftX = 30;
+    desk.fixture.clock->advance(20);
+    EXPECT_TRUE(model->state().located);
+    EXPECT_FALSE(model->state().moving);
 }
 
 } // namespace
