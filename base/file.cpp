@@ -112,6 +112,22 @@ const FileWriter& atomicFileWriter()
     return writer;
 }
 
+void writeFile(const fs::path& path, std::string_view bytes)
+{
+    writeFile(path, std::vector<std::string_view> {bytes});
+}
+
+void writeFile(const fs::path& path, const std::vector<std::string_view>& pieces)
+{
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        throw FileError("write", path, errno);
+    for (const std::string_view piece : pieces)
+        writeAll(fd.get(), piece, path);
+    if (::close(fd.release()) != 0)
+        throw FileError("close", path, errno);
+}
+
 std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
 {
     int flags = O_RDONLY | O_CLOEXEC;
@@ -185,6 +201,24 @@ bool resolvesInside(const fs::path& folder, const fs::path& path)
     for (; baseIt != base.end(); ++baseIt, ++targetIt) {
         if (targetIt == target.end() || *baseIt != *targetIt)
             return false;
+    }
+    return true;
+}
+
+bool staysInside(const fs::path& folder, const fs::path& relative)
+{
+    std::error_code error;
+    const fs::path path = folder / relative;
+    if (!fs::exists(fs::symlink_status(path, error)))
+        return true;
+    if (!isContainedRelativePath(relative.generic_string()))
+        return resolvesInside(folder, path);
+    // Without a link on the way and without "..", the path cannot leave.
+    fs::path prefix = folder;
+    for (const fs::path& part : relative) {
+        prefix /= part;
+        if (fs::is_symlink(fs::symlink_status(prefix, error)))
+            return resolvesInside(folder, path);
     }
     return true;
 }

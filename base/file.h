@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellowmar {
 
@@ -42,6 +43,15 @@ public:
 // The writer of the real file system: writeFileAtomically.
 const FileWriter& atomicFileWriter();
 
+// Writes the whole file in place, replacing what was there, without the
+// flush of an atomic write: for files nobody reads until their folder is
+// complete (a download's staging folder). The parent folder must exist. A link
+// at the path is refused (ELOOP). On failure the file may hold part of the
+// bytes.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+// The same with the bytes given as pieces, written one after the other.
+void writeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
+
 // Creates the folder and its missing parents; an existing folder is fine.
 void createDirectories(const std::filesystem::path& path);
 
@@ -60,5 +70,11 @@ bool isContainedRelativePath(std::string_view name);
 
 // True when `path` exists and, resolving symbolic links, lies inside `folder`.
 bool resolvesInside(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// True when `relative`, joined to `folder`, does not lead out of it through a
+// symbolic link. A name that does not exist is left to the code that reads it
+// (true). Links are resolved only where the path has one, so asking about the
+// thousands of files of a content version stays cheap.
+bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& relative);
 
 } // namespace pellowmar

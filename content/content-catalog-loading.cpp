@@ -64,16 +64,6 @@ DirectoryView installedDirectory()
     return {PerformerDirectory::performers(), [](std::string_view id) { return PerformerDirectory::listing(id); }};
 }
 
-// A name joined to the version folder must not lead out of it through a link;
-// a name that does not exist is left to the code that would read it.
-bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& relative)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(folder / relative, error)))
-        return true;
-    return resolvesInside(folder, folder / relative);
-}
-
 // The version's directory read by the rules the installation applies, without
 // installing it. Throws where the installation would.
 DirectoryView versionDirectory(const std::filesystem::path& folder, const ContentCatalog& catalog)
@@ -132,6 +122,28 @@ std::vector<Performer> bySupport(const DirectoryView& directory, const ContentCa
         const bool isSupported = !listing || missingCapabilities(listing->requirements).empty();
         if (isSupported == supported)
             result.push_back(std::move(performer));
+    }
+    return result;
+}
+
+std::vector<ContentManifest::File> requiredIn(const DirectoryView& directory, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files)
+{
+    const std::set<std::string> paths = pathsOf(files);
+    std::set<std::string> required;
+    for (const Performer& performer : bySupport(directory, catalog, files, true)) {
+        const std::string portrait = portraitPath(performer);
+        if (paths.contains(portrait)) {
+            required.insert(portrait);
+        } else {
+            for (std::string& path : spriteFiles(performer))
+                required.insert(std::move(path));
+        }
+    }
+    std::vector<ContentManifest::File> result;
+    for (const auto& file : files) {
+        if (required.contains(file.path))
+            result.push_back(file);
     }
     return result;
 }
@@ -257,23 +269,19 @@ std::vector<ContentManifest::File> sceneFiles(const Performer& performer, const 
 std::vector<ContentManifest::File> requiredFiles(const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files)
 {
-    const std::set<std::string> paths = pathsOf(files);
-    std::set<std::string> required;
-    for (const Performer& performer : supportedPerformers(catalog, files)) {
-        const std::string portrait = portraitPath(performer);
-        if (paths.contains(portrait)) {
-            required.insert(portrait);
-        } else {
-            for (std::string& path : spriteFiles(performer))
-                required.insert(std::move(path));
-        }
-    }
-    std::vector<ContentManifest::File> result;
-    for (const auto& file : files) {
-        if (required.contains(file.path))
-            result.push_back(file);
-    }
-    return result;
+    return requiredIn(installedDirectory(), catalog, files);
+}
+
+std::vector<Performer> supportedPerformers(const std::filesystem::path& versionFolder, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files)
+{
+    return bySupport(versionDirectory(versionFolder, catalog), catalog, files, true);
+}
+
+std::vector<ContentManifest::File> requiredFiles(const std::filesystem::path& versionFolder,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return requiredIn(versionDirectory(versionFolder, catalog), catalog, files);
 }
 
 const std::set<std::string>& directoryCapabilities()

@@ -33,6 +33,17 @@ std::vector<Performer> completePerformers(const ContentCatalog& catalog, const s
 std::vector<Performer> supportedPerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
 std::vector<Performer> unsupportedPerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
 
+// The supported performers and the portrait files as above, judged by the
+// performer directory of the version in `versionFolder` instead of the
+// installed one: for a version that is not live yet (a download's staging
+// folder), whose directory must not replace the running app's. Throw what
+// reading that directory throws (FileError, JsonError,
+// PerformerDirectoryError).
+std::vector<Performer> supportedPerformers(const std::filesystem::path& versionFolder, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files);
+std::vector<ContentManifest::File> requiredFiles(const std::filesystem::path& versionFolder,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
+
 // The supported (playable) or unsupported (awaiting an update) performers of
 // the version in `versionFolder`, judged by the version's own manifest,
 // catalog and performer directory. These queries are also asked of staged and

@@ -60,18 +60,6 @@ std::shared_ptr<const TextTable> mergedContentCopy(const PerformerDirectoryFile:
     return table;
 }
 
-// A name that is joined to the version folder must not lead out of it through a
-// symbolic link. Names that do not exist yet are left to the code that reads them.
-bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& relative)
-{
-    const std::filesystem::path path = folder / relative;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (!std::filesystem::exists(status))
-        return true;
-    return resolvesInside(folder, path);
-}
-
 } // namespace
 
 void PerformerDirectory::install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes)

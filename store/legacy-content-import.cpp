@@ -235,7 +235,7 @@ void IdentityMigration::verifyCurrentContent(const MigrationContentAccess& conte
     rejectSymbolicLinks(*folder);
     for (const ContentManifest::File& file : manifest.files) {
         const std::string bytes = readFile(*folder / file.path, FollowLinks::no);
-        if (static_cast<std::int64_t>(bytes.size()) != file.size || sha256Hex(bytes) != file.sha256)
+        if (!verifyDownloadedFile(bytes, file.size, file.sha256))
             throw ProductError::invalidContent();
     }
 }

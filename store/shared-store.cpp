@@ -111,4 +111,14 @@ fs::path SharedStore::receiptURL(int slot) const
     return cacheFolder() / ("read-" + std::to_string(slot) + ".json");
 }
 
+std::filesystem::path SharedStore::contentURL(const std::filesystem::path& file) const
+{
+    const std::filesystem::path relative = file.lexically_relative(contentStoreURL());
+    for (const auto& part : relative) {
+        if (!part.empty() && part != ".")
+            return contentStoreURL() / part;
+    }
+    return contentStoreURL();
+}
+
 } // namespace pellowmar

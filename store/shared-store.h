@@ -85,6 +85,9 @@ public:
     std::filesystem::path layoutMarkerURL() const { return stateFile(layoutMarkerName); }
     std::filesystem::path downloadedListURL() const { return stateFile(downloadedListName); }
     std::filesystem::path contentStoreURL() const { return stateFile(contentStoreName); }
+    // The top-level folder of the content store (a version folder) that holds
+    // `file`, which must lie inside the store folder.
+    std::filesystem::path contentURL(const std::filesystem::path& file) const;
 
     // The state-folder file when it exists, else the file of the same name
     // directly under the root, where files lived before storage layout 2.
