@@ -54,11 +54,6 @@ std::optional<Record> readRecord(const fs::path& path)
 
 } // namespace
 
-ContentLibrary::ContentLibrary(SharedStore store)
-    : store_(std::move(store))
-{
-}
-
 fs::path ContentLibrary::storeFolder() const
 {
     return store_.contentStoreURL();
@@ -141,19 +136,28 @@ std::optional<std::string> ContentLibrary::preparePreviewPin() const
     return std::move(pin->version);
 }
 
+bool ContentLibrary::isLive(const fs::path& folder) const
+{
+    const std::optional<std::string> live = readPointer(currentPointerName);
+    const std::optional<fs::path> liveFolder = live ? installedVersion(*live) : std::nullopt;
+    std::error_code error;
+    return liveFolder && fs::equivalent(*liveFolder, folder, error);
+}
+
+ContentCatalog ContentLibrary::loadVersionCatalog(const fs::path& folder) const
+{
+    return loadContentCatalog(folder / catalogName, isLive(folder));
+}
+
 bool ContentLibrary::hasCompleteFiles(const Performer& performer, const fs::path& folder) const
 {
     const std::optional<ContentManifest> manifest = versionManifest(folder);
     if (!manifest)
         return false;
 
-    const std::optional<std::string> live = readPointer(currentPointerName);
-    const std::optional<fs::path> liveFolder = live ? installedVersion(*live) : std::nullopt;
-    std::error_code error;
-    const bool isLive = liveFolder && fs::equivalent(*liveFolder, folder, error);
     ContentCatalog catalog;
     try {
-        catalog = loadContentCatalog(folder / catalogName, isLive);
+        catalog = loadVersionCatalog(folder);
     } catch (const FileError&) {
         return false;
     } catch (const JsonError&) {
@@ -172,6 +176,7 @@ bool ContentLibrary::hasCompleteFiles(const Performer& performer, const fs::path
     if (!supported)
         return false;
 
+    std::error_code error;
     for (const ContentManifest::File& file : sceneFiles(performer, catalog, manifest->files)) {
         if (!fs::exists(folder / file.path, error))
             return false;

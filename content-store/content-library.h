@@ -1,17 +1,32 @@
 #pragma once
 #include "base/async-cancellation.h"
+#include "base/date.h"
+#include "content-store/content-body.h"
 #include "content-store/content-preview-pin.h"
+#include "content-store/content-remote.h"
 #include "content-store/content-transfers.h"
+#include "content/content-manifest.h"
 #include "store/shared-store.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pellowmar {
 
+struct ContentCatalog;
 struct Performer;
 
 // The one object per process that owns the local content store inside the
@@ -19,16 +34,49 @@ struct Performer;
 // "current.json" (the live version) and "staged.json" (a version that goes live
 // at the next launch), an optional preview pin, and the staging folders of
 // downloads in the caches area. It also holds the gate that lets one content
-// operation run at a time.
+// operation run at a time, and the client of the content service.
 //
 // The store operations are synchronous and run on the caller's thread. Readers
 // never throw: anything missing, unreadable or badly named counts as absent.
 // Writers throw the file system's error unchanged. The widget extension reads
 // "current.json" and the version folder it names at any time, so pointers are
 // only ever replaced atomically.
+//
+// The asynchronous operations (requests, downloads, sync, install, prune) are
+// coroutines of the thread that made the first request, normally the main
+// thread, which must run a Qt event loop; their file work and hashing run on
+// worker threads. The library must outlive every task it starts. Their
+// cancellation is the token's: a cancelled operation throws CancelledError.
 class ContentLibrary {
 public:
     using PreviewPin = ContentPreviewPin;
+    // Seconds since 1970 by the local clock.
+    using Clock = std::function<double()>;
+    // Receives the fraction of manifest bytes done; called on the operation's
+    // own thread.
+    using Progress = std::function<void(double)>;
+    // Checks that a version folder can host a performer (loads its cast);
+    // throws what the check finds. Runs on a worker thread.
+    using PerformerCheck = std::function<void(const std::filesystem::path& folder, const Performer& performer)>;
+    // Installed files by the digest their version's manifest lists them with.
+    using LocalFileIndex = std::unordered_map<std::string, std::filesystem::path>;
+
+    // What launch housekeeping settled on: the live version's folder, and
+    // whether the content changed since the last run (a promoted or previewed
+    // version), so the widgets must be redrawn.
+    struct LiveContent {
+        std::filesystem::path folder;
+        bool changed = false;
+        bool operator==(const LiveContent&) const = default;
+    };
+
+    // Seconds between the service's "Date" and our corrected clock that a
+    // refused request may show before the refusal is put down to a wrong
+    // clock: less is travel time and the service's own rounding.
+    static constexpr double clockTolerance = 120;
+    // Transfers in flight at most, for one operation and, since operations
+    // pass the gate one at a time, for the whole app.
+    static constexpr int maxTransfers = 4;
 
     static constexpr std::string_view currentPointerName = "current.json";
     static constexpr std::string_view stagedPointerName = "staged.json";
@@ -39,12 +87,23 @@ public:
     static constexpr std::string_view stagingFolderName = "ContentStaging";
     static constexpr std::string_view stagingPrefix = ".staging-";
 
+    // A library that only reads and tidies the store (the widget extension,
+    // the migrations); its requests fail.
     explicit ContentLibrary(SharedStore store);
+    ContentLibrary(SharedStore store, ContentRemote remote);
+    ~ContentLibrary();
     ContentLibrary(const ContentLibrary&) = delete;
     ContentLibrary& operator=(const ContentLibrary&) = delete;
 
     const SharedStore& store() const { return store_; }
     ContentTransfers& transfers() { return transfers_; }
+    const std::optional<ContentRemote>& remote() const { return remote_; }
+
+    // The local clock requests are signed by; tests set a wrong one.
+    void setClock(Clock clock);
+    // Seconds added to the local clock when signing: the service's clock minus
+    // ours as last measured, 0 until a request was refused for its time.
+    double clockOffset() const;
 
     // "CloudContent" in the state folder, where the store lies now.
     std::filesystem::path storeFolder() const;
@@ -96,9 +155,131 @@ public:
     // must outlive the task; it lives for the whole process.
     QCoro::Task<> prepareForInstallation(std::string version, std::int64_t build, CancellationToken cancellation);
 
+    // --- Requests to the content service ---
+
+    // GETs `path` ("v1/manifest.json", "v1/objects/<sha256>") signed with the
+    // corrected clock and answers the body of a 200. When the service refuses
+    // the signing time (403 with a "Date" more than `clockTolerance` away from
+    // our corrected clock) and `retry` is set, the clock offset is measured
+    // anew and the request sent once more. Throws ContentError: `offline` for a
+    // transport failure (its description) or an unexpected status ("HTTP
+    // 404"), `manifestChanged` for a 401, 403 or 409 whose JSON body has the
+    // error "CONTENT_VERSION_CHANGED", `refused` for other 401, 403, 409 and
+    // for 426.
+    QCoro::Task<QByteArray> fetch(std::string path, bool retry, CancellationToken token = {});
+    // The service's "Date" header; no value when absent or unreadable.
+    static std::optional<Date> serverDate(std::optional<std::string_view> text);
+
+    // --- Objects ---
+
+    // Every file listed by the ".manifest.json" of an installed version folder
+    // (names not beginning with "."), by digest; a later folder wins. Paths are
+    // not checked for existence: a transfer verifies what it copies.
+    LocalFileIndex localFileIndex() const;
+
+    // Brings one manifest file into `staging` at its path: from `localCopy`
+    // when that holds exactly the listed bytes, else from the service, with
+    // one recovery when the object is gone (404) or the service reports a new
+    // version that still lists the same file. Bytes reach the destination only
+    // after their size and digest were checked (ContentError::damaged
+    // otherwise). Throws the fetch's ContentError, FileError for the folder or
+    // the write.
+    QCoro::Task<> fetchObject(ContentManifest::File file, std::string version, std::filesystem::path staging,
+        std::optional<std::filesystem::path> localCopy, CancellationToken token = {});
+
+    // Brings `entries` into `staging` with at most `maxTransfers` in flight, in
+    // list order, each from its local copy in `localFiles` when there is one.
+    // After each finished entry `progress` receives (done + its manifest
+    // size) / total, at most 1. The first failure cancels the transfers still
+    // running, waits for them to end and is thrown; files already written stay
+    // for the caller to remove.
+    QCoro::Task<> fetchObjects(std::vector<ContentManifest::File> entries, std::string version,
+        std::filesystem::path staging, LocalFileIndex localFiles, std::int64_t done, double total, Progress progress,
+        CancellationToken token = {});
+
+    // --- Sync and install ---
+
+    // Brings the store up to the service's current version: when the live
+    // version is that version and holds everything needed, only its
+    // ".remote-manifest.json" is refreshed and there is no result. Otherwise
+    // the needed files (the index files, the complete files of the chosen
+    // performers, every supported performer's portrait) are fetched into a
+    // fresh staging folder, other listed files copied from verified local
+    // copies, the folder checked (`validate` for each chosen performer) and
+    // installed: completing the live version in place when it is the same
+    // version, else as the live version when there is none ("current.json")
+    // or as the version of the next launch ("staged.json"). The result is the
+    // version installed. Every failure after the staging folder exists
+    // removes it; the live version and its pointers are never touched before
+    // the installation step.
+    //
+    // A staged version's performer directory is never installed for the
+    // running app: only a version that becomes live here replaces it.
+    QCoro::Task<std::optional<std::string>> sync(std::optional<std::string> preferred, bool includePublished,
+        PerformerCheck validate, Progress progress, CancellationToken token = {});
+
+    // Whether the version folder holds every file its catalog requires (by
+    // its remote manifest, else its installed one).
+    bool isComplete(const std::filesystem::path& folder) const;
+    // Removes a staging folder; failures are ignored.
+    void removeStaging(const std::filesystem::path& staging) const;
+
+    // Adds one performer's missing files to the live version: fetched into a
+    // staging folder (copied from verified local copies where possible),
+    // tried with `validate`, then added to the live folder one file at a time,
+    // each atomically, with its ".manifest.json" rewritten. Answers the live
+    // folder. Throws ContentError::refused when there is no live version, it
+    // has no usable manifest or catalog, or does not offer the performer; the
+    // transfers' errors otherwise.
+    QCoro::Task<std::filesystem::path> installPerformer(Performer performer, Progress progress,
+        PerformerCheck validate, CancellationToken token = {});
+
+    // Copies `entries` from `source` into the version folder `target`, each
+    // checked against its size and digest (ContentError::damaged) and written
+    // atomically, then rewrites the target's ".manifest.json" with `format`
+    // and `version`, its files sorted by path, each path once.
+    void addFiles(const std::vector<ContentManifest::File>& entries, const std::filesystem::path& source,
+        const std::filesystem::path& target, std::int64_t format, const std::string& version) const;
+
+    // --- Launch housekeeping ---
+
+    // Run once per launch before the model starts, and after a first download:
+    // removes leftover staging folders, honours a preview pin, promotes the
+    // staged version, and prunes version folders that neither the live version
+    // nor a performer still in use needs. Never follows a symbolic link; never
+    // throws. No value when no installed version is live.
+    std::optional<LiveContent> launchHousekeeping() const;
+    // Whether performer `id`, in use by the local state, still needs files of
+    // older versions (see launch-housekeeping.cpp).
+    bool needsOlderContent(const std::string& id, const std::set<std::string>& missingScenes) const;
+    // Removes the live version's folder and the pointer and pin naming it.
+    void discardCurrentContent() const;
+
+    // Removes the downloaded files of retired performers that no local state
+    // uses any more, inside the gate, on a worker.
+    QCoro::Task<> pruneUnusedPerformers(CancellationToken token = {});
+
 private:
+    class Network;
+
+    ContentRemote requireRemote() const;
+    Network& network();
+    // `fetch` with the body as it arrived, for objects that a worker verifies.
+    QCoro::Task<ContentBody> receive(std::string path, bool retry, CancellationToken token);
+    // Whether `folder` is the live version's folder; only its performer
+    // directory may become the running app's.
+    bool isLive(const std::filesystem::path& folder) const;
+    // The version's catalog, installing its directory when it is live.
+    ContentCatalog loadVersionCatalog(const std::filesystem::path& folder) const;
+    void storeClockOffset(double offset);
+
     SharedStore store_;
+    std::optional<ContentRemote> remote_;
     ContentTransfers transfers_;
+    Clock clock_;
+    mutable std::mutex lock_; // guards offset_
+    double offset_ = 0;
+    std::unique_ptr<Network> network_;
 };
 
 } // namespace pellowmar

@@ -1,0 +1,341 @@
+// Bringing the store up to the content service's current version.
+#include "base/async-worker.h"
+#include "base/file.h"
+#include "base/json.h"
+#include "content-store/content-error.h"
+#include "content-store/content-library.h"
+#include "content-store/launch-content-check.h"
+#include "content-store/portrait-check.h"
+#include "content/content-catalog-loading.h"
+#include "content/performer-directory.h"
+#include "content/product-error.h"
+#include "store/app-upgrade-journal.h"
+#include "store/sha256-digest.h"
+#include "store/published-desktop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pellowmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+std::optional<Performer> byID(const std::vector<Performer>& performers, const std::optional<std::string>& id)
+{
+    if (!id)
+        return std::nullopt;
+    const auto found = std::find_if(performers.begin(), performers.end(), [&id](const Performer& p) { return p.id == *id; });
+    if (found == performers.end())
+        return std::nullopt;
+    return *found;
+}
+
+bool listed(const std::vector<Performer>& performers, const std::string& id)
+{
+    return std::any_of(performers.begin(), performers.end(), [&id](const Performer& p) { return p.id == id; });
+}
+
+std::int64_t sizeOf(const std::vector<ContentManifest::File>& files)
+{
+    std::int64_t total = 0;
+    for (const auto& file : files)
+        total += file.size;
+    return total;
+}
+
+// Everything written into the staging folder reaches the disk before the folder
+// becomes a version the widgets may read: a crash of the machine right after the
+// pointer is written must not leave it naming empty files.
+void flushFileSystem(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError("flush", folder, errno);
+    const int result = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        throw FileError("flush", folder, error);
+}
+
+// The staged version's catalog and performers, judged by its own performer
+// directory: what the service offers must not replace what the running app
+// plays.
+struct StagedVersion {
+    ContentCatalog catalog;
+    std::vector<Performer> candidates;
+};
+
+StagedVersion readStagedVersion(const fs::path& staging, const ContentManifest& manifest)
+{
+    StagedVersion staged;
+    staged.catalog = loadContentCatalog(staging / ContentLibrary::catalogName, false);
+    try {
+        staged.candidates = supportedPerformers(staging, staged.catalog, manifest.files);
+    } catch (const FileError&) {
+        throw ProductError::invalidContent();
+    } catch (const JsonError&) {
+        throw ProductError::invalidContent();
+    } catch (const PerformerDirectoryError&) {
+        throw ProductError::invalidContent();
+    }
+    return staged;
+}
+
+// Installs the directory of the version that just became live; it loaded a
+// moment ago from the same files, so a failure here changes nothing.
+void installLiveDirectory(const fs::path& folder)
+{
+    try {
+        loadContentCatalog(folder / ContentLibrary::catalogName, true);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+bool ContentLibrary::isComplete(const fs::path& folder) const
+{
+    const std::optional<ContentManifest> manifest = versionManifest(folder);
+    if (!manifest)
+        return false;
+    try {
+        const ContentCatalog catalog = loadVersionCatalog(folder);
+        for (const ContentManifest::File& file : requiredFiles(folder, catalog, manifest->files)) {
+            std::error_code error;
+            if (!fs::exists(folder / file.path, error))
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ContentLibrary::removeStaging(const fs::path& staging) const
+{
+    std::error_code error;
+    fs::remove_all(staging, error);
+}
+
+QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::string> preferred, bool includePublished,
+    PerformerCheck validate, Progress progress, CancellationToken token)
+{
+    token.throwIfCancelled();
+    const auto report = [&progress](double fraction) {
+        if (progress)
+            progress(fraction);
+    };
+
+    // 1. The published performer, kept as well by a first download.
+    auto readPublished = [this, includePublished]() -> std::optional<Performer> {
+        if (!includePublished)
+            return std::nullopt;
+        try {
+            if (const auto loaded = store_.loadPublication())
+                return PerformerDirectory::performer(loaded->publication.composition.performer);
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    const std::optional<Performer> published = co_await runOnWorker(token, std::move(readPublished));
+
+    // 2. The service's manifest.
+    const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
+    auto decode = [manifestBody] { return ContentManifest::fromJson(parseJson(view(manifestBody))); };
+    const ContentManifest manifest = co_await runOnWorker(token, std::move(decode));
+    if (!manifest.isValid())
+        throw ContentError::refused();
+
+    // 3. A live version that is this version and holds everything needed only
+    // records the manifest.
+    struct Current {
+        std::optional<std::string> version;
+        bool upToDate = false;
+    };
+    auto checkCurrent = [this, manifest, preferred, published]() -> Current {
+        Current current {readPointer(currentPointerName)};
+        if (current.version != manifest.version)
+            return current;
+        const std::optional<fs::path> folder = installedVersion(manifest.version);
+        if (!folder)
+            return current;
+        const std::vector<Performer> playable = playablePerformers(*folder);
+        std::optional<Performer> kept = byID(playable, preferred);
+        if (!kept)
+            kept = store_.performerForShownGrid(playable);
+        if (!kept || !hasCompleteFiles(*kept, *folder) || !isComplete(*folder))
+            return current;
+        if (published && listed(playable, published->id) && !hasCompleteFiles(*byID(playable, published->id), *folder))
+            return current;
+        if (!validateLaunchContent(*this, *folder, preferred))
+            return current;
+        writeFileAtomically(*folder / remoteManifestName, dumpJson(manifest.toJson()));
+        current.upToDate = true;
+        return current;
+    };
+    const Current current = co_await runOnWorker(token, std::move(checkCurrent));
+    if (current.upToDate)
+        co_return std::nullopt;
+
+    // 4. Staging. From here on every failure removes the staging folder; the
+    // file work is always awaited to its end, so that nothing writes into the
+    // folder after it was removed.
+    auto prepare = [this] { return std::make_pair(makeStagingDirectory(), localFileIndex()); };
+    std::pair<fs::path, LocalFileIndex> prepared = co_await runOnWorker(token, std::move(prepare));
+    const fs::path staging = std::move(prepared.first);
+    const LocalFileIndex localFiles = std::move(prepared.second);
+
+    std::exception_ptr failure;
+    std::optional<std::string> result;
+    try {
+        report(0);
+
+        // 5. The index files.
+        std::vector<ContentManifest::File> indexFiles;
+        for (const auto& file : manifest.files) {
+            if (ContentManifest::indexFiles().contains(file.path))
+                indexFiles.push_back(file);
+        }
+        if (std::none_of(indexFiles.begin(), indexFiles.end(),
+                [](const ContentManifest::File& file) { return file.path == catalogName; }))
+            throw ContentError::damaged();
+        co_await fetchObjects(indexFiles, manifest.version, staging, localFiles, 0, 1, {}, token);
+
+        // 6 to 8. The staged catalog, the chosen performers and the files they
+        // need.
+        struct Plan {
+            StagedVersion staged;
+            std::vector<Performer> chosen;
+            std::vector<ContentManifest::File> needed;
+        };
+        auto plan = [this, staging, manifest, preferred, published]() {
+            Plan plan {readStagedVersion(staging, manifest), {}, {}};
+            const std::vector<Performer>& candidates = plan.staged.candidates;
+            std::optional<Performer> first = byID(candidates, preferred);
+            if (!first)
+                first = store_.performerForShownGrid(candidates);
+            if (!first)
+                throw ContentError::refused();
+            plan.chosen.push_back(*first);
+            if (published && published->id != first->id && listed(candidates, published->id))
+                plan.chosen.push_back(*byID(candidates, published->id));
+            if (store_.loadUpgradeJournalTolerantly().recovery) {
+                const std::optional<Performer> shown = store_.performerForShownGrid(candidates);
+                if (shown && !listed(plan.chosen, shown->id))
+                    plan.chosen.push_back(*shown);
+            }
+
+            std::set<std::string> paths;
+            for (const Performer& performer : plan.chosen) {
+                for (const auto& file : sceneFiles(performer, plan.staged.catalog, manifest.files))
+                    paths.insert(file.path);
+            }
+            for (const auto& file : requiredFiles(staging, plan.staged.catalog, manifest.files))
+                paths.insert(file.path);
+            for (const auto& file : manifest.files) {
+                if (paths.contains(file.path))
+                    plan.needed.push_back(file);
+            }
+            return plan;
+        };
+        const Plan planned = co_await runOnWorker(CancellationToken(), std::move(plan));
+        const double total = double(sizeOf(planned.needed));
+        const std::int64_t done = sizeOf(indexFiles);
+        report(total > 0 ? double(done) / total : 0);
+
+        // 9. The needed files.
+        std::vector<ContentManifest::File> toFetch;
+        for (const auto& file : planned.needed) {
+            if (!ContentManifest::indexFiles().contains(file.path))
+                toFetch.push_back(file);
+        }
+        co_await fetchObjects(toFetch, manifest.version, staging, localFiles, done, total, progress, token);
+
+        // 10 to 12. Other listed files with a verified local copy, the checks
+        // and the manifests.
+        auto complete = [this, staging, manifest, localFiles, planned, validate] {
+            std::vector<ContentManifest::File> collected = planned.needed;
+            std::set<std::string> neededPaths;
+            for (const auto& file : planned.needed)
+                neededPaths.insert(file.path);
+            for (const auto& file : manifest.files) {
+                const auto local = localFiles.find(file.sha256);
+                if (neededPaths.contains(file.path) || local == localFiles.end())
+                    continue;
+                std::string bytes;
+                try {
+                    bytes = readFile(local->second, FollowLinks::no);
+                } catch (const FileError&) {
+                    continue;
+                }
+                if (!verifyDownloadedFile(bytes, file.size, file.sha256))
+                    continue;
+                const fs::path destination = staging / file.path;
+                createDirectories(destination.parent_path());
+                writeFile(destination, bytes);
+                collected.push_back(file);
+            }
+            verifyPortraits(staging, planned.staged.catalog, manifest.files);
+            if (validate) {
+                for (const Performer& performer : planned.chosen)
+                    validate(staging, performer);
+            }
+            return collected;
+        };
+        std::vector<ContentManifest::File> collected = co_await runOnWorker(CancellationToken(), std::move(complete));
+        token.throwIfCancelled();
+        // After this point the run completes.
+
+        std::sort(collected.begin(), collected.end(),
+            [](const ContentManifest::File& a, const ContentManifest::File& b) { return a.path < b.path; });
+        auto install = [this, staging, manifest, collected, current]() -> std::string {
+            const ContentManifest installed {manifest.format, manifest.version, collected};
+            writeFile(staging / installedManifestName, dumpJson(installed.toJson()));
+            writeFile(staging / remoteManifestName, dumpJson(manifest.toJson()));
+
+            // 13. Install.
+            const fs::path target = storeFolder() / manifest.version;
+            if (current.version == manifest.version) {
+                addFiles(collected, staging, target, manifest.format, manifest.version);
+                writeFileAtomically(target / remoteManifestName, dumpJson(manifest.toJson()));
+                removeStaging(staging);
+                installLiveDirectory(target);
+                return manifest.version;
+            }
+            flushFileSystem(staging);
+            std::error_code error;
+            fs::remove_all(target, error);
+            if (error)
+                throw FileError("remove", target, error.value());
+            fs::rename(staging, target, error);
+            if (error)
+                throw FileError("move", staging, error.value());
+            writePointer(current.version ? stagedPointerName : currentPointerName, manifest.version);
+            if (!current.version)
+                installLiveDirectory(target);
+            return manifest.version;
+        };
+        result = co_await runOnWorker(CancellationToken(), std::move(install));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto remove = [this, staging] { removeStaging(staging); };
+        co_await runOnWorker(CancellationToken(), std::move(remove));
+        std::rethrow_exception(failure);
+    }
+    co_return result;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,50 @@
+#include "content-store/launch-content-check.h"
+
+#include "content-store/content-library.h"
+#include "content/content-catalog-loading.h"
+#include "store/app-upgrade-journal.h"
+#include "store/published-desktop.h"
+
+#include <algorithm>
+
+namespace pellowmar {
+
+bool validateLaunchContent(const ContentLibrary& library, const std::filesystem::path& folder,
+    const std::optional<std::string>& performerID)
+{
+    const SharedStore& store = library.store();
+    const std::vector<Performer> playable = playablePerformers(folder);
+    const auto find = [&playable](const std::string& id) -> const Performer* {
+        const auto found = std::find_if(playable.begin(), playable.end(), [&id](const Performer& p) { return p.id == id; });
+        return found == playable.end() ? nullptr : &*found;
+    };
+
+    std::optional<Performer> launch;
+    if (const Performer* saved = performerID ? find(*performerID) : nullptr)
+        launch = *saved;
+    else
+        launch = store.performerForShownGrid(playable);
+    if (!launch || !library.hasCompleteFiles(*launch, folder) || !library.isComplete(folder))
+        return false;
+
+    // A desktop kept across an upgrade comes back with the performer that fits
+    // its grid.
+    if (store.loadUpgradeJournalTolerantly().recovery) {
+        const std::optional<Performer> shown = store.performerForShownGrid(playable);
+        if (shown && !library.hasCompleteFiles(*shown, folder))
+            return false;
+    }
+
+    std::optional<LoadedPublication> published;
+    try {
+        published = store.loadPublication();
+    } catch (const std::exception&) {
+    }
+    if (published) {
+        if (const Performer* performer = find(published->publication.composition.performer))
+            return library.hasCompleteFiles(*performer, folder);
+    }
+    return true;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,124 @@
+// One manifest file on its way into a staging folder, and the index of
+// installed files that lets a transfer copy instead of download.
+#include "base/async-worker.h"
+#include "base/file.h"
+#include "base/json.h"
+#include "content-store/content-error.h"
+#include "content-store/content-library.h"
+#include "store/sha256-digest.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+namespace pellowmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// What the service publishes now: a manifest whose body does not decode
+// throws its JsonError.
+ContentManifest decodeManifest(const QByteArray& body)
+{
+    return ContentManifest::fromJson(parseJson(view(body)));
+}
+
+// A version that changed under a transfer, or an object the service no longer
+// has, may still be recoverable from the service's new manifest.
+bool mayHaveMoved(const ContentError& error)
+{
+    return error.kind() == ContentError::Kind::manifestChanged
+        || (error.kind() == ContentError::Kind::offline && error.detail() == "HTTP 404");
+}
+
+} // namespace
+
+ContentLibrary::LocalFileIndex ContentLibrary::localFileIndex() const
+{
+    LocalFileIndex index;
+    std::error_code error;
+    fs::directory_iterator entries(storeFolder(), error);
+    if (error)
+        return index;
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        // A link is never a version folder, whatever it points at.
+        if (name.starts_with(".") || !entry.is_directory(error) || entry.is_symlink(error))
+            continue;
+        std::optional<ContentManifest> manifest;
+        try {
+            manifest = ContentManifest::fromJson(parseJson(readFile(entry.path() / installedManifestName, FollowLinks::no)));
+        } catch (const FileError&) {
+        } catch (const JsonError&) {
+        }
+        if (!manifest || !manifest->isValid())
+            continue;
+        for (const ContentManifest::File& file : manifest->files)
+            index.insert_or_assign(file.sha256, entry.path() / file.path);
+    }
+    return index;
+}
+
+QCoro::Task<> ContentLibrary::fetchObject(ContentManifest::File file, std::string version, fs::path staging,
+    std::optional<fs::path> localCopy, CancellationToken token)
+{
+    const fs::path destination = staging / file.path;
+
+    // The file work runs to its end whatever happens to the token, so that no
+    // write lands in the staging folder after the caller has removed it.
+    auto copyLocally = [file, destination, localCopy] {
+        createDirectories(destination.parent_path());
+        if (!localCopy)
+            return false;
+        std::string bytes;
+        try {
+            bytes = readFile(*localCopy, FollowLinks::no);
+        } catch (const FileError&) {
+            return false;
+        }
+        if (!verifyDownloadedFile(bytes, file.size, file.sha256))
+            return false;
+        writeFile(destination, bytes);
+        return true;
+    };
+    if (co_await runOnWorker(CancellationToken(), std::move(copyLocally)))
+        co_return;
+    token.throwIfCancelled();
+
+    const std::string objectPath = "v1/objects/" + file.sha256;
+    ContentBody body;
+    std::exception_ptr first;
+    try {
+        body = co_await receive(objectPath, true, token);
+    } catch (const ContentError& error) {
+        if (!mayHaveMoved(error))
+            throw;
+        first = std::current_exception();
+    }
+    if (first) {
+        const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
+        auto decode = [manifestBody] { return decodeManifest(manifestBody); };
+        const ContentManifest latest = co_await runOnWorker(token, std::move(decode));
+        if (!latest.isValid() || latest.version == version)
+            std::rethrow_exception(first);
+        if (std::find(latest.files.begin(), latest.files.end(), file) == latest.files.end())
+            throw ContentError::manifestChanged();
+        body = co_await receive(objectPath, true, token);
+    }
+
+    auto store = [body = std::move(body), file, destination] {
+        const std::vector<std::string_view> pieces = body.pieces();
+        if (!verifyDownloadedFile(pieces, file.size, file.sha256))
+            throw ContentError::damaged();
+        writeFile(destination, pieces);
+    };
+    co_await runOnWorker(CancellationToken(), std::move(store));
+}
+
+} // namespace pellowmar

@@ -1,0 +1,117 @@
+// One performer's files added to the live version, and the atomic addition of
+// staged files to a version folder that the sync shares.
+#include "base/async-worker.h"
+#include "base/file.h"
+#include "base/json.h"
+#include "content-store/content-error.h"
+#include "content-store/content-library.h"
+#include "content/content-catalog-loading.h"
+#include "store/sha256-digest.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace pellowmar {
+
+namespace fs = std::filesystem;
+
+void ContentLibrary::addFiles(const std::vector<ContentManifest::File>& entries, const fs::path& source,
+    const fs::path& target, std::int64_t format, const std::string& version) const
+{
+    std::vector<ContentManifest::File> listed;
+    try {
+        listed = ContentManifest::fromJson(parseJson(readFile(target / installedManifestName, FollowLinks::no))).files;
+    } catch (const FileError&) {
+    } catch (const JsonError&) {
+    }
+    for (const ContentManifest::File& entry : entries) {
+        const std::string bytes = readFile(source / entry.path, FollowLinks::no);
+        if (!verifyDownloadedFile(bytes, entry.size, entry.sha256))
+            throw ContentError::damaged();
+        // The widget extension may read the live folder at any moment: each
+        // file appears whole or not at all.
+        writeFileAtomically(target / entry.path, bytes);
+        std::erase_if(listed, [&entry](const ContentManifest::File& file) { return file.path == entry.path; });
+        listed.push_back(entry);
+    }
+    std::sort(listed.begin(), listed.end(),
+        [](const ContentManifest::File& a, const ContentManifest::File& b) { return a.path < b.path; });
+    writeFileAtomically(target / installedManifestName, dumpJson(ContentManifest {format, version, listed}.toJson()));
+}
+
+QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Progress progress, PerformerCheck validate,
+    CancellationToken token)
+{
+    token.throwIfCancelled();
+    // 1 to 6. The live version, its manifest and catalog, the offer, the
+    // staging folder and the performer's files.
+    struct Plan {
+        fs::path folder;
+        ContentManifest manifest;
+        std::vector<ContentManifest::File> files;
+        fs::path staging;
+        LocalFileIndex localFiles;
+    };
+    auto prepare = [this, performer]() {
+        Plan plan;
+        const std::optional<std::string> live = readPointer(currentPointerName);
+        const std::optional<fs::path> folder = live ? installedVersion(*live) : std::nullopt;
+        if (!folder)
+            throw ContentError::refused();
+        plan.folder = *folder;
+        const std::optional<ContentManifest> manifest = versionManifest(plan.folder);
+        if (!manifest)
+            throw ContentError::refused();
+        plan.manifest = *manifest;
+        ContentCatalog catalog;
+        try {
+            // The live version: its directory becomes the running app's.
+            catalog = loadContentCatalog(plan.folder / catalogName, true);
+        } catch (const std::exception&) {
+            throw ContentError::refused();
+        }
+        const std::vector<Performer> offered = supportedPerformers(catalog, plan.manifest.files);
+        if (std::none_of(offered.begin(), offered.end(), [&performer](const Performer& p) { return p.id == performer.id; }))
+            throw ContentError::refused();
+        plan.staging = makeStagingDirectory();
+        plan.files = sceneFiles(performer, catalog, plan.manifest.files);
+        return plan;
+    };
+    Plan plan = co_await runOnWorker(token, std::move(prepare));
+
+    std::exception_ptr failure;
+    try {
+        if (progress)
+            progress(0);
+        auto index = [this] { return localFileIndex(); };
+        plan.localFiles = co_await runOnWorker(CancellationToken(), std::move(index));
+        double total = 0;
+        for (const auto& file : plan.files)
+            total += double(file.size);
+
+        co_await fetchObjects(plan.files, plan.manifest.version, plan.staging, plan.localFiles, 0, total, progress, token);
+
+        auto check = [validate, staging = plan.staging, performer] {
+            if (validate)
+                validate(staging, performer);
+        };
+        co_await runOnWorker(CancellationToken(), std::move(check));
+        token.throwIfCancelled();
+
+        auto add = [this, plan] {
+            addFiles(plan.files, plan.staging, plan.folder, plan.manifest.format, plan.manifest.version);
+            removeStaging(plan.staging);
+        };
+        co_await runOnWorker(CancellationToken(), std::move(add));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto remove = [this, staging = plan.staging] { removeStaging(staging); };
+        co_await runOnWorker(CancellationToken(), std::move(remove));
+        std::rethrow_exception(failure);
+    }
+    co_return plan.folder;
+}
+
+} // namespace pellowmar

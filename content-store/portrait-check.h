@@ -1,0 +1,20 @@
+#pragma once
+#include "content/content-manifest.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace pellowmar {
+
+struct ContentCatalog;
+
+// Checks that every performer portrait among the version's required files
+// ("portrait.png" in each supported performer's sprite folder, judged by the
+// folder's own performer directory) decodes as an image, through a thumbnail
+// of at most 320 pixels a side. Other files are not opened. Throws
+// ContentError::damaged for the first that does not decode, and what reading
+// the folder's directory throws.
+void verifyPortraits(const std::filesystem::path& folder, const ContentCatalog& catalog,
+    const std::vector<ContentManifest::File>& files);
+
+} // namespace pellowmar

@@ -1,0 +1,393 @@
+#include "base/file.h"
+#include "content-store/content-error.h"
+#include "content/content-catalog-loading.h"
+#include "content/performer-directory.h"
+#include "content/product-error.h"
+#include "store/sha256-digest.h"
+#include "tests/content-store/content-service-fixture.h"
+#include "tests/content-store/content-version-fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace pellowmar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeContentService;
+
+const std::string v1 = "0123abcd";
+const std::string v2 = "4567abcd";
+
+class ContentSyncTest : public test::ContentServiceFixture {
+public:
+    std::vector<double> reports;
+    ContentLibrary::PerformerCheck validate;
+    CancellationSource cancellation;
+
+    std::optional<std::string> sync(std::optional<std::string> preferred = "alpha")
+    {
+        return test::runTask(library.sync(std::move(preferred), false, validate,
+            [this](double fraction) { reports.push_back(fraction); }, cancellation.token()));
+    }
+
+    fs::path folder(const std::string& version) const { return library.storeFolder() / version; }
+    bool has(const std::string& version, const std::string& path) const { return fs::exists(folder(version) / path); }
+
+    std::size_t stagingEntries() const
+    {
+        std::error_code error;
+        if (!fs::exists(library.stagingParent(), error))
+            return 0;
+        return std::size_t(std::distance(fs::directory_iterator(library.stagingParent()), fs::directory_iterator()));
+    }
+
+    // Every file of a folder with its bytes.
+    std::map<std::string, std::string> snapshot(const fs::path& root) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file())
+                files.emplace(fs::relative(entry.path(), root).generic_string(), readFile(entry.path()));
+        }
+        return files;
+    }
+
+    Performer performer(const std::string& version, const std::string& id) const
+    {
+        for (const Performer& candidate : playablePerformers(folder(version))) {
+            if (candidate.id == id)
+                return candidate;
+        }
+        ADD_FAILURE() << id << " is not playable in " << version;
+        return {};
+    }
+
+    ContentManifest installedManifest(const std::string& version) const
+    {
+        return ContentManifest::fromJson(parseJson(readFile(folder(version) / ".manifest.json")));
+    }
+
+    std::string digestOf(const ContentManifest& manifest, const std::string& path) const
+    {
+        for (const auto& file : manifest.files) {
+            if (file.path == path)
+                return file.sha256;
+        }
+        ADD_FAILURE() << path << " is not listed";
+        return {};
+    }
+};
+
+class ContentSync : public ContentSyncTest, public testing::Test { };
+
+TEST_F(ContentSync, AFirstInstallBecomesLiveWithTheChosenPerformerComplete)
+{
+    const ContentManifest published = publish(test::versionFiles(), v1);
+    EXPECT_EQ(sync("alpha"), v1);
+    EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), v1);
+    EXPECT_FALSE(library.readPointer(ContentLibrary::stagedPointerName));
+    EXPECT_EQ(stagingEntries(), 0u);
+
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v1, "alpha"), folder(v1)));
+    EXPECT_FALSE(library.hasCompleteFiles(performer(v1, "beta"), folder(v1)));
+    EXPECT_TRUE(has(v1, "beta-sprite/portrait.png")) << "every performer's portrait is required";
+    EXPECT_FALSE(has(v1, "beta-sprite/sprite-sheet-alpha.png"));
+    EXPECT_TRUE(library.isComplete(folder(v1)));
+
+    const ContentManifest installed = installedManifest(v1);
+    EXPECT_TRUE(std::is_sorted(installed.files.begin(), installed.files.end(),
+        [](const auto& a, const auto& b) { return a.path < b.path; }));
+    for (const auto& file : installed.files)
+        EXPECT_TRUE(has(v1, file.path)) << file.path;
+    EXPECT_EQ(ContentManifest::fromJson(parseJson(readFile(folder(v1) / ".remote-manifest.json"))), published);
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), 0);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_DOUBLE_EQ(reports.back(), 1.0);
+}
+
+TEST_F(ContentSync, AnUpToDateVersionOnlyRecordsTheManifest)
+{
+    publish(test::versionFiles(), v1);
+    sync();
+    const int objects = service.requestCount("v1/objects/");
+    fs::remove(folder(v1) / ".remote-manifest.json");
+    EXPECT_EQ(sync(), std::nullopt);
+    EXPECT_EQ(service.requestCount("v1/objects/"), objects);
+    EXPECT_TRUE(has(v1, ".remote-manifest.json"));
+    EXPECT_EQ(stagingEntries(), 0u);
+}
+
+TEST_F(ContentSync, TheSameVersionWithMissingFilesIsCompletedInPlace)
+{
+    publish(test::versionFiles(), v1);
+    sync();
+    fs::remove(folder(v1) / "alpha-sprite/sprite-sheet-alpha.png");
+    const int objects = service.requestCount("v1/objects/");
+
+    EXPECT_EQ(sync("alpha"), v1);
+    EXPECT_TRUE(has(v1, "alpha-sprite/sprite-sheet-alpha.png"));
+    EXPECT_EQ(service.requestCount("v1/objects/"), objects + 1) << "everything else is copied from the live folder";
+    EXPECT_FALSE(library.readPointer(ContentLibrary::stagedPointerName));
+    EXPECT_EQ(stagingEntries(), 0u);
+
+    // Another performer of the same version is added the same way.
+    EXPECT_EQ(sync("beta"), v1);
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v1, "beta"), folder(v1)));
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v1, "alpha"), folder(v1)));
+    EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), v1);
+}
+
+TEST_F(ContentSync, ANewVersionIsStagedAndGoesLiveAtTheNextLaunch)
+{
+    publish(test::versionFiles(), v1);
+    sync();
+    const ContentManifest second = publish(test::versionFiles({.pictureVariant = "2"}), v2);
+    const int objects = service.requestCount("v1/objects/");
+
+    EXPECT_EQ(sync("alpha"), v2);
+    EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), v1);
+    EXPECT_EQ(library.readPointer(ContentLibrary::stagedPointerName), v2);
+    // Only the changed picture is downloaded; the sprites come from v1.
+    EXPECT_EQ(service.requestCount("v1/objects/"), objects + 1);
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v2, "alpha"), folder(v2)));
+
+    const auto live = library.launchHousekeeping();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->folder, folder(v2));
+    EXPECT_TRUE(live->changed);
+    EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), v2);
+    EXPECT_FALSE(library.readPointer(ContentLibrary::stagedPointerName));
+    EXPECT_FALSE(fs::exists(folder(v1))) << "no performer in use needs the old version";
+}
+
+TEST_F(ContentSync, AStagedVersionDoesNotReplaceTheRunningAppsDirectory)
+{
+    publish(test::versionFiles(), v1);
+    sync();
+    publish(test::versionFiles({.performers = {"alpha", "beta", "gamma"}, .pictureVariant = "2"}), v2);
+    EXPECT_EQ(sync("gamma"), v2);
+    EXPECT_FALSE(PerformerDirectory::performer("gamma")) << "the running app still plays v1";
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v2, "gamma"), folder(v2)));
+    EXPECT_FALSE(PerformerDirectory::performer("gamma"));
+}
+
+// A failure at one step of a sync of v2 over a live v1.
+struct SyncFailure {
+    std::string name;
+    std::function<void(ContentSyncTest&)> arrange;
+    std::function<void(const std::exception_ptr&)> check = [](const std::exception_ptr&) {};
+};
+
+void PrintTo(const SyncFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::function<void(const std::exception_ptr&)> contentError(ContentError::Kind kind)
+{
+    return [kind](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ContentError& error) {
+            EXPECT_EQ(error.kind(), kind);
+        } catch (...) {
+            ADD_FAILURE() << "not a content error";
+        }
+    };
+}
+
+template <class Error>
+std::function<void(const std::exception_ptr&)> errorOf()
+{
+    return [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error&) {
+        } catch (...) {
+            ADD_FAILURE() << "another error";
+        }
+    };
+}
+
+std::string objectOf(const std::map<std::string, std::string>& files, const std::string& path)
+{
+    return "v1/objects/" + sha256Hex(files.at(path));
+}
+
+class SyncFailures : public ContentSyncTest, public testing::TestWithParam<SyncFailure> { };
+
+TEST_P(SyncFailures, LeaveNoStagingFolderAndTheLiveVersionAsItWas)
+{
+    publish(test::versionFiles(), v1);
+    sync();
+    const auto before = snapshot(folder(v1));
+    publish(test::versionFiles({.pictureVariant = "2"}), v2);
+    GetParam().arrange(*this);
+
+    std::exception_ptr failure;
+    try {
+        sync("alpha");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "the sync succeeded";
+    GetParam().check(failure);
+    EXPECT_EQ(stagingEntries(), 0u);
+    EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), v1);
+    EXPECT_EQ(snapshot(folder(v1)), before);
+}
+
+const auto second = [] { return test::versionFiles({.pictureVariant = "2"}); };
+
+INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
+    testing::Values(
+        SyncFailure {"ManifestUnavailable",
+            [](ContentSyncTest& t) {
+                t.service.inject(FakeContentService::Fault::answer(500, {}, "v1/manifest.json"));
+            },
+            contentError(ContentError::Kind::offline)},
+        SyncFailure {"ManifestNotJson",
+            [](ContentSyncTest& t) {
+                t.service.inject(FakeContentService::Fault::answer(200, "<html>", "v1/manifest.json"));
+            },
+            errorOf<JsonError>()},
+        SyncFailure {"NoCatalog",
+            [](ContentSyncTest& t) { t.publish(test::versionFiles({.pictureVariant = "2", .withoutCatalog = true}), v2); },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"IndexFileUnavailable",
+            [](ContentSyncTest& t) {
+                const auto files = test::versionFiles({.performers = {"alpha", "beta", "gamma"}, .pictureVariant = "2"});
+                t.publish(files, v2);
+                t.service.inject(FakeContentService::Fault::answer(503, {}, objectOf(files, "catalog.json")).always());
+            },
+            contentError(ContentError::Kind::offline)},
+        SyncFailure {"PictureDamaged",
+            [](ContentSyncTest& t) {
+                t.service.inject(FakeContentService::Fault::of(
+                    FakeContentService::FaultKind::wrongBytes, objectOf(second(), "Design/alpha-scene.png")));
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"ConnectionDropped",
+            [](ContentSyncTest& t) {
+                t.service.inject(FakeContentService::Fault::of(
+                    FakeContentService::FaultKind::dropConnection, objectOf(second(), "Design/alpha-scene.png"))
+                        .always());
+            },
+            contentError(ContentError::Kind::offline)},
+        SyncFailure {"CastCheckFails",
+            [](ContentSyncTest& t) {
+                t.validate = [](const fs::path&, const Performer&) { throw ProductError::invalidContent(); };
+            },
+            errorOf<ProductError>()},
+        SyncFailure {"CancelledBeforeInstalling",
+            [](ContentSyncTest& t) {
+                t.validate = [&t](const fs::path&, const Performer&) { t.cancellation.cancel(); };
+            },
+            errorOf<CancelledError>()},
+        SyncFailure {"PointerUnwritable",
+            [](ContentSyncTest& t) { fs::create_directories(t.library.storeFolder() / "staged.json/x"); },
+            errorOf<FileError>()}),
+    [](const testing::TestParamInfo<SyncFailure>& info) { return info.param.name; });
+
+class PerformerInstall : public ContentSyncTest, public testing::Test {
+protected:
+    PerformerInstall()
+    {
+        publish(test::versionFiles(), v1);
+        sync("alpha");
+    }
+
+    fs::path install(const std::string& id)
+    {
+        return test::runTask(library.installPerformer(performer(v1, id), {}, validate));
+    }
+};
+
+TEST_F(PerformerInstall, AddsThePerformersFilesToTheLiveVersion)
+{
+    EXPECT_EQ(install("beta"), folder(v1));
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v1, "beta"), folder(v1)));
+    const ContentManifest installed = installedManifest(v1);
+    EXPECT_TRUE(std::is_sorted(installed.files.begin(), installed.files.end(),
+        [](const auto& a, const auto& b) { return a.path < b.path; }));
+    EXPECT_EQ(std::count_if(installed.files.begin(), installed.files.end(),
+                  [](const auto& file) { return file.path == "beta-sprite/sprite-sheet-alpha.png"; }),
+        1);
+    EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), v1);
+    EXPECT_FALSE(library.readPointer(ContentLibrary::stagedPointerName));
+    EXPECT_EQ(stagingEntries(), 0u);
+}
+
+TEST_F(PerformerInstall, APerformerAlreadyOnDiskIsCopiedNotDownloaded)
+{
+    const int objects = service.requestCount("v1/objects/");
+    const ContentManifest before = installedManifest(v1);
+    EXPECT_EQ(install("alpha"), folder(v1));
+    EXPECT_EQ(service.requestCount("v1/objects/"), objects);
+    EXPECT_EQ(installedManifest(v1), before);
+}
+
+TEST_F(PerformerInstall, APerformerTheVersionDoesNotOfferIsRefusedBeforeStaging)
+{
+    Performer stranger;
+    stranger.id = "stranger";
+    stranger.sprite = "stranger-sprite";
+    try {
+        test::runTask(library.installPerformer(stranger, {}, {}));
+        FAIL() << "installed a stranger";
+    } catch (const ContentError& error) {
+        EXPECT_EQ(error.kind(), ContentError::Kind::refused);
+    }
+    EXPECT_EQ(stagingEntries(), 0u);
+}
+
+TEST_F(PerformerInstall, ADamagedFileLeavesTheLiveManifestAsItWas)
+{
+    const ContentManifest before = installedManifest(v1);
+    service.inject(FakeContentService::Fault::of(FakeContentService::FaultKind::wrongBytes,
+        objectOf(test::versionFiles(), "Design/beta-scene.png")));
+    try {
+        install("beta");
+        FAIL() << "installed damaged bytes";
+    } catch (const ContentError& error) {
+        EXPECT_EQ(error.kind(), ContentError::Kind::damaged);
+    }
+    EXPECT_EQ(installedManifest(v1), before);
+    EXPECT_FALSE(has(v1, "Design/beta-scene.png"));
+    EXPECT_EQ(stagingEntries(), 0u);
+}
+
+TEST(AddFiles, ListsEachPathOnceWithTheAddedEntry)
+{
+    test::TempDir dir;
+    ContentLibrary library {SharedStore(dir.path())};
+    const auto entry = [](const std::string& path, const std::string& bytes) {
+        return ContentManifest::File {path, sha256Hex(bytes), std::int64_t(bytes.size())};
+    };
+    dir.write("source/b.txt", "new b");
+    dir.write("source/a/c.txt", "c");
+    dir.write("target/.manifest.json",
+        dumpJson(ContentManifest {1, v1, {entry("b.txt", "old b"), entry("z.txt", "z")}}.toJson()));
+
+    library.addFiles({entry("b.txt", "new b"), entry("a/c.txt", "c")}, dir / "source", dir / "target", 1, v1);
+    const auto listed = ContentManifest::fromJson(parseJson(readFile(dir / "target/.manifest.json"))).files;
+    EXPECT_EQ(listed, (std::vector {entry("a/c.txt", "c"), entry("b.txt", "new b"), entry("z.txt", "z")}));
+    EXPECT_EQ(readFile(dir / "target/b.txt"), "new b");
+
+    fs::remove(dir / "target/.manifest.json");
+    library.addFiles({entry("b.txt", "new b")}, dir / "source", dir / "target", 1, v1);
+    EXPECT_EQ(ContentManifest::fromJson(parseJson(readFile(dir / "target/.manifest.json"))).files,
+        std::vector {entry("b.txt", "new b")});
+
+    // A staged file that does not match stops before anything is listed.
+    dir.write("source/b.txt", "tampered");
+    EXPECT_THROW(library.addFiles({entry("b.txt", "new b")}, dir / "source", dir / "target", 1, v1), ContentError);
+}
+
+} // namespace
+} // namespace pellowmar

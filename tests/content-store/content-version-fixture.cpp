@@ -1,0 +1,46 @@
+#include "tests/content-store/content-version-fixture.h"
+
+#include "base/file.h"
+#include "tests/content/content-catalog-loading-fixtures.h"
+#include "tests/content/content-fixtures.h"
+#include "tests/stage/png-builder.h"
+
+#include <filesystem>
+
+namespace pellowmar::test {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> versionFiles(const VersionSpec& spec)
+{
+    VersionFolder folder;
+    std::vector<Json> listings;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < spec.performers.size(); ++i) {
+        const std::string& id = spec.performers[i];
+        const std::int64_t scene = std::int64_t(i) + 1;
+        folder.scenes.push_back(makeScene(scene, id, id + "-scene"));
+        listings.push_back(documentListing(id, std::int64_t(i), {scene}));
+        ids.push_back(scene);
+    }
+    folder.listings = listings;
+    folder.writeIndex();
+    for (const WorldScene& scene : folder.scenes)
+        folder.dir.write("Design/" + scene.file, "picture of " + scene.key + " " + spec.pictureVariant);
+    for (std::size_t i = 0; i < spec.performers.size(); ++i) {
+        const std::string& id = spec.performers[i];
+        folder.writeSprite(id + "-sprite", id);
+        folder.dir.write(id + "-sprite/portrait.png", buildPng(RgbaPixels::noise(48, 48, std::uint32_t(i) + 1)));
+    }
+    if (spec.withoutCatalog)
+        fs::remove(folder.catalogFile());
+
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        if (entry.is_regular_file())
+            files.emplace(fs::relative(entry.path(), folder.path()).generic_string(), readFile(entry.path()));
+    }
+    return files;
+}
+
+} // namespace pellowmar::test

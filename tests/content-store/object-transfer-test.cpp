@@ -1,0 +1,172 @@
+#include "base/file.h"
+#include "content-store/content-error.h"
+#include "content-store/portrait-check.h"
+#include "content/content-catalog-loading.h"
+#include "store/sha256-digest.h"
+#include "tests/content-store/content-service-fixture.h"
+#include "tests/content/content-catalog-loading-fixtures.h"
+#include "tests/content/content-fixtures.h"
+#include "tests/stage/png-builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace pellowmar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeContentService;
+using test::runTask;
+using namespace std::chrono_literals;
+
+class ObjectTransfer : public test::ContentServiceFixture, public testing::Test {
+protected:
+    test::TempDir scratch;
+    fs::path staging = scratch / "staging";
+
+    ContentManifest::File publishOne(const std::string& path, const std::string& bytes, const std::string& version = "0123abcd")
+    {
+        const ContentManifest manifest = publish({{path, bytes}}, version);
+        return manifest.files.front();
+    }
+
+    void transfer(const ContentManifest::File& file, std::optional<fs::path> localCopy = std::nullopt,
+        const std::string& version = "0123abcd")
+    {
+        runTask(library.fetchObject(file, version, staging, std::move(localCopy)));
+    }
+
+    ContentError::Kind failure(const ContentManifest::File& file, std::string* detail = nullptr)
+    {
+        try {
+            transfer(file);
+        } catch (const ContentError& error) {
+            if (detail)
+                *detail = error.detail();
+            return error.kind();
+        }
+        ADD_FAILURE() << "the transfer succeeded";
+        return ContentError::Kind::refused;
+    }
+};
+
+TEST_F(ObjectTransfer, AVerifiedLocalCopyIsCopiedAndAChangedOneDownloaded)
+{
+    const auto file = publishOne("Design/a.png", "scene picture");
+    const fs::path local = scratch.write("installed/a.png", "scene picture");
+    transfer(file, local);
+    EXPECT_EQ(readFile(staging / "Design/a.png"), "scene picture");
+    EXPECT_EQ(service.requestCount("v1/objects/"), 0);
+
+    scratch.write("installed/a.png", "edited picture");
+    fs::remove(staging / "Design/a.png");
+    transfer(file, local);
+    EXPECT_EQ(readFile(staging / "Design/a.png"), "scene picture");
+    EXPECT_EQ(service.requestCount("v1/objects/"), 1);
+}
+
+struct BodyFault {
+    std::string name;
+    FakeContentService::FaultKind kind;
+};
+
+void PrintTo(const BodyFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamagedBodies : public ObjectTransfer, public testing::WithParamInterface<BodyFault> { };
+
+TEST_P(DamagedBodies, NeverReachTheStagingFolder)
+{
+    const auto file = publishOne("sprite/sheet.png", "0123456789");
+    service.inject(FakeContentService::Fault::of(GetParam().kind, "v1/objects/"));
+    EXPECT_EQ(failure(file), ContentError::Kind::damaged);
+    EXPECT_FALSE(fs::exists(staging / "sprite/sheet.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedBodies,
+    testing::Values(BodyFault {"OneByteShort", FakeContentService::FaultKind::shortBody},
+        BodyFault {"WrongBytes", FakeContentService::FaultKind::wrongBytes}),
+    [](const testing::TestParamInfo<BodyFault>& info) { return info.param.name; });
+
+TEST_F(ObjectTransfer, AnUpperCaseDigestNeverVerifies)
+{
+    auto file = publishOne("a.bin", "bytes");
+    std::transform(file.sha256.begin(), file.sha256.end(), file.sha256.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    EXPECT_EQ(failure(file), ContentError::Kind::damaged);
+    EXPECT_FALSE(fs::exists(staging / "a.bin"));
+}
+
+TEST_F(ObjectTransfer, AMissingObjectOfTheSameVersionIsOffline)
+{
+    const auto file = publishOne("a.bin", "bytes");
+    service.inject(FakeContentService::Fault::answer(404, {}, "v1/objects/"));
+    std::string detail;
+    EXPECT_EQ(failure(file, &detail), ContentError::Kind::offline);
+    EXPECT_EQ(detail, "HTTP 404");
+    EXPECT_EQ(service.requestCount("v1/manifest.json"), 1);
+}
+
+TEST_F(ObjectTransfer, AnObjectThatANewVersionStillListsIsFetchedOnceMore)
+{
+    const auto file = publishOne("a.bin", "bytes");
+    publish({{"a.bin", "bytes"}, {"b.bin", "new"}}, "4567abcd");
+    service.inject(FakeContentService::Fault::answer(404, {}, "v1/objects/"));
+    transfer(file);
+    EXPECT_EQ(readFile(staging / "a.bin"), "bytes");
+    EXPECT_EQ(service.requestCount("v1/objects/"), 2);
+}
+
+TEST_F(ObjectTransfer, AVersionChangeThatChangedTheFileIsReported)
+{
+    const auto file = publishOne("a.bin", "bytes");
+    publish({{"a.bin", "other bytes"}}, "4567abcd");
+    const std::string versionChanged = R"({"error":"CONTENT_VERSION_CHANGED"})";
+    service.inject(FakeContentService::Fault::answer(409, versionChanged, "v1/objects/"));
+    EXPECT_EQ(failure(file), ContentError::Kind::manifestChanged);
+    EXPECT_EQ(service.requestCount("v1/objects/"), 1);
+}
+
+TEST_F(ObjectTransfer, TheLocalIndexReadsInstalledManifestsOnly)
+{
+    const auto writeVersion = [this](const std::string& folder, const std::string& bytes) {
+        const std::string digest = sha256Hex(bytes);
+        const Json manifest = {{"format", 1}, {"version", "0123abcd"},
+            {"files", {{{"path", "a.bin"}, {"sha256", digest}, {"size", bytes.size()}}}}};
+        container.write(fs::path(SharedStore::stateFolderPath) / "CloudContent" / folder / ".manifest.json", dumpJson(manifest));
+        return digest;
+    };
+    const std::string kept = writeVersion("0123abcd", "one");
+    const std::string staged = writeVersion(".staging-X", "two");
+    container.write(fs::path(SharedStore::stateFolderPath) / "CloudContent/89abcdef/.manifest.json", R"({"format":1})");
+    const auto index = library.localFileIndex();
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index.at(kept), library.storeFolder() / "0123abcd/a.bin");
+    EXPECT_FALSE(index.contains(staged));
+}
+
+TEST_F(ObjectTransfer, APortraitThatIsNotAnImageIsDamaged)
+{
+    test::VersionFolder version;
+    version.scenes = {test::makeScene(1, "alpha", "s1")};
+    version.listings = std::vector<Json> {test::documentListing("alpha", 0, {1})};
+    version.writeIndex();
+    const std::vector<std::string> paths {"catalog.json", "performer-directory.json", "alpha-sprite/manifest.json",
+        "alpha-sprite/registration.json", "alpha-sprite/sprite-sheet-alpha.png", "alpha-sprite/portrait.png",
+        "Design/s1.png"};
+    std::vector<ContentManifest::File> files;
+    for (const std::string& path : paths)
+        files.push_back({path, std::string(64, 'a'), 1});
+    const ContentCatalog catalog = loadContentCatalog(version.catalogFile(), false);
+
+    version.dir.write("alpha-sprite/portrait.png", test::buildPng(test::RgbaPixels::noise(600, 400, 1)));
+    EXPECT_NO_THROW(verifyPortraits(version.path(), catalog, files));
+    version.dir.write("alpha-sprite/portrait.png", "not a picture");
+    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+}
+
+} // namespace
+} // namespace pellowmar
