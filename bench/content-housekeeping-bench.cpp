@@ -9,6 +9,7 @@
 //   older versions.
 // - UsageScan: every stored file with its size and performer.
 #include "base/file.h"
+#include "base/json.h"
 #include "content-store/content-library.h"
 #include "content-store/local-content-storage.h"
 #include "content/content-catalog-loading.h"

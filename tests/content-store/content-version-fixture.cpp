@@ -1,6 +1,7 @@
 #include "tests/content-store/content-version-fixture.h"
 
 #include "base/file.h"
+#include "base/json.h"
 #include "tests/content/content-catalog-loading-fixtures.h"
 #include "tests/content/content-fixtures.h"
 #include "tests/stage/png-builder.h"

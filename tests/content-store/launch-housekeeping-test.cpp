@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "content-store/content-library.h"
 #include "tests/content-store/content-store-fixture.h"
 

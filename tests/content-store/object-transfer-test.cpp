@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/portrait-check.h"
 #include "content/content-catalog-loading.h"
