@@ -1,5 +1,7 @@
 #include "base/file.h"
+#include "base/json.h"
 #include "content-store/local-content-storage.h"
+#include "content-store/local-data-usage.h"
 #include "content/content-catalog-loading.h"
 #include "store/sha256-digest.h"
 #include "store/widget-receipt.h"
@@ -134,6 +136,15 @@ TEST_F(LocalStorage, RemovingAPerformerRepairsTheManifestsAndItsReceipts)
     EXPECT_EQ(readFile(library.storeFolder() / b / ".remote-manifest.json"), oldManifest);
     EXPECT_FALSE(fs::exists(store.receiptURL(0)));
     EXPECT_TRUE(fs::exists(store.receiptURL(1)));
+}
+
+TEST(LocalDataUsage, TheTotalCountsSharedKnownAndRetiredBytes)
+{
+    LocalDataUsage usage;
+    usage.otherBytes = 10;
+    usage.animations = {{Performer::builtIn()[0], 5}, {Performer::builtIn()[1], 7}};
+    usage.retired = {{"zeta", "Zeta", 3}};
+    EXPECT_EQ(usage.totalBytes(), 25);
 }
 
 class RetiredPrune : public LocalStorage {
