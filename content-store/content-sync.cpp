@@ -8,7 +8,6 @@
 #include "content-store/portrait-check.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
-#include "content/product-error.h"
 #include "store/app-upgrade-journal.h"
 #include "store/sha256-digest.h"
 #include "store/published-desktop.h"
@@ -80,15 +79,8 @@ StagedVersion readStagedVersion(const fs::path& staging, const ContentManifest& 
 {
     StagedVersion staged;
     staged.catalog = loadContentCatalog(staging / ContentLibrary::catalogName, false);
-    try {
-        staged.candidates = supportedPerformers(staging, staged.catalog, manifest.files);
-    } catch (const FileError&) {
-        throw ProductError::invalidContent();
-    } catch (const JsonError&) {
-        throw ProductError::invalidContent();
-    } catch (const PerformerDirectoryError&) {
-        throw ProductError::invalidContent();
-    }
+    withDirectoryErrorsAsInvalidContent(
+        [&] { staged.candidates = supportedPerformers(staging, staged.catalog, manifest.files); });
     return staged;
 }
 

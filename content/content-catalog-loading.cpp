@@ -208,18 +208,22 @@ ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool
             throw ProductError::invalidContent();
     }
 
-    if (installingDirectory) {
-        try {
-            PerformerDirectory::install(folder, pool);
-        } catch (const FileError&) {
-            throw ProductError::invalidContent();
-        } catch (const JsonError&) {
-            throw ProductError::invalidContent();
-        } catch (const PerformerDirectoryError&) {
-            throw ProductError::invalidContent();
-        }
-    }
+    if (installingDirectory)
+        withDirectoryErrorsAsInvalidContent([&] { PerformerDirectory::install(folder, pool); });
     return catalog;
+}
+
+void withDirectoryErrorsAsInvalidContent(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const FileError&) {
+        throw ProductError::invalidContent();
+    } catch (const JsonError&) {
+        throw ProductError::invalidContent();
+    } catch (const PerformerDirectoryError&) {
+        throw ProductError::invalidContent();
+    }
 }
 
 std::vector<Performer> completePerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)

@@ -9,6 +9,7 @@
 #include "content/performer.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +33,11 @@ std::vector<Performer> completePerformers(const ContentCatalog& catalog, const s
 // lacks (or that have no listing), and the others.
 std::vector<Performer> supportedPerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
 std::vector<Performer> unsupportedPerformers(const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
+
+// Runs `work`, which reads a version's performer directory, and turns what
+// reading it throws (FileError, JsonError, PerformerDirectoryError) into
+// ProductError::invalidContent, as an installation does.
+void withDirectoryErrorsAsInvalidContent(const std::function<void()>& work);
 
 // The supported performers and the portrait files as above, judged by the
 // performer directory of the version in `versionFolder` instead of the
