@@ -102,7 +102,9 @@ TEST_F(FetchGroup, TheFirstFailureCancelsAndAwaitsTheOthers)
 TEST_F(FetchGroup, CancellationStopsEveryTransfer)
 {
     const auto entries = publishFiles(8);
-    service.inject(FakeContentService::Fault::slow(100ms, "v1/objects/").always());
+    // Every answer is held past the cancellation, so the first four are still
+    // in flight when it comes, however fast the machine.
+    service.setObjectDelay(1s);
     CancellationSource source;
     QTimer::singleShot(150ms, [&source] { source.cancel(); });
     EXPECT_THROW(runTask(fetchAll(entries, 1, {}, source.token()), 10s), CancelledError);
