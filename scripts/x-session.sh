@@ -56,6 +56,14 @@ exec_session() {
   fi
   xcompmgr >"$session_dir/xcompmgr.log" 2>&1 &
   trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$session_dir/trayer.log" 2>&1 &
+  # The secret service of the session, for the keychain tests: a fresh login
+  # keyring in the temporary data folder, created and unlocked with a
+  # throwaway password so that no call ever waits on an unlock prompt. It ends
+  # with the session's bus.
+  if ! echo -n pw | gnome-keyring-daemon --unlock --components=secrets >"$session_dir/keyring.env" 2>"$session_dir/keyring.log"; then
+    echo "gnome-keyring did not start; keychain tests will fail:" >&2
+    cat "$session_dir/keyring.log" >&2
+  fi
   local status=0
   "$@" || status=$?
   kill $xvfb 2>/dev/null || true

@@ -1,0 +1,46 @@
+#pragma once
+#include "base/base64.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellowmar {
+
+// Keyed secure storage of the account's two secrets: the session token (item
+// "session", its UTF-8 bytes) and the tokens signed out but not yet retired at
+// the service (item "revocations", a compact JSON array of strings, deleted
+// rather than written when the list is empty). Nothing else about an account is
+// kept on the machine.
+//
+// Implementations never fall back to anything less secure: when their store
+// cannot be reached, every call throws AccountFailure "KEYCHAIN_UNAVAILABLE".
+class AccountCredentials {
+public:
+    static constexpr std::string_view sessionKey = "session";
+    static constexpr std::string_view revocationsKey = "revocations";
+
+    virtual ~AccountCredentials() = default;
+
+    // The stored bytes, or no value when there is no item.
+    virtual std::optional<Bytes> data(const std::string& key) = 0;
+    // With bytes: creates or replaces the item. Without: deletes it; a missing
+    // item counts as deleted. A failed write leaves the item as it was.
+    virtual void set(const std::optional<Bytes>& bytes, const std::string& key) = 0;
+
+    // Writes the session token, or deletes the item when there is none.
+    void setSession(const std::optional<std::string>& token);
+    // Writes the list, or deletes the item when the list is empty.
+    void setRevocations(const std::vector<std::string>& tokens);
+};
+
+// The session token in the item's bytes: no value without an item or when the
+// bytes are not UTF-8 text.
+std::optional<std::string> sessionTokenFromBytes(const std::optional<Bytes>& bytes);
+
+// The revocation list in the item's bytes: empty without an item, no value when
+// the bytes are not a JSON array of strings.
+std::optional<std::vector<std::string>> revocationsFromBytes(const std::optional<Bytes>& bytes);
+
+} // namespace pellowmar

@@ -1,0 +1,175 @@
+#pragma once
+#include "accounts/account-api.h"
+#include "accounts/account-failure.h"
+#include "accounts/account-reply.h"
+#include "base/async-cancellation.h"
+#include "base/uuid.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pellowmar {
+
+class AccountCredentials;
+
+// The account state of the app and every account flow. One object for the
+// life of the process, on the main thread: whether a session token is held, the
+// signed-in account, the providers the service offers, the page the account
+// screen shows, whether an operation runs and the last failure, plus the state
+// of the flow in progress (pending transactions, reauthentication proof,
+// handoff codes).
+//
+// Operations run through one gate, `perform`, which admits one at a time and
+// turns what they throw into `failure`. Each operation copies `revision` when it
+// starts and checks it, with its task's cancellation and the store's
+// existence, after every suspension: renewing the revision (cancelFlow,
+// signOut) abandons every flow in progress, which then ends with CancelledError
+// before it writes anything.
+class AccountStore : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Page {
+        account,              // the account, or the sign-in choices when signed out
+        providerChoice,       // a new sign-in method: create an account with it, or go back
+        reauth,               // reauthenticate before a sensitive action
+        linkConfirm,          // confirm linking a further sign-in method
+        deleteConfirm,        // confirm deleting the account
+        passkeyRemoveConfirm, // confirm removing a passkey
+    };
+
+    // An operation for the gate; it receives its task's cancellation.
+    using Operation = std::function<QCoro::Task<>(CancellationToken)>;
+    // Runs the web sign-in of a started transaction and answers the link the
+    // sign-in came back with (as received, uninterpreted), or none.
+    using AuthorizationHandler = std::function<QCoro::Task<std::optional<std::string>>(AccountReply, CancellationToken)>;
+
+    AccountStore(AccountAPI api, std::shared_ptr<AccountCredentials> credentials, QObject* parent = nullptr);
+    ~AccountStore() override;
+
+    // What observers see; `changed` follows every change of these.
+    const std::optional<PellowmarAccount>& account() const { return account_; }
+    bool hasCredential() const { return hasCredential_; }
+    const std::map<std::string, bool>& providers() const { return providers_; }
+    Page page() const { return page_; }
+    bool busy() const { return busy_; }
+    const std::optional<AccountFailure>& failure() const { return failure_; }
+    const std::optional<AccountReply::ProviderIdentity>& providerIdentity() const { return providerIdentity_; }
+    const std::optional<AccountReply>& transaction() const { return transaction_; }
+
+    // The flow in progress.
+    const std::optional<AccountReply>& reauthTransaction() const { return reauthTransaction_; }
+    const std::optional<std::string>& sensitiveAction() const { return sensitiveAction_; }
+    const std::optional<std::string>& credentialId() const { return credentialId_; }
+    const std::optional<std::string>& proof() const { return proof_; }
+    const std::map<std::string, std::string>& handoffs() const { return handoffs_; }
+    const std::optional<std::string>& token() const { return token_; }
+    const Uuid& revision() const { return revision_; }
+
+    // The gate: starts the operation as a task unless one runs (then the
+    // operation is dropped, not queued, and nothing is reported). With
+    // clearFailure the shown failure is cleared first. A thrown AccountFailure
+    // becomes `failure` (a session-ending code also clears the session),
+    // CancelledError is dropped, any other error shows "INVALID_RESPONSE".
+    void perform(bool clearFailure, Operation operation);
+
+    // A transaction or reauthentication is pending, or a proof is held for a
+    // deletion or a passkey removal: the outcome can be queried or the flow
+    // cancelled.
+    bool hasPendingFlow() const;
+    // Abandons the flow: ends the running operation, asks the service to
+    // cancel pending transactions (ignoring the outcome), resets the flow and
+    // clears the failure.
+    void cancelFlow();
+    // Drops the flow state and returns to the account page; the session and the
+    // failure stay.
+    void resetFlow();
+    // After a session-ending code: the account is gone and the session item
+    // deleted, but a deletion with its proof stays on its confirmation page so
+    // its outcome can still be asked for.
+    void clearSession();
+    // Takes the session of a finish reply: writes the token to the keychain,
+    // then holds it with the account. Throws "INVALID_RESPONSE" without token
+    // or account, "KEYCHAIN_UNAVAILABLE" when the keychain refuses; nothing
+    // changes then.
+    void adoptSession(const AccountReply& reply);
+    // The body that continues a transaction: its id, its handoff once the
+    // callback brought one, its owner secret; each only when known.
+    AccountBody transactionParameters(const AccountReply& transaction) const;
+
+    // Session: restore at launch, refresh, sign-out and the retirement of
+    // signed-out tokens.
+    //
+    // Takes the token from the keychain without asking the service; a refusing
+    // keychain shows "KEYCHAIN_UNAVAILABLE" and leaves the user signed out.
+    void loadStoredSession();
+    // The token again, the providers, the revocations, then the account.
+    QCoro::Task<> restore(CancellationToken cancel);
+    QCoro::Task<> refreshAccount(CancellationToken cancel);
+    // Sends each signed-out token to the service once; an accepted one leaves
+    // the list. Never throws: what fails waits for the next run.
+    QCoro::Task<> flushRevocations(CancellationToken cancel);
+    // Local first: the token moves from the session item to the revocation
+    // list at once, the flow ends, and the list is worked off in the
+    // background. A refusing keychain shows "KEYCHAIN_UNAVAILABLE" and leaves
+    // the user signed in.
+    void signOut();
+
+signals:
+    void changed();
+
+private:
+    // What an operation copies when it starts, checked after each suspension.
+    class Guard {
+    public:
+        Guard(AccountStore* store, CancellationToken cancel);
+        // Throws CancelledError when the store is gone, the flow was renewed or
+        // the task cancelled.
+        void check() const;
+
+    private:
+        QPointer<AccountStore> store_;
+        Uuid revision_;
+        CancellationToken cancel_;
+    };
+
+    static QCoro::Task<> runGated(QPointer<AccountStore> store, Uuid revision, Operation operation, CancellationToken cancel);
+    void endOperation(const Uuid& revision, std::exception_ptr error);
+    // Reads the session item into `token` and `hasCredential`; throws
+    // "KEYCHAIN_UNAVAILABLE".
+    void readStoredToken();
+    void showFailure(std::string_view code);
+
+    std::optional<PellowmarAccount> account_;
+    bool hasCredential_ = false;
+    std::map<std::string, bool> providers_;
+    Page page_ = Page::account;
+    bool busy_ = false;
+    std::optional<AccountFailure> failure_;
+    std::optional<AccountReply::ProviderIdentity> providerIdentity_;
+    std::optional<AccountReply> transaction_;
+    std::optional<AccountReply> reauthTransaction_;
+    std::optional<std::string> sensitiveAction_;
+    std::optional<std::string> credentialId_;
+    std::optional<std::string> proof_;
+    std::map<std::string, std::string> handoffs_;
+    std::optional<std::string> token_;
+    Uuid revision_ = Uuid::random();
+    // The running operation's task, cancelled to end it.
+    std::optional<CancellationSource> task_;
+    // Ends the store's own background work (the flush after a sign-out) when
+    // the store goes away.
+    CancellationSource lifetime_;
+    AccountAPI api_;
+    std::shared_ptr<AccountCredentials> credentials_;
+};
+
+} // namespace pellowmar

@@ -1,0 +1,28 @@
+#pragma once
+#include "accounts/account-credentials.h"
+#include "platform/secret-service.h"
+
+#include <string>
+
+namespace pellowmar {
+
+// The account credentials in the desktop's secret service: generic secrets of
+// one service name ("dev.pellowmar.account"), one per key, in the user's login
+// keyring. Every failure of the service, other than a missing item, is
+// "KEYCHAIN_UNAVAILABLE"; the service's own message is not kept.
+class KeychainAccountCredentials : public AccountCredentials {
+public:
+    static constexpr std::string_view defaultService = "dev.pellowmar.account";
+
+    explicit KeychainAccountCredentials(std::string service = std::string(defaultService));
+
+    const std::string& service() const { return items_.service(); }
+
+    std::optional<Bytes> data(const std::string& key) override;
+    void set(const std::optional<Bytes>& bytes, const std::string& key) override;
+
+private:
+    SecretServiceItems items_;
+};
+
+} // namespace pellowmar

@@ -1,0 +1,51 @@
+#include "accounts/memory-account-credentials.h"
+
+#include "accounts/account-failure.h"
+
+namespace pellowmar {
+
+std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key)
+{
+    if (refuseAll_ || refusedReads_.contains(key))
+        throwAccountFailure(accountCode::keychainUnavailable);
+    const auto it = items_.find(key);
+    if (it == items_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void MemoryAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key)
+{
+    if (refuseAll_ || refusedWrites_.contains(key))
+        throwAccountFailure(accountCode::keychainUnavailable);
+    if (bytes)
+        items_[key] = *bytes;
+    else
+        items_.erase(key);
+}
+
+std::optional<std::string> MemoryAccountCredentials::text(const std::string& key) const
+{
+    const auto it = items_.find(key);
+    if (it == items_.end())
+        return std::nullopt;
+    return std::string(it->second.begin(), it->second.end());
+}
+
+void MemoryAccountCredentials::refuseReads(const std::string& key, bool refuse)
+{
+    if (refuse)
+        refusedReads_.insert(key);
+    else
+        refusedReads_.erase(key);
+}
+
+void MemoryAccountCredentials::refuseWrites(const std::string& key, bool refuse)
+{
+    if (refuse)
+        refusedWrites_.insert(key);
+    else
+        refusedWrites_.erase(key);
+}
+
+} // namespace pellowmar

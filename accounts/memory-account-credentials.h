@@ -1,0 +1,35 @@
+#pragma once
+#include "accounts/account-credentials.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace pellowmar {
+
+// Account credentials held in memory, for tests of the store and its users.
+// Faults are injected per key: a refused key fails every read or write with
+// "KEYCHAIN_UNAVAILABLE" and leaves the item as it was, as the keychain would.
+class MemoryAccountCredentials : public AccountCredentials {
+public:
+    std::optional<Bytes> data(const std::string& key) override;
+    void set(const std::optional<Bytes>& bytes, const std::string& key) override;
+
+    // The items as stored.
+    const std::map<std::string, Bytes>& items() const { return items_; }
+    // The item as text, for assertions.
+    std::optional<std::string> text(const std::string& key) const;
+
+    void refuseReads(const std::string& key, bool refuse = true);
+    void refuseWrites(const std::string& key, bool refuse = true);
+    // Refuses everything, as a keychain nobody can reach.
+    void refuseAll(bool refuse = true) { refuseAll_ = refuse; }
+
+private:
+    std::map<std::string, Bytes> items_;
+    std::set<std::string> refusedReads_;
+    std::set<std::string> refusedWrites_;
+    bool refuseAll_ = false;
+};
+
+} // namespace pellowmar
