@@ -1,5 +1,5 @@
 #pragma once
-#include <nlohmann/json_fwd.hpp>
+#include "base/json-fwd.h"
 
 #include <cstdint>
 #include <map>
@@ -15,8 +15,8 @@ struct AccountIdentity {
     std::string provider; // "apple" or "google"
     double linkedAt = 0;
 
-    static AccountIdentity fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+    static AccountIdentity fromJson(const Json& json);
+    Json toJson() const;
     bool operator==(const AccountIdentity&) const = default;
 };
 
@@ -25,8 +25,8 @@ struct AccountPasskey {
     std::string id;       // the credential identifier the service knows it by
     double createdAt = 0; // milliseconds since 1970-01-01 00:00:00 UTC
 
-    static AccountPasskey fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+    static AccountPasskey fromJson(const Json& json);
+    Json toJson() const;
     bool operator==(const AccountPasskey&) const = default;
 };
 
@@ -37,8 +37,8 @@ struct PellowmarAccount {
     std::vector<AccountPasskey> passkeys;    // in the service's order
     double createdAt = 0;
 
-    static PellowmarAccount fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+    static PellowmarAccount fromJson(const Json& json);
+    Json toJson() const;
     bool operator==(const PellowmarAccount&) const = default;
 };
 
@@ -50,8 +50,8 @@ struct AccountReply {
     struct ProviderIdentity {
         std::string provider;
 
-        static ProviderIdentity fromJson(const nlohmann::ordered_json& json);
-        nlohmann::ordered_json toJson() const;
+        static ProviderIdentity fromJson(const Json& json);
+        Json toJson() const;
         bool operator==(const ProviderIdentity&) const = default;
     };
 
@@ -74,8 +74,8 @@ struct AccountReply {
     // Keys are matched exactly; unknown keys are ignored; a missing key and null
     // both leave the field absent; a present value of the wrong type fails the
     // whole envelope with JsonError.
-    static AccountReply fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+    static AccountReply fromJson(const Json& json);
+    Json toJson() const;
     bool operator==(const AccountReply&) const = default;
 };
 
