@@ -123,6 +123,66 @@ public:
     // the user signed in.
     void signOut();
 
+    // Sign-in and link transactions: start, the web sign-in with its returning
+    // link, the status query and the finish.
+    //
+    // Starts a sign-in ("login") or, with `link`, the link of a further sign-in
+    // method, with "apple" or "google", and runs it as far as the service lets
+    // it go without the user: finished, or waiting on the provider choice or a
+    // reauthentication.
+    QCoro::Task<> signIn(std::string provider, bool link, AuthorizationHandler authorization, CancellationToken cancel);
+    // Runs the web sign-in of the transaction and keeps the handoff of the link
+    // it returned with; throws "STATE_INVALID" unless that link is exactly the
+    // service's return for this transaction.
+    QCoro::Task<> openAuthorization(AccountReply transaction, AuthorizationHandler authorization, CancellationToken cancel);
+    // Asks the service how the transaction stands and moves on: finishes it, or
+    // shows the page on which the user decides. With `reauth`, the transaction
+    // is a reauthentication and ends in its proof.
+    QCoro::Task<> pollTransaction(AccountReply transaction, bool reauth, CancellationToken cancel);
+    // Finishes the pending transaction with `action` ("login", "create" or
+    // "link"); nothing without one.
+    QCoro::Task<> finishTransaction(std::string action, CancellationToken cancel);
+    // The user's decision on the provider-choice page (create an account) or
+    // the link confirmation (link).
+    QCoro::Task<> confirmChoice(bool link, CancellationToken cancel);
+
+    // Reauthentication before a sensitive action ("link", "delete",
+    // "passkey-remove", "passkey-add").
+    //
+    // Starts over at the reauthentication page for `action`, dropping any proof
+    // held for another. Does nothing while an operation runs.
+    void requestSensitiveAction(std::string action, std::optional<std::string> credentialId = std::nullopt);
+    // Reauthenticates with "apple", "google" or "passkey".
+    QCoro::Task<> startReauth(std::string provider, AuthorizationHandler authorization, CancellationToken cancel);
+    // Takes the proof of a verified reauthentication and moves to the action's
+    // confirmation page.
+    QCoro::Task<> finishReauth(AccountReply reauthTransaction, CancellationToken cancel);
+    // Asks the service what became of the operation whose result the app did
+    // not learn: a deletion or passkey removal with its proof, else a pending
+    // reauthentication, else a pending transaction.
+    QCoro::Task<> recheckOutcome(CancellationToken cancel);
+
+    // Passkeys, on the service's passkey page.
+    //
+    // Signs in with a passkey or, with `registerPasskey`, adds one; a
+    // registration the service wants a proof for leads into the
+    // reauthentication instead of failing.
+    QCoro::Task<> startPasskey(bool registerPasskey, AuthorizationHandler authorization, CancellationToken cancel);
+    // Removes the passkey of the confirmed "passkey-remove" action.
+    QCoro::Task<> removePasskey(CancellationToken cancel);
+
+    // Account deletion.
+    //
+    // Deletes the account with the held proof. When the answer is lost or
+    // refused in a way that may hide a deletion, asks the service whether the
+    // account is gone before failing.
+    QCoro::Task<> deleteAccount(CancellationToken cancel);
+    // After the service confirmed the deletion: the session item goes and the
+    // user is signed out here, with no sign-out request and no revocation (the
+    // account no longer exists). Throws "KEYCHAIN_UNAVAILABLE"; nothing changes
+    // then.
+    void finishAccountDeletion();
+
 signals:
     void changed();
 

@@ -21,6 +21,14 @@ protected:
     std::shared_ptr<MemoryAccountCredentials> credentials = std::make_shared<MemoryAccountCredentials>();
     std::unique_ptr<AccountStore> store = std::make_unique<AccountStore>(service.api(), credentials);
 
+    // An operation a test leaves suspended ends here, with its request, while
+    // the service and the event loop are still there.
+    ~AccountStoreFixture() override
+    {
+        store.reset();
+        drainEvents();
+    }
+
     // An operation of the store for its gate.
     AccountStore::Operation operation(Member member)
     {
@@ -69,6 +77,47 @@ protected:
         perform(&AccountStore::restore);
         ASSERT_TRUE(store->account().has_value());
     }
+
+    // The start reply of a transaction whose page is on `page`.
+    static Json startedTransaction(const std::string& id, const std::string& page = "https://appleid.apple.com/auth/authorize")
+    {
+        return { { "transactionId", id }, { "ownerSecret", "owner-" + id }, { "authorizationURL", page + "?state=" + id } };
+    }
+    // The link with which the service's page returns to the app.
+    static std::string returnLink(const std::string& id, const std::string& handoff = "handoff-1")
+    {
+        return "pellowmar://account/return?transaction=" + id + "&handoff=" + handoff;
+    }
+    // A web sign-in that comes back at once with `link` (or without one).
+    static AccountStore::AuthorizationHandler returning(std::optional<std::string> link)
+    {
+        return [link](AccountReply, CancellationToken) { return answer(link); };
+    }
+    // A web sign-in that comes back with the service's link for the
+    // transaction it was given; records the transactions.
+    AccountStore::AuthorizationHandler returningForTransaction()
+    {
+        return [this](AccountReply transaction, CancellationToken) {
+            authorized.push_back(transaction);
+            return answer(returnLink(transaction.transactionId.value_or("")));
+        };
+    }
+    std::vector<AccountReply> authorized;
+
+    // A request body as the service reads it: its keys in no particular
+    // order.
+    using Body = nlohmann::json;
+    // The JSON bodies sent to `path`, in order.
+    std::vector<Body> bodiesTo(const std::string& path) const
+    {
+        std::vector<Body> result;
+        for (const HttpRequest& request : service.requestsTo(path))
+            result.push_back(Body::parse(request.body));
+        return result;
+    }
+
+private:
+    static QCoro::Task<std::optional<std::string>> answer(std::optional<std::string> link) { co_return link; }
 };
 
 } // namespace pellowmar::test
