@@ -1,0 +1,117 @@
+// Checks over the views' QML sources: text only through the kit's text item,
+// every symbol name in the symbol table, every looked-up text in the interface
+// table in every language.
+#include "tests/support/text-rows.h"
+#include "ui/logic/symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pellowmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct QmlFile {
+    std::string name; // relative to the source tree
+    std::string text;
+};
+
+std::vector<QmlFile> viewSources()
+{
+    std::vector<QmlFile> files;
+    for (const char* folder : {"ui", "flow-ui"}) {
+        const fs::path root = fs::path(PELLOWMAR_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.path().extension() != ".qml")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            files.push_back({fs::relative(entry.path(), PELLOWMAR_SOURCE_DIR).string(), text.str()});
+        }
+    }
+    return files;
+}
+
+// The text without its comments, so that a comment may name what it likes.
+std::string withoutComments(const std::string& text)
+{
+    static const std::regex comments(R"(//[^\n]*|/\*[\s\S]*?\*/)");
+    return std::regex_replace(text, comments, "");
+}
+
+TEST(QmlSources, ThereAreViews)
+{
+    EXPECT_GE(viewSources().size(), 10u);
+}
+
+TEST(QmlSources, TextIsShownOnlyThroughTheKitTextItem)
+{
+    // A raw Text (or a control's own text item) could show outside data as
+    // markup and would not follow the interface font.
+    static const std::regex rawText(R"((^|[^A-Za-z0-9_.])(Text|TextEdit|Label)\s*\{)");
+    for (const QmlFile& file : viewSources()) {
+        if (file.name == "ui/kit/KitText.qml")
+            continue;
+        EXPECT_FALSE(std::regex_search(withoutComments(file.text), rawText)) << file.name;
+    }
+}
+
+TEST(QmlSources, TheKitTextItemIsPlainTextInPixelSizes)
+{
+    for (const QmlFile& file : viewSources()) {
+        if (file.name != "ui/kit/KitText.qml")
+            continue;
+        EXPECT_NE(file.text.find("textFormat: Text.PlainText"), std::string::npos);
+        EXPECT_NE(file.text.find("Fonts.font(size"), std::string::npos);
+        return;
+    }
+    FAIL() << "no ui/kit/KitText.qml";
+}
+
+TEST(QmlSources, EverySymbolNameIsInTheTable)
+{
+    static const std::regex symbol(R"~(symbol:\s*(?:[^"\n]*\?\s*)?"([a-z0-9.]+)"(?:\s*:\s*"([a-z0-9.]+)")?)~");
+    for (const QmlFile& file : viewSources()) {
+        const std::string text = withoutComments(file.text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), symbol); it != std::sregex_iterator(); ++it) {
+            for (std::size_t group = 1; group < it->size(); ++group) {
+                if ((*it)[group].matched)
+                    EXPECT_TRUE(hasSymbol((*it)[group].str())) << file.name << ": " << (*it)[group].str();
+            }
+        }
+    }
+}
+
+TEST(QmlSources, EveryLookedUpTextHasItsRowInEveryLanguage)
+{
+    static const std::regex lookup(R"~(Texts\.text\(\s*"([^"]+)")~");
+    static const std::regex choice(R"~(Texts\.text\([^"\n]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")~");
+    int count = 0;
+    for (const QmlFile& file : viewSources()) {
+        const std::string text = withoutComments(file.text);
+        for (const std::regex* pattern : {&lookup, &choice}) {
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), *pattern); it != std::sregex_iterator();
+                 ++it) {
+                for (std::size_t group = 1; group < it->size(); ++group) {
+                    ++count;
+                    EXPECT_EQ(test::languagesMissingFromInterfaceRow((*it)[group].str()), std::vector<std::string> {})
+                        << file.name << ": " << (*it)[group].str();
+                }
+            }
+        }
+    }
+    EXPECT_GT(count, 5);
+}
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,148 @@
+// Renders the views over the recording fake model into PNG files, one per
+// state, so that people can look at them:
+//   ui-render --out <folder> [--language en]
+// Offscreen and with the software renderer, so it runs anywhere.
+#include "tests/support/fake-model.h"
+#include "ui/quick/ui-registration.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace pellowmar;
+using test::FakePellowmarModel;
+
+namespace {
+
+QImage brandPicture(const char* name)
+{
+    return QImage(QStringLiteral(PELLOWMAR_UI_RESOURCES "/Brand/") + QLatin1String(name));
+}
+
+// One rendered state: how to set the model, and the QML to show.
+struct State {
+    const char* name;
+    std::function<void(FakePellowmarModel&)> setUp;
+    QString qml;
+    QSize size {760, 640};
+};
+
+const char* const rootView = R"(
+import QtQuick
+import Pellowmar.Model
+import Pellowmar.Ui
+RootView {
+    views: ({ homePage: home, scenePicker: picker, settingsPage: settings })
+    Component {
+        id: home
+        Item {
+            property var appModel
+            DotPaper { anchors.fill: parent }
+        }
+    }
+    Component {
+        id: picker
+        Item {
+            property var appModel
+            DialogHeader { width: parent.width; appModel: parent.appModel; title: Texts.text("设置", Environment.language); subtitle: Texts.text("桌面小世界", Environment.language) }
+        }
+    }
+    Component {
+        id: settings
+        Item { property var appModel }
+    }
+}
+)";
+
+bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, const QString& folder)
+{
+    QQmlComponent component(&engine);
+    if (state.qml.startsWith("file:"))
+        component.loadUrl(QUrl(state.qml));
+    else
+        component.setData(state.qml.toUtf8(), QUrl::fromLocalFile("/ui-render/view.qml"));
+    QObject* made = component.beginCreate(engine.rootContext());
+    if (!made) {
+        std::fprintf(stderr, "%s: %s\n", state.name, qPrintable(component.errorString()));
+        return false;
+    }
+    made->setProperty("appModel", QVariant::fromValue<QObject*>(&model));
+    component.completeCreate();
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(made));
+    QQuickWindow window;
+    window.resize(state.size);
+    item->setParentItem(window.contentItem());
+    item->setSize(state.size);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    QTest::qWait(50);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(state.name) + ".png");
+    if (!window.grabWindow().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({"out", "Folder of the pictures.", "folder", "."});
+    parser.addOption({"language", "Interface language code.", "code", "en"});
+    parser.addHelpOption();
+    parser.process(app);
+    const QString folder = parser.value("out");
+    QDir().mkpath(folder);
+    const QString language = parser.value("language");
+
+    const auto desktop = [language](FakePellowmarModel& m) {
+        m.setLanguage(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
+        m.setPage(AppPage::Desktop);
+        m.setLiveValue(true);
+        m.changeAnswers([](auto& a) {
+            a.brand = {{BrandImage::Wordmark, brandPicture("wordmark.png")},
+                {BrandImage::JapaneseWordmark, brandPicture("wordmark-ja.png")},
+                {BrandImage::ChineseTagline, brandPicture("tagline-zh.png")},
+                {BrandImage::JapaneseTagline, brandPicture("tagline-ja.png")},
+                {BrandImage::Symbol, brandPicture("symbol.png")}};
+            a.applyHint = QString::fromUtf8("点击「应用并检测」，再按指引摆放小组件。");
+        });
+    };
+    const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
+    const std::vector<State> states = {
+        {"kit", desktop, gallery, {760, 640}},
+        {"root-desktop", desktop, rootView},
+        {"root-frequency-menu", [&](auto& m) { desktop(m); m.setFrequencyValue(Frequency::FiveMinutes); m.setFrequencyMenu(true); }, rootView},
+        {"root-paused", [&](auto& m) { desktop(m); m.setLiveValue(false); }, rootView},
+        {"root-review", [&](auto& m) { desktop(m); m.setLayoutReviewRequired(true); }, rootView},
+        {"root-settings-panel", [&](auto& m) { desktop(m); m.setPage(AppPage::Settings); }, rootView},
+        {"root-scenes-dialog", [&](auto& m) { desktop(m); m.setDialog(AppDialog::Scenes); }, rootView},
+        {"root-help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
+        {"root-onboarding", [&](auto& m) { desktop(m); m.setPage(AppPage::Place); }, rootView},
+        {"root-narrow-tall", desktop, rootView, {700, 900}},
+    };
+    bool ok = true;
+    for (const State& state : states) {
+        FakePellowmarModel model;
+        state.setUp(model);
+        QQmlEngine engine;
+        prepareViewEngine(engine, &model);
+        ok = render(engine, model, state, folder) && ok;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,90 @@
+// DialogHeader: the title bar of the panels: `title` (20 points), an optional
+// `inlineDetail` after it (10, muted), an optional `subtitle` under it (11,
+// muted), and a close button ("xmark") on the right. Texts are shown as
+// given; the caller localises them. The close button runs `close` when set,
+// else the model's closeDialog. Escape presses it too, but only when the
+// window's own Escape handling (the model's back action) did nothing.
+import QtQuick
+import Pellowmar.Ui
+
+Item {
+    id: header
+
+    required property var appModel
+    property string title
+    property string subtitle
+    property string inlineDetail
+    property var close: null
+
+    function runClose() {
+        if (typeof close === "function")
+            close()
+        else
+            appModel.closeDialog()
+    }
+
+    implicitHeight: Math.max(texts.implicitHeight, closeButton.implicitHeight) + 26
+    implicitWidth: texts.implicitWidth + closeButton.implicitWidth + 18 + 40
+
+    Column {
+        id: texts
+        x: 20
+        y: 13
+        width: header.width - 40 - closeButton.width - 18
+        spacing: 5
+        Row {
+            spacing: 12
+            width: parent.width
+            KitText {
+                id: titleText
+                anchors.verticalCenter: parent.verticalCenter
+                text: header.title
+                size: 20
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, parent.width - (detail.visible ? detail.implicitWidth + 12 : 0))
+                Accessible.role: Accessible.Heading
+            }
+            KitText {
+                id: detail
+                anchors.verticalCenter: parent.verticalCenter
+                visible: header.inlineDetail.length > 0
+                text: header.inlineDetail
+                size: 10
+                color: Palette.inkMuted
+            }
+        }
+        KitText {
+            visible: header.subtitle.length > 0
+            text: header.subtitle
+            size: 11
+            color: Palette.inkMuted
+            width: parent.width
+            wrapMode: Text.Wrap
+        }
+    }
+
+    IconButton {
+        id: closeButton
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        y: 13
+        symbol: "xmark"
+        label: Texts.text("关闭", Environment.language)
+        tone: "tap"
+        size: 19
+        onActivated: header.runClose()
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: header.enabled && header.visible
+        onActivated: closeButton.trigger()
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Palette.graphite
+    }
+}

@@ -1,0 +1,19 @@
+// KitText: the one text item of the views. Always plain text (outside data is
+// never read as markup), in the interface font of the running language at
+// `size` points and `weight` ("regular", "medium", "semibold", "light", ...),
+// coloured Palette.ink unless told otherwise. Every other view shows text
+// through it; a check over the QML sources refuses a raw Text anywhere else.
+import QtQuick
+import Pellowmar.Ui
+
+Text {
+    property real size: 14
+    property string weight: "regular"
+
+    textFormat: Text.PlainText
+    font: Fonts.font(size, weight, Environment.language)
+    color: Palette.ink
+    // Text is decoration of the control around it unless it stands alone.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,88 @@
+#pragma once
+// What the root view hands to every view of the window, as QML singletons (one
+// per engine): the interface language and reduced motion (`Environment`), the
+// interface font (`Fonts`) and the click sounds (`Clicks`). Views made outside
+// the root view see the defaults: Simplified Chinese, full motion, silent
+// clicks.
+#include "model/app-enums.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace pellowmar {
+
+class PellowmarModelSurface;
+
+class EnvironmentObject : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Environment)
+    QML_SINGLETON
+    // The interface language's code ("zh-Hans", "en", ...).
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+
+public:
+    using QObject::QObject;
+
+    QString language() const { return language_; }
+    void setLanguage(const QString& language);
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool on);
+
+signals:
+    void languageChanged();
+    void reduceMotionChanged();
+
+private:
+    QString language_ = QStringLiteral("zh-Hans");
+    bool reduceMotion_ = false;
+};
+
+class FontsObject : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Fonts)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // The interface font of `language` at `pixelSize` points; `weight` is one
+    // of "ultraLight", "thin", "light", "regular", "medium", "semibold",
+    // "bold", "heavy", "black" (anything else counts as regular).
+    Q_INVOKABLE QFont font(double pixelSize, const QString& weight, const QString& language) const;
+};
+
+// The click tones by name: "tap", "select", "toggle", "confirm"; none for any
+// other text (a silent control).
+std::optional<ClickTone> clickToneNamed(const QString& name);
+
+class ClicksObject : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Clicks)
+    QML_SINGLETON
+    // The model whose click feedback plays the tones; held weakly, so a click
+    // after the model has gone plays nothing.
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+
+public:
+    using QObject::QObject;
+
+    QObject* model() const;
+    void setModel(QObject* model);
+
+    // Plays the named tone; silent without a model or for an unknown name.
+    Q_INVOKABLE void play(const QString& tone);
+
+signals:
+    void modelChanged();
+
+private:
+    QPointer<PellowmarModelSurface> model_;
+};
+
+} // namespace pellowmar

@@ -1,0 +1,127 @@
+#include "ui/quick/symbol-icon.h"
+
+#include "ui/logic/symbols.h"
+#include "ui/quick/outline-path.h"
+
+#include <QPainter>
+
+namespace pellowmar {
+
+namespace {
+
+FontWeight weightNamed(const QString& name)
+{
+    static const std::pair<const char*, FontWeight> names[] = {{"ultraLight", FontWeight::ultraLight},
+        {"thin", FontWeight::thin}, {"light", FontWeight::light}, {"medium", FontWeight::medium},
+        {"semibold", FontWeight::semibold}, {"bold", FontWeight::bold}, {"heavy", FontWeight::heavy},
+        {"black", FontWeight::black}};
+    for (const auto& [text, weight] : names) {
+        if (name == QLatin1String(text))
+            return weight;
+    }
+    return FontWeight::regular;
+}
+
+} // namespace
+
+SymbolIcon::SymbolIcon(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(pointSize_, pointSize_);
+}
+
+void SymbolIcon::setSymbol(const QString& symbol)
+{
+    if (symbol == symbol_)
+        return;
+    symbol_ = symbol;
+    emit symbolChanged();
+    update();
+}
+
+void SymbolIcon::setColor(const QColor& color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    emit colorChanged();
+    update();
+}
+
+void SymbolIcon::setPointSize(double size)
+{
+    if (size == pointSize_)
+        return;
+    pointSize_ = size;
+    setImplicitSize(size, size);
+    emit pointSizeChanged();
+    update();
+}
+
+void SymbolIcon::setWeight(const QString& weight)
+{
+    if (weight == weight_)
+        return;
+    weight_ = weight;
+    emit weightChanged();
+    update();
+}
+
+void SymbolIcon::paint(QPainter* painter)
+{
+    const auto& parts = symbolParts(symbol_.toStdString());
+    const double side = std::min(width(), height());
+    if (parts.empty() || side <= 0)
+        return;
+    // Draw in a layer of its own so that the cut parts clear only the symbol.
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage layer(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate((width() - side) / 2, (height() - side) / 2);
+        p.scale(side / symbolBox, side / symbolBox);
+        const double stroke = symbolStrokeWidth(weightNamed(weight_));
+        for (const SymbolPart& part : parts) {
+            const QPainterPath path = painterPath(part.outline);
+            switch (part.paint) {
+            case SymbolPart::stroke:
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.strokePath(path, QPen(color_, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                break;
+            case SymbolPart::fill:
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.fillPath(path, color_);
+                break;
+            case SymbolPart::cut:
+                p.setCompositionMode(QPainter::CompositionMode_Clear);
+                p.strokePath(path, QPen(Qt::black, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                break;
+            case SymbolPart::clear:
+                p.setCompositionMode(QPainter::CompositionMode_Clear);
+                p.fillPath(path, Qt::black);
+                break;
+            }
+        }
+    }
+    painter->drawImage(QPointF(0, 0), layer);
+}
+
+QStringList IconsObject::names() const
+{
+    QStringList names;
+    for (std::string_view name : symbolNames())
+        names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    return names;
+}
+
+bool IconsObject::has(const QString& symbol) const
+{
+    return hasSymbol(symbol.toStdString());
+}
+
+} // namespace pellowmar
