@@ -65,12 +65,21 @@ QImage wordmark(const QString& before, const QString& after, const QString& fami
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QFont font(family);
-    font.setPixelSize(int(height * 0.78));
     font.setWeight(QFont::Bold);
     font.setLetterSpacing(QFont::PercentageSpacing, 96);
+    // As large as fits: at most 78 % of the height, at most 94 % of the width.
+    int pixels = int(height * 0.78);
+    double mark = 0;
+    double total = 0;
+    for (;; pixels -= 2) {
+        font.setPixelSize(pixels);
+        const QFontMetricsF m(font);
+        mark = m.xHeight() * 1.18;
+        total = m.horizontalAdvance(before) + m.horizontalAdvance(after) + mark * (before.isEmpty() ? 1.08 : 1.16);
+        if (total <= width * 0.94 || pixels < 8)
+            break;
+    }
     const QFontMetricsF metrics(font);
-    const double mark = metrics.xHeight() * 1.18;
-    const double total = metrics.horizontalAdvance(before) + mark + metrics.horizontalAdvance(after) + mark * 0.16;
     double x = (width - total) / 2;
     const double baseline = (height + metrics.ascent() - metrics.descent()) / 2;
     p.setFont(font);
