@@ -6,7 +6,7 @@ import Pellowmar.Ui
 Rectangle {
     id: gallery
     property var appModel
-    color: Palette.paper
+    color: Colors.paper
 
     Column {
         x: 20
@@ -73,13 +73,13 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         symbol: modelData
                         pointSize: 22
-                        color: Palette.ink
+                        color: Colors.ink
                     }
                     KitText {
                         width: parent.width
                         text: modelData
                         size: 7
-                        color: Palette.inkMuted
+                        color: Colors.inkMuted
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideMiddle
                     }

@@ -71,8 +71,9 @@ TEST(Symbols, TheViewsSymbolsAreDrawnInsideTheirBox)
         ASSERT_FALSE(parts.empty()) << name;
         for (const SymbolPart& part : parts) {
             for (const OutlineStep& step : part.outline) {
-                if (step.kind != OutlineStep::close)
+                if (step.kind != OutlineStep::close) {
                     EXPECT_TRUE(Rect(0, 0, symbolBox + 0.01, symbolBox + 0.01).contains(step.to)) << name;
+                }
             }
         }
     }

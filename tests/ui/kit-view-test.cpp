@@ -3,6 +3,7 @@
 #include "tests/ui/view-fixture.h"
 #include "ui/logic/palette.h"
 
+#include <QQmlContext>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -110,7 +111,8 @@ Column {
 )",
         {300, 100});
     const auto accessibleName = [&](const char* name) {
-        return QQmlProperty::read(item(name), "Accessible.name", engine.get()).toString();
+        QQuickItem* heading = item(name);
+        return QQmlProperty::read(heading, "Accessible.name", qmlContext(heading)).toString();
     };
     EXPECT_EQ(accessibleName("three"), "03 / LAYOUT");
     EXPECT_EQ(accessibleName("twelve"), "12 / 排列");
@@ -134,12 +136,13 @@ SwitchToggle {
     EXPECT_FALSE(root->property("isOn").toBool());
     // No tone: silent.
     EXPECT_TRUE(model.calls.isEmpty());
-    EXPECT_EQ(root->width(), 38);
+    EXPECT_EQ(root->implicitWidth(), 38);
+    EXPECT_EQ(root->implicitHeight(), 23);
 }
 
 TEST_F(KitView, PaletteMatchesItsTable)
 {
-    show(R"(Item { property color ink: Palette.ink; property color accent: Palette.accent; property color paper: Palette.paper })",
+    show(R"(Item { property color ink: Colors.ink; property color accent: Colors.accent; property color paper: Colors.paper })",
         {10, 10});
     EXPECT_EQ(root->property("ink").value<QColor>(), QColor(25, 25, 25));
     EXPECT_EQ(root->property("accent").value<QColor>(), QColor(0xFF, 0x68, 0x27));

@@ -85,8 +85,9 @@ TEST(QmlSources, EverySymbolNameIsInTheTable)
         const std::string text = withoutComments(file.text);
         for (auto it = std::sregex_iterator(text.begin(), text.end(), symbol); it != std::sregex_iterator(); ++it) {
             for (std::size_t group = 1; group < it->size(); ++group) {
-                if ((*it)[group].matched)
+                if ((*it)[group].matched) {
                     EXPECT_TRUE(hasSymbol((*it)[group].str())) << file.name << ": " << (*it)[group].str();
+                }
             }
         }
     }

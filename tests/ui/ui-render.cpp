@@ -75,7 +75,8 @@ bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, c
         std::fprintf(stderr, "%s: %s\n", state.name, qPrintable(component.errorString()));
         return false;
     }
-    made->setProperty("appModel", QVariant::fromValue<QObject*>(&model));
+    if (made->metaObject()->indexOfProperty("appModel") >= 0)
+        component.setInitialProperties(made, {{"appModel", QVariant::fromValue<QObject*>(&model)}});
     component.completeCreate();
     std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(made));
     QQuickWindow window;
@@ -83,7 +84,10 @@ bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, c
     item->setParentItem(window.contentItem());
     item->setSize(state.size);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "%s: the window was never shown\n", state.name);
+        return false;
+    }
     QTest::qWait(50);
     const QString path = QDir(folder).filePath(QString::fromLatin1(state.name) + ".png");
     if (!window.grabWindow().save(path)) {

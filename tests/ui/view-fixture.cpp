@@ -44,7 +44,7 @@ QQuickItem* ViewFixture::show(const QString& body, QSize size)
     }
     QObject* made = component.beginCreate(engine->rootContext());
     if (made && made->metaObject()->indexOfProperty("appModel") >= 0)
-        made->setProperty("appModel", QVariant::fromValue<QObject*>(&model));
+        component.setInitialProperties(made, {{"appModel", QVariant::fromValue<QObject*>(&model)}});
     component.completeCreate();
     root.reset(qobject_cast<QQuickItem*>(made));
     if (!root) {
@@ -63,9 +63,26 @@ QQuickItem* ViewFixture::show(const QString& body, QSize size)
     return root.get();
 }
 
+namespace {
+
+// Through the visual tree, so that items made by loaders and repeaters count
+// wherever their QObject parent is.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem* ViewFixture::item(const char* objectName) const
 {
-    auto* found = root ? root->findChild<QQuickItem*>(QString::fromLatin1(objectName)) : nullptr;
+    QQuickItem* found = root ? findItem(root.get(), QString::fromLatin1(objectName)) : nullptr;
     if (!found)
         ADD_FAILURE() << "no item " << objectName;
     return found;

@@ -2,8 +2,8 @@
 // `inlineDetail` after it (10, muted), an optional `subtitle` under it (11,
 // muted), and a close button ("xmark") on the right. Texts are shown as
 // given; the caller localises them. The close button runs `close` when set,
-// else the model's closeDialog. Escape presses it too, but only when the
-// window's own Escape handling (the model's back action) did nothing.
+// else the model's closeDialog. Escape asks the model's back action first and
+// presses the close button only when that did nothing.
 import QtQuick
 import Pellowmar.Ui
 
@@ -50,14 +50,14 @@ Item {
                 visible: header.inlineDetail.length > 0
                 text: header.inlineDetail
                 size: 10
-                color: Palette.inkMuted
+                color: Colors.inkMuted
             }
         }
         KitText {
             visible: header.subtitle.length > 0
             text: header.subtitle
             size: 11
-            color: Palette.inkMuted
+            color: Colors.inkMuted
             width: parent.width
             wrapMode: Text.Wrap
         }
@@ -75,16 +75,21 @@ Item {
         onActivated: header.runClose()
     }
 
+    // A key shortcut takes the key before the window sees it, so the model's
+    // back action is asked here first.
     Shortcut {
         sequence: "Escape"
         enabled: header.enabled && header.visible
-        onActivated: closeButton.trigger()
+        onActivated: {
+            if (!header.appModel.goBack())
+                closeButton.trigger()
+        }
     }
 
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: Palette.graphite
+        color: Colors.graphite
     }
 }

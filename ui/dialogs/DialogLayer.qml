@@ -48,7 +48,7 @@ FocusScope {
         kind: "point"
         Rectangle {
             anchors.fill: parent
-            color: Palette.backdrop
+            color: Colors.backdrop
         }
         MouseArea {
             anchors.fill: parent
@@ -71,11 +71,11 @@ FocusScope {
             y: 7
             width: parent.width
             height: parent.height
-            color: Palette.shadow
+            color: Colors.shadow
         }
         Rectangle {
             anchors.fill: parent
-            color: Palette.paper
+            color: Colors.paper
         }
         // The arrow over the panel, so that the backdrop's hand does not show
         // through; it also keeps the backdrop from taking taps on the panel.
@@ -126,7 +126,7 @@ FocusScope {
             anchors.fill: parent
             color: "transparent"
             border.width: 1
-            border.color: Palette.graphite
+            border.color: Colors.graphite
         }
     }
 }

@@ -7,6 +7,12 @@
 // it ignores Space and lets it pass on. `hovered` is true only while enabled.
 // `cursor` is the hand shown over it ("point", "grab", "grabbing", or "" for
 // the arrow); `toolTip` shows after a short hover.
+//
+// With a `dragDistance` above 0 a press that travels that far becomes a drag
+// instead of a click: `dragMoved` reports each move and `dragReleased` the
+// release, both with the travel from the press and the pointer in window
+// coordinates (so the button may move under the pointer); `gestureEnded`
+// follows every press, dragged or not, released or taken away.
 import QtQuick
 import Pellowmar.Ui
 
@@ -19,10 +25,14 @@ CursorArea {
     property string accessibleName
     property string toolTip
     readonly property bool hovered: mouse.containsMouse && enabled
-    readonly property bool pressed: mouse.pressed && mouse.containsPress && enabled
+    property real dragDistance: 0
+    readonly property bool pressed: mouse.pressed && mouse.containsPress && enabled && !mouse.dragging
     default property alias content: body.data
 
     signal activated()
+    signal dragMoved(real dx, real dy, real windowX, real windowY)
+    signal dragReleased(real dx, real dy, real windowX, real windowY)
+    signal gestureEnded()
 
     // Press, as the mouse and the space bar do it.
     function trigger() {
@@ -44,7 +54,7 @@ CursorArea {
     }
     implicitWidth: body.children.length > 0 ? body.children[0].implicitWidth : 0
     implicitHeight: body.children.length > 0 ? body.children[0].implicitHeight : 0
-    opacity: enabled ? 1 : Palette.disabledOpacity
+    opacity: enabled ? 1 : Colors.disabledOpacity
     activeFocusOnTab: keyboardFocus && enabled
 
     Accessible.role: Accessible.Button
@@ -61,35 +71,52 @@ CursorArea {
         }
     }
 
+    // The pressed look: the label sinks and shrinks a little (not under
+    // reduce motion) and darkens (always).
     Item {
-        id: body
         anchors.fill: parent
         transform: [
             Scale {
-                origin.x: body.width / 2
-                origin.y: body.height / 2
+                origin.x: root.width / 2
+                origin.y: root.height / 2
                 xScale: root.pressed && !Environment.reduceMotion ? 0.965 : 1
                 yScale: xScale
-                Behavior on xScale { enabled: !Environment.reduceMotion; animation: root.pressed ? pressAnimation : releaseAnimation }
+                Behavior on xScale {
+                    enabled: !Environment.reduceMotion
+                    NumberAnimation {
+                        // Pressing eases out fast; releasing springs back with
+                        // a little overshoot.
+                        duration: root.pressed ? 80 : 190
+                        easing.type: root.pressed ? Easing.OutQuad : Easing.OutBack
+                        easing.overshoot: 2.2
+                    }
+                }
             },
             Translate {
                 y: root.pressed && !Environment.reduceMotion ? 1 : 0
-                Behavior on y { enabled: !Environment.reduceMotion; animation: root.pressed ? pressAnimation : releaseAnimation }
+                Behavior on y {
+                    enabled: !Environment.reduceMotion
+                    NumberAnimation {
+                        duration: root.pressed ? 80 : 190
+                        easing.type: root.pressed ? Easing.OutQuad : Easing.OutBack
+                        easing.overshoot: 2.2
+                    }
+                }
             }
         ]
-        // Brightness -0.03 while pressed, also under reduce motion.
+        // The label alone, so that its first child is the caller's label.
+        Item {
+            id: body
+            anchors.fill: parent
+        }
+        // Brightness -0.03 while pressed.
         Rectangle {
             anchors.fill: parent
-            z: 100
             color: "black"
             opacity: root.pressed ? 0.03 : 0
             visible: root.pressed
         }
     }
-
-    // Pressing eases out fast; releasing springs back with a little overshoot.
-    NumberAnimation { id: pressAnimation; duration: 80; easing.type: Easing.OutQuad }
-    NumberAnimation { id: releaseAnimation; duration: 190; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
 
     // Keyboard focus ring.
     Rectangle {
@@ -97,7 +124,7 @@ CursorArea {
         anchors.margins: -2
         color: "transparent"
         border.width: 2
-        border.color: Palette.accent
+        border.color: Colors.accent
         visible: root.activeFocus && root.keyboardFocus
         z: 101
     }
@@ -108,7 +135,49 @@ CursorArea {
         hoverEnabled: root.enabled
         enabled: root.enabled
         acceptedButtons: Qt.LeftButton
-        onClicked: root.trigger()
+        preventStealing: dragging
+
+        property point start
+        property bool dragging: false
+
+        function travel(event) {
+            const p = mapToItem(null, event.x, event.y)
+            return {dx: p.x - start.x, dy: p.y - start.y, x: p.x, y: p.y}
+        }
+        onPressed: (event) => {
+            start = mapToItem(null, event.x, event.y)
+            dragging = false
+        }
+        onPositionChanged: (event) => {
+            if (!pressed || root.dragDistance <= 0)
+                return
+            const t = travel(event)
+            if (!dragging && Math.hypot(t.dx, t.dy) >= root.dragDistance)
+                dragging = true
+            if (dragging)
+                root.dragMoved(t.dx, t.dy, t.x, t.y)
+        }
+        onReleased: (event) => {
+            if (dragging) {
+                const t = travel(event)
+                root.dragReleased(t.dx, t.dy, t.x, t.y)
+            }
+        }
+        onClicked: {
+            if (!dragging)
+                root.trigger()
+        }
+        onPressedChanged: {
+            if (!pressed) {
+                root.gestureEnded()
+                // After the click that a release may still send.
+                Qt.callLater(() => { if (!mouse.pressed) mouse.dragging = false })
+            }
+        }
+        onCanceled: {
+            dragging = false
+            root.gestureEnded()
+        }
     }
 
     KitToolTip {

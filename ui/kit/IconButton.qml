@@ -1,5 +1,5 @@
-// IconButton: a square symbol button: `symbol` at `size` points in Palette.ink,
-// centred in 34 x 34, on Palette.accentWash while hovered. `label` is the
+// IconButton: a square symbol button: `symbol` at `size` points in Colors.ink,
+// centred in 34 x 34, on Colors.accentWash while hovered. `label` is the
 // accessibility label and the tooltip.
 import QtQuick
 import Pellowmar.Ui
@@ -17,12 +17,12 @@ ClickButton {
     Rectangle {
         implicitWidth: 34
         implicitHeight: 34
-        color: button.hovered ? Palette.accentWash : "transparent"
+        color: button.hovered ? Colors.accentWash : "transparent"
         SymbolIcon {
             anchors.centerIn: parent
             symbol: button.symbol
             pointSize: button.size
-            color: Palette.ink
+            color: Colors.ink
         }
     }
 }

@@ -1,7 +1,7 @@
 // KitText: the one text item of the views. Always plain text (outside data is
 // never read as markup), in the interface font of the running language at
 // `size` points and `weight` ("regular", "medium", "semibold", "light", ...),
-// coloured Palette.ink unless told otherwise. Every other view shows text
+// coloured Colors.ink unless told otherwise. Every other view shows text
 // through it; a check over the QML sources refuses a raw Text anywhere else.
 import QtQuick
 import Pellowmar.Ui
@@ -12,7 +12,7 @@ Text {
 
     textFormat: Text.PlainText
     font: Fonts.font(size, weight, Environment.language)
-    color: Palette.ink
+    color: Colors.ink
     // Text is decoration of the control around it unless it stands alone.
     Accessible.role: Accessible.StaticText
     Accessible.name: text

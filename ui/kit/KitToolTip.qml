@@ -18,8 +18,8 @@ Controls.ToolTip {
         wrapMode: Text.Wrap
     }
     background: Rectangle {
-        color: Palette.paper
+        color: Colors.paper
         border.width: 1
-        border.color: Palette.graphite
+        border.color: Colors.graphite
     }
 }

@@ -25,9 +25,9 @@ ClickButton {
         readonly property real padding: pill.compact ? 8 : 14
         implicitWidth: Math.max(pill.minWidth, row.implicitWidth + 2 * padding)
         implicitHeight: Math.max(pill.compact ? 27 : 36, row.implicitHeight + 8)
-        color: pill.kind === "primary" ? Palette.accent : (pill.hovered ? Palette.accentWash : Palette.paper)
+        color: pill.kind === "primary" ? Colors.accent : (pill.hovered ? Colors.accentWash : Colors.paper)
         border.width: pill.kind === "text" ? 0 : 1
-        border.color: pill.kind === "primary" ? Palette.accentDeep : Palette.graphite
+        border.color: pill.kind === "primary" ? Colors.accentDeep : Colors.graphite
 
         Row {
             id: row
@@ -39,7 +39,7 @@ ClickButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.title
                 size: pill.compact ? 11 : 12
-                color: pill.kind === "text" ? Palette.inkMuted : Palette.ink
+                color: pill.kind === "text" ? Colors.inkMuted : Colors.ink
                 wrapMode: pill.wrapTitle ? Text.Wrap : Text.NoWrap
                 horizontalAlignment: Text.AlignHCenter
                 width: pill.wrapTitle ? Math.min(implicitWidth, face.width - 2 * face.padding - (pill.arrow ? arrowMark.width + 14 : 0)) : implicitWidth

@@ -4,7 +4,7 @@
 // emits `chosen(id)` (never the title) and the caller stores it. A selection
 // that names no option leaves the field showing the item shown before. The
 // title sits 10 points from the left and clear of the chevron (width - 36).
-// Disabled: Palette.rule border, muted chevron, no list.
+// Disabled: Colors.rule border, muted chevron, no list.
 import QtQuick
 import QtQuick.Controls as Controls
 import Pellowmar.Ui
@@ -57,9 +57,9 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.paper
+        color: Colors.paper
         border.width: 1
-        border.color: menu.enabled ? Palette.graphite : Palette.rule
+        border.color: menu.enabled ? Colors.graphite : Colors.rule
     }
     KitText {
         x: 10
@@ -77,7 +77,7 @@ Item {
         symbol: "chevron.down"
         pointSize: 10
         weight: "medium"
-        color: menu.enabled ? Palette.ink : Palette.inkMuted
+        color: menu.enabled ? Colors.ink : Colors.inkMuted
     }
     MouseArea {
         anchors.fill: parent
@@ -89,7 +89,7 @@ Item {
         anchors.margins: -2
         color: "transparent"
         border.width: 2
-        border.color: Palette.accent
+        border.color: Colors.accent
         visible: menu.activeFocus
     }
 
@@ -100,9 +100,9 @@ Item {
         padding: 4
         focus: true
         background: Rectangle {
-            color: Palette.paper
+            color: Colors.paper
             border.width: 1
-            border.color: Palette.graphite
+            border.color: Colors.graphite
         }
         contentItem: Column {
             id: column
@@ -114,13 +114,13 @@ Item {
                     width: list.width - 2 * list.padding
                     implicitWidth: itemTitle.implicitWidth + 30
                     height: 26
-                    color: rowMouse.containsMouse || rowFocus.activeFocus ? Palette.accentWash : "transparent"
+                    color: rowMouse.containsMouse || rowFocus.activeFocus ? Colors.accentWash : "transparent"
                     SymbolIcon {
                         x: 6
                         anchors.verticalCenter: parent.verticalCenter
                         symbol: "checkmark"
                         pointSize: 10
-                        color: Palette.accentDeep
+                        color: Colors.accentDeep
                         visible: index === menu.shownIndex
                     }
                     KitText {

@@ -25,7 +25,7 @@ ClickButton {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: toggle.isOn ? Palette.accent : Palette.switchTrackOff
+            color: toggle.isOn ? Colors.accent : Colors.switchTrackOff
         }
         // The knob's shadow: black at 13 %, 1 point down.
         Rectangle {

@@ -1,5 +1,5 @@
 // TextLink: a text button: 12-point title, medium when `emphasized`, in
-// Palette.accentDeep (Palette.inkMuted when `muted`), one line, 3 points of
+// Colors.accentDeep (Colors.inkMuted when `muted`), one line, 3 points of
 // vertical padding. No hover look; it sinks when pressed like every button.
 import QtQuick
 import Pellowmar.Ui
@@ -22,7 +22,7 @@ ClickButton {
             text: link.title
             size: 12
             weight: link.emphasized ? "medium" : "regular"
-            color: link.muted ? Palette.inkMuted : Palette.accentDeep
+            color: link.muted ? Colors.inkMuted : Colors.accentDeep
             elide: Text.ElideRight
             width: Math.min(implicitWidth, parent.width)
             Accessible.ignored: true

@@ -2,20 +2,27 @@
 
 namespace pellowmar {
 
-void OverlayFrames::setFrequencyMenu(const QRectF& frame)
+void OverlayFrames::setFrequencyMenuItem(QQuickItem* item)
 {
-    if (frame == frequencyMenu_)
+    if (item == menu_)
         return;
-    frequencyMenu_ = frame;
+    menu_ = item;
     emit frequencyMenuChanged();
 }
 
-void OverlayFrames::setFrequencyToggle(const QRectF& frame)
+void OverlayFrames::setFrequencyToggleItem(QQuickItem* item)
 {
-    if (frame == frequencyToggle_)
+    if (item == toggle_)
         return;
-    frequencyToggle_ = frame;
+    toggle_ = item;
     emit frequencyToggleChanged();
+}
+
+QRectF OverlayFrames::frame(const QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->window())
+        return {};
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace pellowmar

@@ -1,9 +1,12 @@
 #pragma once
-// `OverlayFrames`: where the frequency menu and its toggle are in the window
-// (top-left origin), written by the root view and the toolbar, read by the
-// window's event filter to close the menu on a click outside both. A null
-// rectangle when the item is not shown.
+// `OverlayFrames`: the frequency menu and its toggle, given by the root view
+// and the toolbar, so that the window's event filter can close the menu on a
+// click outside both. Their frames are read in window coordinates (top-left
+// origin) when asked, so they follow every layout change; a null rectangle
+// when the item is gone or hidden.
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,24 +15,30 @@ namespace pellowmar {
 class OverlayFrames : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QRectF frequencyMenu READ frequencyMenu WRITE setFrequencyMenu NOTIFY frequencyMenuChanged)
-    Q_PROPERTY(QRectF frequencyToggle READ frequencyToggle WRITE setFrequencyToggle NOTIFY frequencyToggleChanged)
+    Q_PROPERTY(QQuickItem* frequencyMenuItem READ frequencyMenuItem WRITE setFrequencyMenuItem NOTIFY frequencyMenuChanged)
+    Q_PROPERTY(QQuickItem* frequencyToggleItem READ frequencyToggleItem WRITE setFrequencyToggleItem
+            NOTIFY frequencyToggleChanged)
 
 public:
     using QObject::QObject;
 
-    QRectF frequencyMenu() const { return frequencyMenu_; }
-    void setFrequencyMenu(const QRectF& frame);
-    QRectF frequencyToggle() const { return frequencyToggle_; }
-    void setFrequencyToggle(const QRectF& frame);
+    QQuickItem* frequencyMenuItem() const { return menu_; }
+    void setFrequencyMenuItem(QQuickItem* item);
+    QQuickItem* frequencyToggleItem() const { return toggle_; }
+    void setFrequencyToggleItem(QQuickItem* item);
+
+    QRectF frequencyMenu() const { return frame(menu_); }
+    QRectF frequencyToggle() const { return frame(toggle_); }
 
 signals:
     void frequencyMenuChanged();
     void frequencyToggleChanged();
 
 private:
-    QRectF frequencyMenu_;
-    QRectF frequencyToggle_;
+    static QRectF frame(const QQuickItem* item);
+
+    QPointer<QQuickItem> menu_;
+    QPointer<QQuickItem> toggle_;
 };
 
 } // namespace pellowmar

@@ -1,5 +1,6 @@
 #pragma once
-// The palette as a QML singleton: `Palette.ink`, `Palette.accentWash`, ...
+// The palette as a QML singleton: `Colors.ink`, `Colors.accentWash`, ...
+// (QtQuick has a type named Palette of its own, which would win.)
 #include <QColor>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -8,7 +9,7 @@ namespace pellowmar {
 
 class PaletteObject : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Palette)
+    QML_NAMED_ELEMENT(Colors)
     QML_SINGLETON
     Q_PROPERTY(QColor ink READ ink CONSTANT)
     Q_PROPERTY(QColor inkMuted READ inkMuted CONSTANT)

@@ -4,6 +4,7 @@
 #include "ui/quick/outline-path.h"
 
 #include <QPainter>
+#include <QQuickWindow>
 
 namespace pellowmar {
 

@@ -38,7 +38,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.paper
+        color: Colors.paper
     }
 
     // The brand area.
@@ -98,7 +98,7 @@ Item {
                     visible: !tagline.visible
                     text: Texts.text("桌面小世界", Environment.language)
                     size: 9
-                    color: Palette.inkMuted
+                    color: Colors.inkMuted
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     fontSizeMode: Text.HorizontalFit
@@ -122,7 +122,7 @@ Item {
         x: brand.width
         width: 1
         height: parent.height
-        color: Palette.graphite
+        color: Colors.graphite
     }
 
     // The right part.
@@ -156,13 +156,13 @@ Item {
                 appModel: toolbar.appModel
                 frames: toolbar.frames
             }
-            Rectangle { width: 1; height: 34; color: Palette.graphite; anchors.verticalCenter: parent.verticalCenter }
+            Rectangle { width: 1; height: 34; color: Colors.graphite; anchors.verticalCenter: parent.verticalCenter }
             PlayControl {
                 objectName: "playControl"
                 anchors.verticalCenter: parent.verticalCenter
                 appModel: toolbar.appModel
             }
-            Rectangle { width: 1; height: 34; color: Palette.graphite; anchors.verticalCenter: parent.verticalCenter }
+            Rectangle { width: 1; height: 34; color: Colors.graphite; anchors.verticalCenter: parent.verticalCenter }
             Item { width: 12; height: 1 }
             ClickButton {
                 id: settingsButton
@@ -176,7 +176,7 @@ Item {
                 Rectangle {
                     implicitWidth: settingsRow.implicitWidth + 18
                     implicitHeight: 34
-                    color: settingsButton.hovered ? Palette.accentWash : "transparent"
+                    color: settingsButton.hovered ? Colors.accentWash : "transparent"
                     Row {
                         id: settingsRow
                         anchors.centerIn: parent
@@ -185,7 +185,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: toolbar.signedIn ? "person.crop.circle" : "gearshape"
                             pointSize: 18
-                            color: Palette.ink
+                            color: Colors.ink
                         }
                         KitText {
                             anchors.verticalCenter: parent.verticalCenter

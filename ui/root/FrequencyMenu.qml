@@ -47,11 +47,11 @@ FocusScope {
         y: 5
         width: parent.width
         height: parent.height
-        color: Palette.shadow
+        color: Colors.shadow
     }
     Rectangle {
         anchors.fill: parent
-        color: Palette.paper
+        color: Colors.paper
     }
     CursorArea {
         anchors.fill: parent
@@ -74,7 +74,7 @@ FocusScope {
             width: parent.width - 18
             text: Texts.text("演出频率", Environment.language)
             size: 11
-            color: Palette.inkMuted
+            color: Colors.inkMuted
         }
         Repeater {
             id: rows
@@ -94,7 +94,7 @@ FocusScope {
                 Rectangle {
                     implicitWidth: column.width
                     implicitHeight: rowContent.implicitHeight + 24
-                    color: row.current || row.hovered || row.activeFocus ? Palette.accentWash : "transparent"
+                    color: row.current || row.hovered || row.activeFocus ? Colors.accentWash : "transparent"
                     Row {
                         id: rowContent
                         x: 8
@@ -108,7 +108,7 @@ FocusScope {
                                 symbol: "checkmark"
                                 pointSize: 12
                                 weight: "semibold"
-                                color: Palette.accentDeep
+                                color: Colors.accentDeep
                                 opacity: row.current ? 1 : 0
                             }
                         }
@@ -123,7 +123,7 @@ FocusScope {
                             KitText {
                                 text: Texts.frequencyDescription(row.modelData, Environment.language)
                                 size: 10
-                                color: Palette.inkMuted
+                                color: Colors.inkMuted
                                 Accessible.ignored: true
                             }
                         }
@@ -137,6 +137,6 @@ FocusScope {
         anchors.fill: parent
         color: "transparent"
         border.width: 1
-        border.color: Palette.graphite
+        border.color: Colors.graphite
     }
 }

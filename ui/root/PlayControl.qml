@@ -35,13 +35,13 @@ Item {
                 anchors.centerIn: parent
                 width: 40
                 height: 34
-                color: button.hovered ? Palette.accentWash : "transparent"
+                color: button.hovered ? Colors.accentWash : "transparent"
                 SymbolIcon {
                     anchors.centerIn: parent
                     symbol: control.appModel.live && !control.review ? "pause" : "play"
                     pointSize: 23
                     weight: "light"
-                    color: control.review ? Palette.inkMuted : (control.appModel.live ? Palette.ink : Palette.accentDeep)
+                    color: control.review ? Colors.inkMuted : (control.appModel.live ? Colors.ink : Colors.accentDeep)
                 }
             }
         }

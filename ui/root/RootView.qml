@@ -31,7 +31,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.paper
+        color: Colors.paper
     }
 
     Item {
@@ -52,7 +52,7 @@ Item {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: Palette.graphite
+                color: Colors.graphite
             }
             Loader {
                 id: page
@@ -113,17 +113,7 @@ Item {
             sourceComponent: FrequencyMenu {
                 appModel: root.appModel
             }
-            function writeFrame() {
-                root.frames.frequencyMenu = item ? mapToItem(null, 0, 0, item.width, item.height) : Qt.rect(0, 0, 0, 0)
-            }
-            onLoaded: writeFrame()
-            onItemChanged: writeFrame()
-            onXChanged: writeFrame()
-            onYChanged: writeFrame()
-            Connections {
-                target: menu.item
-                function onHeightChanged() { menu.writeFrame() }
-            }
+            onItemChanged: root.frames.frequencyMenuItem = item
         }
     }
 }

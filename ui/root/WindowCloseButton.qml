@@ -20,16 +20,16 @@ ClickButton {
         implicitWidth: 14
         implicitHeight: 14
         radius: 7
-        color: button.hovered ? Palette.accent : Palette.paper
+        color: button.hovered ? Colors.accent : Colors.paper
         border.width: 1
-        border.color: button.hovered ? Palette.accentDeep : Palette.graphite
+        border.color: button.hovered ? Colors.accentDeep : Colors.graphite
         SymbolIcon {
             anchors.centerIn: parent
             width: 8
             height: 8
             symbol: "xmark"
             weight: "bold"
-            color: Palette.ink
+            color: Colors.ink
             visible: button.hovered
         }
     }
