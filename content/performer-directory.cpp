@@ -178,18 +178,10 @@ std::optional<Story::ShuffleRole> Story::shuffleRole(std::int64_t scene)
 {
     const auto performers = PerformerDirectory::performers();
     for (const Performer& performer : *performers) {
-        if (!performer.story || performer.story->pairs.empty())
+        if (!performer.story)
             continue;
-        const Story& story = *performer.story;
-        const auto found = std::find(story.scenes.begin(), story.scenes.end(), scene);
-        if (found == story.scenes.end())
-            continue;
-        const auto position = static_cast<std::int64_t>(found - story.scenes.begin());
-        for (const auto& pair : story.pairs) {
-            if (std::find(pair.begin(), pair.end(), position) != pair.end())
-                return ShuffleRole::pair;
-        }
-        return ShuffleRole::fixed;
+        if (const auto role = performer.story->roleOf(scene))
+            return role;
     }
     return std::nullopt;
 }

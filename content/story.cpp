@@ -12,6 +12,21 @@ bool samePair(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d)
 
 } // namespace
 
+std::optional<Story::ShuffleRole> Story::roleOf(std::int64_t scene) const
+{
+    if (pairs.empty())
+        return std::nullopt;
+    const auto found = std::find(scenes.begin(), scenes.end(), scene);
+    if (found == scenes.end())
+        return std::nullopt;
+    const auto position = static_cast<std::int64_t>(found - scenes.begin());
+    for (const auto& pair : pairs) {
+        if (std::find(pair.begin(), pair.end(), position) != pair.end())
+            return ShuffleRole::pair;
+    }
+    return ShuffleRole::fixed;
+}
+
 bool Story::pairsAreInside() const
 {
     const auto count = static_cast<std::int64_t>(scenes.size());

@@ -34,6 +34,10 @@ struct Story {
     std::vector<std::int64_t> alignedScenes(const std::vector<std::int64_t>& base,
         const std::vector<std::int64_t>& preferred, const std::vector<std::int64_t>& alternate) const;
 
+    // The role of a scene in this story: none when the story has no swaps or
+    // does not hold the scene.
+    std::optional<ShuffleRole> roleOf(std::int64_t scene) const;
+
     // The role of a scene in the first story of the current performer list that has
     // swaps and holds the scene; none when no such story holds it.
     static std::optional<ShuffleRole> shuffleRole(std::int64_t scene);

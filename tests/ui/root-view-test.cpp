@@ -9,27 +9,9 @@
 namespace pellowmar::test {
 namespace {
 
-// The root view with a scene picker stand-in that has a header, as every
-// panel has.
 const char* const rootView = R"(
 RootView {
     objectName: "rootView"
-    views: ({
-        homePage: homeStandIn,
-        scenePicker: pickerStandIn
-    })
-    Component {
-        id: homeStandIn
-        Item { objectName: "home"; property var appModel }
-    }
-    Component {
-        id: pickerStandIn
-        Item {
-            objectName: "picker"
-            property var appModel
-            DialogHeader { objectName: "pickerHeader"; width: parent.width; appModel: parent.appModel; title: "Scenes" }
-        }
-    }
 }
 )";
 
@@ -173,7 +155,7 @@ TEST_F(RootViewTest, SettingsPanelOverTheHomePage)
 {
     model.setPage(AppPage::Settings);
     showRoot();
-    EXPECT_TRUE(item("home")->isVisible());
+    EXPECT_TRUE(item("homePage")->isVisible());
     EXPECT_FALSE(item("page")->isEnabled());
     EXPECT_FALSE(item("tools")->isEnabled());
     EXPECT_EQ(frame("settingsPanel").size(), QSizeF(708, 568));

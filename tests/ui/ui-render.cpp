@@ -3,6 +3,8 @@
 //   ui-render --out <folder> [--language en]
 // Offscreen and with the software renderer, so it runs anywhere.
 #include "tests/support/fake-model.h"
+#include "tests/ui/home-states.h"
+#include "model/model-state.h"
 #include "ui/quick/ui-registration.h"
 
 #include <QCommandLineParser>
@@ -34,6 +36,8 @@ struct State {
     std::function<void(FakePellowmarModel&)> setUp;
     QString qml;
     QSize size {760, 640};
+    // What a person does in the window before it is pictured.
+    std::function<void(QQuickWindow&)> act = {};
 };
 
 const char* const rootView = R"(
@@ -41,27 +45,28 @@ import QtQuick
 import Pellowmar.Model
 import Pellowmar.Ui
 RootView {
-    views: ({ homePage: home, scenePicker: picker, settingsPage: settings })
-    Component {
-        id: home
-        Item {
-            property var appModel
-            DotPaper { anchors.fill: parent }
-        }
-    }
-    Component {
-        id: picker
-        Item {
-            property var appModel
-            DialogHeader { width: parent.width; appModel: parent.appModel; title: Texts.text("设置", Environment.language); subtitle: Texts.text("桌面小世界", Environment.language) }
-        }
-    }
+    views: ({ settingsPage: settings })
     Component {
         id: settings
         Item { property var appModel }
     }
 }
 )";
+
+// Presses the first item and holds it over the second.
+void holdCard(QQuickWindow& window, const char* from, const char* over)
+{
+    const auto centre = [&](const char* name) {
+        auto* item = window.contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    };
+    const QPoint start = centre(from);
+    const QPoint end = centre(over) + QPoint(18, 10);
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 12; ++step)
+        QTest::mouseMove(&window, start + (end - start) * step / 12);
+    QTest::qWait(300);
+}
 
 bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, const QString& folder)
 {
@@ -89,6 +94,10 @@ bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, c
         return false;
     }
     QTest::qWait(50);
+    if (state.act) {
+        state.act(window);
+        QTest::qWait(50);
+    }
     const QString path = QDir(folder).filePath(QString::fromLatin1(state.name) + ".png");
     if (!window.grabWindow().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -139,6 +148,45 @@ int main(int argc, char** argv)
         {"root-help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
         {"root-onboarding", [&](auto& m) { desktop(m); m.setPage(AppPage::Place); }, rootView},
         {"root-narrow-tall", desktop, rootView, {700, 900}},
+        {"home-empty", [&](auto& m) { desktop(m); test::setUpHome(m, 2, 2, {}); }, rootView},
+        {"home-full", [&](auto& m) { desktop(m); test::setUpHome(m, 3, 3, test::filledCells(9)); }, rootView},
+        {"home-dragging", [&](auto& m) { desktop(m); test::setUpHome(m, 3, 3, test::filledCells(9)); }, rootView,
+            {760, 640}, [](QQuickWindow& window) { holdCard(window, "slot0", "slot4"); }},
+        {"home-custom-partly-filled", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 3, 2, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 4, std::nullopt});
+            m.setHighlightedSlot(2);
+        }, rootView},
+        {"home-wide", [&](auto& m) { desktop(m); test::setUpHome(m, 2, 3, test::filledCells(6)); }, rootView, {1100, 760}},
+        {"home-loading", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 3, 3, test::filledCells(9));
+            m.changeAnswers([](auto& a) { a.sceneFilesReady = false; });
+            m.setLoadingPerformer(m.state().performers.front());
+            m.setPerformerProgress(0.427);
+        }, rootView},
+        {"home-unavailable", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 2, 2, {});
+            m.changeAnswers([](auto& a) { a.currentPerformerUnavailable = true; a.sceneFilesReady = false; });
+        }, rootView},
+        {"home-applied", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 2, 2, test::filledCells(4));
+            m.changeAnswers([](auto& a) { a.canApply = true; a.hasUnappliedChanges = true; });
+        }, rootView},
+        {"scene-picker", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 3, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
+            m.changeAnswers([](auto& a) { a.placeableScenes = {104, 105, 106, 107, 108, 109}; });
+            m.setPickerSlot(0);
+            m.setDialog(AppDialog::Scenes);
+        }, rootView},
+        {"custom-layouts", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 1, 5, test::filledCells(5));
+            m.setDialog(AppDialog::Layouts);
+        }, rootView},
     };
     bool ok = true;
     for (const State& state : states) {

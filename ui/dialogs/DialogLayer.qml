@@ -14,8 +14,9 @@ FocusScope {
 
     required property var appModel
     property bool settings: false
-    // Components of the panels: settingsPage, performerPicker, scenePicker,
-    // customLayouts, clearDataDialog. Each is made with `appModel` set.
+    // Components of the panels of other view modules: settingsPage,
+    // performerPicker, clearDataDialog. Each is made with `appModel` set. The
+    // scene picker and the custom layouts are this module's own.
     property var views: ({})
 
     readonly property string panelKind: {
@@ -33,14 +34,27 @@ FocusScope {
     readonly property Component panelView: {
         switch (panelKind) {
         case "performers": return views.performerPicker || null
-        case "scenes": return views.scenePicker || null
-        case "layouts": return views.customLayouts || null
+        case "scenes": return scenePicker
+        case "layouts": return customLayouts
         case "clearData": return views.clearDataDialog || null
         }
         return null
     }
 
     Accessible.role: Accessible.Dialog
+
+    Component {
+        id: scenePicker
+        ScenePicker {
+            appModel: layer.appModel
+        }
+    }
+    Component {
+        id: customLayouts
+        CustomLayouts {
+            appModel: layer.appModel
+        }
+    }
 
     // The backdrop.
     CursorArea {

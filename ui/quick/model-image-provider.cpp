@@ -2,6 +2,8 @@
 
 #include "model/model-surface.h"
 
+#include <QUrl>
+
 namespace pellowmar {
 
 namespace {
@@ -47,7 +49,8 @@ const char* ModelImageProvider::providerName(Kind kind)
 
 QImage ModelImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    const QString key = id.section(QLatin1Char('?'), 0, 0);
+    // Performer ids may be percent-encoded by the view (encodeURIComponent).
+    const QString key = QUrl::fromPercentEncoding(id.section(QLatin1Char('?'), 0, 0).toUtf8());
     QImage image;
     if (model_) {
         switch (kind_) {

@@ -6,10 +6,49 @@
 
 namespace pellowmar {
 
+namespace {
+
+Copy copyIn(const QString& language)
+{
+    return Copy {UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::zh)};
+}
+
+} // namespace
+
 QString TextsObject::text(const QString& source, const QString& language) const
 {
-    const UILanguage uiLanguage = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::zh);
-    return QString::fromStdString(Copy::text(source.toStdString(), uiLanguage));
+    return QString::fromStdString(copyIn(language).text(source.toStdString()));
+}
+
+QString TextsObject::localized(const QString& source, const QString& ja, const QString& en, const QString& language) const
+{
+    return QString::fromStdString(
+        copyIn(language).localized(Copy::Template(source.toStdString()), ja.toStdString(), en.toStdString()));
+}
+
+QString TextsObject::chooseLayout(int rows, int columns, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).chooseLayout(rows, columns));
+}
+
+QString TextsObject::customLayout(int rows, int columns, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).customLayout(rows, columns));
+}
+
+QString TextsObject::fillSlot(int slot, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).fillSlot(slot));
+}
+
+QString TextsObject::changeSlot(int slot, const QString& name, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).changeSlot(slot, name.toStdString()));
+}
+
+QString TextsObject::useScene(const QString& name, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).useScene(name.toStdString()));
 }
 
 namespace {

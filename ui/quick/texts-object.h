@@ -21,6 +21,17 @@ public:
     // frequency menu; `frequency` is an App.Frequency value.
     Q_INVOKABLE QString frequencyLabel(int frequency, const QString& language) const;
     Q_INVOKABLE QString frequencyDescription(int frequency, const QString& language) const;
+
+    // Composed texts. A plain source text with its whole Japanese and English
+    // texts; slot indices are 0-based and shown 1-based; names are source
+    // texts and are localised.
+    Q_INVOKABLE QString localized(const QString& source, const QString& ja, const QString& en,
+        const QString& language) const;
+    Q_INVOKABLE QString chooseLayout(int rows, int columns, const QString& language) const;
+    Q_INVOKABLE QString customLayout(int rows, int columns, const QString& language) const;
+    Q_INVOKABLE QString fillSlot(int slot, const QString& language) const;
+    Q_INVOKABLE QString changeSlot(int slot, const QString& name, const QString& language) const;
+    Q_INVOKABLE QString useScene(const QString& name, const QString& language) const;
 };
 
 } // namespace pellowmar

@@ -5,9 +5,10 @@
 // Clicks). It keeps no state of its own. While local data is being cleared no
 // control of the window reacts.
 //
-// Pages and panels of other view modules come in `views` (Components, each
-// made with `appModel` set): homePage, helpPage, flowPage, settingsPage,
-// performerPicker, scenePicker, customLayouts, clearDataDialog, updateCard.
+// The home page and its two dialogs are this module's own; pages and panels of
+// other view modules come in `views` (Components, each made with `appModel`
+// set): helpPage, flowPage, settingsPage, performerPicker, clearDataDialog,
+// updateCard.
 import QtQuick
 import Pellowmar.Model
 import Pellowmar.Ui
@@ -28,6 +29,13 @@ Item {
     Binding { target: Environment; property: "language"; value: root.appModel.language }
     Binding { target: Environment; property: "reduceMotion"; value: root.appModel.reduceMotion }
     Binding { target: Clicks; property: "model"; value: root.appModel }
+
+    Component {
+        id: homePage
+        HomePage {
+            appModel: root.appModel
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -66,7 +74,7 @@ Item {
                     case App.AppPage.Desktop:
                     case App.AppPage.Settings:
                     case App.AppPage.Account:
-                        return root.views.homePage || null
+                        return homePage
                     case App.AppPage.Help:
                         return root.views.helpPage || null
                     }

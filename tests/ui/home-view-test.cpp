@@ -1,0 +1,213 @@
+// The home page and its dialogs over the fake model, driven with QTest's mouse
+// and keys in an offscreen window.
+#include "tests/ui/home-states.h"
+#include "tests/ui/view-fixture.h"
+
+#include "content/desktop-draft.h"
+
+#include <QTest>
+
+namespace pellowmar::test {
+namespace {
+
+const char* const homePage = "HomePage {}";
+const char* const rootView = "RootView {}";
+
+class HomeView : public ViewFixture {
+protected:
+    HomeView()
+    {
+        model.setPage(AppPage::Desktop);
+        setUpHome(model, 3, 3, filledCells(9));
+    }
+
+    // The window point of the centre of slot `cell`.
+    QPoint slotCentre(int cell) const { return frame(("slot" + std::to_string(cell)).c_str()).center().toPoint(); }
+};
+
+TEST_F(HomeView, ColumnsOfTheStandardWindow)
+{
+    // The page as the root view gives it: 760 x 573 under the toolbar.
+    show(homePage, {760, 573});
+    EXPECT_EQ(frame("leftColumn"), QRectF(0, 0, 240, 509));
+    EXPECT_EQ(frame("rightColumn"), QRectF(241, 0, 519, 509));
+    EXPECT_EQ(frame("actionBar"), QRectF(0, 509, 760, 64));
+    EXPECT_NEAR(frame("performerSection").height(), (509 - 28 - 17) / 2.16, 1e-9);
+    // 3 x 3 fills its grid area, centred.
+    const QRectF grid = frame("slotGrid");
+    EXPECT_EQ(grid, QRectF(241 + 14, 16 + 28 + 12, 519 - 28, 509 - 16 - 14 - 28 - 12));
+    EXPECT_EQ(frame("slot0").width(), frame("slot8").width());
+}
+
+TEST_F(HomeView, ClickingACellOpensTheScenePickerForIt)
+{
+    show(homePage, {760, 573});
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, slotCentre(4));
+    // Outside the root view the clicks are silent.
+    EXPECT_EQ(model.callNames(), QStringList {"openScenePicker"});
+    EXPECT_EQ(model.calls.value(0).arguments, QVariantList {4});
+}
+
+TEST_F(HomeView, DraggingCellZeroOntoFourMovesItsScene)
+{
+    show(homePage, {760, 573});
+    const QPoint from = slotCentre(0);
+    const QPoint to = slotCentre(4);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window.get(), from + (to - from) * step / 10);
+    QTest::qWait(400);
+    // Cell 1 slides one place back while the card is held.
+    EXPECT_TRUE(model.calls.isEmpty());
+    EXPECT_NEAR(frame("slot1").center().x(), from.x(), 1.5);
+    EXPECT_NEAR(frame("slot0").center().x(), to.x(), 1.5);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+    QTest::qWait(400);
+    EXPECT_EQ(model.callNames(), QStringList {"swapScenes"});
+    EXPECT_EQ(model.calls.value(0).arguments, (QVariantList {0, 4}));
+}
+
+TEST_F(HomeView, ASmallMoveIsAClick)
+{
+    show(homePage, {760, 573});
+    const QPoint from = slotCentre(2);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window.get(), from + QPoint(3, 2));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from + QPoint(3, 2));
+    EXPECT_EQ(model.callNames(), QStringList {"openScenePicker"});
+}
+
+TEST_F(HomeView, EscapeWhileHoldingPutsTheCardBack)
+{
+    show(homePage, {760, 573});
+    const QPoint from = slotCentre(0);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window.get(), from + QPoint(20, 0));
+    QTest::mouseMove(window.get(), slotCentre(1));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::mouseMove(window.get(), slotCentre(2));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, slotCentre(2));
+    QTest::qWait(400);
+    EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(HomeView, UnsupportedPresetsAreDisabledAndCustomGridsCaptioned)
+{
+    model.changeAnswers([](auto& a) { a.supportedGrids["hel-rider"] = {{3, 3}, {3, 2}}; });
+    show(homePage, {760, 573});
+    EXPECT_FALSE(item("preset0")->isEnabled());
+    EXPECT_TRUE(item("preset3")->isEnabled());
+    EXPECT_FALSE(item("customCaption")->isVisible());
+
+    setUpHome(model, 3, 2, filledCells(6));
+    model.changeAnswers([](auto& a) { a.supportedGrids["hel-rider"] = {{3, 3}, {3, 2}}; });
+    settle();
+    EXPECT_TRUE(item("customCaption")->isVisible());
+    EXPECT_EQ(item("customCaption")->property("text").toString(), QString::fromUtf8("3 × 2"));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, frame("preset3").center().toPoint());
+    EXPECT_EQ(model.callNames(), QStringList {"selectLayout"});
+    EXPECT_EQ(model.calls.value(0).arguments, (QVariantList {3, 3}));
+}
+
+TEST_F(HomeView, BusyDisablesTheStepsButNotTheActionBar)
+{
+    model.setBusy(true);
+    model.changeAnswers([](auto& a) { a.canApply = false; });
+    show(homePage, {760, 573});
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, slotCentre(4));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, frame("customButton").center().toPoint());
+    EXPECT_TRUE(model.calls.isEmpty());
+    EXPECT_FALSE(model.currentDialog().has_value());
+    EXPECT_TRUE(item("actionBar")->isEnabled());
+    EXPECT_EQ(item("statusText")->property("text").toString(), QString::fromUtf8("正在更新桌面…"));
+}
+
+TEST_F(HomeView, CustomButtonOpensTheLayoutsDialog)
+{
+    model.setFrequencyMenu(true);
+    show(homePage, {760, 573});
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, frame("customButton").center().toPoint());
+    EXPECT_FALSE(model.frequencyMenu());
+    EXPECT_EQ(model.currentDialog(), AppDialog::Layouts);
+}
+
+TEST_F(HomeView, ThePerformerPickerShowsThePreparationStrip)
+{
+    show(homePage, {760, 573});
+    EXPECT_TRUE(item("slotGrid"));
+    model.setDialog(AppDialog::Performers);
+    settle();
+    EXPECT_TRUE(item("scenePreparation")->isVisible());
+    EXPECT_EQ(item("preparationTitle")->property("text").toString(), QString::fromUtf8("冥骑"));
+}
+
+TEST_F(HomeView, ClosingTheScenePickerFocusesItsCell)
+{
+    show(rootView);
+    model.setPickerSlot(4);
+    model.setDialog(AppDialog::Scenes);
+    settle();
+    model.setDialog(std::nullopt);
+    settle();
+    EXPECT_TRUE(item("slot4")->hasActiveFocus());
+
+    model.setDialog(AppDialog::Layouts);
+    settle();
+    model.setDialog(std::nullopt);
+    settle();
+    EXPECT_TRUE(item("customButton")->hasActiveFocus());
+}
+
+TEST_F(HomeView, ActionBarAppliesAndUndoes)
+{
+    model.changeAnswers([](auto& a) {
+        a.canApply = true;
+        a.hasUnappliedChanges = true;
+    });
+    show(homePage, {760, 573});
+    EXPECT_EQ(item("statusText")->property("text").toString(), QString::fromUtf8("选好后，去桌面摆放小组件"));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, frame("undoButton").center().toPoint());
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(model.callNames(), (QStringList {"revertDraft", "apply"}));
+
+    model.clearCalls();
+    model.changeAnswers([](auto& a) { a.canApply = false; });
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(HomeView, ScenePickerMarksUsedScenesAndFocusesTheFirstPlaceable)
+{
+    setUpHome(model, 2, 2, {firstHomeScene + 2, std::nullopt, std::nullopt, std::nullopt});
+    model.changeAnswers([](auto& a) { a.placeableScenes = {firstHomeScene + 1, firstHomeScene + 3}; });
+    model.setPickerSlot(0);
+    model.setDialog(AppDialog::Scenes);
+    show(rootView);
+    settle();
+    EXPECT_TRUE(item("scene102")->hasActiveFocus());
+    EXPECT_FALSE(item("scene103")->isEnabled());
+    EXPECT_TRUE(item("scene103")->property("selected").toBool());
+    EXPECT_TRUE(item("scene103")->findChild<QQuickItem*>("usedBadge")->isVisible());
+    // Nine scenes: three rows sharing the grid area.
+    EXPECT_EQ(frame("scene101").height(), frame("scene109").height());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, frame("scene104").center().toPoint());
+    EXPECT_EQ(model.callNames(), (QStringList {"playClick", "chooseScene"}));
+    EXPECT_EQ(model.calls.value(1).arguments, QVariantList {qint64(firstHomeScene + 3)});
+}
+
+TEST_F(HomeView, CustomLayoutsFocusTheDraftsGrid)
+{
+    setUpHome(model, 1, 5, filledCells(5));
+    model.setDialog(AppDialog::Layouts);
+    show(rootView);
+    settle();
+    EXPECT_TRUE(item("layout1x5")->hasActiveFocus());
+    // 530 high panel: the grid area under the header, cells (H - 36) / 4.
+    const double cell = frame("layout1x1").height();
+    EXPECT_EQ(frame("layout4x2").height(), cell);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, frame("layout4x2").center().toPoint());
+    EXPECT_EQ(model.calls.value(1).arguments, (QVariantList {4, 2}));
+}
+
+} // namespace
+} // namespace pellowmar::test
