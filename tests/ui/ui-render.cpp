@@ -1,8 +1,9 @@
 // Renders the views over the recording fake model into PNG files, one per
 // state, so that people can look at them:
-//   ui-render --out <folder> [--language en]
+//   ui-render --out <folder> [--language en] [--only <state>] [--hold <ms>]
 // Offscreen and with the software renderer, so it runs anywhere.
 #include "tests/support/fake-model.h"
+#include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
 #include "model/model-state.h"
 #include "ui/quick/ui-registration.h"
@@ -57,7 +58,7 @@ RootView {
 void holdCard(QQuickWindow& window, const char* from, const char* over)
 {
     const auto centre = [&](const char* name) {
-        auto* item = window.contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        QQuickItem* item = test::findItem(window.contentItem(), QString::fromLatin1(name));
         return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
     };
     const QPoint start = centre(from);
@@ -68,7 +69,7 @@ void holdCard(QQuickWindow& window, const char* from, const char* over)
     QTest::qWait(300);
 }
 
-bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, const QString& folder)
+bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, const QString& folder, int holdMs)
 {
     QQmlComponent component(&engine);
     if (state.qml.startsWith("file:"))
@@ -104,6 +105,10 @@ bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, c
         return false;
     }
     std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+    // Time for a screenshot of the whole display, when on one.
+    if (holdMs > 0)
+        QTest::qWait(holdMs);
     return true;
 }
 
@@ -117,6 +122,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addOption({"out", "Folder of the pictures.", "folder", "."});
     parser.addOption({"language", "Interface language code.", "code", "en"});
+    parser.addOption({"hold", "Keep each window this many milliseconds after it is pictured.", "ms", "0"});
+    parser.addOption({"only", "Render only the state of this name.", "name"});
     parser.addHelpOption();
     parser.process(app);
     const QString folder = parser.value("out");
@@ -190,11 +197,13 @@ int main(int argc, char** argv)
     };
     bool ok = true;
     for (const State& state : states) {
+        if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
+            continue;
         FakePellowmarModel model;
         state.setUp(model);
         QQmlEngine engine;
         prepareViewEngine(engine, &model);
-        ok = render(engine, model, state, folder) && ok;
+        ok = render(engine, model, state, folder, parser.value("hold").toInt()) && ok;
     }
     return ok ? 0 : 1;
 }

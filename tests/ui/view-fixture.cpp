@@ -1,5 +1,6 @@
 #include "tests/ui/view-fixture.h"
 
+#include "tests/ui/find-item.h"
 #include "ui/quick/ui-registration.h"
 
 #include <QGuiApplication>
@@ -62,23 +63,6 @@ QQuickItem* ViewFixture::show(const QString& body, QSize size)
     settle();
     return root.get();
 }
-
-namespace {
-
-// Through the visual tree, so that items made by loaders and repeaters count
-// wherever their QObject parent is.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 QQuickItem* ViewFixture::item(const char* objectName) const
 {
