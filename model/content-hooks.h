@@ -4,6 +4,7 @@
 // state uses, and the scan and removal of downloaded files behind the local
 // data section. The shell fills it from content-store; tests give fakes.
 #include "base/async-cancellation.h"
+#include "content-store/local-content-storage.h"
 #include "content/performer.h"
 
 #include <QCoro/QCoroTask>
@@ -19,14 +20,8 @@ namespace pellowmar {
 
 class SharedStore;
 
-// One stored file of downloaded content.
-struct LocalContentEntry {
-    std::filesystem::path url;
-    std::int64_t bytes = 0; // allocated size on disk
-    std::optional<std::string> performer; // none for shared files, staging and receipts
-
-    bool operator==(const LocalContentEntry&) const = default;
-};
+// One stored file of downloaded content, as the content store's scan lists it.
+using LocalContentEntry = LocalContentStorage::Entry;
 
 class ContentHooks {
 public:

@@ -2,8 +2,8 @@
 // What the local-data section shows and clears, computed from the scan of the
 // downloaded content (ContentHooks::storageEntries). Both run on a worker
 // thread.
+#include "content-store/local-data-usage.h"
 #include "model/content-hooks.h"
-#include "model/local-data-usage.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include "content/world-scene.h"
 #include "model/draft-editing.h"
 #include "model/flow-failure.h"
-#include "model/local-data-usage.h"
+#include "content-store/local-data-usage.h"
 #include "store/published-desktop.h"
 #include "text/ui-language.h"
 

@@ -9,7 +9,7 @@
 #include "content/performer.h"
 #include "model/app-enums.h"
 #include "model/flow-failure.h"
-#include "model/local-data-usage.h"
+#include "content-store/local-data-usage.h"
 #include "model/locate-kind.h"
 #include "store/published-desktop.h"
 #include "text/language-preference.h"
