@@ -78,8 +78,10 @@ DraftRecord toRecord(const DesktopDraft& draft)
         if (!cell)
             ++record.emptyCount;
     }
-    for (const auto& [cell, scene] : draft.unavailable)
+    for (const auto& [cell, scene] : draft.unavailable) {
         record.unavailableCells.push_back(QVariant::fromValue(static_cast<int>(cell)));
+        record.unavailableKeys.push_back(scene.key ? QVariant(qtText(*scene.key)) : QVariant());
+    }
     return record;
 }
 

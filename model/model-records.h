@@ -89,6 +89,7 @@ struct DraftRecord {
     Q_PROPERTY(QVariantList cells MEMBER cells)
     Q_PROPERTY(int emptyCount MEMBER emptyCount)
     Q_PROPERTY(QVariantList unavailableCells MEMBER unavailableCells)
+    Q_PROPERTY(QVariantList unavailableKeys MEMBER unavailableKeys)
 
 public:
     QString performer;
@@ -97,6 +98,7 @@ public:
     QVariantList cells;
     int emptyCount = 0;
     QVariantList unavailableCells; // cell indices whose saved scene no longer resolves
+    QVariantList unavailableKeys; // the saved key of each of those cells, undefined when it had none
     bool operator==(const DraftRecord&) const = default;
 };
 

@@ -4,6 +4,8 @@
 #include "tests/ui/view-fixture.h"
 
 #include "content/desktop-draft.h"
+#include "content/saved-desktop-draft.h"
+#include "model/model-state.h"
 
 #include <QTest>
 
@@ -89,6 +91,24 @@ TEST_F(HomeView, EscapeWhileHoldingPutsTheCardBack)
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, slotCentre(2));
     QTest::qWait(400);
     EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(HomeView, EmptyCellsTellAnUnavailableSceneByItsStoredKey)
+{
+    setUpHome(model, 2, 2, {firstHomeScene});
+    DesktopDraft draft = model.state().draft;
+    draft.unavailable[1] = SavedDesktopDraft::Scene {std::string("hel-rider/old-bridge"), 7};
+    draft.unavailable[2] = SavedDesktopDraft::Scene {std::nullopt, 8};
+    model.setDraft(draft);
+    show(homePage, {760, 573});
+    const auto texts = [&](const char* slot) {
+        return QStringList {item(slot)->property("title").toString(), item(slot)->property("detail").toString()};
+    };
+    EXPECT_EQ(texts("slot0"), (QStringList {QString::fromUtf8("喷泉广场"), QString::fromUtf8("九夜深谷")}));
+    EXPECT_EQ(texts("slot1"), (QStringList {QString::fromUtf8("场景不可用"), QString("hel-rider/old-bridge")}));
+    EXPECT_EQ(texts("slot2"), (QStringList {QString::fromUtf8("场景不可用"), QString::fromUtf8("待选择")}));
+    EXPECT_EQ(texts("slot3"), (QStringList {QString::fromUtf8("选择场景"), QString::fromUtf8("待选择")}));
+    EXPECT_EQ(item("slot1")->property("toolTip").toString(), QString::fromUtf8("场景不可用 · hel-rider/old-bridge"));
 }
 
 TEST_F(HomeView, UnsupportedPresetsAreDisabledAndCustomGridsCaptioned)

@@ -107,6 +107,7 @@ TEST_F(KitView, StepHeadingNumbersAndCapitals)
 Column {
     StepHeading { objectName: "three"; number: 3; title: "Layout" }
     StepHeading { objectName: "twelve"; number: 12; title: "排列" }
+    StepHeading { objectName: "bounded"; number: 1; title: "Personnage"; size: 13; maximumWidth: 80 }
 }
 )",
         {300, 100});
@@ -116,6 +117,11 @@ Column {
     };
     EXPECT_EQ(accessibleName("three"), "03 / LAYOUT");
     EXPECT_EQ(accessibleName("twelve"), "12 / 排列");
+    // Natural width unless bounded; bounded, the title is shortened but the
+    // heading still reads whole.
+    EXPECT_GT(item("three")->width(), 0);
+    EXPECT_LE(item("bounded")->width(), 80);
+    EXPECT_EQ(accessibleName("bounded"), "01 / PERSONNAGE");
 }
 
 TEST_F(KitView, SwitchDoesNotFlipItself)

@@ -34,7 +34,8 @@ TEST_F(RootViewTest, ToolbarGeometry)
 {
     showRoot();
     EXPECT_EQ(frame("toolbar"), QRectF(0, 0, 760, 66));
-    EXPECT_EQ(frame("wordmarkBox").size(), QSizeF(156, 40));
+    // Centred in the brand area, also over the wider tagline picture.
+    EXPECT_EQ(frame("wordmarkBox"), QRectF(42, 0, 156, 40).translated(0, frame("wordmarkBox").y()));
     EXPECT_EQ(frame("brand").width(), 240);
     EXPECT_EQ(frame("closeButton").x(), 18);
     EXPECT_EQ(frame("closeButton").size(), QSizeF(14, 14));

@@ -5,7 +5,9 @@
 #include "tests/support/fake-model.h"
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
+#include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
+#include "text/copy.h"
 #include "ui/quick/ui-registration.h"
 
 #include <QCommandLineParser>
@@ -131,16 +133,17 @@ int main(int argc, char** argv)
     const QString language = parser.value("language");
 
     const auto desktop = [language](FakePellowmarModel& m) {
-        m.setLanguage(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
+        const UILanguage uiLanguage = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en);
+        m.setLanguage(uiLanguage);
         m.setPage(AppPage::Desktop);
         m.setLiveValue(true);
-        m.changeAnswers([](auto& a) {
+        m.changeAnswers([uiLanguage](auto& a) {
             a.brand = {{BrandImage::Wordmark, brandPicture("wordmark.png")},
                 {BrandImage::JapaneseWordmark, brandPicture("wordmark-ja.png")},
                 {BrandImage::ChineseTagline, brandPicture("tagline-zh.png")},
                 {BrandImage::JapaneseTagline, brandPicture("tagline-ja.png")},
                 {BrandImage::Symbol, brandPicture("symbol.png")}};
-            a.applyHint = QString::fromUtf8("点击「应用并检测」，再按指引摆放小组件。");
+            a.applyHint = QString::fromStdString(Copy::text("点击「应用并检测」，再按指引摆放小组件。", uiLanguage));
         });
     };
     const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
@@ -176,6 +179,14 @@ int main(int argc, char** argv)
             desktop(m);
             test::setUpHome(m, 2, 2, {});
             m.changeAnswers([](auto& a) { a.currentPerformerUnavailable = true; a.sceneFilesReady = false; });
+        }, rootView},
+        {"home-unavailable-scene", [&](auto& m) {
+            desktop(m);
+            test::setUpHome(m, 2, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
+            DesktopDraft draft = m.state().draft;
+            draft.unavailable[1] = SavedDesktopDraft::Scene {std::string("hel-rider/old-bridge"), 7};
+            draft.unavailable[3] = SavedDesktopDraft::Scene {std::nullopt, 8};
+            m.setDraft(draft);
         }, rootView},
         {"home-applied", [&](auto& m) {
             desktop(m);

@@ -36,7 +36,10 @@ ClickButton {
             spacing: 6
             Item {
                 width: Math.max(parent.width, 1)
-                height: Math.max(option.height - 50, 1)
+                // 50 points are left for the name and the style; a script
+                // whose lines are taller (Chinese, Japanese) takes what it
+                // needs from the picture, so the style is never cut off.
+                height: Math.max(Math.min(option.height - 50, option.height - 18 - textBlock.implicitHeight), 1)
                 clip: true
                 Image {
                     anchors.fill: parent
@@ -49,6 +52,7 @@ ClickButton {
                 }
             }
             Column {
+                id: textBlock
                 x: 2
                 width: parent.width - 4
                 spacing: 2

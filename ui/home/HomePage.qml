@@ -91,6 +91,7 @@ FocusScope {
                         StepHeading {
                             anchors.verticalCenter: parent.verticalCenter
                             number: 1
+                            maximumWidth: parent.width - performerButton.width - 4
                             title: Texts.text("选出演", Environment.language)
                             size: 13
                         }
@@ -129,6 +130,7 @@ FocusScope {
                         StepHeading {
                             anchors.verticalCenter: parent.verticalCenter
                             number: 2
+                            maximumWidth: parent.width - customButton.width - 4
                             title: Texts.text("选排列", Environment.language)
                             size: 13
                         }

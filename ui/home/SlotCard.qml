@@ -20,7 +20,11 @@ ClickButton {
 
     readonly property bool filled: scene !== undefined && scene !== null
     readonly property var record: filled ? (appModel.revision, appModel.scene(scene)) : undefined
-    readonly property bool unavailable: !filled && appModel.draft.unavailableCells.indexOf(slot) >= 0
+    // A saved scene that the installed content lacks: its key stands in for
+    // the detail, as stored (undefined when it had none).
+    readonly property int unavailableEntry: filled ? -1 : appModel.draft.unavailableCells.indexOf(slot)
+    readonly property bool unavailable: unavailableEntry >= 0
+    readonly property var unavailableKey: unavailable ? appModel.draft.unavailableKeys[unavailableEntry] : undefined
     readonly property var metrics: Home.card(width)
     readonly property bool showsPicture: filled && appModel.dialog !== App.AppDialog.Performers
         && (appModel.revision, appModel.hasSceneImage(scene))
@@ -31,9 +35,13 @@ ClickButton {
             return Texts.text(record.name, Environment.language)
         return Texts.text(unavailable ? "场景不可用" : "选择场景", Environment.language)
     }
-    readonly property string detail: record
-        ? Texts.text(record.style, Environment.language)
-        : Texts.localized("待选择", "未選択", "Choose a scene", Environment.language)
+    readonly property string detail: {
+        if (record)
+            return Texts.text(record.style, Environment.language)
+        if (typeof unavailableKey === "string" && unavailableKey.length > 0)
+            return unavailableKey
+        return Texts.localized("待选择", "未選択", "Choose a scene", Environment.language)
+    }
 
     tone: "tap"
     cursor: dragging ? "grabbing" : (filled ? "grab" : "point")

@@ -1,6 +1,8 @@
 // StepHeading: a numbered heading, "03 /" and the title in capitals, both in
-// the interface font of `size` points with tight tracking; never truncated.
-// One accessibility element, a heading.
+// the interface font of `size` points with tight tracking; kept at its natural
+// width unless the caller bounds it with `maximumWidth` (a long translation
+// beside a button then ends in an ellipsis instead of running under it).
+// One accessibility element, a heading, always with the whole title.
 import QtQuick
 import Pellowmar.Ui
 
@@ -10,6 +12,7 @@ Row {
     property int number: 1
     property string title
     property real size: 14
+    property real maximumWidth: Infinity
 
     spacing: 8
     Accessible.role: Accessible.Heading
@@ -26,8 +29,11 @@ Row {
     KitText {
         id: titleText
         anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(Math.min(implicitWidth, heading.maximumWidth - numberText.implicitWidth - heading.spacing), 0)
         text: heading.title.toUpperCase()
         size: heading.size
+        elide: Text.ElideRight
+        maximumLineCount: 1
         font.letterSpacing: -0.5
         Accessible.ignored: true
     }

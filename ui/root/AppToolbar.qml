@@ -54,6 +54,7 @@ Item {
 
             Item {
                 objectName: "wordmarkBox"
+                anchors.horizontalCenter: parent.horizontalCenter
                 width: toolbar.layout.wordmarkWidth
                 height: toolbar.layout.wordmarkHeight
                 Accessible.role: Accessible.Graphic
