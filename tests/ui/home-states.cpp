@@ -99,4 +99,23 @@ void setUpHome(FakePellowmarModel& model, int rows, int columns, const std::vect
     });
 }
 
+void setUpPicker(FakePellowmarModel& model)
+{
+    const std::vector<Performer>& roster = Performer::builtIn();
+    model.setPerformers({roster.begin(), roster.begin() + 6});
+    model.setAwaitingUpdate({roster[6]});
+    DesktopDraft draft;
+    draft.performer = roster[1].id;
+    draft.grid = {3, 3};
+    model.setDraft(draft);
+    model.setPickerPerformer(roster[2]);
+    model.changeAnswers([&](FakePellowmarModel::Answers& a) {
+        a.hasContentLibrary = false;
+        a.currentPerformer = QVariant::fromValue(toRecord(roster[1]));
+        for (const Performer& performer : roster)
+            a.pickerPortraits[QString::fromStdString(performer.id)] = portraitPicture();
+    });
+    model.setDialog(AppDialog::Performers);
+}
+
 } // namespace pellowmar::test

@@ -18,4 +18,9 @@ void setUpHome(FakePellowmarModel& model, int rows, int columns, const std::vect
 // rows x columns cells holding the first scenes in order.
 std::vector<std::optional<qint64>> filledCells(int count);
 
+// The performer picker open over a 3 x 3 draft of the built-in roster's second
+// performer: the first six performers playable (with portraits), the seventh
+// waiting for a newer app, the third picked.
+void setUpPicker(FakePellowmarModel& model);
+
 } // namespace pellowmar::test

@@ -5,6 +5,7 @@
 #include "tests/support/fake-model.h"
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
+#include "content/performer.h"
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
 #include "text/copy.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     parser.addOption({"language", "Interface language code.", "code", "en"});
     parser.addOption({"hold", "Keep each window this many milliseconds after it is pictured.", "ms", "0"});
     parser.addOption({"only", "Render only the state of this name.", "name"});
+    parser.addOption({"site", "Show the performer picker's portraits from this site origin.", "origin"});
     parser.addHelpOption();
     parser.process(app);
     const QString folder = parser.value("out");
@@ -145,6 +147,23 @@ int main(int argc, char** argv)
                 {BrandImage::Symbol, brandPicture("symbol.png")}};
             a.applyHint = QString::fromStdString(Copy::text("点击「应用并检测」，再按指引摆放小组件。", uiLanguage));
         });
+    };
+    // With a site, the picker asks it for portraits as it does over downloaded
+    // content, and the picture waits for them.
+    const QString site = parser.value("site");
+    if (!site.isEmpty())
+        qputenv("PELLOWMAR_SITE_ORIGIN", site.toUtf8());
+    const auto pickerWithSite = [&](FakePellowmarModel& m) {
+        desktop(m);
+        test::setUpPicker(m);
+        m.changeAnswers([&](auto& a) { a.hasContentLibrary = !site.isEmpty(); });
+    };
+    const auto waitForPortraits = [](QQuickWindow& window) {
+        QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
+        QObject* previews = picker ? picker->property("previews").value<QObject*>() : nullptr;
+        for (int i = 0; previews && i < 100 && previews->property("loading").toBool(); ++i)
+            QTest::qWait(50);
+        QTest::qWait(500);
     };
     const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
     const std::vector<State> states = {
@@ -200,6 +219,23 @@ int main(int argc, char** argv)
             m.setPickerSlot(0);
             m.setDialog(AppDialog::Scenes);
         }, rootView},
+        {"performer-picker", pickerWithSite, rootView, {760, 640}, waitForPortraits},
+        {"performer-picker-update", pickerWithSite, rootView, {760, 640}, [&](QQuickWindow& window) {
+            // The performer that waits for a newer app, found by its id.
+            QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
+            if (picker)
+                picker->setProperty("query", QString::fromStdString(Performer::builtIn()[6].id));
+            waitForPortraits(window);
+        }},
+        {"performer-picker-empty", [&](auto& m) {
+            desktop(m);
+            test::setUpPicker(m);
+            m.setPickerPerformer(std::nullopt);
+        }, rootView, {760, 640}, [](QQuickWindow& window) {
+            QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
+            if (picker)
+                picker->setProperty("query", QStringLiteral("nobody"));
+        }},
         {"custom-layouts", [&](auto& m) {
             desktop(m);
             test::setUpHome(m, 1, 5, test::filledCells(5));

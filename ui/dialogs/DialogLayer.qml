@@ -15,8 +15,9 @@ FocusScope {
     required property var appModel
     property bool settings: false
     // Components of the panels of other view modules: settingsPage,
-    // performerPicker, clearDataDialog. Each is made with `appModel` set. The
-    // scene picker and the custom layouts are this module's own.
+    // clearDataDialog. Each is made with `appModel` set. The performer picker,
+    // the scene picker and the custom layouts are this module's own (a
+    // `performerPicker` given here still takes the performer picker's place).
     property var views: ({})
 
     readonly property string panelKind: {
@@ -33,7 +34,7 @@ FocusScope {
     readonly property var panelSize: WindowLayout.panel(panelKind, width, height)
     readonly property Component panelView: {
         switch (panelKind) {
-        case "performers": return views.performerPicker || null
+        case "performers": return views.performerPicker || performerPicker
         case "scenes": return scenePicker
         case "layouts": return customLayouts
         case "clearData": return views.clearDataDialog || null
@@ -43,6 +44,12 @@ FocusScope {
 
     Accessible.role: Accessible.Dialog
 
+    Component {
+        id: performerPicker
+        PerformerPicker {
+            appModel: layer.appModel
+        }
+    }
     Component {
         id: scenePicker
         ScenePicker {

@@ -51,6 +51,21 @@ QString TextsObject::useScene(const QString& name, const QString& language) cons
     return QString::fromStdString(copyIn(language).useScene(name.toStdString()));
 }
 
+QString TextsObject::choosePerformer(const QString& name, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).choosePerformer(name.toStdString()));
+}
+
+QString TextsObject::performerCount(int count, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).performerCount(count));
+}
+
+QString TextsObject::downloadedOfTotal(int downloaded, int total, const QString& language) const
+{
+    return QString::fromStdString(copyIn(language).downloadedOfTotal(downloaded, total));
+}
+
 namespace {
 
 Frequency frequencyValue(int value)

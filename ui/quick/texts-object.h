@@ -32,6 +32,9 @@ public:
     Q_INVOKABLE QString fillSlot(int slot, const QString& language) const;
     Q_INVOKABLE QString changeSlot(int slot, const QString& name, const QString& language) const;
     Q_INVOKABLE QString useScene(const QString& name, const QString& language) const;
+    Q_INVOKABLE QString choosePerformer(const QString& name, const QString& language) const;
+    Q_INVOKABLE QString performerCount(int count, const QString& language) const;
+    Q_INVOKABLE QString downloadedOfTotal(int downloaded, int total, const QString& language) const;
 };
 
 } // namespace pellowmar
