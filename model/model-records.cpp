@@ -61,6 +61,14 @@ PerformerRecord toRecord(const Performer& performer)
     return record;
 }
 
+QVariantList toRecords(const std::vector<Performer>& performers)
+{
+    QVariantList list;
+    for (const auto& performer : performers)
+        list.push_back(QVariant::fromValue(toRecord(performer)));
+    return list;
+}
+
 SceneRecord toRecord(const WorldScene& scene)
 {
     return {scene.id, qtText(scene.key), qtText(scene.performer), qtText(scene.name), qtText(scene.style),

@@ -37,14 +37,6 @@ QVariantList numberList(const Range& values)
     return list;
 }
 
-QVariantList performerList(const std::vector<Performer>& performers)
-{
-    QVariantList list;
-    for (const auto& performer : performers)
-        list.push_back(QVariant::fromValue(toRecord(performer)));
-    return list;
-}
-
 const WorldScene* findScene(const ContentCatalog& catalog, std::int64_t id)
 {
     for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes}) {
@@ -128,8 +120,8 @@ QVariant PellowmarModelSurface::highlightedSlot() const
 QString PellowmarModelSurface::notice() const { return qtText(state_->notice); }
 QString PellowmarModelSurface::inlineStatus() const { return qtText(state_->inlineStatus); }
 
-QVariantList PellowmarModelSurface::performers() const { return performerList(state_->performers); }
-QVariantList PellowmarModelSurface::awaitingUpdate() const { return performerList(state_->awaitingUpdate); }
+QVariantList PellowmarModelSurface::performers() const { return toRecords(state_->performers); }
+QVariantList PellowmarModelSurface::awaitingUpdate() const { return toRecords(state_->awaitingUpdate); }
 QVariant PellowmarModelSurface::loadingPerformer() const { return recordValue(state_->loadingPerformer); }
 double PellowmarModelSurface::performerProgress() const { return state_->performerProgress; }
 QString PellowmarModelSurface::performerLoadError() const { return qtText(state_->performerLoadError); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellowmar {
 
@@ -30,6 +31,8 @@ QString qtText(const std::optional<std::string>& text);
 
 GridSizeRecord toRecord(const GridSize& grid);
 PerformerRecord toRecord(const Performer& performer);
+// PerformerRecords, in order.
+QVariantList toRecords(const std::vector<Performer>& performers);
 SceneRecord toRecord(const WorldScene& scene);
 DraftRecord toRecord(const DesktopDraft& draft);
 CompositionRecord toRecord(const DesktopComposition& composition);

@@ -18,14 +18,6 @@ std::vector<std::string> idsOf(const std::vector<Performer>& performers)
     return ids;
 }
 
-QVariantList records(const std::vector<Performer>& performers)
-{
-    QVariantList list;
-    for (const Performer& performer : performers)
-        list.push_back(QVariant::fromValue(toRecord(performer)));
-    return list;
-}
-
 } // namespace
 
 QObject* PerformerPickerLists::model() const { return model_; }
@@ -91,8 +83,8 @@ void PerformerPickerLists::recompute()
         const std::optional<PerformerCategory> category = performerCategoryFromCaseName(category_.toStdString());
         const std::vector<Performer> filtered = pickerPerformers(directory ? *directory : Performer::builtIn(),
             idsOf(playable), idsOf(model_->state().awaitingUpdate), category);
-        listed = records(filtered);
-        visible = records(matchingPerformers(filtered, query_.toStdString()));
+        listed = toRecords(filtered);
+        visible = toRecords(matchingPerformers(filtered, query_.toStdString()));
         for (const QString& chip : chipCategories())
             counts.insert(chip, categoryCount(playable, performerCategoryFromCaseName(chip.toStdString())));
     }
