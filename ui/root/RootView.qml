@@ -5,10 +5,11 @@
 // Clicks). It keeps no state of its own. While local data is being cleared no
 // control of the window reacts.
 //
-// The home page and its two dialogs are this module's own; pages and panels of
-// other view modules come in `views` (Components, each made with `appModel`
-// set): helpPage, flowPage, settingsPage, performerPicker, clearDataDialog,
-// updateCard.
+// The home page, its two dialogs and the performer picker are this module's
+// own; pages and panels of other view modules come in `views` (Components,
+// each made with `appModel` set): helpPage, flowPage, settingsPage,
+// clearDataDialog, updateCard (and performerPicker, which replaces this
+// module's picker when given).
 import QtQuick
 import Pellowmar.Model
 import Pellowmar.Ui
