@@ -45,9 +45,10 @@ ClickButton {
             text: chip.title
             size: 12
             color: parent.textColor
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
+            // Two lines in the chip's height, shrinking to 0.8 of the size
+            // before a word is cut.
+            wrapMode: Text.WordWrap
+            clip: true
             fontSizeMode: Text.Fit
             minimumPixelSize: 12 * 0.8
             Accessible.ignored: true

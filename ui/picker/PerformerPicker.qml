@@ -77,6 +77,7 @@ FocusScope {
     }
 
     Shortcut {
+        id: findShortcut
         sequence: StandardKey.Find
         context: Qt.WindowShortcut
         onActivated: {
@@ -242,7 +243,8 @@ FocusScope {
                                 id: keyHint
                                 visible: picker.query.length === 0
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "Ctrl F"
+                                // The platform's own name of the keys.
+                                text: findShortcut.nativeText
                                 size: 9
                                 color: Colors.inkMuted
                                 Accessible.ignored: true
