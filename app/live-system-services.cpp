@@ -1,0 +1,129 @@
+#include "app/live-system-services.h"
+
+#include "app/build-configuration.h"
+#include "base/async-sleep.h"
+#include "base/async-worker.h"
+#include "base/file.h"
+#include "detection/gallery-locator.h"
+#include "detection/widget-inventory.h"
+#include "platform/autostart-entry.h"
+#include "platform/widget-host-socket.h"
+#include "platform/window-system.h"
+#include "platform/x11-window-system.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+namespace pellowmar {
+
+namespace {
+
+AutostartEntry loginItem()
+{
+    const auto folder = AutostartEntry::userFolder();
+    if (!folder)
+        throw FileError("find the autostart folder", "~/.config/autostart", ENOENT);
+    return AutostartEntry(*folder, buildconfig::appID, QCoreApplication::applicationFilePath().toStdString());
+}
+
+// One connection to the window server for every capture and window query,
+// opened when first needed.
+std::shared_ptr<const WindowSystem> windowSystem()
+{
+    static std::mutex lock;
+    static std::shared_ptr<const WindowSystem> shared;
+    std::lock_guard guard(lock);
+    if (!shared)
+        shared = openX11WindowSystem();
+    return shared;
+}
+
+double monotonicSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64_t> order,
+    std::optional<ReferenceTiles> references, SystemServices::Progress progress, CancellationToken token)
+{
+    QObject* mainThread = QCoreApplication::instance();
+    auto work = [grid, order = std::move(order), references = std::move(references), progress, mainThread](
+                    const CancellationToken& cancellation) {
+        // Progress reaches the main thread before the scan goes on.
+        GalleryLocator::Progress forward;
+        if (progress) {
+            forward = [progress, mainThread](const GalleryScanProgress& step) {
+                QMetaObject::invokeMethod(mainThread, [&] { progress(step); }, Qt::BlockingQueuedConnection);
+            };
+        }
+        return GalleryLocator(*windowSystem()).locate(grid, order, references, forward, cancellation);
+    };
+    co_return co_await runOnWorker(token, std::move(work));
+}
+
+} // namespace
+
+bool desktopReducesMotion()
+{
+    QProcess settings;
+    settings.start(QStringLiteral("gsettings"),
+        {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")});
+    if (!settings.waitForFinished(1000) || settings.exitStatus() != QProcess::NormalExit || settings.exitCode() != 0) {
+        settings.kill();
+        return false;
+    }
+    return settings.readAllStandardOutput().trimmed() == "false";
+}
+
+void requestWidgetReload()
+{
+    const QString path = widgetHostSocketPath();
+    if (path.isEmpty())
+        return;
+    auto* socket = new QLocalSocket(QCoreApplication::instance());
+    QObject::connect(socket, &QLocalSocket::connected, socket, [socket] {
+        socket->write("{\"request\":\"reloadAllTimelines\"}\n");
+        socket->disconnectFromServer();
+    });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, &QObject::deleteLater);
+    socket->connectToServer(path);
+}
+
+SystemServices liveSystemServices(std::function<void()> terminate)
+{
+    SystemServices services;
+    // X11 lets every client read the screen; there is nothing to ask for.
+    services.screenCapture = [] { return true; };
+    services.requestScreenCapture = [] {};
+    services.reloadWidgets = [] { requestWidgetReload(); };
+    services.loginItemEnabled = [] {
+        const auto folder = AutostartEntry::userFolder();
+        return folder && loginItem().isEnabled();
+    };
+    services.setLoginItem = [](bool enabled) { loginItem().setEnabled(enabled); };
+    // The X11 desktop has no privacy settings for screen capture.
+    services.openPrivacySettings = [] {};
+    services.reduceMotion = [] { return desktopReducesMotion(); };
+    services.inventory = [](CancellationToken) { return inventory(); };
+    services.locate = &locateOnWorker;
+    services.windows = [](const std::vector<TileMatch>& tiles) {
+        return GalleryLocator(*windowSystem()).windowState(tiles);
+    };
+    services.sleep = [](std::chrono::nanoseconds duration, CancellationToken token) {
+        return sleepFor(std::move(token), std::chrono::ceil<std::chrono::milliseconds>(duration));
+    };
+    services.uptime = &monotonicSeconds;
+    services.terminate = std::move(terminate);
+    return services;
+}
+
+} // namespace pellowmar

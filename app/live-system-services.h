@@ -1,0 +1,22 @@
+#pragma once
+// The production table of system services on the X11 desktop.
+#include "model/system-services.h"
+
+#include <functional>
+
+namespace pellowmar {
+
+// Built on first use; its operations keep no state of their own beyond the
+// window-server connection they share. `terminate` is what quits the app the
+// normal way. Called on the main thread of a running QGuiApplication.
+SystemServices liveSystemServices(std::function<void()> terminate);
+
+// The desktop's setting that asks for less animation, where one is readable
+// (GNOME's interface settings); false when none is.
+bool desktopReducesMotion();
+
+// Asks the widget host to reload every timeline; sent and forgotten, and
+// nothing happens when no host runs.
+void requestWidgetReload();
+
+} // namespace pellowmar
