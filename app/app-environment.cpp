@@ -16,7 +16,7 @@ std::string buildVersionString()
 {
     if (*buildconfig::sourceRevision != '\0')
         return buildconfig::sourceRevision;
-    return std::string("build ") + buildconfig::buildNumber;
+    return std::string(buildconfig::version) + " (" + buildconfig::buildNumber + ")";
 }
 
 } // namespace pellowmar

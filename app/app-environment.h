@@ -23,7 +23,8 @@ struct PellowmarAppEnvironment {
 };
 
 // The running build's identity, compared with the one the upgrade journal
-// keeps: the source revision the build was given, else its build number.
+// keeps: the source revision the build was given, else its release version
+// and build number.
 std::string buildVersionString();
 
 } // namespace pellowmar

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     if (wantsWidgetDiagnosis(arguments))
         WidgetDiagnostics::run(QString());
     if (wantsVersion(arguments)) {
-        std::printf("pellowmar %s (%s)\n", buildconfig::version, buildVersionString().c_str());
+        std::printf("pellowmar %s\n", buildVersionString().c_str());
         return 0;
     }
 
