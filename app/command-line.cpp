@@ -1,5 +1,7 @@
 #include "app/command-line.h"
 
+#include "updater/update-rules.h"
+
 #include <limits>
 
 namespace pellowmar {
@@ -13,33 +15,6 @@ std::optional<QString> valueOf(const QStringList& arguments, const char* option)
     if (at < 0 || at + 1 >= arguments.size())
         return std::nullopt;
     return arguments[at + 1];
-}
-
-// An optional sign, then digits only, within 32 bits.
-std::optional<std::int32_t> parseInt32(const QString& text)
-{
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        negative = text[at] == u'-';
-        ++at;
-    }
-    if (at == text.size())
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-        if (value > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
 }
 
 } // namespace
@@ -59,10 +34,10 @@ std::optional<std::int32_t> relaunchAfterProcess(const QStringList& arguments, s
     const auto text = valueOf(arguments, arguments::relaunchAfterProcess);
     if (!text)
         return std::nullopt;
-    const auto process = parseInt32(*text);
-    if (!process || *process <= 0 || *process == ownProcess)
+    const auto process = decimalInteger(text->toStdString());
+    if (!process || *process <= 0 || *process > std::numeric_limits<std::int32_t>::max() || *process == ownProcess)
         return std::nullopt;
-    return process;
+    return static_cast<std::int32_t>(*process);
 }
 
 std::optional<UILanguage> uiLanguageArgument(const QStringList& arguments)

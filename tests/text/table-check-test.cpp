@@ -32,8 +32,8 @@ const std::vector<TableCase>& tableCases()
     static const std::vector<TableCase> cases{
         // The given rows, and those added for texts this build shows besides
         // them: 631 + 9 geometry refusals + 9 widget descriptions + 3 failures
-        // of the widget host + the performer picker's confirm + 2 refusals to
-        // start; 52 + the window system's failure.
+        // of the widget host + 4 of the updater + the performer picker's
+        // confirm + 2 refusals to start; 52 + the window system's failure.
         {BuiltinTextTable::interface, "interface", 659,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 53,
