@@ -75,7 +75,9 @@ void run(QString socket)
     QCoreApplication application(argc, argv);
     if (socket.isEmpty())
         socket = widgetHostSocketPath();
-    QTimer::singleShot(watchdogTime, [] {
+    // A coarse timer may fire up to 5 % early; the watchdog gives the host its
+    // full time.
+    QTimer::singleShot(watchdogTime, Qt::PreciseTimer, [] {
         finish(stderr, "Widget inventory diagnosis timed out\n", 2);
     });
     QTimer::singleShot(0, [socket] { QCoro::connect(diagnose(socket), qApp, [] {}); });
