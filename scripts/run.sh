@@ -65,7 +65,7 @@ waits_for() {
 # The content service and the web site, both from the published demo folder.
 "$ROOT/scripts/content-service.sh" "$site" >"$run_dir/content-service.out" 2>"$run_dir/content-service.log" &
 started+=($!)
-if ! waits_for 10 grep -q '^http://' "$run_dir/content-service.out"; then
+if ! waits_for 20 grep -q '^http://' "$run_dir/content-service.out"; then
   cat "$run_dir/content-service.log" >&2
   echo "The demo content service did not start." >&2
   exit 1
@@ -83,7 +83,7 @@ else
   host_log=$BUILD_DIR/widget-host.log
   "$host" >"$host_log" 2>&1 &
   started+=($!)
-  if ! waits_for 10 host_answers; then
+  if ! waits_for 20 host_answers; then
     cat "$host_log" >&2
     echo "The widget host did not start; its output is in $host_log." >&2
     exit 1
@@ -91,26 +91,12 @@ else
   echo "Started the widget host (output in $host_log)"
 fi
 
-if [ ! -f "$ROOT/app/CMakeLists.txt" ]; then
-  cat >&2 <<TEXT
-
-There is no app to start yet: this checkout holds the app's libraries, the
-widget extension and the widget host, but not the app itself.
-
-Meanwhile the widget host shows the numbered widgets; place them from another
-terminal (README.md, "Adding the numbered widgets", says more):
-  $host add PellowmarGallerySlot1 --family large --at 100,120
-The demo content is served at $origin.
-Press Ctrl+C to stop what this script started.
-TEXT
-  wait "${started[0]}"
-  exit 1
-fi
 app=$BUILD_DIR/app/pellowmar
 if [ ! -x "$app" ]; then
   echo "The build did not produce $app." >&2
   exit 1
 fi
+echo "Starting pellowmar; when it quits, or on Ctrl+C here, what this script started stops too"
 status=0
 PELLOWMAR_CONTENT_ENDPOINT="$origin/" PELLOWMAR_SITE_ORIGIN="$origin" "$app" "$@" || status=$?
 exit $status
