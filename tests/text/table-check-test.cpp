@@ -33,8 +33,9 @@ const std::vector<TableCase>& tableCases()
         // The given rows, and those added for texts this build shows besides
         // them: 631 + 9 geometry refusals + 9 widget descriptions + 3 failures
         // of the widget host + 4 of the updater + the performer picker's
-        // confirm + 2 refusals to start; 52 + the window system's failure.
-        {BuiltinTextTable::interface, "interface", 659,
+        // confirm + 2 refusals to start + 5 of the account page (its notes and
+        // the keyring failure); 52 + the window system's failure.
+        {BuiltinTextTable::interface, "interface", 664,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 53,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
