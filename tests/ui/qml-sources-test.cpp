@@ -26,7 +26,7 @@ struct QmlFile {
 std::vector<QmlFile> viewSources()
 {
     std::vector<QmlFile> files;
-    for (const char* folder : {"ui", "flow-ui"}) {
+    for (const char* folder : {"ui", "flow-ui", "account-ui", "update-ui"}) {
         const fs::path root = fs::path(PELLOWMAR_SOURCE_DIR) / folder;
         if (!fs::exists(root))
             continue;
@@ -97,10 +97,12 @@ TEST(QmlSources, EveryLookedUpTextHasItsRowInEveryLanguage)
 {
     static const std::regex lookup(R"~(Texts\.text\(\s*"([^"]+)")~");
     static const std::regex choice(R"~(Texts\.text\([^"\n]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")~");
+    // A view's own shorthand for Texts.text in its language: `page.t("取消")`.
+    static const std::regex shorthand(R"~((?:^|[^A-Za-z0-9_])t\(\s*"([^"]+)")~");
     int count = 0;
     for (const QmlFile& file : viewSources()) {
         const std::string text = withoutComments(file.text);
-        for (const std::regex* pattern : {&lookup, &choice}) {
+        for (const std::regex* pattern : {&lookup, &choice, &shorthand}) {
             for (auto it = std::sregex_iterator(text.begin(), text.end(), *pattern); it != std::sregex_iterator();
                  ++it) {
                 for (std::size_t group = 1; group < it->size(); ++group) {

@@ -2,7 +2,9 @@
 // state, so that people can look at them:
 //   ui-render --out <folder> [--language en] [--only <state>] [--hold <ms>]
 // Offscreen and with the software renderer, so it runs anywhere.
+#include "account-ui/quick/account-views.h"
 #include "tests/support/fake-model.h"
+#include "tests/ui/account-states.h"
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
 #include "content/performer.h"
@@ -10,6 +12,7 @@
 #include "model/model-state.h"
 #include "text/copy.h"
 #include "ui/quick/ui-registration.h"
+#include "update-ui/quick/update-views.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -53,6 +56,60 @@ RootView {
     Component {
         id: settings
         Item { property var appModel }
+    }
+}
+)";
+
+// The root view with the toolbar's update card.
+const char* const rootWithUpdateCard = R"(
+import QtQuick
+import Pellowmar.Model
+import Pellowmar.Ui
+import Pellowmar.Update
+RootView {
+    views: ({ updateCard: card })
+    Component {
+        id: card
+        AppUpdateCard {}
+    }
+}
+)";
+
+// The account page as a host shows it, over the model's account.
+QString accountPage(const char* titleKey, const char* section)
+{
+    return QString::fromUtf8(R"(
+import QtQuick
+import Pellowmar.Ui
+import Pellowmar.Account
+Rectangle {
+    property var appModel
+    color: Colors.paper
+    Binding { target: Environment; property: "language"; value: appModel.language }
+    AccountPage {
+        anchors.fill: parent
+        account: appModel.account
+        titleKey: "%1"
+        section: "%2"
+    }
+}
+)").arg(QString::fromUtf8(titleKey), QString::fromLatin1(section));
+}
+
+// The settings' update panel as the updates category shows it.
+const char* const updateSettings = R"(
+import QtQuick
+import Pellowmar.Ui
+import Pellowmar.Update
+Rectangle {
+    property var appModel
+    color: Colors.paper
+    Binding { target: Environment; property: "language"; value: appModel.language }
+    AppUpdateSettings {
+        x: 26
+        y: 30
+        width: parent.width - 52
+        appModel: parent.appModel
     }
 }
 )";
@@ -165,8 +222,44 @@ int main(int argc, char** argv)
             QTest::qWait(50);
         QTest::qWait(500);
     };
+    const auto account = [language](AccountPageInputs inputs) {
+        return [language, inputs](FakePellowmarModel& m) {
+            m.setLanguage(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
+            QObject* shown = test::shownAccount(inputs, &m);
+            m.changeAnswers([shown](auto& a) { a.account = shown; });
+        };
+    };
+    const auto accountIn = [](AccountStore::Page page, std::optional<PellowmarAccount> signedIn, bool pending) {
+        AccountPageInputs in;
+        in.page = page;
+        in.account = std::move(signedIn);
+        in.hasCredential = in.account.has_value();
+        in.hasPendingFlow = pending;
+        in.providers = {{"apple", true}, {"google", true}, {"passkey", true}};
+        return in;
+    };
+    auto busyWithFailure = accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 1), false);
+    busyWithFailure.busy = true;
+    busyWithFailure.failureCode = "NETWORK_UNKNOWN";
+    auto unconfigured = accountIn(AccountStore::Page::account, std::nullopt, false);
+    unconfigured.providers.clear();
+    auto credentialHeld = accountIn(AccountStore::Page::account, std::nullopt, false);
+    credentialHeld.hasCredential = true;
+    credentialHeld.failureCode = "KEYCHAIN_UNAVAILABLE";
+    auto linking = accountIn(AccountStore::Page::linkConfirm, test::renderedAccount({"google"}), true);
+    linking.providerIdentity = "apple";
+    const auto update = [language](test::ShownUpdate stage) {
+        return [language, stage](FakePellowmarModel& m) {
+            // The updater words its version in the process's language.
+            UILanguage::setCurrent(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
+            m.setLanguage(UILanguage::current());
+            QObject* updater = test::shownUpdater(stage, &m);
+            m.changeAnswers([updater](auto& a) { a.appUpdater = updater; });
+        };
+    };
+    const QString accountCentre = accountPage("账户中心", "all");
     const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
-    const std::vector<State> states = {
+    std::vector<State> states = {
         {"kit", desktop, gallery, {760, 640}},
         {"root-desktop", desktop, rootView},
         {"root-frequency-menu", [&](auto& m) { desktop(m); m.setFrequencyValue(Frequency::FiveMinutes); m.setFrequencyMenu(true); }, rootView},
@@ -242,6 +335,40 @@ int main(int argc, char** argv)
             m.setDialog(AppDialog::Layouts);
         }, rootView},
     };
+    const std::vector<State> accountStates = {
+        {"account-signed-out", account(accountIn(AccountStore::Page::account, std::nullopt, false)), accountCentre, {600, 640}},
+        {"account-signed-out-unconfigured", account(unconfigured), accountCentre, {600, 640}},
+        {"account-credential-held", account(credentialHeld), accountCentre, {600, 640}},
+        {"account-signed-in", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 2), false)),
+            accountCentre, {600, 900}},
+        {"account-settings-security", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple", "google"}), false)),
+            accountPage("登录与安全", "security"), {559, 640}},
+        {"account-busy-with-failure", account(busyWithFailure), accountCentre, {600, 900}},
+        {"account-sign-out-confirmation", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}), false)),
+            accountCentre, {600, 900}, [](QQuickWindow& window) {
+                QQuickItem* page = test::findItem(window.contentItem(), QStringLiteral("accountPage"));
+                if (page)
+                    page->setProperty("logoutConfirmation", true);
+            }},
+        {"account-provider-choice", account(accountIn(AccountStore::Page::providerChoice, std::nullopt, true)), accountCentre, {600, 640}},
+        {"account-reauth", account(accountIn(AccountStore::Page::reauth, test::renderedAccount({"apple", "google"}, 1), true)),
+            accountCentre, {600, 640}},
+        {"account-link-confirm", account(linking), accountCentre, {600, 640}},
+        {"account-delete-confirm", account(accountIn(AccountStore::Page::deleteConfirm, test::renderedAccount({"apple"}), true)),
+            accountCentre, {600, 640}},
+        {"account-passkey-remove-confirm",
+            account(accountIn(AccountStore::Page::passkeyRemoveConfirm, test::renderedAccount({"apple"}, 1), true)),
+            accountCentre, {600, 640}},
+        {"update-local-build", update(test::ShownUpdate::localBuild), updateSettings, {559, 240}},
+        {"update-not-checked", update(test::ShownUpdate::notChecked), updateSettings, {559, 240}},
+        {"update-checking", update(test::ShownUpdate::checking), updateSettings, {559, 240}},
+        {"update-downloading", update(test::ShownUpdate::downloading), updateSettings, {559, 240}},
+        {"update-ready", update(test::ShownUpdate::ready), updateSettings, {559, 240}},
+        {"update-failed", update(test::ShownUpdate::failed), updateSettings, {559, 240}},
+        {"update-up-to-date", update(test::ShownUpdate::upToDate), updateSettings, {559, 240}},
+        {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
+    };
+    states.insert(states.end(), accountStates.begin(), accountStates.end());
     bool ok = true;
     for (const State& state : states) {
         if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
@@ -250,6 +377,8 @@ int main(int argc, char** argv)
         state.setUp(model);
         QQmlEngine engine;
         prepareViewEngine(engine, &model);
+        registerAccountViews();
+        registerUpdateViews();
         ok = render(engine, model, state, folder, parser.value("hold").toInt()) && ok;
     }
     return ok ? 0 : 1;

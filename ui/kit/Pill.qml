@@ -23,7 +23,10 @@ ClickButton {
     Rectangle {
         id: face
         readonly property real padding: pill.compact ? 8 : 14
-        implicitWidth: Math.max(pill.minWidth, row.implicitWidth + 2 * padding)
+        // From the title's own width, not the row's: a wrapping title takes its
+        // width from the face, which would otherwise size itself from it.
+        implicitWidth: Math.max(pill.minWidth,
+            label.implicitWidth + (pill.arrow ? row.spacing + arrowMark.implicitWidth : 0) + 2 * padding)
         implicitHeight: Math.max(pill.compact ? 27 : 36, row.implicitHeight + 8)
         color: pill.kind === "primary" ? Colors.accent : (pill.hovered ? Colors.accentWash : Colors.paper)
         border.width: pill.kind === "text" ? 0 : 1
