@@ -251,8 +251,8 @@ void AccountPageController::openPrivacy()
 
 void AccountPageController::signOut()
 {
-    if (AccountStore* s = store())
-        s->signOut();
+    if (account_)
+        account_->signOut();
 }
 
 void AccountPageController::link(const QString& provider)

@@ -36,5 +36,6 @@ bool AccountViewObject::busy() const { return store_.busy(); }
 void AccountViewObject::cancelFlow() { store_.cancelFlow(); }
 QObject* AccountViewObject::viewObject() const { return const_cast<AccountViewObject*>(this); }
 bool AccountViewObject::hasCredential() const { return store_.hasCredential(); }
+void AccountViewObject::signOut() { store_.signOut(); }
 
 } // namespace pellowmar

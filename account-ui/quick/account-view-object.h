@@ -56,6 +56,9 @@ public:
 
     bool hasCredential() const;
 
+    // The settings' own sign-out control, after its confirmation.
+    Q_INVOKABLE void signOut();
+
 signals:
     void changed();
 
