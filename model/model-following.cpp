@@ -5,6 +5,7 @@
 #include "base/async-cancellation.h"
 #include "base/error.h"
 #include "detection/gallery-alignment-error.h"
+#include "detection/overlay-panel.h"
 #include "detection/publication-lookups.h"
 #include "detection/widget-inventory.h"
 #include "model/model-state.h"
@@ -57,6 +58,8 @@ void PellowmarModel::placeStage(const PublishedDesktop& publication, const Galle
         || !geometriesMatch(desktop_->geometry(), fitted.geometry))
         desktop_->setStage(composition, fitted.geometry);
     stageRevision_ = publication.revision;
+    if (services_.presentOverlay)
+        makeOverlayPanel(fitted.frame.origin);
 
     setMoving(false);
     setOccluded(false);
@@ -123,12 +126,15 @@ void PellowmarModel::followTick()
             pendingFrames_.reset();
             return;
         }
-        std::optional<GalleryGrid> fitted;
-        try {
-            fitted = GalleryGrid::fit(*windows.matches, grid.rows, grid.columns, publication.effectiveOrder(), true);
-        } catch (const GalleryAlignmentError&) {
+        const std::optional<GalleryGrid> fitted = fitPublished(*windows.matches);
+        // A grid that reaches past its display (or whose display is gone)
+        // cannot carry the panel.
+        bool offDisplay = false;
+        if (fitted && displayID_ && services_.presentOverlay && services_.displayBounds) {
+            const std::optional<Rect> bounds = services_.displayBounds(*displayID_);
+            offDisplay = !bounds || !bounds->contains(fitted->frame);
         }
-        if (!fitted || !displayID_) {
+        if (!fitted || !displayID_ || offDisplay) {
             requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Irregular {grid}));
             pendingFrames_.reset();
             return;
@@ -216,7 +222,8 @@ void PellowmarModel::suspendForSystemSleep()
 {
     systemActive_ = false;
     desktop_->setSuspended(true);
-    // The overlay panel is ordered out here once it exists.
+    if (overlay_)
+        overlay_->orderOut();
     cancelFollowing();
 }
 
@@ -226,7 +233,47 @@ void PellowmarModel::resumeStage(bool restart)
     if (!s.located || s.moving || s.occluded || !systemActive_ || s.layoutReviewRequired || layoutChangePending())
         return;
     desktop_->setPlaying(true, restart);
-    // The overlay panel is shown here once it exists.
+    if (services_.presentOverlay && overlay_)
+        overlay_->orderFront();
+}
+
+std::optional<GalleryGrid> PellowmarModel::fitPublished(const std::vector<TileMatch>& tiles) const
+{
+    const auto& publication = state().publication;
+    if (!publication)
+        return std::nullopt;
+    const GridSize grid = publication->composition.grid;
+    try {
+        return GalleryGrid::fit(tiles, grid.rows, grid.columns, publication->effectiveOrder(), true);
+    } catch (const GalleryAlignmentError&) {
+        return std::nullopt;
+    }
+}
+
+void PellowmarModel::makeOverlayPanel(Point origin)
+{
+    if (!overlay_) {
+        if (!services_.makeOverlay)
+            return;
+        overlay_ = services_.makeOverlay(desktop_);
+        if (!overlay_)
+            return;
+    }
+    Rect size;
+    for (const Rect& rect : desktop_->geometry().rects)
+        size = size.united(rect);
+    // X11 places windows by their top-left corner in the same global points
+    // the widgets were found in: the grid's corner is the panel's.
+    overlay_->setFrame(Rect(origin, size.size));
+}
+
+void PellowmarModel::refitOverlay()
+{
+    followTick();
+    if (!state().located || !state().publication)
+        return;
+    if (const auto fitted = fitPublished(bindings_); fitted && services_.presentOverlay)
+        makeOverlayPanel(fitted->frame.origin);
 }
 
 } // namespace pellowmar

@@ -1,14 +1,11 @@
-// The model's side of the desktop stage: applying the draft, locate runs,
-// play and pause, following the widgets and the system's notifications, and
-// the wind-down before an update installs.
-//
-// The locate run, the placement of the stage and the following of the widgets
-// are one flow that lands as a whole; until then the entries below keep the
-// model consistent and start nothing.
+// The model's side of the desktop stage: applying the draft, continuing after
+// the widgets were placed or capture was allowed, play and pause, the system's
+// notifications, and the wind-down before an update installs.
 #include "model/pellowmar-model.h"
 
 #include "base/file.h"
 #include "content-store/content-library.h"
+#include "model/draft-editing.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/user-settings.h"
@@ -20,11 +17,85 @@
 
 namespace pellowmar {
 
-void PellowmarModel::apply() {}
+void PellowmarModel::apply()
+{
+    if (!canApply())
+        return;
+    const ModelState& s = state();
+    if (hasUnappliedChanges() || !s.publication) {
+        applyDraft();
+        return;
+    }
+    // The draft is what the desktop shows: place a pending arrangement that
+    // is this one, or else drop the pending one and look at the desktop again.
+    if (s.pendingComposition && draftMatches(s.draft, *s.pendingComposition)) {
+        locate(LocateKind::of(LocateReason::Placement));
+        return;
+    }
+    try {
+        store_.removePendingComposition();
+    } catch (const std::exception& error) {
+        showNotice(std::string(error.what()));
+        return;
+    }
+    setPendingComposition(std::nullopt);
+    locate(LocateKind::relocate(AppPage::Desktop));
+}
 
-void PellowmarModel::placementDone() {}
+void PellowmarModel::applyDraft()
+{
+    if (!canStartApply())
+        return;
+    const std::optional<DesktopComposition> composition = draftComposition(state().draft);
+    try {
+        store_.savePendingComposition(*composition);
+    } catch (const std::exception& error) {
+        showNotice(std::string(error.what()));
+        return;
+    }
+    setPendingComposition(composition);
+    setFrequencyMenu(false);
+    setDialog(std::nullopt);
+    const auto& publication = state().publication;
+    if (publication && publication->composition.grid == composition->grid) {
+        locate(LocateKind::of(LocateReason::Content));
+        return;
+    }
+    // A new grid (or a first one) needs the widgets placed by hand first.
+    const bool published = publication.has_value();
+    hideOverlay();
+    stopFollowing();
+    setLocated(false);
+    setNeedsRelocation(published);
+    openPage(AppPage::Place);
+}
 
-void PellowmarModel::continueAfterPermission() {}
+void PellowmarModel::placementDone()
+{
+    const ModelState& s = state();
+    if (s.busy)
+        return;
+    if (s.pendingComposition)
+        locate(LocateKind::of(LocateReason::Placement));
+    else if (!s.publication)
+        openPage(AppPage::Desktop);
+    else
+        locate(LocateKind::relocate(AppPage::Desktop));
+}
+
+void PellowmarModel::continueAfterPermission()
+{
+    const bool granted = services_.screenCapture && services_.screenCapture();
+    setPermission(granted);
+    if (granted) {
+        setPermissionDenied(false);
+        locate(pendingKind_.value_or(LocateKind::relocate(AppPage::Desktop)));
+        return;
+    }
+    if (services_.requestScreenCapture)
+        services_.requestScreenCapture();
+    setPermissionDenied(true);
+}
 
 void PellowmarModel::refreshScreenCapturePermission()
 {
@@ -35,18 +106,42 @@ void PellowmarModel::refreshScreenCapturePermission()
         continueAfterPermission();
 }
 
-void PellowmarModel::setLive(bool) {}
+void PellowmarModel::setLive(bool on)
+{
+    if (on && state().layoutReviewRequired) {
+        showNotice(stdText(applyHint()));
+        return;
+    }
+    setLiveValue(on);
+    settings::live.write(*defaults_, on);
+    if (!on) {
+        hideOverlay();
+        return;
+    }
+    const ModelState& s = state();
+    if (s.located && !s.moving) {
+        resumeStage(true);
+        return;
+    }
+    if (s.publication && !s.busy)
+        locate(LocateKind::of(LocateReason::Resume));
+}
 
 void PellowmarModel::locate(LocateReason reason, AppPage returnPage)
 {
     locate(reason == LocateReason::Relocate ? LocateKind::relocate(returnPage) : LocateKind::of(reason));
 }
 
-void PellowmarModel::refitOverlay() {}
+void PellowmarModel::systemDidBecomeActive()
+{
+    systemActive_ = true;
+    followTick();
+    desktop_->setSuspended(false);
+    if (state().live)
+        resumeStage(false);
+}
 
-void PellowmarModel::systemDidBecomeActive() {}
-
-void PellowmarModel::activeSpaceDidChange() {}
+void PellowmarModel::activeSpaceDidChange() { followTick(); }
 
 void PellowmarModel::localeDidChange() { checkSystemLanguage(); }
 

@@ -3,6 +3,7 @@
 // cancelling the locate run and the performer load.
 #include "model/pellowmar-model.h"
 
+#include "detection/overlay-panel.h"
 #include "model/account-hooks.h"
 #include "model/click-sounds.h"
 #include "model/content-hooks.h"
@@ -152,7 +153,8 @@ void PellowmarModel::scheduleNoticeClear(const std::string& text)
 void PellowmarModel::hideOverlay()
 {
     desktop_->setPlaying(false, false);
-    // The overlay panel comes with the stage placement.
+    if (overlay_)
+        overlay_->orderOut();
 }
 
 void PellowmarModel::stopFollowing()

@@ -40,6 +40,7 @@ class ContentHooks;
 class ContentLibrary;
 class Defaults;
 class GalleryAlignmentError;
+class OverlayPanel;
 class SceneAssets;
 class StageClock;
 class StagePlayer;
@@ -243,6 +244,13 @@ private:
     void scheduleLaunchRetry();
     void retryLaunchLocate();
     void placeStage(const PublishedDesktop& publication, const GalleryGrid& grid, std::uint32_t display);
+    // Lays the overlay panel, made on first use, with its top-left corner at
+    // `origin` and the size of the stage.
+    void makeOverlayPanel(Point origin);
+    // The published grid's fit of these tiles, in the published order; none
+    // when they no longer make that grid.
+    std::optional<GalleryGrid> fitPublished(const std::vector<TileMatch>& tiles) const;
+    void applyDraft();
     void startFollowing();
     void requireRelocation(const GalleryAlignmentError& error);
     QCoro::Task<> checkInventory(PublishedDesktop publication, GalleryGrid grid, CancellationToken token);
@@ -263,7 +271,9 @@ private:
     std::shared_ptr<const SceneAssets> assets_;
     BrandArtwork brand_;
     std::map<std::string, HeroMaterials> cast_;
-    std::unique_ptr<StagePlayer> desktop_;
+    // Shared with the overlay panel's view, which is released first.
+    std::shared_ptr<StagePlayer> desktop_;
+    std::unique_ptr<OverlayPanel> overlay_;
     DesktopComposition starting_;
     bool automaticUpgradeReplacement_ = false;
     // The page the account page returns to.

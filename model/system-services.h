@@ -7,6 +7,7 @@
 // (never by reference to the caller), because the caller's frame may end
 // before the task does; the token ends the wait early.
 #include "base/async-cancellation.h"
+#include "base/geometry.h"
 #include "content/grid-size.h"
 #include "detection/gallery-locator.h"
 #include "detection/tile-match.h"
@@ -18,10 +19,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellowmar {
+
+class OverlayPanel;
+class StagePlayer;
 
 struct SystemServices {
     using Progress = std::function<void(const GalleryScanProgress&)>;
@@ -51,6 +56,13 @@ struct SystemServices {
         locate;
     // Where the bound tiles are now and whether anything covers them.
     std::function<GalleryWindowState(const std::vector<TileMatch>&)> windows;
+    // The frame of a display (global screen points, y down) by the identifier
+    // a capture reports; none when no such display is connected now.
+    std::function<std::optional<Rect>(std::uint32_t display)> displayBounds;
+    // Makes the panel the stage plays in over the widgets, hidden; called
+    // once, with the model's stage player. Used only when `presentOverlay`
+    // is set.
+    std::function<std::unique_ptr<OverlayPanel>(std::shared_ptr<StagePlayer>)> makeOverlay;
     // Waits that long; throws CancelledError when the token is cancelled.
     std::function<QCoro::Task<>(std::chrono::nanoseconds, CancellationToken)> sleep;
     // The monotonic clock, in seconds.

@@ -1,13 +1,12 @@
 // Locate runs against a scripted desktop: the widget host's configurations,
 // captures of tiles standing in a given order, receipts the widgets write when
 // asked to reload, and sleeps that return at once and are logged.
-#include "base/async-sleep.h"
-#include "detection/gallery-grid.h"
+#include "detection/overlay-panel.h"
 #include "model/model-state.h"
 #include "model/user-settings.h"
 #include "store/published-desktop.h"
 #include "store/widget-receipt.h"
-#include "tests/model/model-fixture.h"
+#include "tests/model/locate-desk.h"
 #include "tests/support/case-name.h"
 
 #include <QCoreApplication>
@@ -21,122 +20,10 @@ namespace pellowmar {
 namespace {
 
 using namespace std::chrono_literals;
+using test::LocateDesk;
 using test::ModelFixture;
-
-bool runEventsUntil(const std::function<bool()>& ready)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-const DesktopComposition alpha2x2 {"alpha", {2, 2}, {1, 2, 3, 4}};
-
-// A 2 x 2 desktop of alpha whose widgets stand in `screenOrder` (row-major
-// cells -> slots), each 170 points wide.
-class LocateDesk {
-public:
-    ModelFixture fixture;
-    std::vector<std::int64_t> screenOrder {0, 1, 2, 3};
-    double receiptSide = 170;
-    // Slots whose widgets never write a receipt.
-    std::set<int> silent;
-    bool covered = false;
-    // Moves every widget window this far right once the run has bound them.
-    double shiftX = 0;
-    bool holdCapture = false;
-    bool failInventory = false;
-    int receiptAttempts = 40;
-
-    std::vector<double> sleeps;
-    int inventories = 0;
-    int captures = 0;
-    PublishedDesktop published;
-
-    LocateDesk()
-    {
-        published = fixture.store.publish(PublishedDesktop {Uuid::random(), alpha2x2, Date::now(), 3, std::nullopt});
-        settings::live.write(*fixture.defaults, true);
-    }
-
-    std::vector<TileMatch> tiles() const
-    {
-        std::vector<TileMatch> tiles;
-        for (std::size_t cell = 0; cell < screenOrder.size(); ++cell) {
-            TileMatch tile;
-            tile.style = static_cast<int>(screenOrder[cell]);
-            tile.frame = Rect {100 + double(cell % 2) * 180, 100 + double(cell / 2) * 180, 170, 170};
-            tile.windowID = 10 + static_cast<std::uint32_t>(screenOrder[cell]);
-            tiles.push_back(tile);
-        }
-        return tiles;
-    }
-
-    // What the widgets write after a reload: a receipt of the publication in
-    // effect for every slot that is not silent.
-    void drawWidgets() const
-    {
-        const auto loaded = fixture.store.loadPublication();
-        if (!loaded)
-            return;
-        const PublishedDesktop& publication = loaded->publication;
-        for (const auto& [slot, scene] : publication.sceneBySlot()) {
-            if (silent.contains(static_cast<int>(slot)))
-                continue;
-            fixture.store.writeReceipt(
-                WidgetReceipt {publication.revision, static_cast<int>(slot), scene, Date::now(), receiptSide, receiptSide});
-        }
-    }
-
-    std::unique_ptr<PellowmarModel> start()
-    {
-        ModelStart inputs = fixture.inputs();
-        SystemServices& services = inputs.services;
-        services.receiptAttempts = receiptAttempts;
-        services.reloadWidgets = [this] {
-            ++fixture.log->reloads;
-            drawWidgets();
-        };
-        services.sleep = [this](std::chrono::nanoseconds duration, CancellationToken token) -> QCoro::Task<> {
-            sleeps.push_back(std::chrono::duration<double>(duration).count());
-            co_await sleepFor(token, 0ms);
-        };
-        services.inventory = [this](CancellationToken token) -> QCoro::Task<std::vector<ConfiguredWidget>> {
-            co_await sleepFor(token, 0ms);
-            ++inventories;
-            if (failInventory)
-                throw GalleryAlignmentError(GalleryAlignmentError::Fewer {4, 3});
-            std::vector<ConfiguredWidget> widgets;
-            for (std::int64_t slot = 0; slot < 4; ++slot)
-                widgets.push_back({slot, static_cast<int>(WidgetFamily::small)});
-            co_return widgets;
-        };
-        services.locate = [this](GridSize grid, std::vector<std::int64_t> order, std::optional<ReferenceTiles>,
-                              SystemServices::Progress progress, CancellationToken) -> QCoro::Task<GalleryCapture> {
-            ++captures;
-            while (holdCapture)
-                co_await sleepFor({}, 5ms);
-            progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {}});
-            co_return GalleryCapture {GalleryGrid::fit(tiles(), grid.rows, grid.columns, order), 1};
-        };
-        services.windows = [this](std::vector<TileMatch> bound) {
-            for (TileMatch& tile : bound)
-                tile.frame.origin.x += shiftX;
-            return GalleryWindowState {bound, {10, 11, 12, 13}, covered};
-        };
-        return PellowmarModel::start(std::move(inputs));
-    }
-
-    bool settled(const PellowmarModel& model)
-    {
-        return runEventsUntil([&] { return !model.state().busy && !model.flowRunning(); });
-    }
-};
+using test::alpha2x2;
+using test::spinUntil;
 
 TEST(LocateRun, anUnchangedDrawnDesktopIsRelocatedWithoutPublishingOrReloading)
 {
@@ -237,7 +124,7 @@ TEST(LocateRun, cancelledDuringTheCaptureWritesNothing)
     desk.holdCapture = true;
     const auto model = desk.start();
     model->relocate();
-    ASSERT_TRUE(runEventsUntil([&] { return desk.captures == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return desk.captures == 1; }));
     model->cancelLocate();
     EXPECT_FALSE(model->state().busy);
     desk.holdCapture = false;
@@ -257,7 +144,7 @@ TEST(LocateRun, aFailedLaunchRetriesThreeTimesThenStops)
     const auto model = desk.start();
     const AppPage page = model->state().page;
     model->locate(LocateKind::of(LocateReason::Launch));
-    ASSERT_TRUE(runEventsUntil([&] { return desk.inventories == 4 && !model->state().busy; }));
+    ASSERT_TRUE(spinUntil([&] { return desk.inventories == 4 && !model->state().busy; }));
     // Time for a fourth retry, if one were armed.
     QElapsedTimer pause;
     pause.start();

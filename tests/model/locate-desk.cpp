@@ -1,0 +1,100 @@
+#include "tests/model/locate-desk.h"
+
+#include "base/async-sleep.h"
+#include "detection/gallery-grid.h"
+#include "model/model-state.h"
+#include "model/user-settings.h"
+#include "store/published-desktop.h"
+#include "store/widget-receipt.h"
+
+#include <chrono>
+
+namespace pellowmar::test {
+
+using namespace std::chrono_literals;
+
+LocateDesk::LocateDesk()
+{
+    published = fixture.store.publish(PublishedDesktop {Uuid::random(), alpha2x2, Date::now(), 3, std::nullopt});
+    settings::live.write(*fixture.defaults, true);
+}
+
+std::vector<TileMatch> LocateDesk::tiles() const
+{
+    std::vector<TileMatch> tiles;
+    for (std::size_t cell = 0; cell < screenOrder.size(); ++cell) {
+        TileMatch tile;
+        tile.style = static_cast<int>(screenOrder[cell]);
+        tile.frame = Rect {100 + double(cell % 2) * 180, 100 + double(cell / 2) * 180, 170, 170};
+        tile.windowID = 10 + static_cast<std::uint32_t>(screenOrder[cell]);
+        tiles.push_back(tile);
+    }
+    return tiles;
+}
+
+void LocateDesk::drawWidgets() const
+{
+    const auto loaded = fixture.store.loadPublication();
+    if (!loaded)
+        return;
+    const PublishedDesktop& publication = loaded->publication;
+    for (const auto& [slot, scene] : publication.sceneBySlot()) {
+        if (silent.contains(static_cast<int>(slot)))
+            continue;
+        fixture.store.writeReceipt(
+            WidgetReceipt {publication.revision, static_cast<int>(slot), scene, Date::now(), receiptSide, receiptSide});
+    }
+}
+
+ModelStart LocateDesk::inputs()
+{
+    ModelStart inputs = fixture.inputs();
+    SystemServices& services = inputs.services;
+    services.receiptAttempts = receiptAttempts;
+    services.reloadWidgets = [this] {
+        ++fixture.log->reloads;
+        drawWidgets();
+    };
+    services.sleep = [this](std::chrono::nanoseconds duration, CancellationToken token) -> QCoro::Task<> {
+        sleeps.push_back(std::chrono::duration<double>(duration).count());
+        co_await sleepFor(token, 0ms);
+    };
+    services.inventory = [this](CancellationToken token) -> QCoro::Task<std::vector<ConfiguredWidget>> {
+        co_await sleepFor(token, 0ms);
+        ++inventories;
+        if (failInventory)
+            throw GalleryAlignmentError(GalleryAlignmentError::Fewer {4, 3});
+        std::vector<ConfiguredWidget> widgets;
+        for (std::int64_t slot = 0; slot < 4; ++slot)
+            widgets.push_back({slot, static_cast<int>(WidgetFamily::small)});
+        co_return widgets;
+    };
+    services.locate = [this](GridSize grid, std::vector<std::int64_t> order, std::optional<ReferenceTiles>,
+                          SystemServices::Progress progress, CancellationToken) -> QCoro::Task<GalleryCapture> {
+        ++captures;
+        while (holdCapture)
+            co_await sleepFor({}, 5ms);
+        progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {}});
+        co_return GalleryCapture {GalleryGrid::fit(tiles(), grid.rows, grid.columns, order), 1};
+    };
+    services.windows = [this](std::vector<TileMatch> bound) {
+        for (TileMatch& tile : bound)
+            tile.frame.origin.x += shiftX;
+        return GalleryWindowState {bound, {10, 11, 12, 13}, covered};
+    };
+    services.displayBounds = [this](std::uint32_t id) { return id == 1 ? display : std::nullopt; };
+    services.makeOverlay = [log = overlay](std::shared_ptr<StagePlayer>) -> std::unique_ptr<OverlayPanel> {
+        ++log->made;
+        return std::make_unique<RecordingOverlay>(log);
+    };
+    return inputs;
+}
+
+std::unique_ptr<PellowmarModel> LocateDesk::start() { return PellowmarModel::start(inputs()); }
+
+bool LocateDesk::settled(const PellowmarModel& model)
+{
+    return spinUntil([&] { return !model.state().busy && !model.flowRunning(); });
+}
+
+} // namespace pellowmar::test

@@ -1,0 +1,84 @@
+#pragma once
+// A scripted 2 x 2 desktop of alpha for locate runs and following: the widget
+// host's configurations, captures of tiles standing in a given order, receipts
+// the widgets write when asked to reload, sleeps that return at once and are
+// logged, and an overlay panel that records where it was laid.
+#include "detection/overlay-panel.h"
+#include "model/pellowmar-model.h"
+#include "store/published-desktop.h"
+#include "tests/model/model-fixture.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace pellowmar::test {
+
+inline const DesktopComposition alpha2x2 {"alpha", {2, 2}, {1, 2, 3, 4}};
+
+// What the model did with its overlay panel.
+struct OverlayLog {
+    int made = 0;
+    std::vector<Rect> frames;
+    bool visible = false;
+    int fronts = 0;
+};
+
+class RecordingOverlay final : public OverlayPanel {
+public:
+    explicit RecordingOverlay(std::shared_ptr<OverlayLog> log)
+        : log_(std::move(log))
+    {
+    }
+    void setFrame(const Rect& frame) override { log_->frames.push_back(frame); }
+    Rect frame() const override { return log_->frames.empty() ? Rect {} : log_->frames.back(); }
+    void orderFront() override
+    {
+        log_->visible = true;
+        ++log_->fronts;
+    }
+    void orderOut() override { log_->visible = false; }
+    bool isVisible() const override { return log_->visible; }
+
+private:
+    std::shared_ptr<OverlayLog> log_;
+};
+
+// The widgets stand in `screenOrder` (row-major cells -> slots), each 170
+// points wide, 10 points apart, from (100, 100).
+class LocateDesk {
+public:
+    ModelFixture fixture;
+    std::vector<std::int64_t> screenOrder {0, 1, 2, 3};
+    double receiptSide = 170;
+    // Slots whose widgets never write a receipt.
+    std::set<int> silent;
+    bool covered = false;
+    // Moves every widget window this far right once the run has bound them.
+    double shiftX = 0;
+    bool holdCapture = false;
+    bool failInventory = false;
+    int receiptAttempts = 40;
+    // The display the widgets are on; none when it is gone.
+    std::optional<Rect> display = Rect {0, 0, 1920, 1080};
+
+    std::vector<double> sleeps;
+    int inventories = 0;
+    int captures = 0;
+    PublishedDesktop published;
+    std::shared_ptr<OverlayLog> overlay = std::make_shared<OverlayLog>();
+
+    LocateDesk();
+
+    std::vector<TileMatch> tiles() const;
+    // What the widgets write after a reload: a receipt of the publication in
+    // effect for every slot that is not silent.
+    void drawWidgets() const;
+    ModelStart inputs();
+    std::unique_ptr<PellowmarModel> start();
+    // Runs events until no run is busy; false when one never ends.
+    bool settled(const PellowmarModel& model);
+};
+
+} // namespace pellowmar::test
