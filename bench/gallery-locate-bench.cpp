@@ -1,6 +1,8 @@
 // One locate run of nine widgets on a 1920 x 1080 display, from the window
 // list and the screenshot to the fitted grid: without references, and with the
-// reference tiles that confirm the scenes. The widgets are our widget host's
+// reference tiles that confirm the scenes; and one follow tick over the same
+// nine widgets once they are bound: the window list, the cover check, the fit
+// and the comparison with the bound tiles. The widgets are our widget host's
 // real windows; without a DISPLAY the program starts an X server of its own.
 #include "detection/gallery-locator.h"
 #include "platform/x11-window-system.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -65,6 +68,26 @@ BENCHMARK(BM_LocateNineWidgets)->Unit(benchmark::kMillisecond);
 
 void BM_LocateNineWidgetsWithReferences(benchmark::State& state) { locateNineWidgets(state, true); }
 BENCHMARK(BM_LocateNineWidgetsWithReferences)->Unit(benchmark::kMillisecond);
+
+// What the follow tick asks of the window server and computes each time it
+// looks at bound widgets.
+void BM_FollowTickNineWidgets(benchmark::State& state)
+{
+    const GalleryLocator locator(*desktop->windowSystem);
+    const std::vector<TileMatch> bound = locator.locate({3, 3}, desktop->order, std::nullopt).grid.tiles;
+    for (auto _ : state) {
+        const GalleryWindowState now = locator.windowState(bound);
+        if (!now.matches || now.covered) {
+            state.SkipWithError("the bound widgets were lost");
+            break;
+        }
+        const GalleryGrid fitted = GalleryGrid::fit(*now.matches, 3, 3, desktop->order, true);
+        const bool unchanged = framesMatch(*now.matches, bound);
+        benchmark::DoNotOptimize(fitted.frame);
+        benchmark::DoNotOptimize(unchanged);
+    }
+}
+BENCHMARK(BM_FollowTickNineWidgets)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/x11-window-system.h"
 
 #include "platform/display-scale.h"
+#include "platform/xcb-replies.h"
 
 #include <QImage>
 
@@ -17,46 +18,9 @@
 namespace pellowmar {
 namespace {
 
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
-std::string errorText(const xcb_generic_error_t* error)
-{
-    return "X error " + std::to_string(int(error->error_code)) + " (major opcode "
-        + std::to_string(int(error->major_code)) + ", resource " + std::to_string(error->resource_id) + ")";
-}
-
-// Takes a reply, turning a protocol error into our error family with the
-// request named.
-template <typename R, typename Fn, typename Cookie>
-Reply<R> take(xcb_connection_t* connection, Fn fn, Cookie cookie, const char* request)
-{
-    xcb_generic_error_t* error = nullptr;
-    Reply<R> reply(fn(connection, cookie, &error));
-    if (error) {
-        const std::string text = errorText(error);
-        std::free(error);
-        throw WindowSystemError(request, text);
-    }
-    if (!reply)
-        throw WindowSystemError(request, "the connection to the X server was lost");
-    return reply;
-}
-
-// The same for requests about client windows, which may vanish between the
-// listing and the question; such a window is simply no longer there.
-template <typename R, typename Fn, typename Cookie>
-Reply<R> takeIfPresent(xcb_connection_t* connection, Fn fn, Cookie cookie)
-{
-    xcb_generic_error_t* error = nullptr;
-    Reply<R> reply(fn(connection, cookie, &error));
-    std::free(error);
-    return reply;
-}
+using xcb::Reply;
+using xcb::take;
+using xcb::takeIfPresent;
 
 class X11WindowSystem : public WindowSystem {
 public:
@@ -347,7 +311,7 @@ QImage X11WindowSystem::capture(const DisplayInfo& display) const
 
 } // namespace
 
-std::unique_ptr<WindowSystem> openX11WindowSystem(const std::string& displayName)
+xcb::Connection xcb::connect(const std::string& displayName)
 {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
@@ -362,12 +326,18 @@ std::unique_ptr<WindowSystem> openX11WindowSystem(const std::string& displayName
         xcb_disconnect(connection);
         throw WindowSystemError("connect", "the X display has no screen " + std::to_string(screenNumber));
     }
+    return {connection, it.data};
+}
+
+std::unique_ptr<WindowSystem> openX11WindowSystem(const std::string& displayName)
+{
+    const xcb::Connection opened = xcb::connect(displayName);
     try {
-        return std::make_unique<X11WindowSystem>(connection, it.data);
+        return std::make_unique<X11WindowSystem>(opened.connection, opened.screen);
     } catch (const WindowSystemError&) {
         // A constructor that throws never reaches the destructor that would
         // close the connection.
-        xcb_disconnect(connection);
+        xcb_disconnect(opened.connection);
         throw;
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+// The overlay panel on the desktop: the stage's own transparent, click-through
+// window, kept just above the widget host's windows (and so below the user's
+// normal windows) whenever it is shown and whenever the desktop restacks.
+#include "detection/overlay-panel.h"
+
+#include <memory>
+
+namespace pellowmar {
+
+class StagePlayer;
+class StageViewWindow;
+class WindowStacking;
+class WindowSystem;
+
+class StageOverlayPanel final : public OverlayPanel {
+public:
+    // The panel's title, as the window system lists it.
+    static constexpr const char* title = "pellowmar Performer";
+
+    // Hidden until ordered front. Without `stacking` the panel stays where
+    // the window system puts it.
+    StageOverlayPanel(std::shared_ptr<StagePlayer> player, std::shared_ptr<const WindowSystem> windowSystem,
+        std::unique_ptr<WindowStacking> stacking);
+    ~StageOverlayPanel() override;
+
+    void setFrame(const Rect& frame) override;
+    Rect frame() const override;
+    void orderFront() override;
+    void orderOut() override;
+    bool isVisible() const override;
+
+    StageViewWindow& window() const { return *window_; }
+    // Stacks the shown panel directly above the topmost widget-host window.
+    void restack();
+
+private:
+    std::unique_ptr<StageViewWindow> window_;
+    std::shared_ptr<const WindowSystem> windowSystem_;
+    std::unique_ptr<WindowStacking> stacking_;
+};
+
+// The panel for the app on the X11 desktop: stacked through a connection of
+// its own, or left unstacked where that cannot be opened.
+std::unique_ptr<OverlayPanel> makeDesktopOverlayPanel(
+    std::shared_ptr<StagePlayer> player, std::shared_ptr<const WindowSystem> windowSystem);
+
+} // namespace pellowmar

@@ -1,0 +1,32 @@
+#pragma once
+// The desktop's notifications the app reacts to, each heard by one small
+// source: the login manager (sleep and wake, session lock and switch), Qt's
+// screens (display changes), the X11 root window (current desktop) and Qt's
+// application state (the app brought to the front).
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pellowmar {
+
+struct SystemEventHandlers {
+    // The machine is about to sleep, or the session was locked or left.
+    std::function<void()> sleep;
+    // The machine woke, or the session was unlocked or returned to.
+    std::function<void()> wake;
+    std::function<void()> screensChanged;
+    std::function<void()> desktopChanged;
+    std::function<void()> activated;
+};
+
+// Starts every source that can be reached and returns the object that owns
+// them; destroying it stops them all. Each handler runs on the main thread
+// after the notification that caused it has returned, in arrival order. A
+// source that cannot be reached (no system bus, no login manager) stays
+// silent. Needs a QGuiApplication; `x11Display` as for the window system
+// (empty: $DISPLAY).
+std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display = {});
+
+} // namespace pellowmar

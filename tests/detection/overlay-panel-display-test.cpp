@@ -1,0 +1,229 @@
+// The overlay panel on a real X11 desktop (openbox and a compositor) over our
+// widget host's windows: laid exactly over the located grid, stacked above the
+// widgets and below a normal window, back above the widgets after the window
+// manager restacks them, showing a performer that moves, and gone when
+// ordered out.
+#include "detection/gallery-locator.h"
+#include "detection/stage-overlay-panel.h"
+#include "detection-test-support.h"
+#include "performance/stage-geometry.h"
+#include "platform/x11-window-system.h"
+#include "private-x-server.h"
+#include "stage/sprite-frames.h"
+#include "stage/stage-player-qt-clock.h"
+#include "stage/stage-player.h"
+#include "stage/stage-view-window.h"
+#include "tests/stage/stage-player-fixtures.h"
+#include "tests/store/store-fixture.h"
+#include "tests/support/eventually.h"
+#include "widget-host-desktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace pellowmar {
+namespace {
+
+const QColor performerColour(220, 0, 0);
+
+bool eventuallyProcessingEvents(const std::function<bool()>& ready)
+{
+    return test::eventually(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return ready();
+        },
+        std::chrono::seconds(20));
+}
+
+std::shared_ptr<const SpriteHero> solidHero()
+{
+    SpriteHero hero;
+    QImage frame(40, 40, QImage::Format_RGBA8888);
+    frame.fill(performerColour);
+    SpriteClip clip;
+    clip.images = std::make_shared<SpriteFrames>(std::vector<QImage> {frame});
+    clip.durations = {1.0};
+    hero.clips["walk"] = clip;
+    SpriteRegistration registration;
+    registration.anchor = {0.5, 1.0};
+    registration.displayScale = 1;
+    hero.registrations["walk"] = {registration};
+    return std::make_shared<const SpriteHero>(std::move(hero));
+}
+
+// A normal window of this program, managed by the window manager.
+class PlainWindow final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), QColor(40, 60, 160)); }
+};
+
+// Front-to-back places of the overlay, the frontmost and backmost host window
+// and `other` in the window list.
+struct Stacking {
+    std::ptrdiff_t overlay = -1;
+    std::ptrdiff_t frontHost = -1;
+    std::ptrdiff_t other = -1;
+    Rect overlayBounds;
+};
+
+Stacking stackingOf(const WindowSystem& windowSystem, std::uint32_t overlay, std::uint32_t other = 0)
+{
+    Stacking stacking;
+    const auto windows = windowSystem.windows();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const WindowInfo& window = windows[i];
+        if (window.windowID == overlay) {
+            stacking.overlay = std::ptrdiff_t(i);
+            stacking.overlayBounds = window.bounds.value_or(Rect {});
+        } else if (window.windowClass == widgetHostWindowClass && stacking.frontHost < 0) {
+            stacking.frontHost = std::ptrdiff_t(i);
+        } else if (other && window.windowID == other) {
+            stacking.other = std::ptrdiff_t(i);
+        }
+    }
+    return stacking;
+}
+
+bool within(const Rect& a, const Rect& b, double tolerance)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance
+        && std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+}
+
+struct Arrangement {
+    const char* name;
+    GridSize grid;
+    int side;
+    std::vector<int> slotsInPlaces;
+};
+
+class OverlayPanelDisplay : public ::testing::TestWithParam<Arrangement> {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
+        ASSERT_TRUE(test::waitForWindowManager(display)) << "no window manager runs on " << display;
+        windowSystem = openX11WindowSystem();
+    }
+
+    const char* display = std::getenv("DISPLAY");
+    std::shared_ptr<const WindowSystem> windowSystem;
+};
+
+TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
+{
+    const Arrangement& arrangement = GetParam();
+    test::WidgetHostDesktop desktop(test::publicationOn(arrangement.grid));
+    const auto widgets = test::gridPlacements(
+        arrangement.slotsInPlaces, int(arrangement.grid.columns), arrangement.side, Point {200, 90});
+    desktop.startHost(display, widgets);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
+
+    std::vector<std::int64_t> order(std::size_t(arrangement.grid.cellCount()));
+    std::iota(order.begin(), order.end(), 0);
+    const GalleryCapture found = GalleryLocator(*windowSystem).locate(arrangement.grid, order, std::nullopt);
+    Rect widgetUnion;
+    for (const auto& widget : widgets)
+        widgetUnion = widgetUnion.united(widget.bounds());
+    ASSERT_EQ(found.grid.frame, widgetUnion);
+
+    // The stage as the placement gives it: the measured geometry, played on
+    // the real clock.
+    StageTimeline timeline;
+    test::SectionChoreography sections;
+    std::vector<std::int64_t> scenes(order.size());
+    std::iota(scenes.begin(), scenes.end(), 101);
+    auto player = std::make_shared<StagePlayer>(DesktopComposition {"window", arrangement.grid, scenes}, nullptr,
+        HeroMaterials {solidHero()}, std::map<std::string, HeroMaterials> {}, std::make_shared<QtStageClock>(),
+        [sections](const DesktopComposition&, const std::shared_ptr<const SpriteHero>&) {
+            return std::make_shared<test::SectionChoreography>(sections);
+        },
+        &timeline);
+    player->setStage(player->composition(), found.grid.geometry);
+    Rect size;
+    for (const Rect& rect : player->geometry().rects)
+        size = size.united(rect);
+
+    // A normal window the user has open over part of the widgets, there
+    // before the panel: a new window would otherwise map above it.
+    PlainWindow normal;
+    normal.setGeometry(int(widgetUnion.x()) + 40, int(widgetUnion.y()) + 40, 200, 120);
+    normal.show();
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return normal.isExposed(); }));
+    const auto normalID = std::uint32_t(normal.winId());
+
+    const auto panel = makeDesktopOverlayPanel(player, windowSystem);
+    auto& stage = dynamic_cast<StageOverlayPanel&>(*panel);
+    const auto overlay = std::uint32_t(stage.window().winId());
+    panel->setFrame(Rect(found.grid.frame.origin, size.size));
+    panel->orderFront();
+    player->setPlaying(true, false);
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.window().isExposed(); }));
+
+    // Exactly over the widgets, above every one of them and below the normal
+    // window.
+    Stacking seen;
+    const auto inPlace = [&] {
+        seen = stackingOf(*windowSystem, overlay, normalID);
+        return seen.overlay >= 0 && seen.frontHost >= 0 && seen.other >= 0 && seen.other < seen.overlay
+            && seen.overlay < seen.frontHost;
+    };
+    EXPECT_TRUE(eventuallyProcessingEvents(inPlace)) << "normal window at " << seen.other << ", overlay at "
+                                                     << seen.overlay << ", front host window at " << seen.frontHost;
+    EXPECT_TRUE(within(seen.overlayBounds, widgetUnion, 1));
+    // The window manager raises a widget within its layer: the panel goes
+    // back above it, still below the normal window.
+    const test::WidgetPlacement& first = widgets.front();
+    std::uint32_t hostWindow = 0;
+    for (const WindowInfo& window : windowSystem->windows())
+        if (window.windowClass == widgetHostWindowClass && window.bounds == first.bounds())
+            hostWindow = window.windowID;
+    ASSERT_NE(hostWindow, 0u);
+    QProcess raise;
+    raise.start("xdotool", {"windowraise", QString::number(hostWindow)});
+    ASSERT_TRUE(raise.waitForFinished(10000));
+    EXPECT_TRUE(eventuallyProcessingEvents(inPlace)) << "normal window at " << seen.other << ", overlay at "
+                                                     << seen.overlay << ", front host window at " << seen.frontHost;
+
+    // The performer moves: what the screen shows over the grid changes.
+    const QRect area(int(widgetUnion.x()), int(widgetUnion.y()), int(widgetUnion.width()), int(widgetUnion.height()));
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const QImage before = grab();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return grab() != before; })) << "the stage stood still";
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS")) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromUtf8(shots) + "/overlay-" + QString::fromLatin1(arrangement.name) + ".png");
+    }
+
+    // Without the normal window nothing covers the widgets: the panel never
+    // counts as covering what it lies over.
+    normal.hide();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return stackingOf(*windowSystem, overlay, normalID).other < 0; }));
+    EXPECT_FALSE(GalleryLocator(*windowSystem).windowState(found.grid.tiles).covered);
+
+    panel->orderOut();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return stackingOf(*windowSystem, overlay).overlay < 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, OverlayPanelDisplay,
+    ::testing::Values(Arrangement {"2x2", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}},
+        Arrangement {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellowmar

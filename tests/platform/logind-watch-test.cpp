@@ -1,0 +1,120 @@
+// The login manager's news reaching the watch: a stand-in login manager on the
+// test session's own bus answers the session lookup and sends the signals
+// logind sends on sleep, wake, lock, unlock and session switches.
+#include "platform/logind-watch.h"
+
+#include "tests/support/eventually.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pellowmar {
+namespace {
+
+const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
+
+// Answers the session lookup by process; anything else is refused.
+class FakeLogin final : public QDBusVirtualObject {
+public:
+    int lookups = 0;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("GetSessionByPID")) {
+            ++lookups;
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+        }
+        return true;
+    }
+};
+
+bool processUntil(const std::function<bool()>& ready)
+{
+    return test::eventually(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return ready();
+        },
+        std::chrono::seconds(10));
+}
+
+TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
+{
+    int argc = 1;
+    static char name[] = "logind-watch-test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    QDBusConnection manager = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-login"));
+    ASSERT_TRUE(manager.isConnected()) << "no session bus: run under the test X session";
+    FakeLogin login;
+    ASSERT_TRUE(manager.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &login));
+    ASSERT_TRUE(manager.registerService(QStringLiteral("org.freedesktop.login1")));
+
+    LogindWatch watch(QDBusConnection::sessionBus());
+    std::vector<std::string> heard;
+    QObject::connect(&watch, &LogindWatch::aboutToSleep, [&] { heard.push_back("sleep"); });
+    QObject::connect(&watch, &LogindWatch::woke, [&] { heard.push_back("wake"); });
+    QObject::connect(&watch, &LogindWatch::sessionInactive, [&] { heard.push_back("inactive"); });
+    QObject::connect(&watch, &LogindWatch::sessionActive, [&] { heard.push_back("active"); });
+    bool ready = false;
+    QObject::connect(&watch, &LogindWatch::ready, [&] { ready = true; });
+    ASSERT_TRUE(processUntil([&] { return ready; }));
+    EXPECT_EQ(login.lookups, 1);
+    EXPECT_EQ(watch.sessionPath(), sessionPath);
+
+    const auto send = [&](const QString& path, const QString& interface, const QString& member, QVariantList arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
+        signal.setArguments(arguments);
+        ASSERT_TRUE(manager.send(signal));
+    };
+    const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+    const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    send(QStringLiteral("/org/freedesktop/login1"), managerInterface, QStringLiteral("PrepareForSleep"), {true});
+    send(QStringLiteral("/org/freedesktop/login1"), managerInterface, QStringLiteral("PrepareForSleep"), {false});
+    send(sessionPath, sessionInterface, QStringLiteral("Lock"), {});
+    send(sessionPath, sessionInterface, QStringLiteral("Unlock"), {});
+    // Another user's session in front, then this one again; other properties
+    // and other interfaces are no news.
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {sessionInterface, QVariantMap {{QStringLiteral("Active"), false}}, QStringList {}});
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {sessionInterface, QVariantMap {{QStringLiteral("IdleHint"), true}}, QStringList {}});
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {QStringLiteral("org.example.Other"), QVariantMap {{QStringLiteral("Active"), false}}, QStringList {}});
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {sessionInterface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList {}});
+    // Another session's lock is not ours.
+    send(QStringLiteral("/org/freedesktop/login1/session/c8"), sessionInterface, QStringLiteral("Lock"), {});
+
+    const std::vector<std::string> expected {"sleep", "wake", "inactive", "active", "inactive", "active"};
+    EXPECT_TRUE(processUntil([&] { return heard.size() >= expected.size(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(heard, expected);
+}
+
+TEST(LogindWatch, withoutALoginManagerStaysSilent)
+{
+    int argc = 1;
+    static char name[] = "logind-watch-test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    LogindWatch watch(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("none")));
+    bool ready = false;
+    QObject::connect(&watch, &LogindWatch::ready, [&] { ready = true; });
+    EXPECT_TRUE(processUntil([&] { return ready; }));
+    EXPECT_TRUE(watch.sessionPath().isEmpty());
+}
+
+} // namespace
+} // namespace pellowmar
