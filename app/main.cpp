@@ -1,15 +1,25 @@
 // The pellowmar program: the widget diagnosis mode, or the desktop app.
 #include "app/app-environment.h"
-#include "app/build-configuration.h"
 #include "app/command-line.h"
+#include "app/desktop-entry.h"
 #include "app/desktop-session.h"
 #include "app/interface-language.h"
+#include "app/language-relaunch.h"
+#include "app/live-system-services.h"
+#include "app/pellowmar-delegate.h"
+#include "app/single-instance.h"
 #include "app/widget-diagnostics.h"
+#include "app/widget-host-start.h"
+#include "base/async-sleep.h"
 #include "model/user-settings.h"
 #include "store/defaults.h"
 #include "store/language-override.h"
+#include "text/copy.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -23,6 +33,30 @@ QStringList argumentList(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         list.append(QString::fromLocal8Bit(argv[i]));
     return list;
+}
+
+// The views' resources: installed beside the program, else those of the
+// source tree the build came from.
+std::filesystem::path resourcesFolder()
+{
+    const QDir installed(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pellowmar/resources"));
+    if (installed.exists())
+        return installed.absolutePath().toStdString();
+    return PELLOWMAR_UI_RESOURCES;
+}
+
+void showAlert(const std::string& message, const std::string& informative, const std::string& button)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("pellowmar"));
+    box.setText(QString::fromStdString(message));
+    box.setInformativeText(QString::fromStdString(informative));
+    if (button.empty())
+        box.setStandardButtons(QMessageBox::Ok);
+    else
+        box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 } // namespace
@@ -41,14 +75,57 @@ int main(int argc, char** argv)
     // object exists.
     PellowmarAppEnvironment environment = PellowmarAppEnvironment::live();
     writeLanguageOverride(settings::language.read(*environment.defaults), *environment.defaults);
-    UILanguage::setCurrent(runningLanguage(arguments, *environment.defaults));
 
     if (!isX11Session(&processEnvironment)) {
+        UILanguage::setCurrent(runningLanguage(arguments, *environment.defaults));
         std::fprintf(stderr, "%s\n", nonX11SessionMessage().c_str());
         return 1;
     }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellowmar"));
+    QApplication::setDesktopFileName(QStringLiteral("dev.pellowmar.app"));
+    // A companion of the menu bar: closing its window does not quit it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    const QStringList links = linkArguments(arguments);
+
+    DelegateShell shell;
+    shell.alert = &showAlert;
+    shell.quitNow = [] { QCoreApplication::quit(); };
+    shell.sleep = [](std::chrono::milliseconds duration) { return sleepFor({}, duration); };
+    shell.resourcesFolder = resourcesFolder();
+    shell.becomeOnlyInstance = [&instance, links] {
+        if (instance.becomePrimary())
+            return true;
+        return !instance.forward(forwardedMessages(links));
+    };
+    auto defaults = environment.defaults;
+    shell.startRelaunchedInstance = [defaults] {
+        startRelaunchedInstance(QCoreApplication::applicationFilePath(), *defaults);
+    };
+
+    PellowmarDelegate* delegatePointer = nullptr;
+    shell.systemServices = [&delegatePointer] {
+        return liveSystemServices([&delegatePointer] {
+            if (delegatePointer)
+                delegatePointer->requestQuit();
+        });
+    };
+    PellowmarDelegate delegate(std::move(environment), arguments, std::move(shell));
+    delegatePointer = &delegate;
+    QObject::connect(&instance, &SingleInstance::received, &delegate, &PellowmarDelegate::receive);
+    // The session's logout asks like any other quit.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+        [&delegate](QSessionManager&) { delegate.requestQuit(); });
+    QObject::connect(&delegate, &PellowmarDelegate::launchFinished, &delegate, [] {
+        installDesktopEntry(userDesktopEntryPath(), QCoreApplication::applicationFilePath());
+        startWidgetHostIfNeeded();
+    });
+
+    delegate.applicationDidFinishLaunching();
+    if (!links.isEmpty())
+        delegate.receive(links);
     return application.exec();
 }

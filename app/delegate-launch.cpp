@@ -1,0 +1,274 @@
+// The delegate's launch: the wait for a previous process, then storage,
+// migrations, interface language, upgrade journal, updater, account, content
+// library, window, status item and content, ending in the model, the
+// first-download screen, a relaunch or the start-failure alert.
+#include "app/pellowmar-delegate.h"
+
+#include "accounts/account-store.h"
+#include "accounts/callback-links.h"
+#include "accounts/keychain-account-credentials.h"
+#include "app/app-hooks.h"
+#include "app/command-line.h"
+#include "app/interface-language.h"
+#include "app/previous-process.h"
+#include "app/setup-window.h"
+#include "base/async-cancellation.h"
+#include "base/error.h"
+#include "content-store/content-library.h"
+#include "content-store/content-remote.h"
+#include "content-store/launch-content-check.h"
+#include "content/product-error.h"
+#include "model/model-start-support.h"
+#include "model/model-state.h"
+#include "model/pellowmar-model.h"
+#include "model/user-settings.h"
+#include "platform/app-process-control.h"
+#include "platform/portable-update-setup.h"
+#include "platform/qsettings-defaults.h"
+#include "store/identity-migration.h"
+#include "store/language-override.h"
+#include "store/migration-content-access.h"
+#include "store/storage-layout-migration.h"
+#include "store/upgrade-reconciliation.h"
+#include "text/copy.h"
+#include "updater/app-updater.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace pellowmar {
+
+namespace {
+
+// The updater's process control: the framework's quit goes through the app's
+// own quit path, which waits for the update's preparation.
+class DelegateProcessControl : public AppProcessControl {
+public:
+    explicit DelegateProcessControl(PellowmarDelegate& delegate)
+        : delegate_(&delegate)
+    {
+    }
+    void requestQuit() override
+    {
+        if (delegate_)
+            delegate_->requestQuit();
+    }
+    bool relaunch(const QString& program) override { return QtAppProcessControl().relaunch(program); }
+
+private:
+    QPointer<PellowmarDelegate> delegate_;
+};
+
+} // namespace
+
+PellowmarDelegate::PellowmarDelegate(PellowmarAppEnvironment environment, QStringList arguments, DelegateShell shell,
+    QObject* parent)
+    : QObject(parent)
+    , environment_(std::move(environment))
+    , arguments_(std::move(arguments))
+    , shell_(std::move(shell))
+    , links_(std::make_unique<CallbackLinks>())
+{
+}
+
+PellowmarDelegate::~PellowmarDelegate()
+{
+    // The model's flows and the views go before what they use.
+    window_.reset();
+    model_.reset();
+}
+
+void PellowmarDelegate::applicationDidFinishLaunching()
+{
+    launchFlow_ = FlowTask::start([this](CancellationToken) { return launchTask(); });
+}
+
+QCoro::Task<> PellowmarDelegate::launchTask()
+{
+    QPointer<PellowmarDelegate> self(this);
+    if (const auto previous = relaunchAfterProcess(arguments_, ::getpid())) {
+        std::exception_ptr failure;
+        try {
+            co_await waitForProcessToEnd(*previous, shell_.sleep);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            showStartFailure(failure);
+            co_return;
+        }
+    }
+    // Only once the previous process is gone can this one be the only one.
+    if (shell_.becomeOnlyInstance && !shell_.becomeOnlyInstance()) {
+        shell_.quitNow();
+        co_return;
+    }
+    launch();
+    launched_ = true;
+    const QStringList early = std::exchange(earlyLinks_, {});
+    if (!early.isEmpty())
+        receive(early);
+    emit launchFinished();
+}
+
+void PellowmarDelegate::showStartFailure(std::exception_ptr error)
+{
+    shell_.alert(Copy::text("pellowmar 暂时无法打开", UILanguage::current()), describeError(error),
+        Copy::text("退出", UILanguage::current()));
+    shell_.quitNow();
+}
+
+void PellowmarDelegate::launch()
+{
+    // 1. Resources.
+    if (shell_.resourcesFolder.empty() || !std::filesystem::is_directory(shell_.resourcesFolder))
+        return showStartFailure(std::make_exception_ptr(ProductError::invalidContent()));
+    Defaults& defaults = *environment_.defaults;
+    try {
+        // 2. and 3. The shared store and its layout.
+        store_ = SharedStore::appGroup();
+        const ContentLibrary reader(*store_);
+        const MigrationContentAccess access = contentAccess(reader);
+        migrateStorageLayout(*store_, access);
+
+        // 4. The earlier product's data. Its program never runs on this
+        // desktop, so there is no running copy to wait for.
+        if (environment_.migrateLegacyIdentity) {
+            legacyRoot_ = store_->legacyRoot(std::string(SharedStore::legacyAppGroupIdentifier()));
+            QSettingsDefaults legacyDefaults(std::string(IdentityMigration::legacySuiteName));
+            IdentityMigration::migrate(store_->root(), legacyRoot_, &legacyDefaults, defaults, access);
+        }
+    } catch (...) {
+        return showStartFailure(std::current_exception());
+    }
+
+    // 5. Interface language.
+    const LanguagePreference preference = settings::language.read(defaults);
+    UILanguage::setCurrent(preference.resolved());
+    writeLanguageOverride(preference, defaults);
+    if (runningLanguage(arguments_, defaults) != preference.resolved())
+        return relaunchAtLaunch();
+
+    try {
+        // 6. Upgrade journal.
+        reconcileUpgrade(buildVersionString(), *store_, upgradeHooks(environment_.defaults));
+    } catch (...) {
+        return showStartFailure(std::current_exception());
+    }
+
+    // 7. Self-updater.
+    processControl_ = std::make_unique<DelegateProcessControl>(*this);
+    updater_ = std::make_unique<AppUpdater>(buildInfo(), environment_.updateFramework
+            ? environment_.updateFramework
+            : portableUpdateFrameworkFactory(*processControl_));
+    updater_->setPrepareForInstallation([self = QPointer<PellowmarDelegate>(this)](std::string version, std::int64_t build) -> QCoro::Task<> {
+        if (!self)
+            throw ProductError::storageUnavailable();
+        co_await self->prepareInstallation(std::move(version), build);
+    });
+    updater_->setAlertPresenter([this](const std::string& message, const std::string& informative) {
+        shell_.alert(message, informative, {});
+    });
+    connect(updater_.get(), &AppUpdater::changed, this, [this] { scheduleStatusRebuild(30, updaterRebuild_); });
+    updater_->start();
+
+    // 8. Account: the stored session now, its restore in the background.
+    account_ = environment_.makeAccountStore ? environment_.makeAccountStore()
+                                             : std::make_unique<AccountStore>(AccountAPI(),
+                                                   std::make_shared<KeychainAccountCredentials>());
+    accountHooks_ = std::make_shared<StoreAccountHooks>(*account_, *links_);
+    account_->loadStoredSession();
+    account_->perform(true, [store = QPointer<AccountStore>(account_.get())](CancellationToken cancel) -> QCoro::Task<> {
+        if (store)
+            co_await store->restore(std::move(cancel));
+    });
+
+    // 9. Content library.
+    try {
+        library_ = std::make_unique<ContentLibrary>(*store_,
+            environment_.contentRemote ? environment_.contentRemote() : ContentRemote::configured());
+    } catch (...) {
+        return showStartFailure(std::current_exception());
+    }
+
+    // 10. to 12. Window, status item, status menu.
+    if (shell_.desktop) {
+        window_ = std::make_unique<SetupWindow>(environment_.autosaveWindowFrame ? environment_.defaults : nullptr);
+        connect(window_.get(), &SetupWindow::closing, this, [this] {
+            if (model_)
+                model_->setFrequencyMenu(false);
+        });
+        connect(window_.get(), &SetupWindow::mainMenuRequested, this, [this](const QPoint& at) {
+            if (mainMenu_)
+                popUpMainMenu(at);
+        });
+        makeStatusItem();
+    }
+    rebuildStatusMenu();
+
+    // 13. Content.
+    const auto live = library_->launchHousekeeping();
+    if (!live)
+        return showInitialDownload();
+    if (!validateLaunchContent(*library_, live->folder, savedPerformer(*store_)))
+        return showInitialDownload();
+    try {
+        startModel(live->folder, live->changed);
+    } catch (const ProductError& error) {
+        if (error.kind() != ProductError::Kind::invalidContent)
+            return showStartFailure(std::current_exception());
+        library_->discardCurrentContent();
+        return showInitialDownload();
+    } catch (...) {
+        return showStartFailure(std::current_exception());
+    }
+    if (model_)
+        startContentUpdate(model_->state().draft.performer.empty()
+                ? std::nullopt
+                : std::optional(model_->state().draft.performer));
+}
+
+void PellowmarDelegate::relaunchAtLaunch()
+{
+    try {
+        shell_.startRelaunchedInstance();
+    } catch (...) {
+        return showStartFailure(std::current_exception());
+    }
+    // Nothing else exists yet: no update can be pending.
+    shell_.quitNow();
+}
+
+void PellowmarDelegate::startContentUpdate(std::optional<std::string> performer)
+{
+    ContentLibrary* library = library_.get();
+    contentUpdateTask_ = FlowTask::start([library, performer = std::move(performer)](CancellationToken token) -> QCoro::Task<> {
+        co_await library->transfers().enter();
+        ContentTransfers::Hold hold(library->transfers());
+        if (token.isCancelled())
+            co_return;
+        try {
+            co_await library->sync(performer, false, castCheck(), [](double) {}, token);
+        } catch (...) {
+            // A version it could not fetch is fetched at a later launch.
+        }
+    });
+}
+
+QCoro::Task<> PellowmarDelegate::stopContentUpdateTask()
+{
+    const FlowTask task = std::exchange(contentUpdateTask_, {});
+    if (!task)
+        co_return;
+    task.cancel();
+    co_await task.finished();
+}
+
+} // namespace pellowmar

@@ -1,0 +1,212 @@
+// The delegate's model start: the model on the current content, the
+// per-launch bookkeeping that needs it, the views in the window, the status
+// menu's subscription, the event monitors and system observers, then the
+// launch locate or the window.
+#include "app/pellowmar-delegate.h"
+
+#include "app/app-hooks.h"
+#include "app/model-start-rules.h"
+#include "app/setup-window.h"
+#include "content-store/content-library.h"
+#include "content-store/downloaded-performers-reconciliation.h"
+#include "model/model-state.h"
+#include "model/pellowmar-model.h"
+#include "platform/qsettings-defaults.h"
+#include "store/defaults.h"
+#include "store/identity-migration.h"
+#include "ui/quick/overlay-frames.h"
+#include "ui/quick/ui-registration.h"
+#include "ui/quick/window-event-filter.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTimer>
+
+namespace pellowmar {
+
+void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, bool promoted)
+{
+    if (shell_.desktop && !window_)
+        return;
+    initialDownload_ = {};
+
+    ModelStart inputs;
+    inputs.contentFolder = contentFolder;
+    inputs.resourcesFolder = shell_.resourcesFolder;
+    inputs.storeRoot = store_->root();
+    inputs.defaults = environment_.defaults;
+    inputs.services = shell_.systemServices();
+    inputs.library = library_.get();
+    inputs.content = std::make_shared<LibraryContentHooks>(*library_);
+    inputs.account = accountHooks_;
+    std::unique_ptr<PellowmarModel> model = PellowmarModel::start(std::move(inputs));
+
+    // The earlier product's data is retired once this app's content is known
+    // to be intact.
+    if (environment_.migrateLegacyIdentity) {
+        QSettingsDefaults legacyDefaults(std::string(IdentityMigration::legacySuiteName));
+        IdentityMigration::retireLegacyData(store_->root(), legacyRoot_, &legacyDefaults,
+            IdentityMigration::legacySuiteName, contentAccess(*library_));
+    }
+
+    QPointer<PellowmarDelegate> self(this);
+    model->setStopContentUpdates([self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->stopContentUpdateTask();
+    });
+    model_ = std::move(model);
+    model_->applySharedPreferences();
+    model_->setRelaunchForLanguage([self] {
+        if (self)
+            self->restartForLanguage();
+    });
+    if (updater_)
+        model_->setUpdater(std::make_shared<AppUpdaterHooks>(*updater_));
+    model_->setBringWindowToFront([self] {
+        if (self)
+            self->bringWindowToFront();
+    });
+    store_->recordAppIdentity(buildVersionString());
+    reconcileDownloadedPerformers(*store_);
+    if (library_) {
+        ContentLibrary* library = library_.get();
+        FlowTask::start([library](CancellationToken) -> QCoro::Task<> {
+            try {
+                co_await library->pruneUnusedPerformers();
+            } catch (...) {
+                // The next change of the draft or the next launch prunes again.
+            }
+        });
+    }
+    checkWidgetBuild(promoted);
+
+    installViews();
+    rebuildStatusMenu();
+    connect(model_.get(), &PellowmarModelSurface::revisionChanged, this, [this] {
+        scheduleStatusRebuild(60, modelRebuild_);
+    });
+    installObservers();
+
+    if (chooseStartAction())
+        FlowTask::start([this](CancellationToken) { return showWindowAfterLaunchLocate(); });
+    else
+        bringWindowToFront();
+    applyPendingSelection();
+}
+
+void PellowmarDelegate::checkWidgetBuild(bool promoted)
+{
+    Defaults& defaults = *environment_.defaults;
+    const auto fingerprint = widgetBuildFingerprint(widgetExtensionPath());
+    const auto action = widgetBuildAction(fingerprint, fingerprint ? defaults.string(lastWidgetBuildKey) : std::nullopt,
+        promoted);
+    if (action.reload && model_->services().reloadWidgets)
+        model_->services().reloadWidgets();
+    if (action.store)
+        defaults.set(lastWidgetBuildKey, PropertyListValue(*action.store));
+}
+
+void PellowmarDelegate::installViews()
+{
+    if (!window_)
+        return;
+    QQmlEngine& engine = *window_->engine();
+    prepareViewEngine(engine, model_.get());
+    // The pages of the other view modules join `views` as they arrive.
+    auto* component = new QQmlComponent(&engine, window_.get());
+    component->setData("import QtQuick\nimport Pellowmar.Ui\nRootView {}\n", QUrl(QStringLiteral("qrc:/app/main-window.qml")));
+    if (!component->isReady()) {
+        qWarning("main window: %s", qPrintable(component->errorString()));
+        return;
+    }
+    QObject* root = component->beginCreate(engine.rootContext());
+    component->setInitialProperties(root, {{QStringLiteral("appModel"), QVariant::fromValue<QObject*>(model_.get())}});
+    component->completeCreate();
+    window_->setContent(QUrl(), component, root);
+    frames_ = root ? root->property("frames").value<OverlayFrames*>() : nullptr;
+    if (monitors_)
+        window_->removeEventFilter(monitors_);
+    monitors_ = new WindowEventFilter(model_.get(), frames_, window_.get());
+    window_->installEventFilter(monitors_);
+}
+
+void PellowmarDelegate::installObservers()
+{
+    PellowmarModel* model = model_.get();
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application)
+        return;
+    connect(application, &QGuiApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model->applicationDidBecomeActive();
+    });
+    auto watchScreen = [model](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, model, [model] { model->refitOverlay(); });
+        connect(screen, &QScreen::availableGeometryChanged, model, [model] { model->refitOverlay(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(application, &QGuiApplication::screenAdded, model, [model, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        model->refitOverlay();
+    });
+    connect(application, &QGuiApplication::screenRemoved, model, [model] { model->refitOverlay(); });
+    // Sleep and wake, the session's lock and the desktop's workspace changes
+    // come from the platform's system event adapters; they join here.
+}
+
+bool PellowmarDelegate::chooseStartAction()
+{
+    const ModelState& state = model_->state();
+    const StartAction action = pellowmar::chooseStartAction({
+        .automaticUpgradeReplacement = model_->automaticUpgradeReplacement(),
+        .page = state.page,
+        .published = state.publication.has_value(),
+        .live = state.live,
+        .screenCapture = model_->services().screenCapture && model_->services().screenCapture(),
+    });
+    switch (action) {
+    case StartAction::contentLocate:
+        model_->locate(LocateKind::of(LocateReason::Content));
+        return true;
+    case StartAction::launchLocate:
+        model_->locate(LocateKind::of(LocateReason::Launch));
+        return true;
+    case StartAction::relocationNeeded:
+        // The X11 desktop always lets the app capture; the model asks for a
+        // relocation itself when a capture fails.
+    case StartAction::showWindow:
+        break;
+    }
+    return false;
+}
+
+QCoro::Task<> PellowmarDelegate::showWindowAfterLaunchLocate()
+{
+    QPointer<PellowmarDelegate> self(this);
+    for (int check = 1; check <= 20; ++check) {
+        if (!self || !model_)
+            co_return;
+        const ModelState& state = model_->state();
+        if (!(state.busy && state.lastKind == LocateKind::of(LocateReason::Launch)) || check == 20)
+            break;
+        try {
+            co_await shell_.sleep(std::chrono::milliseconds(100));
+        } catch (...) {
+            // A cancelled wait counts as a finished one.
+        }
+    }
+    if (self)
+        bringWindowToFront();
+}
+
+void PellowmarDelegate::bringWindowToFront()
+{
+    if (window_)
+        window_->bringToFront();
+}
+
+} // namespace pellowmar

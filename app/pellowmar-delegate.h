@@ -1,0 +1,188 @@
+#pragma once
+// The app's delegate: owns every long-lived object of the running app (the
+// environment, the store, the self-updater, the content library, the main
+// window, the status item and, once it runs, the model), runs the launch
+// sequence, and relays links, menus, system events and every quit to them.
+// Main thread only.
+#include "app/app-environment.h"
+#include "app/app-menus.h"
+#include "model/flow-task.h"
+#include "store/shared-store.h"
+#include "text/ui-language.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QMenu;
+class QShortcut;
+class QQmlEngine;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace pellowmar {
+
+class AccountStore;
+class AppProcessControl;
+class AppUpdater;
+class CallbackLinks;
+class ContentLibrary;
+class OverlayFrames;
+class PellowmarModel;
+class SetupWindow;
+class StoreAccountHooks;
+class WindowEventFilter;
+struct SystemServices;
+
+// What the delegate asks of the desktop and the process; the app passes the
+// real ones, tests capture them.
+struct DelegateShell {
+    // A modal alert: message, informative text and the single button's title
+    // (empty: the standard one). Returns when it closes.
+    std::function<void(const std::string& message, const std::string& informative, const std::string& button)> alert;
+    // Ends the event loop: the quit has passed the gate.
+    std::function<void()> quitNow;
+    // Waits on the main thread without blocking it; throws CancelledError.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
+    // Takes the single-instance lock once the previous process is gone;
+    // false when another instance runs and took this one's links.
+    std::function<bool()> becomeOnlyInstance;
+    // Starts this program again in the stored language, for this process to
+    // end; throws when it cannot.
+    std::function<void()> startRelaunchedInstance;
+    // The live table of system services for the model.
+    std::function<SystemServices()> systemServices;
+    // The app's own resources (the brand pictures).
+    std::filesystem::path resourcesFolder;
+    // Whether to create the main window and the status item (tests of the
+    // launch steps run without a desktop).
+    bool desktop = true;
+};
+
+class PellowmarDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    PellowmarDelegate(PellowmarAppEnvironment environment, QStringList arguments, DelegateShell shell,
+        QObject* parent = nullptr);
+    ~PellowmarDelegate() override;
+
+    // Starts the launch: the wait for a previous process, then the sequence.
+    void applicationDidFinishLaunching();
+    // Every "pellowmar:" link and "show" request the app receives, raw.
+    void receive(const QStringList& messages);
+    // Every quit of the app comes here; it may wait for an update's
+    // preparation.
+    void requestQuit();
+    // The settings' language change: relaunch in the new language.
+    void restartForLanguage();
+
+    // Where a web sign-in waits for its returning link.
+    CallbackLinks& callbackLinks() const { return *links_; }
+    PellowmarModel* model() const { return model_.get(); }
+    AppUpdater* updater() const { return updater_.get(); }
+    SetupWindow* window() const { return window_.get(); }
+    bool preparingTermination() const { return preparingTermination_; }
+    bool restartingForLanguage() const { return restartingForLanguage_; }
+    const std::optional<std::string>& pendingStoreSelection() const { return pendingStoreSelection_; }
+
+    // The status menu's rows as last built.
+    const std::vector<MenuRow>& statusRows() const { return statusRows_; }
+    void runMenuAction(MenuAction action);
+
+signals:
+    // The launch ended: in the running model, the first-download screen, a
+    // relaunch, or a start failure.
+    void launchFinished();
+
+private:
+    QCoro::Task<> launchTask();
+    void launch();
+    void showStartFailure(std::exception_ptr error);
+    void relaunchAtLaunch();
+
+    // Model start (Part of the running app).
+    void startModel(const std::filesystem::path& contentFolder, bool promoted);
+    void checkWidgetBuild(bool promoted);
+    void installViews();
+    void installObservers();
+    bool chooseStartAction();
+    QCoro::Task<> showWindowAfterLaunchLocate();
+    void bringWindowToFront();
+
+    // Content.
+    void showInitialDownload();
+    QCoro::Task<> runInitialDownload(CancellationToken token);
+    void finishInitialDownload(const std::filesystem::path& contentFolder);
+    void startContentUpdate(std::optional<std::string> performer);
+    QCoro::Task<> stopContentUpdateTask();
+
+    // Links.
+    void handleLinks(const QStringList& links);
+    void applyPendingSelection();
+
+    // Quitting and preparing an update's installation.
+    QCoro::Task<> finishTermination();
+    QCoro::Task<> prepareInstallation(std::string version, std::int64_t build);
+    QCoro::Task<> relaunchForLanguageTask();
+
+    // Menus.
+    void makeStatusItem();
+    void rebuildStatusMenu();
+    void buildMainMenu(UILanguage language);
+    void popUpMainMenu(const QPoint& at);
+    void showAboutPanel();
+    void scheduleStatusRebuild(int delayMs, QTimer*& timer);
+    bool updateReady() const;
+
+    PellowmarAppEnvironment environment_;
+    QStringList arguments_;
+    DelegateShell shell_;
+
+    std::optional<SharedStore> store_;
+    std::optional<std::filesystem::path> legacyRoot_;
+    std::unique_ptr<AppProcessControl> processControl_;
+    std::unique_ptr<AppUpdater> updater_;
+    std::unique_ptr<ContentLibrary> library_;
+    std::unique_ptr<CallbackLinks> links_;
+    std::unique_ptr<AccountStore> account_;
+    std::shared_ptr<StoreAccountHooks> accountHooks_;
+    std::unique_ptr<SetupWindow> window_;
+    QPointer<OverlayFrames> frames_;
+    QPointer<WindowEventFilter> monitors_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> statusMenu_;
+    std::unique_ptr<QMenu> mainMenu_;
+    std::vector<QShortcut*> shortcuts_;
+    std::unique_ptr<PellowmarModel> model_;
+
+    FlowTask launchFlow_;
+    FlowTask contentUpdateTask_;
+    FlowTask initialDownload_;
+    FlowTask termination_;
+    FlowTask languageRelaunch_;
+    QTimer* modelRebuild_ = nullptr;
+    QTimer* updaterRebuild_ = nullptr;
+
+    std::optional<UILanguage> menuLanguage_;
+    bool menuUpdateReady_ = false;
+    bool preparingTermination_ = false;
+    bool restartingForLanguage_ = false;
+    std::optional<std::string> pendingStoreSelection_;
+    // Links that arrived before the launch could look at them.
+    QStringList earlyLinks_;
+    bool launched_ = false;
+    std::vector<MenuRow> statusRows_;
+};
+
+} // namespace pellowmar

@@ -1,0 +1,52 @@
+#pragma once
+// The app's one main window: a fixed 760 x 640 canvas without the window
+// manager's frame, since the content draws its own toolbar and close button.
+// A press on the toolbar that no control takes moves the window; a right
+// press that no control takes opens the main menu. Closing only hides it.
+// Its top-left corner is kept in the defaults and restored on screen.
+#include <QQuickView>
+
+#include <functional>
+#include <memory>
+
+namespace pellowmar {
+
+class Defaults;
+
+class SetupWindow : public QQuickView {
+    Q_OBJECT
+
+public:
+    static constexpr int contentWidth = 760;
+    static constexpr int contentHeight = 640;
+    // The defaults key of the saved frame ("x y width height").
+    static constexpr const char* frameKey = "PellowmarSetupWindow";
+
+    // With `defaults` the frame is restored from and saved to them; without,
+    // the window always opens centred.
+    explicit SetupWindow(std::shared_ptr<Defaults> defaults);
+    ~SetupWindow() override;
+
+    // Replaces the content with an empty root of the window's size.
+    void showEmptyRoot();
+    // Shows, raises and activates the window.
+    void bringToFront();
+
+signals:
+    // The window is about to be hidden by its close button or the window
+    // manager.
+    void closing();
+    void mainMenuRequested(const QPoint& globalPosition);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void restoreFrame();
+    void saveFrame() const;
+
+    std::shared_ptr<Defaults> defaults_;
+};
+
+} // namespace pellowmar

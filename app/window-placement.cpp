@@ -1,0 +1,70 @@
+#include "app/window-placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellowmar {
+
+namespace {
+
+// Half-open edges: a frame of width w covers x .. x + w.
+struct Box {
+    double left, top, right, bottom;
+    explicit Box(const QRect& r)
+        : left(r.x())
+        , top(r.y())
+        , right(double(r.x()) + r.width())
+        , bottom(double(r.y()) + r.height())
+    {
+    }
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+};
+
+double overlapArea(const Box& a, const Box& b)
+{
+    const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+double distance(double x, double y, const Box& box)
+{
+    const double dx = std::max({box.left - x, 0.0, x - box.right});
+    const double dy = std::max({box.top - y, 0.0, y - box.bottom});
+    return std::hypot(dx, dy);
+}
+
+} // namespace
+
+QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens)
+{
+    const Box w(window);
+    const double centreX = (w.left + w.right) / 2;
+    const double centreY = (w.top + w.bottom) / 2;
+    const QRect* best = nullptr;
+    for (const QRect& candidate : screens) {
+        if (candidate.isEmpty())
+            continue;
+        if (!best) {
+            best = &candidate;
+            continue;
+        }
+        const double candidateArea = overlapArea(w, Box(candidate));
+        const double bestArea = overlapArea(w, Box(*best));
+        if (candidateArea == bestArea) {
+            if (distance(centreX, centreY, Box(candidate)) < distance(centreX, centreY, Box(*best)))
+                best = &candidate;
+        } else if (candidateArea > bestArea) {
+            best = &candidate;
+        }
+    }
+    if (!best)
+        return window.topLeft();
+    const Box s(*best);
+    const double x = s.width() >= w.width() ? std::min(std::max(w.left, s.left), s.right - w.width()) : s.left;
+    const double y = s.height() >= w.height() ? std::min(std::max(w.top, s.top), s.bottom - w.height()) : s.top;
+    return {int(x), int(y)};
+}
+
+} // namespace pellowmar

@@ -1,0 +1,19 @@
+#pragma once
+// Where the main window goes so that it lies wholly on one screen. Frames are
+// in the desktop's top-left-origin coordinates, y growing downwards.
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+namespace pellowmar {
+
+// The top-left corner for a window of `window`'s frame (already moved to the
+// wanted corner) among the screens' available areas. The target screen is the
+// one the window overlaps most; among equal overlaps (none counts as equal)
+// the one nearest to the window's centre; ties keep the earlier screen. The
+// window is then shifted just enough to lie inside it, or, when the screen is
+// smaller, put at the screen's left and top edges. Empty areas are skipped;
+// with none left the corner stays.
+QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens);
+
+} // namespace pellowmar

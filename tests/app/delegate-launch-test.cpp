@@ -1,0 +1,163 @@
+// The launch sequence without a desktop: the steps that end in the
+// start-failure alert, and the relaunch when the run's language is not the
+// preferred one.
+#include "accounts/account-api.h"
+#include "accounts/account-store.h"
+#include "accounts/memory-account-credentials.h"
+#include "app/pellowmar-delegate.h"
+#include "app/previous-process.h"
+#include "content-store/content-remote.h"
+#include "content/product-error.h"
+#include "model/system-services.h"
+#include "model/user-settings.h"
+#include "text/copy.h"
+#include "tests/support/async-test.h"
+#include "tests/support/fake-defaults.h"
+#include "tests/support/scoped-env.h"
+#include "tests/support/temp-dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace pellowmar {
+namespace {
+
+struct Alert {
+    std::string message;
+    std::string informative;
+    std::string button;
+};
+
+class DelegateLaunch : public testing::Test {
+protected:
+    DelegateLaunch()
+        : data("XDG_DATA_HOME", (folder / "data").string())
+        , config("XDG_CONFIG_HOME", (folder / "config").string())
+    {
+        test::coreApplication();
+        UILanguage::setCurrent(UILanguage::zh);
+        std::filesystem::create_directories(folder / "resources");
+        defaults = std::make_shared<test::FakeDefaults>();
+    }
+
+    PellowmarAppEnvironment environment()
+    {
+        PellowmarAppEnvironment environment;
+        environment.defaults = defaults;
+        environment.makeAccountStore = [] {
+            return std::make_unique<AccountStore>(AccountAPI("https://127.0.0.1:9"),
+                std::make_shared<MemoryAccountCredentials>());
+        };
+        environment.contentRemote = [] { return ContentRemote("http://127.0.0.1:9", std::string(32, 'k')); };
+        environment.migrateLegacyIdentity = false;
+        environment.autosaveWindowFrame = false;
+        return environment;
+    }
+
+    DelegateShell shell()
+    {
+        DelegateShell shell;
+        shell.alert = [this](const std::string& message, const std::string& informative, const std::string& button) {
+            alerts.push_back({message, informative, button});
+        };
+        shell.quitNow = [this] { ++quits; };
+        shell.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+        shell.startRelaunchedInstance = [this] { ++relaunches; };
+        shell.systemServices = [] { return SystemServices {}; };
+        shell.resourcesFolder = folder / "resources";
+        shell.desktop = false;
+        return shell;
+    }
+
+    void launch(QStringList arguments = {"pellowmar"})
+    {
+        delegate = std::make_unique<PellowmarDelegate>(environment(), arguments, shell());
+        bool finished = false;
+        QObject::connect(delegate.get(), &PellowmarDelegate::launchFinished, [&finished] { finished = true; });
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(test::runUntil([&] { return finished || quits > 0; }));
+    }
+
+    void expectStartFailure(const std::string& description)
+    {
+        ASSERT_EQ(alerts.size(), 1U);
+        EXPECT_EQ(alerts[0].message, "pellowmar 暂时无法打开");
+        EXPECT_EQ(alerts[0].informative, description);
+        EXPECT_EQ(alerts[0].button, "退出");
+        EXPECT_EQ(quits, 1);
+    }
+
+    test::TempDir folder;
+    test::ScopedEnv data;
+    test::ScopedEnv config;
+    std::shared_ptr<test::FakeDefaults> defaults;
+    std::vector<Alert> alerts;
+    int quits = 0;
+    int relaunches = 0;
+    std::unique_ptr<PellowmarDelegate> delegate;
+};
+
+TEST_F(DelegateLaunch, MissingResourcesStopTheLaunch)
+{
+    std::filesystem::remove(folder / "resources");
+    launch();
+    expectStartFailure(ProductError::invalidContent().description());
+    EXPECT_EQ(delegate->updater(), nullptr);
+}
+
+TEST_F(DelegateLaunch, NoPlaceForTheStoreStopsTheLaunchInChineseBeforeTheLanguageIsKnown)
+{
+    settings::language.write(*defaults, LanguagePreference::en);
+    const test::ScopedEnv relative("XDG_DATA_HOME", "not/absolute");
+    const test::ScopedEnv noHome("HOME", "relative-home");
+    launch();
+    expectStartFailure(ProductError::storageUnavailable().description());
+}
+
+TEST_F(DelegateLaunch, APreviousProcessThatNeverEndsStopsTheLaunch)
+{
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    launch({"pellowmar", "--relaunch-after-process", QString::number(child.processId())});
+    child.kill();
+    child.waitForFinished();
+    expectStartFailure(PreviousProcessError().description());
+}
+
+TEST_F(DelegateLaunch, AFrenchPreferenceUnderAnEnglishRunRelaunches)
+{
+    settings::language.write(*defaults, LanguagePreference::fr);
+    launch({"pellowmar", "--ui-language", "en"});
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(alerts.empty());
+    // Nothing of the running app was made in this process.
+    EXPECT_EQ(delegate->updater(), nullptr);
+    EXPECT_EQ(delegate->model(), nullptr);
+    EXPECT_EQ(UILanguage::current(), UILanguage::fr);
+}
+
+TEST_F(DelegateLaunch, WithoutContentTheFirstDownloadStartsInsteadOfTheModel)
+{
+    launch();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_NE(delegate->updater(), nullptr);
+    EXPECT_EQ(delegate->model(), nullptr);
+    // Without a model the status menu offers the window and quitting.
+    ASSERT_FALSE(delegate->statusRows().empty());
+    EXPECT_EQ(delegate->statusRows().front().action, MenuAction::show);
+}
+
+TEST_F(DelegateLaunch, QuitWithNothingToInstallEndsAtOnce)
+{
+    launch();
+    delegate->requestQuit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(delegate->preparingTermination());
+}
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,45 @@
+#include "app/window-placement.h"
+#include "tests/support/case-name.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace pellowmar {
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    QRect window;
+    QList<QRect> screens;
+    QPoint expected;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(WindowPlacement, LiesWhollyOnOneScreen)
+{
+    EXPECT_EQ(placedTopLeft(GetParam().window, GetParam().screens), GetParam().expected);
+}
+
+const QRect left(0, 0, 1920, 1080);
+const QRect right(1920, 0, 1280, 1024);
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowPlacement,
+    testing::Values(PlacementCase {"inside stays", QRect(100, 200, 760, 640), {left}, QPoint(100, 200)},
+        PlacementCase {"over the bottom edge moves up", QRect(100, 900, 760, 640), {left}, QPoint(100, 440)},
+        PlacementCase {"over the left edge moves right", QRect(-50, 10, 760, 640), {left}, QPoint(0, 10)},
+        PlacementCase {"mostly on the right screen goes there", QRect(1800, 100, 760, 640), {left, right},
+            QPoint(1920, 100)},
+        PlacementCase {"on a detached screen goes to the nearest", QRect(4000, 100, 760, 640), {left, right},
+            QPoint(2440, 100)},
+        PlacementCase {"a small screen takes the left and top edges", QRect(50, 50, 760, 640),
+            {QRect(0, 30, 700, 600)}, QPoint(0, 30)},
+        PlacementCase {"empty screens are skipped", QRect(-500, -500, 760, 640), {QRect(), left}, QPoint(0, 0)},
+        PlacementCase {"no screens keeps the corner", QRect(-500, -500, 760, 640), {}, QPoint(-500, -500)}),
+    test::NamedByContent());
+
+} // namespace
+} // namespace pellowmar
