@@ -67,8 +67,10 @@ QSslConfiguration tlsConfiguration(const AccountAPI::Connection& connection)
 QByteArray encodeBody(const AccountBody& body)
 {
     Json object = Json::object();
+    // The name is captured as a name of its own: clang before 16 cannot capture
+    // a structured binding.
     for (const auto& [key, value] : body)
-        std::visit([&object, &key](const auto& v) { object[key] = v; }, value);
+        std::visit([&object, &name = key](const auto& v) { object[name] = v; }, value);
     return QByteArray::fromStdString(dumpJson(object));
 }
 

@@ -223,7 +223,9 @@ void LocalContentStorage::removePerformer(const std::string& id) const
         std::error_code error;
         if (!fs::exists(fs::symlink_status(folder / ContentLibrary::remoteManifestName, error)))
             writeFileAtomically(folder / ContentLibrary::remoteManifestName, bytes);
-        std::erase_if(manifest.files, [&paths](const ContentManifest::File& file) { return paths.contains(file.path); });
+        // Captured under a name of its own: clang before 16 cannot capture a
+        // structured binding.
+        std::erase_if(manifest.files, [&removed = paths](const ContentManifest::File& file) { return removed.contains(file.path); });
         writeFileAtomically(folder / ContentLibrary::installedManifestName, dumpJson(manifest.toJson()));
     }
 
