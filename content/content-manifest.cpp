@@ -2,6 +2,7 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace pellowmar {
@@ -54,6 +55,14 @@ bool ContentManifest::isValid() const
         return false;
     if (!std::all_of(files.begin(), files.end(), isValidFile))
         return false;
+    // Downloads add the sizes up for their progress; no real version comes
+    // near the limit, so one that claims to is not taken at its word.
+    std::int64_t total = 0;
+    for (const File& file : files) {
+        if (file.size > std::numeric_limits<std::int64_t>::max() - total)
+            return false;
+        total += file.size;
+    }
     std::unordered_set<std::string> paths;
     for (const File& file : files) {
         if (!paths.insert(file.path).second)

@@ -28,8 +28,8 @@ struct ContentManifest {
 
     // Well formed by the store's rules: format 1, a version name of 8 to 64
     // hexadecimal digits, at least one file, every path relative, without ".."
-    // parts and of plain ASCII name characters, 64-digit digests, sizes above 0,
-    // no path listed twice. Everything that joins a manifest path to a folder or
+    // parts and of plain ASCII name characters, 64-digit digests, sizes above 0
+    // that add up to a 64-bit size, no path listed twice. Everything that joins a manifest path to a folder or
     // trusts a digest checks this first.
     bool isValid() const;
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace pellowmar {
 namespace {
@@ -257,6 +258,17 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                 t.service.inject(FakeContentService::Fault::answer(200, "<html>", "v1/manifest.json"));
             },
             errorOf<JsonError>()},
+        SyncFailure {"SizesAddUpPastTheLimit",
+            [](ContentSyncTest& t) {
+                ContentManifest manifest = t.publish(second(), v2);
+                for (auto& file : manifest.files) {
+                    if (file.path == "Design/alpha-scene.png" || file.path == "alpha-sprite/portrait.png")
+                        file.size = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+                }
+                t.service.inject(
+                    FakeContentService::Fault::answer(200, dumpJson(manifest.toJson()), "v1/manifest.json"));
+            },
+            contentError(ContentError::Kind::refused)},
         SyncFailure {"NoCatalog",
             [](ContentSyncTest& t) { t.publish(test::versionFiles({.pictureVariant = "2", .withoutCatalog = true}), v2); },
             contentError(ContentError::Kind::damaged)},

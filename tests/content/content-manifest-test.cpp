@@ -49,6 +49,10 @@ TEST(ContentManifest, ValidityRules)
         {manifestWith({{"a.png", std::string(64, 'A'), 1}}), true, "upper-case digest"},
         {manifestWith({{"a.png", digest, 0}}), false, "size 0"},
         {manifestWith({{"a.png", digest, -5}}), false, "negative size"},
+        {manifestWith({{"a.png", digest, INT64_MAX}}), true, "largest size"},
+        {manifestWith({{"a.png", digest, INT64_MAX - 10}, good}), true, "sizes add up to the largest size"},
+        {manifestWith({{"a.png", digest, INT64_MAX - 9}, good}), false, "sizes add up past the largest size"},
+        {manifestWith({{"a.png", digest, INT64_MAX}, {"b.png", digest, INT64_MAX}}), false, "two largest sizes"},
         {manifestWith({good, good}), false, "same path twice"},
         {manifestWith({{"a.png", digest, 1}, {"A.png", digest, 1}}), true, "paths differ in case"},
     };
