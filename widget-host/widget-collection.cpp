@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace pellowmar {
@@ -40,15 +41,24 @@ QJsonObject PlacedWidget::toJson() const
         {"x", position.x()}, {"y", position.y()}};
 }
 
+std::optional<int> widgetInteger(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
 namespace {
 
 int integerMember(const QJsonObject& json, const char* key)
 {
-    const QJsonValue value = json.value(QLatin1String(key));
-    const double number = value.toDouble();
-    if (!value.isDouble() || number != static_cast<double>(static_cast<int>(number)))
-        throw WidgetFileError(std::string("\"") + key + "\" must be an integer");
-    return static_cast<int>(number);
+    const auto number = widgetInteger(json.value(QLatin1String(key)));
+    if (!number)
+        throw WidgetFileError(std::string("\"") + key + "\" must be an integer of at most a billion either way");
+    return *number;
 }
 
 } // namespace

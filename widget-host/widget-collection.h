@@ -21,6 +21,11 @@ int hostFamilyRawValue(HostFamily family);
 // The square's side in points.
 int hostFamilySide(HostFamily family);
 
+// An id or a coordinate as the widget file and the control requests write it:
+// a whole number of at most a billion either way, so that it fits an int with
+// room to count on. No value for anything else.
+std::optional<int> widgetInteger(const QJsonValue& value);
+
 struct PlacedWidget {
     int id = 0;
     QString kind;

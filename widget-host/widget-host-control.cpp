@@ -7,26 +7,15 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pellowmar {
 namespace {
 
-std::optional<int> integer(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 1e9)
-        return std::nullopt;
-    return static_cast<int>(number);
-}
-
 std::optional<QPoint> position(const QJsonValue& value)
 {
     const QJsonObject object = value.toObject();
-    const auto x = integer(object.value("x"));
-    const auto y = integer(object.value("y"));
+    const auto x = widgetInteger(object.value("x"));
+    const auto y = widgetInteger(object.value("y"));
     if (!value.isObject() || !x || !y)
         return std::nullopt;
     return QPoint(*x, *y);
@@ -205,7 +194,7 @@ QJsonObject WidgetHostControl::add(const QJsonObject& request)
 
 QJsonObject WidgetHostControl::remove(const QJsonObject& request)
 {
-    const auto id = integer(request.value("id"));
+    const auto id = widgetInteger(request.value("id"));
     if (!id)
         return refusal(QStringLiteral("\"id\" must be an integer"));
     WidgetCollection next = widgets_;
@@ -216,7 +205,7 @@ QJsonObject WidgetHostControl::remove(const QJsonObject& request)
 
 QJsonObject WidgetHostControl::move(const QJsonObject& request)
 {
-    const auto id = integer(request.value("id"));
+    const auto id = widgetInteger(request.value("id"));
     const auto at = position(request.value("position"));
     if (!id || !at)
         return refusal(QStringLiteral("move needs an integer \"id\" and a \"position\" {\"x\", \"y\"}"));
