@@ -256,7 +256,7 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
 
         // 10 to 12. Other listed files with a verified local copy, the checks
         // and the manifests.
-        auto complete = [this, staging, manifest, localFiles, planned, validate] {
+        auto complete = [staging, manifest, localFiles, planned, validate] {
             std::vector<ContentManifest::File> collected = planned.needed;
             std::set<std::string> neededPaths;
             for (const auto& file : planned.needed)
