@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SiteOrigins,
         OriginCase {"https://pellowmar.dev/site", std::nullopt}, OriginCase {"https://u@pellowmar.dev", std::nullopt},
         OriginCase {"http://127.0.0.1:8765", SiteOrigin {"http", "127.0.0.1", 8765}},
         OriginCase {"http://[::1]:80/", SiteOrigin {"http", "::1", 80}}, OriginCase {"ftp://127.0.0.1", std::nullopt},
+        OriginCase {"https://[]", std::nullopt},
+        OriginCase {"https://[site.example]", std::nullopt}, OriginCase {"https://[a[b]", std::nullopt},
+        OriginCase {"https://[2001:DB8::1]", SiteOrigin {"https", "2001:db8::1", -1}},
         OriginCase {"", std::nullopt}),
     test::NamedByContent());
 

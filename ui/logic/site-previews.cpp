@@ -28,6 +28,14 @@ std::string withoutBrackets(std::string host)
     return host;
 }
 
+// Hexadecimal digits, colons and the dots of an embedded IPv4 address, with at
+// least one colon.
+bool isIPv6Literal(std::string_view host)
+{
+    return host.find(':') != std::string_view::npos
+        && host.find_first_not_of("0123456789abcdef:.") == std::string_view::npos;
+}
+
 // A path whose decoded segments still hold "." or ".." after resolution came
 // from escapes the resolution did not see; the server might read them.
 bool hasDotSegment(const QString& path)
@@ -47,6 +55,11 @@ std::optional<SiteOrigin> SiteOrigin::parse(std::string_view text)
     SiteOrigin origin;
     origin.scheme = *url->scheme;
     origin.host = QString::fromStdString(withoutBrackets(*url->host)).toLower().toStdString();
+    // Brackets hold an IPv6 address and nothing else ("[]" holds nothing): the
+    // origin must read the same once written back.
+    const bool bracketed = origin.host.size() != url->host->size();
+    if (origin.host.empty() || (bracketed && !isIPv6Literal(origin.host)))
+        return std::nullopt;
     origin.port = url->port.value_or(-1);
     if (origin.scheme == "https")
         return origin.port == -1 ? std::optional(origin) : std::nullopt;
