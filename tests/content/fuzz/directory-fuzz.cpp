@@ -14,8 +14,10 @@
 #include "tests/support/temp-dir.h"
 #include "text/copy.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 using namespace pellowmar;
 
@@ -65,7 +67,21 @@ void askOf(const Performer& performer)
         } catch (const ProductError&) {
             return;
         }
-        if (!(DesktopComposition::fromJson(stored) == opening))
+        // Reading back refuses scenes the catalog gives to another performer,
+        // which a directory may list for this one; nothing else.
+        std::optional<DesktopComposition> read;
+        try {
+            read = DesktopComposition::fromJson(stored);
+        } catch (const ProductError&) {
+            const bool borrowed = std::any_of(opening.scenes.begin(), opening.scenes.end(), [&](std::int64_t id) {
+                const auto identity = SceneIdentity::identity(id);
+                return identity && identity->performer != performer.id;
+            });
+            if (!borrowed)
+                __builtin_trap();
+            return;
+        }
+        if (!(*read == opening))
             __builtin_trap();
     }
 }
