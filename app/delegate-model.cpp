@@ -12,6 +12,7 @@
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "platform/qsettings-defaults.h"
+#include "platform/system-events.h"
 #include "store/defaults.h"
 #include "store/identity-migration.h"
 #include "ui/quick/overlay-frames.h"
@@ -22,7 +23,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QScreen>
 #include <QTimer>
 
 namespace pellowmar {
@@ -135,27 +135,22 @@ void PellowmarDelegate::installViews()
 
 void PellowmarDelegate::installObservers()
 {
-    PellowmarModel* model = model_.get();
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    connect(application, &QGuiApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            model->applicationDidBecomeActive();
-    });
-    auto watchScreen = [model](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, model, [model] { model->refitOverlay(); });
-        connect(screen, &QScreen::availableGeometryChanged, model, [model] { model->refitOverlay(); });
+    QPointer<PellowmarModel> model(model_.get());
+    auto relay = [model](void (PellowmarModel::*operation)()) {
+        return [model, operation] {
+            if (model)
+                (model.data()->*operation)();
+        };
     };
-    for (QScreen* screen : QGuiApplication::screens())
-        watchScreen(screen);
-    connect(application, &QGuiApplication::screenAdded, model, [model, watchScreen](QScreen* screen) {
-        watchScreen(screen);
-        model->refitOverlay();
+    systemEvents_ = listenToSystemEvents({
+        .sleep = relay(&PellowmarModel::suspendForSystemSleep),
+        .wake = relay(&PellowmarModel::systemDidBecomeActive),
+        .screensChanged = relay(&PellowmarModel::refitOverlay),
+        .desktopChanged = relay(&PellowmarModel::activeSpaceDidChange),
+        .activated = relay(&PellowmarModel::applicationDidBecomeActive),
     });
-    connect(application, &QGuiApplication::screenRemoved, model, [model] { model->refitOverlay(); });
-    // Sleep and wake, the session's lock and the desktop's workspace changes
-    // come from the platform's system event adapters; they join here.
 }
 
 bool PellowmarDelegate::chooseStartAction()

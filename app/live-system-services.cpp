@@ -5,6 +5,7 @@
 #include "base/async-worker.h"
 #include "base/file.h"
 #include "detection/gallery-locator.h"
+#include "detection/stage-overlay-panel.h"
 #include "detection/widget-inventory.h"
 #include "platform/autostart-entry.h"
 #include "platform/widget-host-socket.h"
@@ -117,6 +118,10 @@ SystemServices liveSystemServices(std::function<void()> terminate)
     services.locate = &locateOnWorker;
     services.windows = [](const std::vector<TileMatch>& tiles) {
         return GalleryLocator(*windowSystem()).windowState(tiles);
+    };
+    services.displayBounds = [](std::uint32_t display) { return displayFrame(*windowSystem(), display); };
+    services.makeOverlay = [](std::shared_ptr<StagePlayer> player) {
+        return makeDesktopOverlayPanel(std::move(player), windowSystem());
     };
     services.sleep = [](std::chrono::nanoseconds duration, CancellationToken token) {
         return sleepFor(std::move(token), std::chrono::ceil<std::chrono::milliseconds>(duration));

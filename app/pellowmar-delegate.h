@@ -165,6 +165,8 @@ private:
     std::unique_ptr<QMenu> mainMenu_;
     std::vector<QShortcut*> shortcuts_;
     std::unique_ptr<PellowmarModel> model_;
+    // The desktop's sleep, session, display, workspace and activation news.
+    std::unique_ptr<QObject> systemEvents_;
 
     FlowTask launchFlow_;
     FlowTask contentUpdateTask_;
