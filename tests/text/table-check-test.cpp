@@ -34,9 +34,9 @@ const std::vector<TableCase>& tableCases()
         // them: 631 + 9 geometry refusals + 9 widget descriptions + 3 failures
         // of the widget host + 4 of the updater + the performer picker's
         // confirm + 2 refusals to start + 5 of the account page (its notes and
-        // the keyring failure) + the failed relaunch; 52 + the window system's
-        // failure.
-        {BuiltinTextTable::interface, "interface", 665,
+        // the keyring failure) + the failed relaunch + 16 Linux wordings of
+        // the flow, settings and help views; 52 + the window system's failure.
+        {BuiltinTextTable::interface, "interface", 681,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 53,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

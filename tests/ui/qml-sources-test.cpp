@@ -60,22 +60,25 @@ TEST(QmlSources, TextIsShownOnlyThroughTheKitTextItem)
     // markup and would not follow the interface font.
     static const std::regex rawText(R"((^|[^A-Za-z0-9_.])(Text|TextEdit|Label)\s*\{)");
     for (const QmlFile& file : viewSources()) {
-        if (file.name == "ui/kit/KitText.qml")
+        if (file.name == "ui/kit/KitText.qml" || file.name == "ui/kit/KitSelectableText.qml")
             continue;
         EXPECT_FALSE(std::regex_search(withoutComments(file.text), rawText)) << file.name;
     }
 }
 
-TEST(QmlSources, TheKitTextItemIsPlainTextInPixelSizes)
+TEST(QmlSources, TheKitTextItemsArePlainTextInPixelSizes)
 {
+    int found = 0;
     for (const QmlFile& file : viewSources()) {
-        if (file.name != "ui/kit/KitText.qml")
+        if (file.name != "ui/kit/KitText.qml" && file.name != "ui/kit/KitSelectableText.qml")
             continue;
-        EXPECT_NE(file.text.find("textFormat: Text.PlainText"), std::string::npos);
-        EXPECT_NE(file.text.find("Fonts.font(size"), std::string::npos);
-        return;
+        ++found;
+        EXPECT_TRUE(file.text.find("textFormat: Text.PlainText") != std::string::npos
+            || file.text.find("textFormat: TextEdit.PlainText") != std::string::npos)
+            << file.name;
+        EXPECT_NE(file.text.find("Fonts.font(size"), std::string::npos) << file.name;
     }
-    FAIL() << "no ui/kit/KitText.qml";
+    EXPECT_EQ(found, 2);
 }
 
 TEST(QmlSources, EverySymbolNameIsInTheTable)

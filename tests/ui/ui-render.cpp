@@ -3,6 +3,9 @@
 //   ui-render --out <folder> [--language en] [--only <state>] [--hold <ms>]
 // Offscreen and with the software renderer, so it runs anywhere.
 #include "account-ui/quick/account-views.h"
+#include "content-store/content-error.h"
+#include "flow-ui/quick/content-download.h"
+#include "flow-ui/quick/flow-ui-registration.h"
 #include "tests/support/fake-model.h"
 #include "tests/ui/account-states.h"
 #include "tests/ui/find-item.h"
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -51,11 +55,25 @@ const char* const rootView = R"(
 import QtQuick
 import Pellowmar.Model
 import Pellowmar.Ui
+import Pellowmar.FlowUi
 RootView {
-    views: ({ settingsPage: settings })
+    id: rootView
+    views: ({ settingsPage: settings, flowPage: flow, helpPage: help, clearDataDialog: clearData })
     Component {
         id: settings
-        Item { property var appModel }
+        SettingsPage { appModel: rootView.appModel }
+    }
+    Component {
+        id: flow
+        FlowPage { appModel: rootView.appModel }
+    }
+    Component {
+        id: help
+        HelpPage { appModel: rootView.appModel }
+    }
+    Component {
+        id: clearData
+        ClearDataDialog { appModel: rootView.appModel }
     }
 }
 )";
@@ -113,6 +131,42 @@ Rectangle {
     }
 }
 )";
+
+// The first-download screen over the object `download` of the engine.
+const char* const downloadView = R"(
+import QtQuick
+import Pellowmar.FlowUi
+ContentDownloadView {
+    download: renderDownload
+    brandFolder: renderBrandFolder
+    language: renderLanguage
+}
+)";
+
+// A first download whose attempt fails at once with `error`, or that shows
+// `fraction` without an attempt.
+std::unique_ptr<ContentDownload> renderedDownload(std::exception_ptr error, double fraction)
+{
+    ContentDownload::Steps steps;
+    steps.sync = [error](ContentDownload::Progress) -> QCoro::Task<> {
+        if (error)
+            std::rethrow_exception(error);
+        co_return;
+    };
+    steps.housekeeping = [] { return std::optional<std::filesystem::path>(); };
+    auto download = std::make_unique<ContentDownload>(std::move(steps), [](const std::filesystem::path&) {});
+    if (error)
+        download->begin();
+    else
+        download->report(fraction);
+    return download;
+}
+
+// A failure of the last locate run.
+FlowFailure alignmentFailure(GalleryAlignmentError::Case reason)
+{
+    return FlowFailure {GalleryAlignmentError(std::move(reason))};
+}
 
 // Presses the first item and holds it over the second.
 void holdCard(QQuickWindow& window, const char* from, const char* over)
@@ -259,6 +313,35 @@ int main(int argc, char** argv)
     };
     const QString accountCentre = accountPage("账户中心", "all");
     const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
+    const auto flowPage = [&](AppPage page, int rows, int columns) {
+        return [=](FakePellowmarModel& m) {
+            desktop(m);
+            test::setUpHome(m, rows, columns, test::filledCells(rows * columns));
+            m.changeAnswers([=](auto& a) { a.placementGrid = GridSizeRecord {rows, columns}; });
+            m.setPage(page);
+        };
+    };
+    const auto settings = [&](FakePellowmarModel& m, SettingsCategory category) {
+        desktop(m);
+        test::setUpHome(m, 3, 3, test::filledCells(9));
+        m.setPage(AppPage::Settings);
+        m.setSettingsCategory(category);
+    };
+    const auto measuredUsage = [](FakePellowmarModel& m) {
+        LocalDataUsage usage;
+        usage.animations = {{m.state().performers.front(), 48'200'000}};
+        usage.otherBytes = 3'400'000;
+        usage.retired = {{"lumen", "Lumen", 12'600'000}};
+        return usage;
+    };
+    const auto locating = [&](FakePellowmarModel& m) {
+        flowPage(AppPage::Locating, 2, 3)(m);
+        m.setDetectionTotal(6);
+        m.setDetectionStep(DetectionStep::Receipts);
+        m.setDetectionIdentities({0, 1, 2, 3, 4, 5});
+        m.setIdentifiedSlots({0, 1, 2, 3, 4, 5});
+        m.setConfirmedScenes({0, 1});
+    };
     std::vector<State> states = {
         {"kit", desktop, gallery, {760, 640}},
         {"root-desktop", desktop, rootView},
@@ -329,6 +412,78 @@ int main(int argc, char** argv)
             if (picker)
                 picker->setProperty("query", QStringLiteral("nobody"));
         }},
+        {"flow-place-first", flowPage(AppPage::Place, 2, 2), rootView},
+        {"flow-place-more", [&](auto& m) {
+            flowPage(AppPage::Place, 3, 3)(m);
+            m.setPublication(PublishedDesktop {Uuid(), DesktopComposition {"hel-rider", {2, 2}, {101, 102, 103, 104}}, Date(), 3, {}});
+        }, rootView},
+        {"flow-place-short", flowPage(AppPage::Place, 3, 3), rootView, {760, 420}},
+        {"flow-permission", [&](auto& m) {
+            flowPage(AppPage::Permission, 2, 2)(m);
+            m.setPermissionDenied(true);
+        }, rootView},
+        {"flow-locating", locating, rootView},
+        {"flow-locate-error", [&](auto& m) {
+            locating(m);
+            m.setPage(AppPage::LocateError);
+            m.setFailure(alignmentFailure(GalleryAlignmentError::Layout {{2, 3}, {3, 2}}));
+        }, rootView},
+        {"flow-sync-error", [&](auto& m) {
+            locating(m);
+            m.setPage(AppPage::SyncError);
+            m.setFailure(FlowFailure {FlowFailure::NotRead {{2, 5}}});
+        }, rootView},
+        {"flow-ready", flowPage(AppPage::Ready, 3, 3), rootView},
+        {"flow-resume", flowPage(AppPage::Resume, 3, 3), rootView},
+        {"settings-general", [&](auto& m) { settings(m, SettingsCategory::General); }, rootView},
+        {"settings-general-restart", [&](auto& m) {
+            settings(m, SettingsCategory::General);
+            m.changeAnswers([](auto& a) { a.languageRestartNeeded = true; });
+            m.setLanguageRestartPrompt(true);
+        }, rootView},
+        {"settings-desktop", [&](auto& m) {
+            settings(m, SettingsCategory::Desktop);
+            m.setPermission(true);
+            m.setNotice(std::string("还没有布置小组件"));
+        }, rootView},
+        {"settings-desktop-no-capture", [&](auto& m) { settings(m, SettingsCategory::Desktop); }, rootView},
+        {"settings-data", [&](auto& m) {
+            settings(m, SettingsCategory::Data);
+            m.setLocalDataUsage(measuredUsage(m));
+        }, rootView},
+        {"settings-data-measuring", [&](auto& m) {
+            settings(m, SettingsCategory::Data);
+            m.setMeasuringLocalData(true);
+        }, rootView},
+        {"settings-data-failed", [&](auto& m) {
+            settings(m, SettingsCategory::Data);
+            m.setLocalDataError(Copy::text("无法统计本地数据，请重试。", m.state().language) + " (Permission denied)");
+        }, rootView},
+        {"settings-account-slot", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView},
+        {"clear-data-all", [&](auto& m) {
+            settings(m, SettingsCategory::Data);
+            m.setLocalDataUsage(measuredUsage(m));
+            m.setDialog(AppDialog::ClearData);
+        }, rootView},
+        {"clear-data-performer", [&](auto& m) {
+            settings(m, SettingsCategory::Data);
+            m.setLocalDataUsage(measuredUsage(m));
+            m.setCleanupPerformer(m.state().performers.front());
+            m.changeAnswers([](auto& a) { a.performersInUse = {"hel-rider"}; });
+            m.setDialog(AppDialog::ClearData);
+        }, rootView},
+        {"help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
+        {"help-open", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView, {760, 640},
+            [](QQuickWindow& window) {
+                for (const char* name : {"question2", "question3"}) {
+                    QQuickItem* item = test::findItem(window.contentItem(), QString::fromLatin1(name));
+                    if (item)
+                        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(20, 8)).toPoint());
+                }
+            }},
+        {"download-progress", desktop, downloadView},
+        {"download-failed", desktop, downloadView},
+        {"download-refused", desktop, downloadView},
         {"custom-layouts", [&](auto& m) {
             desktop(m);
             test::setUpHome(m, 1, 5, test::filledCells(5));
@@ -379,6 +534,19 @@ int main(int argc, char** argv)
         prepareViewEngine(engine, &model);
         registerAccountViews();
         registerUpdateViews();
+        prepareFlowViewEngine(engine);
+        const QString name = QString::fromLatin1(state.name);
+        std::unique_ptr<ContentDownload> download;
+        if (name.startsWith("download-")) {
+            download = renderedDownload(name == "download-failed" ? std::make_exception_ptr(ContentError::damaged())
+                    : name == "download-refused"                ? std::make_exception_ptr(ContentError::refused())
+                                                                : nullptr,
+                0.456);
+            engine.rootContext()->setContextProperty("renderDownload", download.get());
+            engine.rootContext()->setContextProperty("renderLanguage", language);
+            engine.rootContext()->setContextProperty("renderBrandFolder",
+                QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_RESOURCES "/Brand")));
+        }
         ok = render(engine, model, state, folder, parser.value("hold").toInt()) && ok;
     }
     return ok ? 0 : 1;

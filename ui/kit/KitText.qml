@@ -9,9 +9,17 @@ import Pellowmar.Ui
 Text {
     property real size: 14
     property string weight: "regular"
+    // Letter spacing in points. A binding on `font.letterSpacing` would
+    // replace the interface font with the default one, so it is part of the
+    // font here.
+    property real tracking: 0
 
     textFormat: Text.PlainText
-    font: Fonts.font(size, weight, Environment.language)
+    font: {
+        const font = Fonts.font(size, weight, Environment.language)
+        font.letterSpacing = tracking
+        return font
+    }
     color: Colors.ink
     // Text is decoration of the control around it unless it stands alone.
     Accessible.role: Accessible.StaticText

@@ -23,7 +23,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         text: (heading.number < 10 && heading.number >= 0 ? "0" : "") + heading.number + " /"
         size: heading.size
-        font.letterSpacing: -0.5
+        tracking: -0.5
         Accessible.ignored: true
     }
     KitText {
@@ -34,7 +34,7 @@ Row {
         size: heading.size
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.letterSpacing: -0.5
+        tracking: -0.5
         Accessible.ignored: true
     }
 }

@@ -1,0 +1,136 @@
+#include "flow-ui/quick/content-download.h"
+
+#include "base/async-cancellation.h"
+#include "base/error.h"
+#include "content-store/content-error.h"
+#include "content-store/content-library.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+#include <utility>
+
+namespace pellowmar {
+
+namespace {
+
+// A free coroutine holding its inputs by value: the screen, and the callable
+// that started it, may go while it runs.
+QCoro::Task<> syncInGate(ContentLibrary& library, std::optional<std::string> preferred,
+    ContentLibrary::PerformerCheck validate, ContentDownload::Progress progress)
+{
+    co_await library.transfers().enter();
+    ContentTransfers::Hold hold(library.transfers());
+    // The first download also keeps the performer of the published desktop,
+    // so that the widgets can be drawn again.
+    co_await library.sync(std::move(preferred), true, std::move(validate), std::move(progress));
+}
+
+} // namespace
+
+ContentDownload::Steps ContentDownload::forLibrary(ContentLibrary& library, std::optional<std::string> preferred,
+    std::function<void(const std::filesystem::path&, const Performer&)> validate)
+{
+    Steps steps;
+    steps.sync = [&library, preferred, validate](Progress progress) {
+        return syncInGate(library, preferred, validate, std::move(progress));
+    };
+    steps.housekeeping = [&library]() -> std::optional<std::filesystem::path> {
+        if (auto live = library.launchHousekeeping())
+            return live->folder;
+        return std::nullopt;
+    };
+    return steps;
+}
+
+ContentDownload::ContentDownload(Steps steps, std::function<void(const std::filesystem::path&)> finished,
+    QObject* parent)
+    : QObject(parent)
+    , steps_(std::move(steps))
+    , finished_(std::move(finished))
+{
+}
+
+void ContentDownload::setUpdateRequired(std::function<void()> updateRequired)
+{
+    updateRequired_ = std::move(updateRequired);
+}
+
+void ContentDownload::begin()
+{
+    showDownloading(0);
+    task_ = FlowTask::start([this](CancellationToken token) { return start(std::move(token)); });
+}
+
+void ContentDownload::report(double fraction)
+{
+    post(this, fraction);
+}
+
+void ContentDownload::post(QPointer<ContentDownload> download, double fraction)
+{
+    // Hops to the main thread through the application object, which outlives
+    // every screen; the screen itself is only looked at there.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [download, fraction] {
+            if (download && !download->failed_)
+                download->showDownloading(fraction);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> ContentDownload::start(CancellationToken token)
+{
+    QPointer<ContentDownload> self(this);
+    // The sync reports on its own threads, and the screen may go meanwhile.
+    const Progress progress = [self](double fraction) { post(self, fraction); };
+    std::optional<std::filesystem::path> folder;
+    QString failure;
+    bool refused = false;
+    try {
+        co_await steps_.sync(progress);
+        if (!self)
+            co_return;
+        token.throwIfCancelled();
+        folder = steps_.housekeeping();
+        if (!folder)
+            throw ContentError::damaged();
+    } catch (const ContentError& error) {
+        refused = error.kind() == ContentError::Kind::refused;
+        failure = QString::fromStdString(error.description());
+    } catch (const LocalizedError& error) {
+        failure = QString::fromStdString(error.description());
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (folder) {
+        if (finished_)
+            finished_(*folder);
+        co_return;
+    }
+    fail(failure);
+    if (refused && updateRequired_)
+        updateRequired_();
+}
+
+void ContentDownload::showDownloading(double fraction)
+{
+    if (!failed_ && fraction_ == fraction && message_.isEmpty())
+        return;
+    failed_ = false;
+    fraction_ = fraction;
+    message_.clear();
+    emit phaseChanged();
+}
+
+void ContentDownload::fail(QString message)
+{
+    failed_ = true;
+    message_ = std::move(message);
+    emit phaseChanged();
+}
+
+} // namespace pellowmar

@@ -1,0 +1,94 @@
+#pragma once
+// The first-download screen's object: one download of a content version at a
+// launch that has none usable. It runs the content sync inside the content
+// transfer gate, then launch housekeeping, and hands the live version's folder
+// to `finished`; on failure it shows the reason and can be started again.
+// Main thread only.
+//
+// The two steps are callables so that tests can run the screen without a
+// content service; `forLibrary` makes the real ones.
+#include "base/async-cancellation.h"
+#include "model/flow-task.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pellowmar {
+
+class ContentLibrary;
+struct Performer;
+
+class ContentDownload : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
+    // False while downloading, true once an attempt failed.
+    Q_PROPERTY(bool failed READ failed NOTIFY phaseChanged)
+    // The fraction done while downloading, 0 to 1.
+    Q_PROPERTY(double fraction READ fraction NOTIFY phaseChanged)
+    // The failure's text, in the interface language of the moment it failed.
+    Q_PROPERTY(QString message READ message NOTIFY phaseChanged)
+
+public:
+    using Progress = std::function<void(double)>;
+
+    struct Steps {
+        // The sync with the first download's settings; reports its fraction
+        // done on any thread.
+        std::function<QCoro::Task<>(Progress progress)> sync;
+        // Launch housekeeping: the live version's folder, or none.
+        std::function<std::optional<std::filesystem::path>()> housekeeping;
+    };
+
+    // The sync inside the library's transfer gate, keeping the published
+    // desktop's performer; `validate` checks each chosen performer's cast.
+    static Steps forLibrary(ContentLibrary& library, std::optional<std::string> preferred,
+        std::function<void(const std::filesystem::path&, const Performer&)> validate);
+
+    ContentDownload(Steps steps, std::function<void(const std::filesystem::path&)> finished,
+        QObject* parent = nullptr);
+
+    // Called when the content service refused this app version: the app's
+    // update check.
+    void setUpdateRequired(std::function<void()> updateRequired);
+
+    bool failed() const { return failed_; }
+    double fraction() const { return fraction_; }
+    QString message() const { return message_; }
+
+    // Shows the bar at 0 and starts an attempt; a running attempt is left to
+    // finish on its own.
+    Q_INVOKABLE void begin();
+    // A fraction from the sync, applied on the main thread after the current
+    // event; ignored once the attempt has failed, so that a late report never
+    // hides the failure. Main thread; the sync's own reports may come from
+    // any thread.
+    void report(double fraction);
+
+signals:
+    void phaseChanged();
+
+private:
+    static void post(QPointer<ContentDownload> download, double fraction);
+    QCoro::Task<> start(CancellationToken token);
+    void showDownloading(double fraction);
+    void fail(QString message);
+
+    Steps steps_;
+    std::function<void(const std::filesystem::path&)> finished_;
+    std::function<void()> updateRequired_;
+    FlowTask task_;
+    bool failed_ = false;
+    double fraction_ = 0;
+    QString message_;
+};
+
+} // namespace pellowmar

@@ -1,0 +1,213 @@
+#include "model/model-state.h"
+#include "tests/flow-ui/flow-view-fixture.h"
+#include "tests/ui/find-item.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+const char* const settingsPage = "import Pellowmar.FlowUi\nSettingsPage {}";
+const char* const helpPage = "import Pellowmar.FlowUi\nHelpPage {}";
+
+class SettingsView : public test::FlowViewFixture {
+protected:
+    void openSettings(SettingsCategory category)
+    {
+        model.setPage(AppPage::Settings);
+        model.setSettingsCategory(category);
+    }
+};
+
+TEST_F(SettingsView, SidebarRowChoosesItsCategoryAndReplacesTheDetail)
+{
+    openSettings(SettingsCategory::General);
+    showActive(settingsPage);
+    EXPECT_EQ(item("categoryTitle")->property("text").toString(), QString::fromUtf8("通用"));
+    EXPECT_TRUE(item("generalSettings"));
+    click(QByteArray("category_" + QByteArray::number(int(SettingsCategory::Data))).constData());
+    EXPECT_EQ(model.settingsCategory(), SettingsCategory::Data);
+    EXPECT_TRUE(item("localDataSettings"));
+    EXPECT_EQ(item("categoryTitle")->property("text").toString(), QString::fromUtf8("本地数据"));
+}
+
+TEST_F(SettingsView, RowsFromTheAccountPageFirstOpenTheSettingsPage)
+{
+    model.setPage(AppPage::Account);
+    model.setSettingsCategory(SettingsCategory::Account);
+    showActive(settingsPage);
+    EXPECT_EQ(item("category_0")->property("accessibleName").toString(), QString::fromUtf8("登录 / 注册"));
+    click("category_3");
+    EXPECT_EQ(model.callNames(), QStringList {"openPage"});
+    EXPECT_EQ(model.settingsCategory(), SettingsCategory::Data);
+}
+
+TEST_F(SettingsView, NothingReactsWhileLocalDataIsCleared)
+{
+    openSettings(SettingsCategory::General);
+    model.setClearingData(true);
+    showActive(settingsPage);
+    click("category_3");
+    EXPECT_EQ(model.settingsCategory(), SettingsCategory::General);
+}
+
+TEST_F(SettingsView, LanguageNeedingARestartShowsTheAlertAndKeepsTheNote)
+{
+    openSettings(SettingsCategory::General);
+    model.changeAnswers([](auto& a) { a.languageRestartNeeded = true; });
+    model.setLanguageRestartPrompt(true);
+    showActive(settingsPage);
+    EXPECT_TRUE(item("languageRestartAlert")->isVisible());
+    EXPECT_TRUE(item("restartNote")->isVisible());
+
+    // "稍后" closes the alert; the note stays and restarts from the card.
+    click("alertCancel");
+    EXPECT_FALSE(model.languageRestartPrompt());
+    EXPECT_FALSE(item("languageRestartAlert")->isVisible());
+    EXPECT_TRUE(item("restartNote")->isVisible());
+    click("restartNow");
+    EXPECT_EQ(model.callNames(), QStringList {"relaunchForLanguage"});
+
+    model.changeAnswers([](auto& a) { a.languageRestartNeeded = false; });
+    settle();
+    EXPECT_FALSE(item("restartNote")->isVisible());
+}
+
+TEST_F(SettingsView, RestartFromTheAlert)
+{
+    openSettings(SettingsCategory::General);
+    model.setLanguageRestartPrompt(true);
+    showActive(settingsPage);
+    QQuickItem* alert = item("languageRestartAlert");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+        test::findItem(alert, "alertConfirm")->mapToScene(QPointF(10, 10)).toPoint());
+    settle();
+    EXPECT_EQ(model.callNames(), QStringList {"relaunchForLanguage"});
+    EXPECT_FALSE(model.languageRestartPrompt());
+}
+
+TEST_F(SettingsView, SwitchesAndRelocateCallTheModel)
+{
+    openSettings(SettingsCategory::General);
+    showActive(settingsPage);
+    click("soundSwitch");
+    click("loginSwitch");
+    EXPECT_EQ(model.callNames(), (QStringList {"toggleSound", "toggleLoginItem"}));
+
+    model.clearCalls();
+    model.setSettingsCategory(SettingsCategory::Desktop);
+    model.setPermission(true);
+    settle();
+    EXPECT_FALSE(item("permissionGuide")->isVisible());
+    click("relocate");
+    EXPECT_EQ(model.callNames(), QStringList {"relocate"});
+    model.setBusy(true);
+    settle();
+    EXPECT_FALSE(item("relocate")->isEnabled());
+    model.setPermission(false);
+    settle();
+    EXPECT_TRUE(item("permissionGuide")->isVisible());
+}
+
+Performer performer(const char* id, const char* name)
+{
+    Performer p;
+    p.id = id;
+    p.name = name;
+    return p;
+}
+
+TEST_F(SettingsView, FocusReturnsToTheCleanButtonAfterCancellingClearData)
+{
+    openSettings(SettingsCategory::Data);
+    LocalDataUsage usage;
+    usage.animations = {{performer("hel-rider", "Hel 骑手"), 3'000'000}, {performer("mira", "Mira"), 1'000'000}};
+    model.setLocalDataUsage(usage);
+    model.changeAnswers([](auto& a) { a.performersInUse = {"hel-rider"}; });
+    showActive(settingsPage);
+    EXPECT_TRUE(item("inUse_hel-rider")->isVisible());
+    EXPECT_FALSE(item("inUse_mira")->isVisible());
+    click("clean_mira");
+    EXPECT_EQ(model.calls.back(), (test::FakePellowmarModel::Call {"requestCleanup", {QString("mira")}}));
+
+    // The model opens the dialog for Mira; cancelling it closes the dialog.
+    model.setCleanupPerformer(performer("mira", "Mira"));
+    model.setDialog(AppDialog::ClearData);
+    settle();
+    item("categoryTitle")->forceActiveFocus();
+    model.setDialog(std::nullopt);
+    settle();
+    EXPECT_TRUE(item("clean_mira")->hasActiveFocus());
+
+    model.setCleanupPerformer(std::nullopt);
+    model.setDialog(AppDialog::ClearData);
+    settle();
+    model.setDialog(std::nullopt);
+    settle();
+    EXPECT_TRUE(item("clearAll")->hasActiveFocus());
+}
+
+TEST_F(SettingsView, FailedMeasurementOffersToMeasureAgain)
+{
+    openSettings(SettingsCategory::Data);
+    model.setLocalDataError(std::string("无法读取缓存文件夹"));
+    showActive(settingsPage);
+    EXPECT_TRUE(item("localDataError")->isVisible());
+    EXPECT_FALSE(item("animationsDisclosure")->isVisible());
+    EXPECT_FALSE(item("clearAll")->isEnabled());
+    click("remeasure");
+    EXPECT_EQ(model.callNames(), QStringList {"measureLocalData"});
+}
+
+TEST_F(SettingsView, DisclosureStateBelongsToThePage)
+{
+    openSettings(SettingsCategory::Data);
+    model.setLocalDataUsage(LocalDataUsage {});
+    showActive(settingsPage);
+    EXPECT_TRUE(item("animationList")->isVisible());
+    click("animationsDisclosure");
+    EXPECT_FALSE(item("animationList")->isVisible());
+    model.setSettingsCategory(SettingsCategory::General);
+    settle();
+    model.setSettingsCategory(SettingsCategory::Data);
+    settle();
+    EXPECT_FALSE(item("animationList")->isVisible());
+}
+
+TEST_F(SettingsView, ClearDataDialogStartsOnCancel)
+{
+    model.setCleanupPerformer(performer("mira", "Mira"));
+    show("import Pellowmar.FlowUi\nClearDataDialog {}", {560, 400});
+    QTest::qWait(50);
+    EXPECT_TRUE(item("clearDataCancel")->hasActiveFocus());
+    EXPECT_FALSE(item("clearDataKept")->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(model.callNames(), QStringList {"closeDialog"});
+    click("clearDataConfirm");
+    EXPECT_EQ(model.callNames(), (QStringList {"closeDialog", "clearLocalData"}));
+}
+
+TEST_F(SettingsView, HelpQuestionsOpenAndCloseOnTheirOwn)
+{
+    model.setPage(AppPage::Help);
+    show(helpPage);
+    EXPECT_FALSE(item("answer0")->isVisible());
+    click("question0");
+    EXPECT_TRUE(item("answer0")->isVisible());
+    click("question1");
+    EXPECT_TRUE(item("answer0")->isVisible());
+    EXPECT_TRUE(item("answer1")->isVisible());
+    click("question0");
+    EXPECT_FALSE(item("answer0")->isVisible());
+    EXPECT_TRUE(item("answer1")->isVisible());
+    EXPECT_EQ(item("answer1")->property("readOnly").toBool(), true);
+    EXPECT_EQ(item("question1")->property("accessibleName").toString(), QString::fromUtf8("如何调整排列？"));
+    click("backToSettings");
+    EXPECT_EQ(model.calls.back(), (test::FakePellowmarModel::Call {"openPage", {int(AppPage::Settings)}}));
+}
+
+} // namespace
+} // namespace pellowmar
