@@ -18,22 +18,7 @@ Column {
         SettingRow {
             title: Texts.text("屏幕读取", Environment.language)
             subtitle: Texts.text("用于定位小组件", Environment.language)
-            Row {
-                spacing: 12
-                PermissionState {
-                    anchors.verticalCenter: parent.verticalCenter
-                    granted: desktop.appModel.permission
-                }
-                Pill {
-                    objectName: "permissionCheck"
-                    visible: !desktop.appModel.permission
-                    compact: true
-                    kind: "primary"
-                    title: Texts.text("重新检查", Environment.language)
-                    accessibleName: title + " " + Texts.text("屏幕读取", Environment.language)
-                    onActivated: desktop.appModel.refreshScreenCapturePermission()
-                }
-            }
+            PermissionCheck { appModel: desktop.appModel }
         }
         SettingsRule {}
         SettingRow {

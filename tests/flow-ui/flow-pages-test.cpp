@@ -3,6 +3,7 @@
 #include "model/model-state.h"
 #include "tests/support/case-name.h"
 #include "text/copy.h"
+#include "ui/logic/home-rules.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,9 @@ TEST(DownloadScreen, BarStartsAtTwoPercentAndFillsAtOne)
     EXPECT_DOUBLE_EQ(downloadBarFill(0.999), 0.999 * 280);
     EXPECT_DOUBLE_EQ(downloadBarFill(1), 280);
     EXPECT_DOUBLE_EQ(downloadBarFill(1.5), 280);
+    // The bar's spoken value is the whole percent done.
+    EXPECT_EQ(progressPercent(0.456), "45%");
+    EXPECT_EQ(progressPercent(1), "100%");
     EXPECT_EQ(productName(UILanguage::ja), "ペロウマー");
     EXPECT_EQ(productName(UILanguage::en), "pellowmar");
 }

@@ -46,6 +46,27 @@ TEST_F(FlowPageView, PlacementButtonsGoBackOrStartDetection)
     EXPECT_EQ(model.calls.back().arguments, QVariantList {int(AppPage::Desktop)});
 }
 
+TEST_F(FlowPageView, PermissionPageFollowsTheCaptureState)
+{
+    model.setPage(AppPage::Permission);
+    model.setPermissionDenied(true);
+    show(flowPage, {760, 900});
+    EXPECT_TRUE(item("permissionGuide")->isVisible());
+    EXPECT_TRUE(item("permissionDenied")->isVisible());
+    EXPECT_EQ(item("permissionContinue")->property("kind").toString(), "standard");
+    click("permissionCheck");
+    click("permissionContinue");
+    click("permissionLater");
+    EXPECT_EQ(model.callNames(), (QStringList {"refreshScreenCapturePermission", "continueAfterPermission", "openPage"}));
+
+    model.setPermission(true);
+    settle();
+    EXPECT_FALSE(item("permissionGuide")->isVisible());
+    EXPECT_FALSE(item("permissionDenied")->isVisible());
+    EXPECT_FALSE(item("permissionCheck")->isVisible());
+    EXPECT_EQ(item("permissionContinue")->property("kind").toString(), "primary");
+}
+
 // Each button of the process page and the model operations it runs.
 struct ButtonCase {
     const char* name;
