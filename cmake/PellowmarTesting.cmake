@@ -11,7 +11,13 @@ find_package(GTest REQUIRED)
 # name from a run's output can be pasted into `ctest -R`. Discovery runs when
 # the tests run, so display tests are listed inside the X session only. The
 # shared main (tests/support/test-main.cpp) makes every test without the display
-# label draw offscreen.
+# label draw offscreen; it is compiled once for each of the two kinds.
+foreach(kind IN ITEMS offscreen display)
+  add_library(pellowmar-test-main-${kind} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test-main.cpp)
+  target_link_libraries(pellowmar-test-main-${kind} PRIVATE GTest::gtest)
+endforeach()
+target_compile_definitions(pellowmar-test-main-display PRIVATE PELLOWMAR_DISPLAY_TEST)
+
 function(pellowmar_add_gtest target)
   cmake_parse_arguments(ARG "" "PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT ARG_LABEL)
@@ -20,11 +26,13 @@ function(pellowmar_add_gtest target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test-main.cpp)
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock)
   if(ARG_LABEL STREQUAL "display")
-    target_compile_definitions(${target} PRIVATE PELLOWMAR_DISPLAY_TEST)
+    set(main pellowmar-test-main-display)
+  else()
+    set(main pellowmar-test-main-offscreen)
   endif()
+  add_executable(${target} ${ARG_SOURCES} $<TARGET_OBJECTS:${main}>)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARG_PREFIX}"
     NO_PRETTY_VALUES
