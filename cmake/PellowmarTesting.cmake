@@ -14,7 +14,7 @@ find_package(GTest REQUIRED)
 # label draw offscreen; it is compiled once for each of the two kinds.
 foreach(kind IN ITEMS offscreen display)
   add_library(pellowmar-test-main-${kind} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test-main.cpp)
-  target_link_libraries(pellowmar-test-main-${kind} PRIVATE GTest::gtest)
+  target_link_libraries(pellowmar-test-main-${kind} PRIVATE GTest::gtest Qt6::Core)
 endforeach()
 target_compile_definitions(pellowmar-test-main-display PRIVATE PELLOWMAR_DISPLAY_TEST)
 
@@ -32,7 +32,8 @@ function(pellowmar_add_gtest target)
     set(main pellowmar-test-main-offscreen)
   endif()
   add_executable(${target} ${ARG_SOURCES} $<TARGET_OBJECTS:${main}>)
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock)
+  # Qt for the shared main, which waits for the worker pool before exiting.
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock Qt6::Core)
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARG_PREFIX}"
     NO_PRETTY_VALUES
