@@ -39,7 +39,7 @@ inline std::vector<std::string> numberedStates(int count)
 {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "f%03d", i);
         names.emplace_back(name);
     }
