@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SiteOrigins,
         OriginCase {"http://[::1]:80/", SiteOrigin {"http", "::1", 80}}, OriginCase {"ftp://127.0.0.1", std::nullopt},
         OriginCase {"https://[]", std::nullopt},
         OriginCase {"https://[site.example]", std::nullopt}, OriginCase {"https://[a[b]", std::nullopt},
+        OriginCase {"https://[::1%bbbb]", std::nullopt},
         OriginCase {"https://[2001:DB8::1]", SiteOrigin {"https", "2001:db8::1", -1}},
         OriginCase {"", std::nullopt}),
     test::NamedByContent());

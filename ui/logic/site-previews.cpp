@@ -57,7 +57,7 @@ std::optional<SiteOrigin> SiteOrigin::parse(std::string_view text)
     origin.host = QString::fromStdString(withoutBrackets(*url->host)).toLower().toStdString();
     // Brackets hold an IPv6 address and nothing else ("[]" holds nothing): the
     // origin must read the same once written back.
-    const bool bracketed = origin.host.size() != url->host->size();
+    const bool bracketed = url->host->size() >= 2 && url->host->front() == '[' && url->host->back() == ']';
     if (origin.host.empty() || (bracketed && !isIPv6Literal(origin.host)))
         return std::nullopt;
     origin.port = url->port.value_or(-1);
