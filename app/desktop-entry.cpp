@@ -12,8 +12,8 @@ namespace pellowmar {
 
 namespace {
 
-// An argument of the entry's Exec key: quoted, with the characters the
-// specification reserves inside quotes escaped.
+// An argument of the entry's Exec key: quoted, with the characters that
+// desktop entries reserve inside quotes escaped.
 QString quotedArgument(const QString& argument)
 {
     QString quoted = QStringLiteral("\"");
