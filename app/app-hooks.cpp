@@ -1,7 +1,5 @@
 #include "app/app-hooks.h"
 
-#include "accounts/account-store.h"
-#include "accounts/callback-links.h"
 #include "content-store/downloaded-performers-reconciliation.h"
 #include "content-store/local-content-storage.h"
 #include "model/user-settings.h"
@@ -33,22 +31,6 @@ UpgradeHooks upgradeHooks(std::shared_ptr<Defaults> defaults)
     hooks.turnPlaybackOff = [defaults = std::move(defaults)] { settings::live.write(*defaults, false); };
     return hooks;
 }
-
-StoreAccountHooks::StoreAccountHooks(AccountStore& store, CallbackLinks& links)
-    : store_(store)
-    , links_(links)
-{
-}
-
-bool StoreAccountHooks::signedIn() const { return store_.account().has_value(); }
-
-bool StoreAccountHooks::onMainPage() const { return store_.page() == AccountStore::Page::account; }
-
-bool StoreAccountHooks::busy() const { return store_.busy(); }
-
-void StoreAccountHooks::cancelFlow() { store_.cancelFlow(); }
-
-QObject* StoreAccountHooks::viewObject() const { return &store_; }
 
 LibraryContentHooks::LibraryContentHooks(ContentLibrary& library)
     : library_(library)

@@ -1,8 +1,7 @@
 #pragma once
-// What the model reaches of the account store, the content store and the
-// self-updater, given by the app over the real objects.
+// What the model reaches of the content store and the self-updater, given by
+// the app over the real objects.
 #include "content-store/content-library.h"
-#include "model/account-hooks.h"
 #include "model/content-hooks.h"
 #include "model/updater-hooks.h"
 #include "store/migration-content-access.h"
@@ -10,9 +9,7 @@
 
 namespace pellowmar {
 
-class AccountStore;
 class AppUpdater;
-class CallbackLinks;
 class Defaults;
 
 // The cast check of every download: the version folder's catalog and the
@@ -26,27 +23,6 @@ MigrationContentAccess contentAccess(const ContentLibrary& library);
 // The upgrade steps' view of the app: the downloaded-performer check and
 // turning playback off in `defaults`.
 UpgradeHooks upgradeHooks(std::shared_ptr<Defaults> defaults);
-
-class StoreAccountHooks : public AccountHooks {
-public:
-    // Both outlive the hooks.
-    StoreAccountHooks(AccountStore& store, CallbackLinks& links);
-
-    bool signedIn() const override;
-    bool onMainPage() const override;
-    bool busy() const override;
-    void cancelFlow() override;
-    // The account store.
-    QObject* viewObject() const override;
-
-    AccountStore& store() const { return store_; }
-    // Where a web sign-in waits for the link its page returns with.
-    CallbackLinks& links() const { return links_; }
-
-private:
-    AccountStore& store_;
-    CallbackLinks& links_;
-};
 
 class LibraryContentHooks : public ContentHooks {
 public:

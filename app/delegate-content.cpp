@@ -4,11 +4,16 @@
 #include "app/pellowmar-delegate.h"
 
 #include "app/app-hooks.h"
+#include "app/app-views.h"
 #include "app/setup-window.h"
-#include "base/async-cancellation.h"
 #include "content-store/content-library.h"
+#include "flow-ui/quick/content-download.h"
+#include "model/brand-artwork.h"
 #include "model/model-start-support.h"
 #include "updater/app-updater.h"
+
+#include <QQmlEngine>
+#include <QUrl>
 
 namespace pellowmar {
 
@@ -16,42 +21,44 @@ void PellowmarDelegate::showInitialDownload()
 {
     if ((shell_.desktop && !window_) || !library_)
         return;
-    // The first-download screen's view joins here; until then the window
-    // shows an empty root while the download runs.
+    QPointer<PellowmarDelegate> self(this);
+    const std::filesystem::path resources = shell_.resourcesFolder;
+    auto download = std::make_unique<ContentDownload>(
+        ContentDownload::forLibrary(*library_, savedPerformer(*store_), castCheck()),
+        [self](const std::filesystem::path& folder) {
+            if (self)
+                self->finishInitialDownload(folder);
+        });
+    download->setUpdateRequired([self] {
+        if (self && self->updater_)
+            self->updater_->checkForUpdates();
+    });
+    initialDownload_ = std::move(download);
+
     if (window_) {
-        window_->showEmptyRoot();
+        prepareAppViewEngine(*window_->engine(), nullptr);
+        // The wordmark only when every brand picture is there.
+        const QUrl brandFolder = BrandArtwork::load(resources)
+            ? QUrl::fromLocalFile(QString::fromStdString((resources / "Brand").string()))
+            : QUrl();
+        window_->showView(QStringLiteral("FirstDownloadContent"), {
+            {QStringLiteral("download"), QVariant::fromValue<QObject*>(initialDownload_.get())},
+            {QStringLiteral("brandFolder"), brandFolder},
+            {QStringLiteral("language"), QString::fromUtf8(UILanguage::current().rawValue())},
+            {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
+        });
         buildMainMenu(UILanguage::current());
         bringWindowToFront();
     }
-    initialDownload_ = FlowTask::start([this](CancellationToken token) { return runInitialDownload(std::move(token)); });
-}
-
-QCoro::Task<> PellowmarDelegate::runInitialDownload(CancellationToken token)
-{
-    QPointer<PellowmarDelegate> self(this);
-    ContentLibrary* library = library_.get();
-    const std::optional<std::string> preferred = savedPerformer(*store_);
-    std::optional<std::filesystem::path> folder;
-    {
-        co_await library->transfers().enter();
-        ContentTransfers::Hold hold(library->transfers());
-        if (token.isCancelled())
-            co_return;
-        try {
-            co_await library->sync(preferred, true, castCheck(), [](double) {}, token);
-            if (const auto live = library->launchHousekeeping())
-                folder = live->folder;
-        } catch (...) {
-            qWarning("first download: %s", describeError(std::current_exception()).c_str());
-        }
-    }
-    if (!self || token.isCancelled() || !folder)
-        co_return;
-    finishInitialDownload(*folder);
+    initialDownload_->begin();
 }
 
 void PellowmarDelegate::finishInitialDownload(const std::filesystem::path& contentFolder)
 {
+    // The screen's attempt is still on the stack: its object goes once that
+    // has returned.
+    if (initialDownload_)
+        initialDownload_.release()->deleteLater();
     try {
         startModel(contentFolder, true);
     } catch (...) {

@@ -4,6 +4,7 @@
 // first-download screen, a relaunch or the start-failure alert.
 #include "app/pellowmar-delegate.h"
 
+#include "account-ui/quick/account-view-object.h"
 #include "accounts/account-store.h"
 #include "accounts/callback-links.h"
 #include "accounts/keychain-account-credentials.h"
@@ -18,6 +19,7 @@
 #include "content-store/content-remote.h"
 #include "content-store/launch-content-check.h"
 #include "content/product-error.h"
+#include "flow-ui/quick/content-download.h"
 #include "model/model-start-support.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
@@ -31,6 +33,7 @@
 #include "store/storage-layout-migration.h"
 #include "store/upgrade-reconciliation.h"
 #include "text/copy.h"
+#include "ui/logic/site-previews.h"
 #include "updater/app-updater.h"
 
 #include <QCoreApplication>
@@ -63,6 +66,14 @@ public:
 private:
     QPointer<PellowmarDelegate> delegate_;
 };
+
+// The public web site the account page links to: the one origin the views
+// use for the site, or nothing when the one in force is refused.
+std::string siteOrigin()
+{
+    const auto origin = SiteOrigin::configured();
+    return origin ? origin->toString() : std::string();
+}
 
 } // namespace
 
@@ -183,7 +194,7 @@ void PellowmarDelegate::launch()
     account_ = environment_.makeAccountStore ? environment_.makeAccountStore()
                                              : std::make_unique<AccountStore>(AccountAPI(),
                                                    std::make_shared<KeychainAccountCredentials>());
-    accountHooks_ = std::make_shared<StoreAccountHooks>(*account_, *links_);
+    accountView_ = std::make_shared<AccountViewObject>(*account_, *links_, siteOrigin());
     account_->loadStoredSession();
     account_->perform(true, [store = QPointer<AccountStore>(account_.get())](CancellationToken cancel) -> QCoro::Task<> {
         if (store)

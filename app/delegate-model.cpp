@@ -4,7 +4,9 @@
 // launch locate or the window.
 #include "app/pellowmar-delegate.h"
 
+#include "account-ui/quick/account-view-object.h"
 #include "app/app-hooks.h"
+#include "app/app-views.h"
 #include "app/model-start-rules.h"
 #include "app/setup-window.h"
 #include "content-store/content-library.h"
@@ -16,13 +18,9 @@
 #include "store/defaults.h"
 #include "store/identity-migration.h"
 #include "ui/quick/overlay-frames.h"
-#include "ui/quick/ui-registration.h"
 #include "ui/quick/window-event-filter.h"
 
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QTimer>
 
 namespace pellowmar {
@@ -31,7 +29,6 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
 {
     if (shell_.desktop && !window_)
         return;
-    initialDownload_ = {};
 
     ModelStart inputs;
     inputs.contentFolder = contentFolder;
@@ -41,7 +38,7 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     inputs.services = shell_.systemServices();
     inputs.library = library_.get();
     inputs.content = std::make_shared<LibraryContentHooks>(*library_);
-    inputs.account = accountHooks_;
+    inputs.account = accountView_;
     std::unique_ptr<PellowmarModel> model = PellowmarModel::start(std::move(inputs));
 
     // The earlier product's data is retired once this app's content is known
@@ -113,19 +110,9 @@ void PellowmarDelegate::installViews()
 {
     if (!window_)
         return;
-    QQmlEngine& engine = *window_->engine();
-    prepareViewEngine(engine, model_.get());
-    // The pages of the other view modules join `views` as they arrive.
-    auto* component = new QQmlComponent(&engine, window_.get());
-    component->setData("import QtQuick\nimport Pellowmar.Ui\nRootView {}\n", QUrl(QStringLiteral("qrc:/app/main-window.qml")));
-    if (!component->isReady()) {
-        qWarning("main window: %s", qPrintable(component->errorString()));
-        return;
-    }
-    QObject* root = component->beginCreate(engine.rootContext());
-    component->setInitialProperties(root, {{QStringLiteral("appModel"), QVariant::fromValue<QObject*>(model_.get())}});
-    component->completeCreate();
-    window_->setContent(QUrl(), component, root);
+    prepareAppViewEngine(*window_->engine(), model_.get());
+    QObject* root = window_->showView(QStringLiteral("MainWindowContent"),
+        {{QStringLiteral("appModel"), QVariant::fromValue<QObject*>(model_.get())}});
     frames_ = root ? root->property("frames").value<OverlayFrames*>() : nullptr;
     if (monitors_)
         window_->removeEventFilter(monitors_);

@@ -8,6 +8,7 @@
 #include "app/termination-gate.h"
 #include "content-store/content-library.h"
 #include "content/product-error.h"
+#include "flow-ui/quick/content-download.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "model/user-settings.h"
@@ -57,7 +58,7 @@ QCoro::Task<> PellowmarDelegate::prepareInstallation(std::string version, std::i
     QPointer<PellowmarDelegate> self(this);
     const std::vector<InstallationStep> steps = installationSteps({
         .delegateAlive = true,
-        .initialDownload = initialDownload_.isRunning(),
+        .initialDownload = initialDownload_ && initialDownload_->attempt().isRunning(),
         .model = model_ != nullptr,
         .library = library_ != nullptr,
     });
@@ -66,9 +67,9 @@ QCoro::Task<> PellowmarDelegate::prepareInstallation(std::string version, std::i
             throw ProductError::storageUnavailable();
         switch (step) {
         case InstallationStep::cancelInitialDownload: {
-            const FlowTask download = std::exchange(initialDownload_, {});
-            download.cancel();
-            co_await download.finished();
+            const FlowTask attempt = initialDownload_ ? initialDownload_->attempt() : FlowTask();
+            attempt.cancel();
+            co_await attempt.finished();
             break;
         }
         case InstallationStep::prepareModel:

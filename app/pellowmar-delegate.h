@@ -33,14 +33,15 @@ class QTimer;
 namespace pellowmar {
 
 class AccountStore;
+class AccountViewObject;
 class AppProcessControl;
 class AppUpdater;
 class CallbackLinks;
+class ContentDownload;
 class ContentLibrary;
 class OverlayFrames;
 class PellowmarModel;
 class SetupWindow;
-class StoreAccountHooks;
 class WindowEventFilter;
 struct SystemServices;
 
@@ -83,7 +84,7 @@ public:
     void receive(const QStringList& messages);
     // Every quit of the app comes here; it may wait for an update's
     // preparation.
-    void requestQuit();
+    Q_INVOKABLE void requestQuit();
     // The settings' language change: relaunch in the new language.
     void restartForLanguage();
 
@@ -122,7 +123,6 @@ private:
 
     // Content.
     void showInitialDownload();
-    QCoro::Task<> runInitialDownload(CancellationToken token);
     void finishInitialDownload(const std::filesystem::path& contentFolder);
     void startContentUpdate(std::optional<std::string> performer);
     QCoro::Task<> stopContentUpdateTask();
@@ -156,7 +156,8 @@ private:
     std::unique_ptr<ContentLibrary> library_;
     std::unique_ptr<CallbackLinks> links_;
     std::unique_ptr<AccountStore> account_;
-    std::shared_ptr<StoreAccountHooks> accountHooks_;
+    // The account as the model and the views see it.
+    std::shared_ptr<AccountViewObject> accountView_;
     std::unique_ptr<SetupWindow> window_;
     QPointer<OverlayFrames> frames_;
     QPointer<WindowEventFilter> monitors_;
@@ -165,12 +166,13 @@ private:
     std::unique_ptr<QMenu> mainMenu_;
     std::vector<QShortcut*> shortcuts_;
     std::unique_ptr<PellowmarModel> model_;
+    // The first-download screen's download, while it is shown.
+    std::unique_ptr<ContentDownload> initialDownload_;
     // The desktop's sleep, session, display, workspace and activation news.
     std::unique_ptr<QObject> systemEvents_;
 
     FlowTask launchFlow_;
     FlowTask contentUpdateTask_;
-    FlowTask initialDownload_;
     FlowTask termination_;
     FlowTask languageRelaunch_;
     QTimer* modelRebuild_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
 
@@ -48,6 +50,26 @@ SetupWindow::~SetupWindow() = default;
 void SetupWindow::showEmptyRoot()
 {
     setSource({});
+}
+
+QObject* SetupWindow::showView(const QString& type, const QVariantMap& properties)
+{
+    // The earlier content and its component go first: a view made over the
+    // window's root would otherwise sit beside it.
+    showEmptyRoot();
+    auto* component = new QQmlComponent(engine(), this);
+    component->setData(QStringLiteral("import Pellowmar.App\n%1 {}\n").arg(type).toUtf8(),
+        QUrl(QStringLiteral("qrc:/app/%1-host.qml").arg(type)));
+    QObject* root = component->isReady() ? component->beginCreate(engine()->rootContext()) : nullptr;
+    if (!root) {
+        qWarning("main window: %s", qPrintable(component->errorString()));
+        delete component;
+        return nullptr;
+    }
+    component->setInitialProperties(root, properties);
+    component->completeCreate();
+    setContent(QUrl(), component, root);
+    return root;
 }
 
 void SetupWindow::bringToFront()

@@ -5,6 +5,7 @@
 // press that no control takes opens the main menu. Closing only hides it.
 // Its top-left corner is kept in the defaults and restored on screen.
 #include <QQuickView>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,10 @@ public:
 
     // Replaces the content with an empty root of the window's size.
     void showEmptyRoot();
+    // Replaces the content with the view `type` of the app's view module,
+    // made with `properties`. Returns its root, or null when it could not be
+    // made (the window is then empty and the reason logged).
+    QObject* showView(const QString& type, const QVariantMap& properties);
     // Shows, raises and activates the window.
     void bringToFront();
 

@@ -17,13 +17,14 @@ namespace {
 // A free coroutine holding its inputs by value: the screen, and the callable
 // that started it, may go while it runs.
 QCoro::Task<> syncInGate(ContentLibrary& library, std::optional<std::string> preferred,
-    ContentLibrary::PerformerCheck validate, ContentDownload::Progress progress)
+    ContentLibrary::PerformerCheck validate, ContentDownload::Progress progress, CancellationToken token)
 {
     co_await library.transfers().enter();
     ContentTransfers::Hold hold(library.transfers());
+    token.throwIfCancelled();
     // The first download also keeps the performer of the published desktop,
     // so that the widgets can be drawn again.
-    co_await library.sync(std::move(preferred), true, std::move(validate), std::move(progress));
+    co_await library.sync(std::move(preferred), true, std::move(validate), std::move(progress), std::move(token));
 }
 
 } // namespace
@@ -32,8 +33,8 @@ ContentDownload::Steps ContentDownload::forLibrary(ContentLibrary& library, std:
     std::function<void(const std::filesystem::path&, const Performer&)> validate)
 {
     Steps steps;
-    steps.sync = [&library, preferred, validate](Progress progress) {
-        return syncInGate(library, preferred, validate, std::move(progress));
+    steps.sync = [&library, preferred, validate](Progress progress, CancellationToken token) {
+        return syncInGate(library, preferred, validate, std::move(progress), std::move(token));
     };
     steps.housekeeping = [&library]() -> std::optional<std::filesystem::path> {
         if (auto live = library.launchHousekeeping())
@@ -89,7 +90,7 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
     QString failure;
     bool refused = false;
     try {
-        co_await steps_.sync(progress);
+        co_await steps_.sync(progress, token);
         if (!self)
             co_return;
         token.throwIfCancelled();

@@ -42,8 +42,8 @@ public:
 
     struct Steps {
         // The sync with the first download's settings; reports its fraction
-        // done on any thread.
-        std::function<QCoro::Task<>(Progress progress)> sync;
+        // done on any thread and stops early once `token` is cancelled.
+        std::function<QCoro::Task<>(Progress progress, CancellationToken token)> sync;
         // Launch housekeeping: the live version's folder, or none.
         std::function<std::optional<std::filesystem::path>()> housekeeping;
     };
@@ -67,6 +67,9 @@ public:
     // Shows the bar at 0 and starts an attempt; a running attempt is left to
     // finish on its own.
     Q_INVOKABLE void begin();
+    // The running or last attempt: the app cancels it and waits for it before
+    // an update is installed.
+    const FlowTask& attempt() const { return task_; }
     // A fraction from the sync, applied on the main thread after the current
     // event; ignored once the attempt has failed, so that a late report never
     // hides the failure. Main thread; the sync's own reports may come from

@@ -41,6 +41,11 @@ QString SettingsObject::categoryTitle(int category, bool accountKnown, const QSt
     return qt(Copy::text(pellowmar::categoryTitle(static_cast<SettingsCategory>(category), accountKnown), languageOf(language)));
 }
 
+QString SettingsObject::categoryTitleKey(int category, bool accountKnown) const
+{
+    return qt(pellowmar::categoryTitle(static_cast<SettingsCategory>(category), accountKnown));
+}
+
 QString SettingsObject::statusLine(QObject* model, int) const
 {
     const auto* m = surface(model);

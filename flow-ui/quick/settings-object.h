@@ -22,6 +22,8 @@ public:
     // symbol, ruleAbove}.
     Q_INVOKABLE QVariantList categories(bool hasUpdater, bool accountKnown, const QString& language) const;
     Q_INVOKABLE QString categoryTitle(int category, bool accountKnown, const QString& language) const;
+    // The same title as its source text.
+    Q_INVOKABLE QString categoryTitleKey(int category, bool accountKnown) const;
     // The inline status, else the notice, else "".
     Q_INVOKABLE QString statusLine(QObject* model, int revision) const;
 

@@ -26,10 +26,23 @@ FocusScope {
     readonly property int category: appModel ? appModel.settingsCategory : App.SettingsCategory.General
     readonly property bool hasUpdater: appModel ? appModel.appUpdater !== null : false
 
-    AccountStatus {
+    // The model's account object: whether someone is signed in or a
+    // credential is stored, whether an operation runs, and its sign-out.
+    // Without accounts everything reads false.
+    QtObject {
         id: account
-        store: page.appModel ? page.appModel.account : null
+        readonly property var object: page.appModel ? page.appModel.account : null
+        readonly property bool signedIn: !!object && !!object.account
+        readonly property bool known: signedIn || (!!object && !!object.hasCredential)
+        readonly property bool busy: !!object && !!object.busy
+        function signOut() {
+            if (object)
+                object.signOut()
+        }
     }
+    // The account category's title as a source text, for the account page
+    // the category shows.
+    readonly property string accountTitleKey: SettingsRules.categoryTitleKey(App.SettingsCategory.Account, account.known)
 
     function focusCategory() {
         const row = sidebarRows.itemAt(indexOfCategory(category))

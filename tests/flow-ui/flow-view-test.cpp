@@ -150,7 +150,7 @@ protected:
     ContentDownload::Steps steps()
     {
         ContentDownload::Steps s;
-        s.sync = [this](ContentDownload::Progress progress) -> QCoro::Task<> {
+        s.sync = [this](ContentDownload::Progress progress, CancellationToken) -> QCoro::Task<> {
             ++syncs;
             // Like the real sync, the attempt goes on after the screen has
             // shown its start.

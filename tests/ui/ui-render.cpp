@@ -148,7 +148,7 @@ ContentDownloadView {
 std::unique_ptr<ContentDownload> renderedDownload(std::exception_ptr error, double fraction)
 {
     ContentDownload::Steps steps;
-    steps.sync = [error](ContentDownload::Progress) -> QCoro::Task<> {
+    steps.sync = [error](ContentDownload::Progress, CancellationToken) -> QCoro::Task<> {
         if (error)
             std::rethrow_exception(error);
         co_return;
