@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -36,6 +37,13 @@ public:
             cookies[i] = xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(names[i])), names[i]);
         for (std::size_t i = 0; i < std::size(names); ++i)
             atoms_[i] = take<xcb_intern_atom_reply_t>(connection_, xcb_intern_atom_reply, cookies[i], "InternAtom")->atom;
+        // The server's RandR version never changes while we are connected.
+        const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+        if (randr && randr->present) {
+            auto version = takeIfPresent<xcb_randr_query_version_reply_t>(connection_, xcb_randr_query_version_reply,
+                xcb_randr_query_version(connection_, 1, 5));
+            randrMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
+        }
     }
     ~X11WindowSystem() override { xcb_disconnect(connection_); }
 
@@ -68,19 +76,34 @@ private:
         Rect pixels;
         double scale = 1;
     };
+    // The questions about the displays, sent together with others.
+    struct MonitorQuestions {
+        xcb_get_property_cookie_t resources {};
+        std::optional<xcb_randr_get_monitors_cookie_t> monitors;
+    };
+    // The questions about one listed window: the managed client and the
+    // top-level window (its frame, or the client itself) that holds it.
+    struct WindowQuestions {
+        xcb_window_t client = 0;
+        xcb_window_t topLevel = 0;
+        xcb_get_property_cookie_t extents {}, pid {}, wmClass {}, types {}, states {}, opacity {}, frameOpacity {};
+        xcb_get_geometry_cookie_t geometry {}, frameGeometry {};
+        xcb_translate_coordinates_cookie_t origin {}, frameOrigin {};
+    };
 
-    std::vector<std::uint32_t> listProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
-    std::optional<xcb_window_t> clientIn(xcb_window_t window, const std::unordered_set<xcb_window_t>& clients,
-        int depth) const;
-    std::optional<Rect> pixelBounds(xcb_window_t client, xcb_window_t topLevel) const;
-    WindowInfo describe(xcb_window_t client, xcb_window_t topLevel, const std::vector<Monitor>& monitors) const;
-    std::vector<Monitor> monitors() const;
-    std::optional<std::string> resource(std::string_view name) const;
-    std::string atomName(xcb_atom_t atom) const;
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+        std::uint32_t length = 4096) const;
+    std::vector<std::uint32_t> listProperty(xcb_get_property_cookie_t cookie, xcb_atom_t type) const;
+    WindowQuestions askAbout(xcb_window_t client, xcb_window_t topLevel) const;
+    WindowInfo describe(const WindowQuestions& questions, const std::vector<Monitor>& monitors) const;
+    MonitorQuestions askMonitors() const;
+    std::vector<Monitor> monitors(const MonitorQuestions& questions) const;
+    std::vector<Monitor> monitors() const { return monitors(askMonitors()); }
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     xcb_atom_t atoms_[atomCount] {};
+    bool randrMonitors_ = false;
 };
 
 // Points are laid out per display as Qt lays them out: a display keeps its
@@ -92,74 +115,85 @@ Rect toPoints(const Rect& pixels, const Rect& display, double scale)
         pixels.width() / scale, pixels.height() / scale);
 }
 
-std::vector<std::uint32_t> X11WindowSystem::listProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+xcb_get_property_cookie_t X11WindowSystem::askProperty(
+    xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t length) const
 {
-    auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply,
-        xcb_get_property(connection_, 0, window, property, type, 0, 4096));
+    return xcb_get_property(connection_, 0, window, property, type, 0, length);
+}
+
+std::vector<std::uint32_t> X11WindowSystem::listProperty(xcb_get_property_cookie_t cookie, xcb_atom_t type) const
+{
+    auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply, cookie);
     if (!reply || reply->format != 32 || reply->type != type)
         return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
-// Window managers reparent clients into frames; the client is the frame's
-// child (or grandchild) that appears in the managed-client list.
-std::optional<xcb_window_t> X11WindowSystem::clientIn(
-    xcb_window_t window, const std::unordered_set<xcb_window_t>& clients, int depth) const
+X11WindowSystem::WindowQuestions X11WindowSystem::askAbout(xcb_window_t client, xcb_window_t topLevel) const
 {
-    if (clients.count(window))
-        return window;
-    if (depth == 0)
-        return std::nullopt;
-    auto tree = takeIfPresent<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, xcb_query_tree(connection_, window));
-    if (!tree)
-        return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i)
-        if (auto found = clientIn(children[i], clients, depth - 1))
-            return found;
-    return std::nullopt;
+    WindowQuestions ask;
+    ask.client = client;
+    ask.topLevel = topLevel;
+    ask.extents = askProperty(client, atoms_[frameExtents], XCB_ATOM_CARDINAL);
+    ask.pid = askProperty(client, atoms_[wmPid], XCB_ATOM_CARDINAL);
+    ask.wmClass = askProperty(client, atoms_[wmClass], XCB_ATOM_STRING, 1024);
+    ask.types = askProperty(client, atoms_[windowType], XCB_ATOM_ATOM);
+    ask.states = askProperty(client, atoms_[wmState], XCB_ATOM_ATOM);
+    ask.opacity = askProperty(client, atoms_[opacity], XCB_ATOM_CARDINAL);
+    // Which of the two places counts is known only from the extents, so both
+    // are asked for now rather than after another wait for the server.
+    ask.geometry = xcb_get_geometry(connection_, client);
+    ask.origin = xcb_translate_coordinates(connection_, client, screen_->root, 0, 0);
+    if (topLevel != client) {
+        ask.frameOpacity = askProperty(topLevel, atoms_[opacity], XCB_ATOM_CARDINAL);
+        ask.frameGeometry = xcb_get_geometry(connection_, topLevel);
+        ask.frameOrigin = xcb_translate_coordinates(connection_, topLevel, screen_->root, 0, 0);
+    }
+    return ask;
 }
 
-// The client's place in pixels; for a window the window manager framed, the
-// frame's: the frame extents it announces around the client, or else the frame
-// window it put the client in.
-std::optional<Rect> X11WindowSystem::pixelBounds(xcb_window_t client, xcb_window_t topLevel) const
+WindowInfo X11WindowSystem::describe(const WindowQuestions& ask, const std::vector<Monitor>& monitors) const
 {
-    // left, right, top, bottom
-    const auto extents = listProperty(client, atoms_[frameExtents], XCB_ATOM_CARDINAL);
-    const bool announced = extents.size() == 4;
-    const xcb_window_t measured = announced ? client : topLevel;
-    auto geometry = takeIfPresent<xcb_get_geometry_reply_t>(connection_, xcb_get_geometry_reply,
-        xcb_get_geometry(connection_, measured));
-    auto origin = takeIfPresent<xcb_translate_coordinates_reply_t>(connection_, xcb_translate_coordinates_reply,
-        xcb_translate_coordinates(connection_, measured, screen_->root, 0, 0));
-    if (!geometry || !origin)
-        return std::nullopt;
-    const Rect bounds(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    if (!announced)
-        return bounds;
-    return Rect(bounds.x() - extents[0], bounds.y() - extents[2], bounds.width() + extents[0] + extents[1],
-        bounds.height() + extents[2] + extents[3]);
-}
-
-WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel, const std::vector<Monitor>& monitors) const
-{
-    WindowInfo info;
-    info.windowID = client;
-    info.layer = normalWindowLayer;
-    if (const auto pixels = pixelBounds(client, topLevel)) {
-        // In the points of the display that holds the window's middle.
-        const auto home = std::find_if(monitors.begin(), monitors.end(),
-            [&](const Monitor& monitor) { return monitor.pixels.contains(pixels->centre()); });
-        const Monitor& monitor = home != monitors.end() ? *home : monitors.front();
-        info.bounds = toPoints(*pixels, monitor.pixels, monitor.scale);
+    const bool framed = ask.topLevel != ask.client;
+    // Every reply is taken, used or not: an untaken one stays queued for the
+    // life of the connection.
+    const auto extents = listProperty(ask.extents, XCB_ATOM_CARDINAL); // left, right, top, bottom
+    auto geometry = takeIfPresent<xcb_get_geometry_reply_t>(connection_, xcb_get_geometry_reply, ask.geometry);
+    auto origin = takeIfPresent<xcb_translate_coordinates_reply_t>(
+        connection_, xcb_translate_coordinates_reply, ask.origin);
+    if (framed) {
+        auto frameGeometry = takeIfPresent<xcb_get_geometry_reply_t>(
+            connection_, xcb_get_geometry_reply, ask.frameGeometry);
+        auto frameOrigin = takeIfPresent<xcb_translate_coordinates_reply_t>(
+            connection_, xcb_translate_coordinates_reply, ask.frameOrigin);
+        // The client's place in pixels; for a window the window manager
+        // framed, the frame's: the frame extents it announces around the
+        // client, or else the frame window it put the client in.
+        if (extents.size() != 4) {
+            geometry = std::move(frameGeometry);
+            origin = std::move(frameOrigin);
+        }
     }
 
-    if (auto pid = listProperty(client, atoms_[wmPid], XCB_ATOM_CARDINAL); !pid.empty())
+    WindowInfo info;
+    info.windowID = ask.client;
+    info.layer = normalWindowLayer;
+    if (geometry && origin) {
+        Rect pixels(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        if (extents.size() == 4)
+            pixels = Rect(pixels.x() - extents[0], pixels.y() - extents[2], pixels.width() + extents[0] + extents[1],
+                pixels.height() + extents[2] + extents[3]);
+        // In the points of the display that holds the window's middle.
+        const auto home = std::find_if(monitors.begin(), monitors.end(),
+            [&](const Monitor& monitor) { return monitor.pixels.contains(pixels.centre()); });
+        const Monitor& monitor = home != monitors.end() ? *home : monitors.front();
+        info.bounds = toPoints(pixels, monitor.pixels, monitor.scale);
+    }
+
+    if (auto pid = listProperty(ask.pid, XCB_ATOM_CARDINAL); !pid.empty())
         info.ownerPID = std::int32_t(pid.front());
-    auto wmClassReply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply,
-        xcb_get_property(connection_, 0, client, atoms_[wmClass], XCB_ATOM_STRING, 0, 1024));
+    auto wmClassReply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply, ask.wmClass);
     if (wmClassReply && wmClassReply->format == 8) {
         // "instance\0class\0"
         const auto* text = static_cast<const char*>(xcb_get_property_value(wmClassReply.get()));
@@ -172,15 +206,18 @@ WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel,
     // may declare one in the same properties: a desktop-level window that
     // bypasses the window manager (a stage drawn over the widgets) says there
     // that it lives below normal windows, and then covers nothing.
-    const auto types = listProperty(client, atoms_[windowType], XCB_ATOM_ATOM);
-    const auto states = listProperty(client, atoms_[wmState], XCB_ATOM_ATOM);
+    const auto types = listProperty(ask.types, XCB_ATOM_ATOM);
+    const auto states = listProperty(ask.states, XCB_ATOM_ATOM);
     if (std::count(types.begin(), types.end(), atoms_[typeDesktop]) || std::count(states.begin(), states.end(), atoms_[stateBelow]))
         info.layer = desktopWindowLayer;
     // Compositors read the opacity from the frame; window managers copy it
     // there from the client, so either may carry it.
-    auto alpha = listProperty(client, atoms_[opacity], XCB_ATOM_CARDINAL);
-    if (alpha.empty() && topLevel != client)
-        alpha = listProperty(topLevel, atoms_[opacity], XCB_ATOM_CARDINAL);
+    auto alpha = listProperty(ask.opacity, XCB_ATOM_CARDINAL);
+    if (framed) {
+        auto frameAlpha = listProperty(ask.frameOpacity, XCB_ATOM_CARDINAL);
+        if (alpha.empty())
+            alpha = std::move(frameAlpha);
+    }
     // The property is a 32-bit fraction; tools write a chosen opacity either
     // truncated or rounded to it, so 5 % arrives as a hair below or above 0.05.
     // Rounding back to millionths recovers the opacity that was chosen, which
@@ -192,74 +229,137 @@ WindowInfo X11WindowSystem::describe(xcb_window_t client, xcb_window_t topLevel,
 
 std::vector<WindowInfo> X11WindowSystem::windows() const
 {
-    // The managed clients; the real stacking comes from the root's children,
-    // which also holds unmanaged (override-redirect) windows such as menus.
-    auto stacking = listProperty(screen_->root, atoms_[clientListStacking], XCB_ATOM_WINDOW);
+    // The list takes a few dozen questions per window. Each stage sends all of
+    // its questions before it waits for the first answer, so the whole list
+    // costs four waits for the server instead of one per question.
+
+    // Stage 1: the managed clients, the top-level windows and the displays.
+    // The real stacking comes from the root's children, which also holds
+    // unmanaged (override-redirect) windows such as menus.
+    const auto stackingCookie = askProperty(screen_->root, atoms_[clientListStacking], XCB_ATOM_WINDOW);
+    const auto listCookie = askProperty(screen_->root, atoms_[clientList], XCB_ATOM_WINDOW);
+    const auto treeCookie = xcb_query_tree(connection_, screen_->root);
+    const MonitorQuestions monitorQuestions = askMonitors();
+    auto stacking = listProperty(stackingCookie, XCB_ATOM_WINDOW);
+    auto listed = listProperty(listCookie, XCB_ATOM_WINDOW);
     if (stacking.empty())
-        stacking = listProperty(screen_->root, atoms_[clientList], XCB_ATOM_WINDOW);
+        stacking = std::move(listed);
     const std::unordered_set<xcb_window_t> clients(stacking.begin(), stacking.end());
-
-    auto tree = take<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply,
-        xcb_query_tree(connection_, screen_->root), "QueryTree");
+    auto tree = take<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, treeCookie, "QueryTree");
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    cookies.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        cookies.push_back(xcb_get_window_attributes(connection_, children[i]));
+    const auto count = std::size_t(std::max(0, xcb_query_tree_children_length(tree.get())));
 
-    const std::vector<Monitor> screens = monitors();
-    std::vector<WindowInfo> list;
-    for (int i = count - 1; i >= 0; --i) {
-        auto attributes = takeIfPresent<xcb_get_window_attributes_reply_t>(connection_, xcb_get_window_attributes_reply,
-            cookies[std::size_t(i)]);
+    // Stage 2: whether each is shown, and, for one that is not a client
+    // itself, what it holds: window managers reparent clients into frames,
+    // and the client is the frame's child (or grandchild) in the client list.
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies(count);
+    std::vector<std::optional<xcb_query_tree_cookie_t>> frameCookies(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        attributeCookies[i] = xcb_get_window_attributes(connection_, children[i]);
+        if (!clients.count(children[i]))
+            frameCookies[i] = xcb_query_tree(connection_, children[i]);
+    }
+    const std::vector<Monitor> screens = monitors(monitorQuestions);
+    struct TopLevel {
+        xcb_window_t window = 0;
+        bool overrideRedirect = false;
+        std::optional<xcb_window_t> client;
+        std::vector<xcb_window_t> inside; // the frame's children, front first
+        std::vector<xcb_query_tree_cookie_t> insideCookies;
+    };
+    std::vector<TopLevel> shown; // front to back
+    for (std::size_t n = count; n-- > 0;) {
+        auto attributes = takeIfPresent<xcb_get_window_attributes_reply_t>(
+            connection_, xcb_get_window_attributes_reply, attributeCookies[n]);
+        Reply<xcb_query_tree_reply_t> frame;
+        if (frameCookies[n])
+            frame = takeIfPresent<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, *frameCookies[n]);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE
             || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
-        if (auto client = clientIn(children[i], clients, 2))
-            list.push_back(describe(*client, children[i], screens));
-        else if (attributes->override_redirect)
-            list.push_back(describe(children[i], children[i], screens));
+        TopLevel top {children[n], bool(attributes->override_redirect), std::nullopt, {}, {}};
+        if (clients.count(children[n])) {
+            top.client = children[n];
+        } else if (frame) {
+            const xcb_window_t* held = xcb_query_tree_children(frame.get());
+            for (int i = xcb_query_tree_children_length(frame.get()) - 1; i >= 0; --i)
+                top.inside.push_back(held[i]);
+            for (xcb_window_t child : top.inside)
+                if (clients.count(child)) {
+                    top.client = child;
+                    break;
+                }
+        }
+        shown.push_back(std::move(top));
     }
+
+    // Stage 3: a frame whose children are not clients may hold the client
+    // one level further down.
+    for (TopLevel& top : shown)
+        if (!top.client)
+            for (xcb_window_t child : top.inside)
+                top.insideCookies.push_back(xcb_query_tree(connection_, child));
+    for (TopLevel& top : shown)
+        for (xcb_query_tree_cookie_t cookie : top.insideCookies) {
+            auto inner = takeIfPresent<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, cookie);
+            if (!inner || top.client)
+                continue;
+            const xcb_window_t* held = xcb_query_tree_children(inner.get());
+            for (int i = xcb_query_tree_children_length(inner.get()) - 1; i >= 0 && !top.client; --i)
+                if (clients.count(held[i]))
+                    top.client = held[i];
+        }
+
+    // Stage 4: what each listed window is.
+    std::vector<WindowQuestions> questions;
+    for (const TopLevel& top : shown) {
+        if (top.client)
+            questions.push_back(askAbout(*top.client, top.window));
+        else if (top.overrideRedirect)
+            questions.push_back(askAbout(top.window, top.window));
+    }
+    std::vector<WindowInfo> list;
+    list.reserve(questions.size());
+    for (const WindowQuestions& ask : questions)
+        list.push_back(describe(ask, screens));
     return list;
 }
 
-std::optional<std::string> X11WindowSystem::resource(std::string_view name) const
+X11WindowSystem::MonitorQuestions X11WindowSystem::askMonitors() const
 {
-    auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply,
-        xcb_get_property(connection_, 0, screen_->root, atoms_[resourceManager], XCB_ATOM_STRING, 0, 1 << 20));
-    if (!reply || reply->format != 8)
-        return std::nullopt;
-    const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
-        std::size_t(xcb_get_property_value_length(reply.get())));
-    return xResourceValue(text, name);
+    // Asked afresh every time: the desktop's settings may change the scale,
+    // and the displays may change, while we run.
+    MonitorQuestions ask;
+    ask.resources = askProperty(screen_->root, atoms_[resourceManager], XCB_ATOM_STRING, 1 << 20);
+    if (randrMonitors_)
+        ask.monitors = xcb_randr_get_monitors(connection_, screen_->root, 1);
+    return ask;
 }
 
-std::string X11WindowSystem::atomName(xcb_atom_t atom) const
+std::vector<X11WindowSystem::Monitor> X11WindowSystem::monitors(const MonitorQuestions& ask) const
 {
-    auto reply = takeIfPresent<xcb_get_atom_name_reply_t>(connection_, xcb_get_atom_name_reply,
-        xcb_get_atom_name(connection_, atom));
-    if (!reply)
-        return {};
-    return std::string(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get())));
-}
-
-std::vector<X11WindowSystem::Monitor> X11WindowSystem::monitors() const
-{
-    // Asked afresh every time: the desktop's settings may change the scale
-    // while we run.
-    const auto settings = DisplayScaleSettings::fromEnvironment(resource("Xft.dpi"));
+    std::optional<std::string> dpi;
+    if (auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply, ask.resources);
+        reply && reply->format == 8) {
+        const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+            std::size_t(xcb_get_property_value_length(reply.get())));
+        dpi = xResourceValue(text, "Xft.dpi");
+    }
+    const auto settings = DisplayScaleSettings::fromEnvironment(dpi);
     std::vector<Monitor> list;
-    const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
-    if (randr && randr->present) {
-        auto version = takeIfPresent<xcb_randr_query_version_reply_t>(connection_, xcb_randr_query_version_reply,
-            xcb_randr_query_version(connection_, 1, 5));
-        if (version && (version->major_version > 1 || version->minor_version >= 5)) {
-            auto monitors = take<xcb_randr_get_monitors_reply_t>(connection_, xcb_randr_get_monitors_reply,
-                xcb_randr_get_monitors(connection_, screen_->root, 1), "RandR GetMonitors");
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it))
-                list.push_back({it.data->name, Rect(it.data->x, it.data->y, it.data->width, it.data->height),
-                    displayScale(settings, atomName(it.data->name), list.size())});
+    if (ask.monitors) {
+        auto monitors = take<xcb_randr_get_monitors_reply_t>(
+            connection_, xcb_randr_get_monitors_reply, *ask.monitors, "RandR GetMonitors");
+        std::vector<std::pair<xcb_randr_monitor_info_t, xcb_get_atom_name_cookie_t>> named;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it))
+            named.emplace_back(*it.data, xcb_get_atom_name(connection_, it.data->name));
+        for (const auto& [monitor, cookie] : named) {
+            auto reply = takeIfPresent<xcb_get_atom_name_reply_t>(connection_, xcb_get_atom_name_reply, cookie);
+            const std::string name = reply ? std::string(xcb_get_atom_name_name(reply.get()),
+                                                 std::size_t(xcb_get_atom_name_name_length(reply.get())))
+                                           : std::string();
+            list.push_back({monitor.name, Rect(monitor.x, monitor.y, monitor.width, monitor.height),
+                displayScale(settings, name, list.size())});
         }
     }
     if (list.empty())
