@@ -90,14 +90,37 @@ WidgetHostDesktop::WidgetHostDesktop(const PublishedDesktop& publication)
     assets_ = std::make_unique<const SceneAssets>(std::move(catalog), folder);
 }
 
+WidgetHostDesktop::WidgetHostDesktop(const std::filesystem::path& contentVersion)
+    : store_(root_ / "data" / std::string(SharedStore::appGroupIdentifier()))
+{
+    constexpr std::string_view version = "dede0123ab";
+    const auto folder = store_.contentStoreURL() / version;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(contentVersion, folder, std::filesystem::copy_options::recursive);
+    writeFileAtomically(store_.contentStoreURL() / "current.json", R"({"version":")" + std::string(version) + "\"}");
+    assets_ = std::make_unique<const SceneAssets>(
+        ContentCatalog::fromJson(parseJson(readFile(folder / "catalog.json"))), folder);
+}
+
 WidgetHostDesktop::~WidgetHostDesktop() = default;
+
+std::filesystem::path WidgetHostDesktop::contentFolder() const
+{
+    const auto pointer = parseJson(readFile(store_.contentStoreURL() / "current.json"));
+    return store_.contentStoreURL() / pointer.at("version").get<std::string>();
+}
+
+std::filesystem::path WidgetHostDesktop::runtimeFolder(std::size_t host) const
+{
+    return root_ / ("host-" + std::to_string(host)) / "runtime";
+}
 
 void WidgetHostDesktop::startHost(
     const std::string& display, const std::vector<WidgetPlacement>& widgets, const Environment& environment)
 {
     const auto home = root_ / ("host-" + std::to_string(hosts_.size()));
-    std::filesystem::create_directories(home / "runtime");
-    ::chmod((home / "runtime").c_str(), 0700);
+    std::filesystem::create_directories(runtimeFolder(hosts_.size()));
+    ::chmod(runtimeFolder(hosts_.size()).c_str(), 0700);
 
     Json list = Json::array();
     for (std::size_t i = 0; i < widgets.size(); ++i) {
@@ -147,7 +170,7 @@ ReferenceTiles WidgetHostDesktop::references() const
     return tiles;
 }
 
-std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets)
+std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets, bool readSlots)
 {
     std::string seen;
     const bool shown = eventually([&] {
@@ -158,7 +181,8 @@ std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<W
             const auto window = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) {
                 return w.windowClass == widgetHostWindowClass && w.bounds == widget.bounds();
             });
-            if (window == windows.end() || shownSlot(windowSystem, widget.bounds(), screenshots) != widget.slot) {
+            if (window == windows.end()
+                || (readSlots && shownSlot(windowSystem, widget.bounds(), screenshots) != widget.slot)) {
                 seen = "slot " + std::to_string(widget.slot) + " not shown at " + describe(widget.bounds())
                     + "; host windows:";
                 for (const auto& w : windows)

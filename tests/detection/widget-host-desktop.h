@@ -41,7 +41,16 @@ class WidgetHostDesktop {
 public:
     // Writes the content and the publication into a fresh group container.
     explicit WidgetHostDesktop(const PublishedDesktop& publication);
+    // Copies a whole content version into a fresh group container as its live
+    // version and publishes nothing: the app under test does that.
+    explicit WidgetHostDesktop(const std::filesystem::path& contentVersion);
     ~WidgetHostDesktop();
+
+    // The live content version in the group container.
+    std::filesystem::path contentFolder() const;
+    // Where the `host`-th started host listens for its control requests: what
+    // XDG_RUNTIME_DIR must name for a program to reach it.
+    std::filesystem::path runtimeFolder(std::size_t host) const;
 
     const PublishedDesktop& publication() const { return publication_; }
     // The group container the hosts' widgets read and leave their receipts in.
@@ -71,8 +80,10 @@ private:
 };
 
 // Waits until every placement is a host window at its place whose pixels
-// carry its slot. Returns an empty text when they are, else what was seen.
-std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets);
+// carry its slot (with `readSlots`; else the windows alone, for widgets a stage
+// may be drawn over). Returns an empty text when they are, else what was seen.
+std::string waitForWidgets(
+    const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets, bool readSlots = true);
 
 } // namespace test
 } // namespace pellowmar

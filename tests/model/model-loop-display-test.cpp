@@ -1,0 +1,411 @@
+// The whole loop on a real X11 desktop (openbox and a compositor): the model
+// with the app's live system services applies an arrangement of the demo
+// content to our widget host's widgets, lays the stage over them, follows them
+// when the host moves them, pauses while a window covers one and refits when
+// the displays change; and a widget host that is gone, hangs or answers
+// nonsense ends the run with its error instead of a hang.
+#include "app/live-system-services.h"
+#include "base/file.h"
+#include "content/content-catalog-loading.h"
+#include "content/desktop-draft.h"
+#include "detection/stage-overlay-panel.h"
+#include "model/flow-failure.h"
+#include "model/model-state.h"
+#include "model/pellowmar-model.h"
+#include "model/user-settings.h"
+#include "platform/system-events.h"
+#include "platform/widget-center-error.h"
+#include "platform/widget-host-socket.h"
+#include "platform/x11-window-system.h"
+#include "private-x-server.h"
+#include "stage/stage-player.h"
+#include "store/published-desktop.h"
+#include "tests/app/fake-widget-host.h"
+#include "tests/support/fake-defaults.h"
+#include "tests/support/scoped-env.h"
+#include "tests/support/temp-dir.h"
+#include "widget-host-desktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace pellowmar {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `ready` holds or `deadline` passes. The deadline
+// only bounds a broken run.
+bool spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline = 30s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > deadline.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::filesystem::path demoContent()
+{
+    const char* fixture = std::getenv("PELLOWMAR_DEMO_CONTENT");
+    return fixture ? std::filesystem::path(fixture) / "version" : std::filesystem::path();
+}
+
+bool within(const Rect& a, const Rect& b, double tolerance)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance
+        && std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+}
+
+std::string describe(const std::optional<Rect>& r)
+{
+    if (!r)
+        return "nowhere";
+    return std::to_string(int(r->x())) + "," + std::to_string(int(r->y())) + " " + std::to_string(int(r->width()))
+        + "x" + std::to_string(int(r->height()));
+}
+
+// What a failed run recorded, for the failure message of a test.
+std::string failureText(const std::optional<FlowFailure>& failure)
+{
+    if (!failure)
+        return "no failure";
+    if (const auto* other = std::get_if<FlowFailure::Other>(&failure->reason))
+        return other->text;
+    if (const auto* alignment = std::get_if<GalleryAlignmentError>(&failure->reason))
+        return alignment->description();
+    std::string text = "not read:";
+    for (int slot : std::get<FlowFailure::NotRead>(failure->reason).slotList)
+        text += " " + std::to_string(slot);
+    return text;
+}
+
+Rect unionOf(const std::vector<test::WidgetPlacement>& widgets)
+{
+    Rect all;
+    for (const auto& widget : widgets)
+        all = all.united(widget.bounds());
+    return all;
+}
+
+// A normal window of this program, managed by the window manager.
+class PlainWindow final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), QColor(40, 60, 160)); }
+};
+
+// The model on a copy of the demo content in the group container that the
+// widget host reads, with the app's live services.
+class LoopDesk {
+public:
+    LoopDesk()
+        : desktop(demoContent())
+    {
+        // The launch installs the version's directory before the model starts.
+        loadContentCatalog(desktop.contentFolder() / "catalog.json", true);
+        defaults->set("language", "zh-Hans");
+        settings::live.write(*defaults, true);
+    }
+
+    std::unique_ptr<PellowmarModel> start()
+    {
+        ModelStart inputs;
+        inputs.contentFolder = desktop.contentFolder();
+        inputs.resourcesFolder = std::filesystem::path(PELLOWMAR_SOURCE_DIR) / "ui" / "resources";
+        inputs.storeRoot = desktop.store().root();
+        inputs.defaults = defaults;
+        inputs.services = liveSystemServices([] {});
+        return PellowmarModel::start(std::move(inputs));
+    }
+
+    test::WidgetHostDesktop desktop;
+    std::shared_ptr<test::FakeDefaults> defaults = std::make_shared<test::FakeDefaults>();
+};
+
+// The free performer of the demo content, on any grid.
+DesktopDraft miraOn(GridSize grid)
+{
+    std::vector<std::optional<std::int64_t>> scenes;
+    for (std::int64_t cell = 0; cell < grid.cellCount(); ++cell)
+        scenes.push_back(201 + cell);
+    return DesktopDraft {"mira", grid, scenes, {}, {}};
+}
+
+struct LoopCase {
+    const char* name;
+    GridSize grid;
+    int side;
+    std::vector<int> slotsInPlaces;
+};
+
+class ModelLoopDisplay : public ::testing::TestWithParam<LoopCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
+        ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
+        ASSERT_TRUE(test::waitForWindowManager(display)) << "no window manager runs on " << display;
+        windowSystem = openX11WindowSystem();
+    }
+
+    // The overlay panel's window, once the model has made it.
+    static QWindow* overlayWindow()
+    {
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->title() == QLatin1String(StageOverlayPanel::title))
+                return window;
+        return nullptr;
+    }
+
+    // Where the X server has a window now, with its place front to back;
+    // none when it is not shown.
+    std::optional<std::pair<Rect, std::size_t>> placeOf(std::uint32_t id) const
+    {
+        const auto windows = windowSystem->windows();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (windows[i].windowID == id && windows[i].bounds)
+                return std::pair {*windows[i].bounds, i};
+        return std::nullopt;
+    }
+
+    std::optional<Rect> boundsOf(std::uint32_t id) const
+    {
+        const auto place = placeOf(id);
+        return place ? std::optional(place->first) : std::nullopt;
+    }
+
+    // Asks the host, as a person would from a terminal.
+    static void runHostCommand(const QStringList& arguments)
+    {
+        QProcess host;
+        host.start(QStringLiteral(PELLOWMAR_WIDGET_HOST), arguments);
+        ASSERT_TRUE(host.waitForFinished(10000));
+        ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    }
+
+    const char* display = std::getenv("DISPLAY");
+    std::unique_ptr<WindowSystem> windowSystem;
+};
+
+TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCoveredAndRefits)
+{
+    const LoopCase& loop = GetParam();
+    LoopDesk desk;
+    const auto widgets = test::gridPlacements(loop.slotsInPlaces, int(loop.grid.columns), loop.side, Point {200, 90});
+    const Rect widgetUnion = unionOf(widgets);
+
+    // The links the widgets open land in a file, through a stand-in for the
+    // desktop's link opener.
+    test::TempDir tools;
+    const auto opened = tools / "opened.txt";
+    tools.write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + opened.string() + "'\n");
+    ::chmod((tools / "bin/xdg-open").c_str(), 0755);
+    desk.desktop.startHost(
+        display, widgets, test::Environment {{"PATH", (tools / "bin").string() + ":" + std::getenv("PATH")}});
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desk.desktop.hostLogs();
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", desk.desktop.runtimeFolder(0).string());
+
+    // A normal window the user has open away from the widgets, there before
+    // the stage.
+    PlainWindow normal;
+    normal.setGeometry(1500, 800, 200, 120);
+    normal.show();
+    ASSERT_TRUE(spinUntil([&] { return normal.isExposed(); }));
+    const auto normalID = std::uint32_t(normal.winId());
+
+    // Apply: the arrangement waits for the widgets to be placed, and the
+    // placement publishes it in the order the widgets stand.
+    desk.desktop.store().saveDraft(miraOn(loop.grid));
+    const auto model = desk.start();
+    model->apply();
+    ASSERT_EQ(model->state().page, AppPage::Place);
+    model->placementDone();
+    ASSERT_TRUE(spinUntil([&] { return !model->state().busy; }, 60s));
+    const ModelState& s = model->state();
+    ASSERT_EQ(s.failure, std::nullopt) << failureText(s.failure) << "\n" << desk.desktop.hostLogs();
+    ASSERT_TRUE(s.located);
+    EXPECT_EQ(s.page, AppPage::Desktop);
+    EXPECT_EQ(s.notice, "已应用到桌面");
+    ASSERT_TRUE(s.publication);
+    EXPECT_EQ(s.publication->effectiveOrder(),
+        std::vector<std::int64_t>(loop.slotsInPlaces.begin(), loop.slotsInPlaces.end()));
+    EXPECT_TRUE(model->desktop().isPlaying());
+
+    // The stage lies exactly over the widgets, above them and below the
+    // normal window.
+    QWindow* overlay = overlayWindow();
+    ASSERT_NE(overlay, nullptr);
+    const auto overlayID = std::uint32_t(overlay->winId());
+    const auto stackedRight = [&] {
+        const auto windows = windowSystem->windows();
+        std::ptrdiff_t stage = -1, frontHost = -1, other = -1;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (windows[i].windowID == overlayID)
+                stage = std::ptrdiff_t(i);
+            else if (windows[i].windowID == normalID)
+                other = std::ptrdiff_t(i);
+            else if (windows[i].windowClass == widgetHostWindowClass && frontHost < 0)
+                frontHost = std::ptrdiff_t(i);
+        }
+        return other >= 0 && stage > other && frontHost > stage;
+    };
+    EXPECT_TRUE(spinUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), widgetUnion, 1); }))
+        << "the stage lies at " << describe(boundsOf(overlayID)) << ", the widgets at " << describe(widgetUnion);
+    EXPECT_TRUE(spinUntil(stackedRight)) << "the stage is not between the widgets and the normal window";
+
+    // The performer plays: what the screen shows over the grid changes.
+    const QRect area(int(widgetUnion.x()), int(widgetUnion.y()), int(widgetUnion.width()), int(widgetUnion.height()));
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const QImage before = grab();
+    EXPECT_TRUE(spinUntil([&] { return grab() != before; })) << "the stage stood still";
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromUtf8(shots) + "/loop-" + QString::fromLatin1(loop.name) + ".png");
+
+    // A click on the stage reaches the widget below it, which opens its link.
+    const Rect first = widgets.front().bounds();
+    QProcess click;
+    click.start("xdotool", {"mousemove", QString::number(int(first.x() + 20)), QString::number(int(first.y() + 20)),
+                               "click", "1"});
+    ASSERT_TRUE(click.waitForFinished(10000));
+    EXPECT_TRUE(spinUntil([&] { return readFileIfExists(opened).has_value(); }))
+        << "the click did not pass through the stage";
+    EXPECT_TRUE(spinUntil(stackedRight)) << "the click left the stage below a widget";
+
+    // The host moves every widget: from the follow timer's next tick on, the
+    // stage follows (how fast is measured by bench/loop-bench).
+    const Point shift {48, 32};
+    auto moved = widgets;
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        moved[i].at = Point {moved[i].at.x + shift.x, moved[i].at.y + shift.y};
+        runHostCommand({"move", QString::number(i + 1), "--at",
+            QString::number(int(moved[i].at.x)) + "," + QString::number(int(moved[i].at.y))});
+    }
+    const Rect movedUnion = unionOf(moved);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, moved, false), "") << desk.desktop.hostLogs();
+    model->followTick();
+    EXPECT_TRUE(s.moving);
+    ASSERT_TRUE(spinUntil([&] {
+        return s.located && !s.busy && boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1);
+    })) << "the stage lies at " << describe(boundsOf(overlayID)) << ", the widgets at " << describe(movedUnion);
+    EXPECT_EQ(s.failure, std::nullopt) << failureText(s.failure);
+    EXPECT_TRUE(model->desktop().isPlaying());
+
+    // A window over a widget pauses the stage; taken away, the stage plays on.
+    const Rect cover = moved.back().bounds();
+    normal.setGeometry(int(cover.x()) + 10, int(cover.y()) + 10, 120, 100);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto bounds = boundsOf(normalID);
+        return bounds && bounds->intersects(cover);
+    }));
+    model->followTick();
+    EXPECT_TRUE(s.occluded);
+    EXPECT_FALSE(model->desktop().isPlaying());
+    EXPECT_TRUE(spinUntil([&] { return !boundsOf(overlayID); })) << "the stage still shows over a covered widget";
+    normal.setGeometry(1500, 800, 200, 120);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto bounds = boundsOf(normalID);
+        return bounds && !bounds->intersects(cover);
+    }));
+    model->followTick();
+    EXPECT_FALSE(s.occluded);
+    EXPECT_TRUE(model->desktop().isPlaying());
+    EXPECT_TRUE(spinUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
+        << "the stage did not come back over the widgets";
+
+    // A display change reaches the model through the desktop's own source and
+    // lays the stage again, still over the widgets.
+    int changes = 0;
+    SystemEventHandlers handlers;
+    handlers.screensChanged = [&] {
+        ++changes;
+        model->refitOverlay();
+    };
+    const auto events = listenToSystemEvents(std::move(handlers));
+    // A display added beside the widgets' one (Xvfb cannot resize its
+    // screen, but RandR lets a session split it into monitors).
+    const auto xrandr = [](const QStringList& arguments) {
+        QProcess process;
+        process.start("xrandr", arguments);
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(xrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}));
+    EXPECT_TRUE(spinUntil([&] { return changes > 0; }, 10s)) << "no display change was heard";
+    EXPECT_TRUE(s.located) << failureText(s.failure);
+    EXPECT_TRUE(spinUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
+        << "the stage lies at " << describe(boundsOf(overlayID)) << " after the display change";
+    EXPECT_TRUE(model->desktop().isPlaying());
+    EXPECT_TRUE(xrandr({"--delmonitor", "right"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, ModelLoopDisplay,
+    ::testing::Values(LoopCase {"2x2", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}},
+        LoopCase {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A widget host that cannot be asked for its widgets.
+struct BrokenHostCase {
+    const char* name;
+    // Whether something listens on the host's socket, and what it answers
+    // (empty: nothing, ever).
+    bool listening;
+    QByteArray answer;
+    WidgetCenterError::Kind error;
+};
+
+class BrokenWidgetHost : public ::testing::TestWithParam<BrokenHostCase> {
+protected:
+    void SetUp() override { ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content"; }
+};
+
+TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
+{
+    const BrokenHostCase& broken = GetParam();
+    LoopDesk desk;
+    test::TempDir runtimeFolder;
+    ::chmod(runtimeFolder.path().c_str(), 0700);
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", runtimeFolder.path().string());
+    std::optional<test::FakeWidgetHost> host;
+    if (broken.listening)
+        host.emplace(widgetHostSocketPath(), broken.answer);
+
+    desk.desktop.store().publish(PublishedDesktop {Uuid::random(),
+        DesktopComposition {"mira", {2, 2}, {201, 202, 203, 204}}, Date::now(), PublishedDesktop::currentSchema,
+        std::nullopt});
+    const auto model = desk.start();
+    model->relocate();
+    // The host's answer is awaited for five seconds at most.
+    ASSERT_TRUE(spinUntil([&] { return !model->state().busy; }, 10s)) << "the run never ended";
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.page, AppPage::LocateError);
+    EXPECT_FALSE(s.located);
+    EXPECT_TRUE(s.needsRelocation);
+    EXPECT_EQ(s.failure, FlowFailure {FlowFailure::Other {WidgetCenterError(broken.error).description()}})
+        << failureText(s.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BrokenWidgetHost,
+    ::testing::Values(BrokenHostCase {"gone", false, {}, WidgetCenterError::Kind::hostNotRunning},
+        BrokenHostCase {"hanging", true, {}, WidgetCenterError::Kind::noAnswer},
+        BrokenHostCase {"talkingNonsense", true, "widgets, 3 of them\n", WidgetCenterError::Kind::unreadableAnswer},
+        BrokenHostCase {"refusing", true, R"({"ok":false,"error":"no"})" "\n",
+            WidgetCenterError::Kind::unreadableAnswer}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellowmar
