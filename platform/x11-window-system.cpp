@@ -245,7 +245,15 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
     if (stacking.empty())
         stacking = std::move(listed);
     const std::unordered_set<xcb_window_t> clients(stacking.begin(), stacking.end());
-    auto tree = take<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, treeCookie, "QueryTree");
+    Reply<xcb_query_tree_reply_t> tree;
+    try {
+        tree = take<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, treeCookie, "QueryTree");
+    } catch (const WindowSystemError&) {
+        xcb_discard_reply(connection_, monitorQuestions.resources.sequence);
+        if (monitorQuestions.monitors)
+            xcb_discard_reply(connection_, monitorQuestions.monitors->sequence);
+        throw;
+    }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const auto count = std::size_t(std::max(0, xcb_query_tree_children_length(tree.get())));
 
@@ -259,7 +267,19 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
         if (!clients.count(children[i]))
             frameCookies[i] = xcb_query_tree(connection_, children[i]);
     }
-    const std::vector<Monitor> screens = monitors(monitorQuestions);
+    std::vector<Monitor> screens;
+    try {
+        screens = monitors(monitorQuestions);
+    } catch (const WindowSystemError&) {
+        // The list is given up: its answers are dropped rather than left
+        // queued on the connection for good.
+        for (std::size_t i = 0; i < count; ++i) {
+            xcb_discard_reply(connection_, attributeCookies[i].sequence);
+            if (frameCookies[i])
+                xcb_discard_reply(connection_, frameCookies[i]->sequence);
+        }
+        throw;
+    }
     struct TopLevel {
         xcb_window_t window = 0;
         bool overrideRedirect = false;
