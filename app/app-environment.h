@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pellowmar {
@@ -26,6 +27,9 @@ struct PellowmarAppEnvironment {
     std::function<ContentRemote()> contentRemote;
     // The self-update framework; none: the portable build's.
     UpdateFrameworkFactory updateFramework;
+    // The build's information keys the updater reads; none: this build's own
+    // (buildInfo()).
+    std::optional<BuildInfo> build;
     // Run the one-time migration of the earlier product's data, and its later
     // retirement.
     bool migrateLegacyIdentity = true;

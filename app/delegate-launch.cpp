@@ -176,7 +176,7 @@ void PellowmarDelegate::launch()
 
     // 7. Self-updater.
     processControl_ = std::make_unique<DelegateProcessControl>(*this);
-    updater_ = std::make_unique<AppUpdater>(buildInfo(), environment_.updateFramework
+    updater_ = std::make_unique<AppUpdater>(environment_.build ? *environment_.build : buildInfo(), environment_.updateFramework
             ? environment_.updateFramework
             : portableUpdateFrameworkFactory(*processControl_));
     updater_->setPrepareForInstallation([self = QPointer<PellowmarDelegate>(this)](std::string version, std::int64_t build) -> QCoro::Task<> {
@@ -203,7 +203,7 @@ void PellowmarDelegate::launch()
 
     // 9. Content library.
     try {
-        library_ = std::make_unique<ContentLibrary>(*store_,
+        library_ = std::make_shared<ContentLibrary>(*store_,
             environment_.contentRemote ? environment_.contentRemote() : ContentRemote::configured());
     } catch (...) {
         return showStartFailure(std::current_exception());
@@ -259,8 +259,7 @@ void PellowmarDelegate::relaunchAtLaunch()
 
 void PellowmarDelegate::startContentUpdate(std::optional<std::string> performer)
 {
-    ContentLibrary* library = library_.get();
-    contentUpdateTask_ = FlowTask::start([library, performer = std::move(performer)](CancellationToken token) -> QCoro::Task<> {
+    contentUpdateTask_ = FlowTask::start([library = library_, performer = std::move(performer)](CancellationToken token) -> QCoro::Task<> {
         co_await library->transfers().enter();
         ContentTransfers::Hold hold(library->transfers());
         if (token.isCancelled())

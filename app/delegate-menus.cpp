@@ -98,6 +98,13 @@ void PellowmarDelegate::makeStatusItem()
 
 void PellowmarDelegate::rebuildStatusMenu()
 {
+    // A menu made anew while it is open would vanish under the pointer; the
+    // open one is replaced once it closes.
+    if (statusMenu_ && statusMenu_->isVisible()) {
+        statusRebuildPending_ = true;
+        return;
+    }
+    statusRebuildPending_ = false;
     StatusMenuInputs inputs;
     inputs.distributionBuild = updater_ && updater_->distributionBuild();
     inputs.updateReady = updateReady();
@@ -132,6 +139,10 @@ void PellowmarDelegate::rebuildStatusMenu()
         return;
     auto menu = std::make_unique<QMenu>();
     fill(*menu, statusRows_, [this](MenuAction action) { runMenuAction(action); });
+    connect(menu.get(), &QMenu::aboutToHide, this, [this] {
+        if (statusRebuildPending_)
+            QTimer::singleShot(0, this, [this] { rebuildStatusMenu(); });
+    });
     statusItem_->setContextMenu(menu.get());
     statusMenu_ = std::move(menu);
 }

@@ -69,8 +69,7 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     store_->recordAppIdentity(buildVersionString());
     reconcileDownloadedPerformers(*store_);
     if (library_) {
-        ContentLibrary* library = library_.get();
-        FlowTask::start([library](CancellationToken) -> QCoro::Task<> {
+        FlowTask::start([library = library_](CancellationToken) -> QCoro::Task<> {
             try {
                 co_await library->pruneUnusedPerformers();
             } catch (...) {
@@ -137,6 +136,8 @@ void PellowmarDelegate::installObservers()
         .screensChanged = relay(&PellowmarModel::refitOverlay),
         .desktopChanged = relay(&PellowmarModel::activeSpaceDidChange),
         .activated = relay(&PellowmarModel::applicationDidBecomeActive),
+        .localeChanged = relay(&PellowmarModel::localeDidChange),
+        .accessibilityChanged = relay(&PellowmarModel::accessibilityOptionsDidChange),
     });
 }
 

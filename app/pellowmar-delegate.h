@@ -97,6 +97,8 @@ public:
     bool restartingForLanguage() const { return restartingForLanguage_; }
     const std::optional<std::string>& pendingStoreSelection() const { return pendingStoreSelection_; }
 
+    // The status item; none without a desktop.
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     // The status menu's rows as last built.
     const std::vector<MenuRow>& statusRows() const { return statusRows_; }
     void runMenuAction(MenuAction action);
@@ -153,7 +155,9 @@ private:
     std::optional<std::filesystem::path> legacyRoot_;
     std::unique_ptr<AppProcessControl> processControl_;
     std::unique_ptr<AppUpdater> updater_;
-    std::unique_ptr<ContentLibrary> library_;
+    // Shared with the detached content work (the prune, the background
+    // update), which may still be running on a worker when the delegate goes.
+    std::shared_ptr<ContentLibrary> library_;
     std::unique_ptr<CallbackLinks> links_;
     std::unique_ptr<AccountStore> account_;
     // The account as the model and the views see it.
@@ -180,6 +184,8 @@ private:
 
     std::optional<UILanguage> menuLanguage_;
     bool menuUpdateReady_ = false;
+    // A status menu rebuild waits for the open menu to close.
+    bool statusRebuildPending_ = false;
     bool preparingTermination_ = false;
     bool restartingForLanguage_ = false;
     std::optional<std::string> pendingStoreSelection_;

@@ -1,5 +1,7 @@
 #include "platform/system-events.h"
 
+#include "platform/desktop-settings-watch.h"
+#include "platform/locale-change-watch.h"
 #include "platform/logind-watch.h"
 #include "platform/screen-change-watch.h"
 #include "platform/window-system.h"
@@ -55,6 +57,12 @@ std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, cons
     } catch (const WindowSystemError&) {
         // Without the X server the app has stopped anyway; nothing to hear.
     }
+
+    auto* locale = new LocaleChangeWatch(owner);
+    QObject::connect(locale, &LocaleChangeWatch::changed, owner, owner->later(h.localeChanged));
+
+    auto* settings = new DesktopSettingsWatch(QDBusConnection::sessionBus(), owner);
+    QObject::connect(settings, &DesktopSettingsWatch::motionChanged, owner, owner->later(h.accessibilityChanged));
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(app, &QGuiApplication::applicationStateChanged, owner,

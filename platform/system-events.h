@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's notifications the app reacts to, each heard by one small
 // source: the login manager (sleep and wake, session lock and switch), Qt's
-// screens (display changes), the X11 root window (current desktop) and Qt's
-// application state (the app brought to the front).
+// screens (display changes), the X11 root window (current desktop), Qt's
+// application state (the app brought to the front), the application's locale
+// change and the desktop portal's settings (the animation setting).
 #include <QObject>
 
 #include <functional>
@@ -19,6 +20,9 @@ struct SystemEventHandlers {
     std::function<void()> screensChanged;
     std::function<void()> desktopChanged;
     std::function<void()> activated;
+    std::function<void()> localeChanged;
+    // The desktop's accessibility options (reduce motion) changed.
+    std::function<void()> accessibilityChanged;
 };
 
 // Starts every source that can be reached and returns the object that owns
