@@ -1,6 +1,7 @@
 #include "app/live-system-services.h"
 
 #include "app/build-configuration.h"
+#include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "base/async-worker.h"
 #include "base/file.h"
@@ -8,6 +9,7 @@
 #include "detection/stage-overlay-panel.h"
 #include "detection/widget-inventory.h"
 #include "platform/autostart-entry.h"
+#include "platform/widget-center-error.h"
 #include "platform/widget-host-socket.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
@@ -70,6 +72,21 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
     co_return co_await runOnWorker(token, std::move(work));
 }
 
+// The widget host is a program of its own that may end at any time (a crash,
+// a session tool, a person): when it no longer answers, the app starts it
+// again. This inventory still fails; the locate flow explains it and its next
+// run finds the restarted host.
+QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost()
+{
+    try {
+        co_return co_await inventory();
+    } catch (const WidgetCenterError& error) {
+        if (error.kind() == WidgetCenterError::Kind::hostNotRunning)
+            startWidgetHostIfNeeded();
+        throw;
+    }
+}
+
 } // namespace
 
 bool desktopReducesMotion()
@@ -95,7 +112,12 @@ void requestWidgetReload()
         socket->disconnectFromServer();
     });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [socket](QLocalSocket::LocalSocketError error) {
+        socket->deleteLater();
+        // No host to reload: start one, which draws every widget afresh.
+        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
+            startWidgetHostIfNeeded();
+    });
     socket->connectToServer(path);
 }
 
@@ -114,10 +136,15 @@ SystemServices liveSystemServices(std::function<void()> terminate)
     // The X11 desktop has no privacy settings for screen capture.
     services.openPrivacySettings = [] {};
     services.reduceMotion = [] { return desktopReducesMotion(); };
-    services.inventory = [](CancellationToken) { return inventory(); };
+    services.inventory = [](CancellationToken) { return inventoryRestartingHost(); };
     services.locate = &locateOnWorker;
     services.windows = [](const std::vector<TileMatch>& tiles) {
-        return GalleryLocator(*windowSystem()).windowState(tiles);
+        GalleryWindowState state = GalleryLocator(*windowSystem()).windowState(tiles);
+        // No host window at all while the app follows its widgets: the host
+        // may have ended. One that still answers is left alone.
+        if (state.hostWindows.empty())
+            startWidgetHostIfNeeded();
+        return state;
     };
     services.displayBounds = [](std::uint32_t display) { return displayFrame(*windowSystem(), display); };
     services.makeOverlay = [](std::shared_ptr<StagePlayer> player) {

@@ -1,0 +1,353 @@
+// The app as a person runs it, measured from outside on an X11 desktop: how
+// long a start takes to show the home page with the content installed, and
+// what the app and the widget host cost while a performer plays on nine
+// widgets. Run by scripts/bench-app.sh inside a private X session:
+//
+//   app-session-bench <published demo site> [--starts N] [--seconds S]
+//
+// Prints one line per figure. Every program it starts stops with it.
+#include "content/desktop-composition.h"
+#include "content/performer.h"
+#include "platform/window-system.h"
+#include "platform/x11-window-system.h"
+#include "store/published-desktop.h"
+#include "store/shared-store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace pellowmar;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The widgets' side in points for the "small" family, and the gap the grid
+// fitting expects between neighbours. The grid stands left of the centred
+// main window, which would otherwise cover some of the widgets.
+constexpr int widgetSide = 164;
+constexpr int widgetGap = 16;
+constexpr int gridLeft = 40;
+constexpr int gridTop = 120;
+
+[[noreturn]] void fail(const std::string& why)
+{
+    throw std::runtime_error(why);
+}
+
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline,
+    std::chrono::milliseconds step = std::chrono::milliseconds(10))
+{
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        if (ready())
+            return true;
+        QThread::msleep(std::uint64_t(step.count()));
+    }
+    return ready();
+}
+
+// The folders of one private user: every program the bench starts sees these.
+struct User {
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    User()
+    {
+        if (!home.isValid())
+            fail("cannot make a temporary home");
+        const QString root = home.path();
+        for (const char* folder : {"data", "config", "cache"})
+            QDir(root).mkpath(QString::fromLatin1(folder));
+        QDir(root).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("HOME"), root);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + "/cache");
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/runtime");
+    }
+
+    std::filesystem::path container() const
+    {
+        return std::filesystem::path(home.path().toStdString()) / "data" / std::string(SharedStore::appGroupIdentifier());
+    }
+};
+
+class Processes {
+public:
+    explicit Processes(const User& user)
+        : user_(user)
+    {
+    }
+    ~Processes()
+    {
+        for (auto& process : running_) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QProcess& start(const QString& program, const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(user_.environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
+        if (!process->waitForStarted(10000))
+            fail("cannot start " + program.toStdString());
+        running_.push_back(std::move(process));
+        return *running_.back();
+    }
+
+    // Runs a command to its end; its standard output.
+    QString run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(user_.environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            fail(program.toStdString() + " " + arguments.join(' ').toStdString() + " failed: "
+                + process.readAllStandardError().toStdString());
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    static void stop(QProcess& process)
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+private:
+    const User& user_;
+    std::vector<std::unique_ptr<QProcess>> running_;
+};
+
+// CPU seconds (user and system, all threads) a process has used so far.
+double cpuSeconds(qint64 pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces: the fields count from after its ')'.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        fail("cannot read the CPU time of process " + std::to_string(pid));
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> values;
+    for (std::string value; fields >> value;)
+        values.push_back(value);
+    // utime and stime are fields 14 and 15 of the whole line, 12 and 13 here.
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return (std::stod(values.at(11)) + std::stod(values.at(12))) / ticks;
+}
+
+// A "VmRSS" or "VmHWM" line of the process's status, in MiB.
+double memoryMiB(qint64 pid, const std::string& field)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    }
+    fail("no " + field + " for process " + std::to_string(pid));
+}
+
+std::optional<WindowInfo> mainWindow(const WindowSystem& windows, qint64 pid)
+{
+    for (const WindowInfo& window : windows.windows()) {
+        if (window.ownerPID && *window.ownerPID == pid && window.bounds && window.bounds->size.width == 760
+            && window.bounds->size.height == 640)
+            return window;
+    }
+    return std::nullopt;
+}
+
+QImage screenArea(const WindowSystem& windows, const Rect& area)
+{
+    const DisplayInfo display = windows.displays().front();
+    const QImage screen = windows.capture(display);
+    return screen.copy(int(area.x()), int(area.y()), int(area.width()), int(area.height()));
+}
+
+// Drawn: more than a handful of colours, so not the blank window the window
+// manager maps before the first frame.
+bool drawn(const QImage& image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8)
+            if (colours.insert(image.pixel(x, y)).second && colours.size() > 16)
+                return true;
+    return false;
+}
+
+struct Options {
+    QString site;
+    int starts = 5;
+    int seconds = 20;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--starts" && i + 1 < arguments.size())
+            options.starts = arguments[++i].toInt();
+        else if (arguments[i] == "--seconds" && i + 1 < arguments.size())
+            options.seconds = arguments[++i].toInt();
+        else
+            options.site = arguments[i];
+    }
+    if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1)
+        fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S]");
+    return options;
+}
+
+void runBench(const Options& options)
+{
+    User user;
+    Processes processes(user);
+    const auto windows = openX11WindowSystem();
+
+    QProcess& service = processes.start(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"), {options.site});
+    if (!service.waitForReadyRead(30000))
+        fail("the content service did not start");
+    const QString origin = QString::fromUtf8(service.readLine()).trimmed();
+    user.environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), origin + "/");
+    user.environment.insert(QStringLiteral("PELLOWMAR_SITE_ORIGIN"), origin);
+
+    const QString hostProgram = QStringLiteral(PELLOWMAR_WIDGET_HOST);
+    QProcess& host = processes.start(hostProgram, {});
+    if (!waitUntil([&] {
+            QProcess list;
+            list.setProcessEnvironment(user.environment);
+            list.start(hostProgram, {QStringLiteral("list")});
+            return list.waitForFinished(5000) && list.exitStatus() == QProcess::NormalExit && list.exitCode() == 0;
+        }, std::chrono::seconds(30), std::chrono::milliseconds(100)))
+        fail("the widget host did not answer");
+
+    const QString app = QStringLiteral(PELLOWMAR_APP);
+    // The first launch downloads and installs the content.
+    {
+        QProcess& first = processes.start(app, {});
+        const auto current = user.container() / "Library/Application Support/dev.pellowmar.app/CloudContent/current.json";
+        if (!waitUntil([&] { return std::filesystem::exists(current) && mainWindow(*windows, first.processId()); },
+                std::chrono::seconds(120), std::chrono::milliseconds(100)))
+            fail("the first launch did not install the content");
+        // The model starts on the new content before the app is stopped.
+        QThread::sleep(2);
+        Processes::stop(first);
+    }
+
+    std::vector<double> startMs;
+    for (int i = 0; i < options.starts; ++i) {
+        const auto began = Clock::now();
+        QProcess& launch = processes.start(app, {});
+        std::optional<WindowInfo> window;
+        if (!waitUntil([&] {
+                if (!window)
+                    window = mainWindow(*windows, launch.processId());
+                return window && drawn(screenArea(*windows, *window->bounds));
+            }, std::chrono::seconds(60)))
+            fail("the home page did not show");
+        startMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+        Processes::stop(launch);
+    }
+    std::sort(startMs.begin(), startMs.end());
+    std::printf("cold start to the home page: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%d starts)\n",
+        startMs[startMs.size() / 2], startMs.front(), startMs.back(), options.starts);
+
+    // A 3x3 story published and its nine widgets placed in order.
+    const Performer* inkball = nullptr;
+    for (const Performer& performer : Performer::builtIn())
+        if (performer.id == "inkball")
+            inkball = &performer;
+    if (!inkball)
+        fail("no performer inkball");
+    PublishedDesktop publication;
+    publication.revision = Uuid::random();
+    publication.composition = DesktopComposition::opening(*inkball);
+    publication.date = Date::now();
+    publication.widgetOrder = std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    SharedStore(user.container()).publish(publication);
+    const int columns = int(publication.composition.grid.columns);
+    const int rows = int(publication.composition.grid.rows);
+    for (int slot = 0; slot < rows * columns; ++slot) {
+        const int x = gridLeft + (slot % columns) * (widgetSide + widgetGap);
+        const int y = gridTop + (slot / columns) * (widgetSide + widgetGap);
+        processes.run(hostProgram, {QStringLiteral("add"), QStringLiteral("PellowmarGallerySlot%1").arg(slot + 1),
+                                       QStringLiteral("--at"), QStringLiteral("%1,%2").arg(x).arg(y)});
+    }
+    const Rect grid(gridLeft, gridTop, columns * widgetSide + (columns - 1) * widgetGap,
+        rows * widgetSide + (rows - 1) * widgetGap);
+
+    // The app finds them at launch and plays: the pixels over the grid keep
+    // changing.
+    QProcess& playing = processes.start(app, {});
+    QImage before = screenArea(*windows, grid);
+    int changes = 0;
+    if (!waitUntil([&] {
+            const QImage now = screenArea(*windows, grid);
+            changes = now == before ? 0 : changes + 1;
+            before = now;
+            return changes >= 5;
+        }, std::chrono::seconds(90), std::chrono::milliseconds(200))) {
+        windows->capture(windows->displays().front()).save(QDir::temp().filePath(QStringLiteral("app-session-bench.png")));
+        fail("the performer did not play over the widgets (the screen is in "
+            + QDir::temp().filePath(QStringLiteral("app-session-bench.png")).toStdString() + ")");
+    }
+    QThread::sleep(3);
+
+    const double appStart = cpuSeconds(playing.processId());
+    const double hostStart = cpuSeconds(host.processId());
+    const auto began = Clock::now();
+    double peakRss = 0;
+    while (Clock::now() - began < std::chrono::seconds(options.seconds)) {
+        QThread::msleep(500);
+        peakRss = std::max(peakRss, memoryMiB(playing.processId(), "VmRSS"));
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+    const double appCpu = (cpuSeconds(playing.processId()) - appStart) / elapsed * 100;
+    const double hostCpu = (cpuSeconds(host.processId()) - hostStart) / elapsed * 100;
+    std::printf("CPU while playing on 3x3 over %.0f s: app %.2f %%, widget host %.2f %%, together %.2f %% of one core\n",
+        elapsed, appCpu, hostCpu, appCpu + hostCpu);
+    std::printf("resident memory of the app while playing: %.1f MiB now, %.1f MiB at most, %.1f MiB high-water mark\n",
+        memoryMiB(playing.processId(), "VmRSS"), peakRss, memoryMiB(playing.processId(), "VmHWM"));
+    if (playing.state() != QProcess::Running)
+        fail("the app stopped while playing");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    try {
+        runBench(parse(application.arguments()));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "app-session-bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,243 @@
+// What goes wrong while a person uses the app on an X11 desktop, with the real
+// app, the real widget host and the demo content served on this machine: a
+// widget taken away while the performer plays, the widget host killed, a
+// draft file that no longer reads. Screenshots of each step go to the test's
+// folder in the build tree for people to look at.
+#include "content/desktop-composition.h"
+#include "content/performer.h"
+#include "model/app-enums.h"
+#include "model/pellowmar-model.h"
+#include "platform/window-system.h"
+#include "platform/x11-window-system.h"
+#include "store/published-desktop.h"
+#include "store/shared-store.h"
+#include "tests/app/running-app.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace pellowmar {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RunningApp;
+
+constexpr int widgetSide = 164; // the host's "small" family, in points
+constexpr int widgetGap = 16;
+constexpr int gridLeft = 40;
+constexpr int gridTop = 120;
+
+std::string readAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Processes showing widget host windows on this display.
+std::set<std::int32_t> hostProcesses(const WindowSystem& windows)
+{
+    std::set<std::int32_t> found;
+    for (const WindowInfo& window : windows.windows())
+        if (window.windowClass == "dev.pellowmar.widget-host" && window.ownerPID)
+            found.insert(*window.ownerPID);
+    return found;
+}
+
+class FailureJourney : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        site = test::demoSite();
+        if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
+            GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+        test::widgetApplication();
+        windows = openX11WindowSystem();
+        ASSERT_FALSE(companions.serveContent(site).isEmpty());
+        ASSERT_TRUE(companions.startWidgetHost());
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        // A host the app started on its own outlives it; it must not stay on
+        // the desktop of the tests that follow.
+        if (windows) {
+            const qint64 ours = companions.widgetHost() ? companions.widgetHost()->processId() : 0;
+            for (const std::int32_t pid : hostProcesses(*windows))
+                if (pid != ours && pid != ::getpid())
+                    ::kill(pid, SIGTERM);
+        }
+    }
+
+    // The first launch downloads the content and starts the model on it.
+    void installContent()
+    {
+        app = std::make_unique<RunningApp>();
+        ASSERT_TRUE(app->launch(30s));
+        ASSERT_TRUE(test::runUntil([&] { return app->model() != nullptr; }, 120s)) << "the first download did not end";
+        ASSERT_TRUE(app->quit(10s));
+        app.reset();
+    }
+
+    void launch()
+    {
+        app = std::make_unique<RunningApp>();
+        ASSERT_TRUE(app->launch(60s));
+        // A published performer whose files are not here yet is downloaded
+        // first.
+        ASSERT_TRUE(test::runUntil([&] { return app->model() || app->quitRequested(); }, 120s));
+        ASSERT_TRUE(app->model()) << (app->alerts().empty() ? std::string("no alert") : app->alerts().front());
+    }
+
+    // A 3x3 story published as the app left it, and its nine widgets placed in
+    // order, so that the next launch finds them and plays.
+    void publishNineWidgets()
+    {
+        const Performer* inkball = nullptr;
+        for (const Performer& performer : Performer::builtIn())
+            if (performer.id == "inkball")
+                inkball = &performer;
+        ASSERT_TRUE(inkball);
+        PublishedDesktop publication;
+        publication.revision = Uuid::random();
+        publication.composition = DesktopComposition::opening(*inkball);
+        publication.date = Date::now();
+        publication.widgetOrder = std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        SharedStore(user.container()).publish(publication);
+        for (int slot = 0; slot < 9; ++slot) {
+            const int x = gridLeft + (slot % 3) * (widgetSide + widgetGap);
+            const int y = gridTop + (slot / 3) * (widgetSide + widgetGap);
+            ASSERT_TRUE(companions.host({QStringLiteral("add"), QStringLiteral("PellowmarGallerySlot%1").arg(slot + 1),
+                QStringLiteral("--at"), QStringLiteral("%1,%2").arg(x).arg(y)}));
+        }
+    }
+
+    // The pixels over the widgets keep changing: the performer plays there.
+    bool playsOverTheWidgets(std::chrono::milliseconds deadline)
+    {
+        const int side = 3 * widgetSide + 2 * widgetGap;
+        QImage before = test::screenPixels(*windows, gridLeft, gridTop, side, side);
+        int changes = 0;
+        return test::runUntil([&] {
+            QTest::qWait(150);
+            const QImage now = test::screenPixels(*windows, gridLeft, gridTop, side, side);
+            changes = now == before ? 0 : changes + 1;
+            before = now;
+            return changes >= 4;
+        }, deadline);
+    }
+
+    void shot(const std::string& name)
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        app->screenshot(test::screenshotFolder(std::string(info->test_suite_name()) + "." + info->name()) / (name + ".png"));
+    }
+
+    test::TestUser user;
+    test::Companions companions;
+    std::filesystem::path site;
+    std::unique_ptr<const WindowSystem> windows;
+    std::unique_ptr<RunningApp> app;
+};
+
+TEST_F(FailureJourney, AWidgetTakenAwayWhilePlayingAsksForPlacement)
+{
+    installContent();
+    publishNineWidgets();
+    launch();
+    ASSERT_TRUE(test::runUntil([&] { return app->model()->located(); }, 90s)) << "the widgets were not found";
+    ASSERT_TRUE(playsOverTheWidgets(30s));
+    shot("1-playing");
+
+    // The widget of slot 5 goes; the others stay where they are.
+    const auto listed = companions.host({QStringLiteral("list")});
+    ASSERT_TRUE(listed);
+    QString fifth;
+    for (const QString& line : listed->split('\n'))
+        if (line.contains(QStringLiteral("PellowmarGallerySlot5")))
+            fifth = line.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0, QString::SectionSkipEmpty);
+    ASSERT_FALSE(fifth.isEmpty()) << listed->toStdString();
+    ASSERT_TRUE(companions.host({QStringLiteral("remove"), fifth}));
+
+    // The stage stops and the home page asks for the widgets to be checked
+    // again.
+    EXPECT_TRUE(test::runUntil([&] { return !app->model()->located() && app->model()->needsRelocation(); }, 60s))
+        << "located " << app->model()->located() << ", page " << int(app->model()->page());
+    shot("2-check-again");
+    // Checking shows what is missing.
+    EXPECT_TRUE(app->click(QStringLiteral("applyButton")));
+    EXPECT_TRUE(test::runUntil([&] { return app->model()->page() == AppPage::LocateError; }, 30s))
+        << "page " << int(app->model()->page());
+    shot("3-missing");
+}
+
+TEST_F(FailureJourney, TheWidgetHostKilledIsStartedAgainAndThePerformerPlaysOn)
+{
+    installContent();
+    publishNineWidgets();
+    launch();
+    ASSERT_TRUE(test::runUntil([&] { return app->model()->located(); }, 90s)) << "the widgets were not found";
+
+    QProcess* host = companions.widgetHost();
+    ASSERT_TRUE(host);
+    host->kill();
+    ASSERT_TRUE(host->waitForFinished(5000));
+
+    // The app notices its widgets are gone and starts another host, which
+    // shows the same widgets again.
+    EXPECT_TRUE(test::runUntil([&] {
+        const auto shown = hostProcesses(*windows);
+        return !shown.empty() && !shown.contains(std::int32_t(host->processId()));
+    }, 60s)) << "no new widget host";
+    EXPECT_TRUE(companions.host({QStringLiteral("list")}).has_value());
+    shot("1-host-back");
+    // Checking again finds the widgets where they were.
+    if (!app->model()->located())
+        EXPECT_TRUE(app->click(QStringLiteral("applyButton")));
+    EXPECT_TRUE(test::runUntil([&] { return app->model()->located(); }, 90s)) << "the widgets were not found again";
+    EXPECT_TRUE(playsOverTheWidgets(30s));
+    shot("2-playing-again");
+}
+
+TEST_F(FailureJourney, ADraftThatNoLongerReadsIsKeptAsideAndTheAppStarts)
+{
+    installContent();
+    const std::filesystem::path draft = user.stateFolder() / "draft.json";
+    const std::string broken = "{\"performer\": \"inkball\", \"choices\": [tr";
+    {
+        std::ofstream out(draft, std::ios::binary | std::ios::trunc);
+        out << broken;
+    }
+    launch();
+    EXPECT_EQ(app->model()->page(), AppPage::Desktop);
+    EXPECT_FALSE(app->model()->notice().isEmpty()) << "the start does not say the draft was not read";
+    ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("homePage")) != nullptr; }, 10s));
+    shot("1-home");
+
+    // The next change of the arrangement saves a new draft; the unreadable
+    // one is kept beside it, byte for byte.
+    ASSERT_TRUE(app->click(QStringLiteral("preset1")) || app->click(QStringLiteral("preset0")));
+    std::vector<std::filesystem::path> kept;
+    ASSERT_TRUE(test::runUntil([&] {
+        kept.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(user.stateFolder()))
+            if (entry.path().filename().string().starts_with("draft-recovery-"))
+                kept.push_back(entry.path());
+        return !kept.empty();
+    }, 10s));
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(readAll(kept.front()), broken);
+    EXPECT_NE(readAll(draft), broken);
+    shot("2-changed");
+}
+
+} // namespace
+} // namespace pellowmar
