@@ -2,16 +2,18 @@
 # Serves a published demo content folder (see tools/demo-content) the way the
 # content service and the web site serve theirs: "v1/manifest.json",
 # "v1/objects/<sha256>" and "assets/data.js" over HTTP on 127.0.0.1, on a free
-# port. Prints the origin (http://127.0.0.1:PORT) on the first line of its
-# output, then serves until it is stopped or its parent process ends.
+# port, or on the port given (a test that stops the service starts it again
+# where the app looks for it). Prints the origin (http://127.0.0.1:PORT) on the
+# first line of its output, then serves until it is stopped or its parent
+# process ends.
 #
-#   scripts/content-service.sh <published folder>
+#   scripts/content-service.sh <published folder> [port]
 set -euo pipefail
-if [ $# -ne 1 ] || [ ! -f "$1/v1/manifest.json" ]; then
-  echo "usage: $0 <published folder holding v1/manifest.json>" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -f "$1/v1/manifest.json" ]; then
+  echo "usage: $0 <published folder holding v1/manifest.json> [port]" >&2
   exit 2
 fi
-exec python3 - "$1" <<'PY'
+exec python3 - "$@" <<'PY'
 import ctypes
 import functools
 import http.server
@@ -22,6 +24,7 @@ import threading
 import time
 
 folder = sys.argv[1]
+port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 parent = os.getppid()
 
 # Stop with the parent: the kernel signals us when it ends, and a watcher
@@ -47,7 +50,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 handler = functools.partial(Handler, directory=folder)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+http.server.ThreadingHTTPServer.allow_reuse_address = True
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
 print(f"http://127.0.0.1:{server.server_address[1]}", flush=True)
 server.serve_forever()
 PY

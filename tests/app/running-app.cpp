@@ -91,11 +91,13 @@ Companions::~Companions()
     stopProcess(content_);
 }
 
-QString Companions::serveContent(const std::filesystem::path& site)
+QString Companions::serveContent(const std::filesystem::path& site, int port)
 {
+    QStringList arguments {QString::fromStdString(site.string())};
+    if (port)
+        arguments << QString::number(port);
     content_ = std::make_unique<QProcess>();
-    content_->start(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"),
-        {QString::fromStdString(site.string())});
+    content_->start(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"), arguments);
     if (!content_->waitForStarted(10000) || !content_->waitForReadyRead(30000))
         return {};
     const QString origin = QString::fromUtf8(content_->readLine()).trimmed();

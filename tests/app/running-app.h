@@ -63,10 +63,10 @@ class Companions {
 public:
     ~Companions();
 
-    // Serves the published demo content on loopback; its origin, which the app
-    // reads through PELLOWMAR_CONTENT_ENDPOINT and PELLOWMAR_SITE_ORIGIN from now
-    // on. Empty when it did not start.
-    QString serveContent(const std::filesystem::path& site);
+    // Serves the published demo content on loopback, on a free port or on
+    // `port`; its origin, which the app reads through PELLOWMAR_CONTENT_ENDPOINT
+    // and PELLOWMAR_SITE_ORIGIN from now on. Empty when it did not start.
+    QString serveContent(const std::filesystem::path& site, int port = 0);
     void stopContent();
     // Starts the widget host and waits until it answers.
     bool startWidgetHost();

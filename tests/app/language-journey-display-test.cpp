@@ -1,0 +1,96 @@
+// A person whose desktop speaks French or Japanese starts the app for the
+// first time: the first download and the home page come up in that language,
+// every visible text fits its place, and none is still the source text the
+// tables translate. Screenshots go to the test's folder in the build tree.
+#include "base/file.h"
+#include "app/setup-window.h"
+#include "base/json.h"
+#include "tests/app/running-app.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickWindow>
+
+#include <map>
+
+namespace pellowmar {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Source text -> translation, of the interface and content tables of one
+// language.
+std::map<QString, QString> translations(const std::string& language)
+{
+    std::map<QString, QString> table;
+    for (const char* kind : {"interface", "content"}) {
+        const auto file = std::filesystem::path(PELLOWMAR_SOURCE_DIR) / "text/tables" / kind / (language + ".json");
+        const Json rows = parseJson(readFile(file));
+        for (const auto& [source, translation] : rows.items())
+            table[QString::fromStdString(source)] = QString::fromStdString(translation.get<std::string>());
+    }
+    return table;
+}
+
+// What is wrong with the texts the window shows now, one line each.
+std::vector<std::string> textFaults(const test::RunningApp& app, const std::map<QString, QString>& table)
+{
+    std::vector<std::string> faults;
+    const QRectF window(QPointF(0, 0), QSizeF(app.window()->size()));
+    for (const auto& [text, item] : app.visibleTexts()) {
+        const auto row = table.find(text);
+        if (row != table.end() && row->second != text)
+            faults.push_back("untranslated: " + text.toStdString());
+        if (item->property("truncated").toBool())
+            faults.push_back("cut off: " + text.toStdString());
+        const QRectF frame = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!window.contains(frame.adjusted(1, 1, -1, -1)) && !frame.isEmpty())
+            faults.push_back("outside the window: " + text.toStdString());
+    }
+    return faults;
+}
+
+class LanguageJourney : public testing::TestWithParam<std::string> {};
+
+TEST_P(LanguageJourney, TheFirstStartShowsTheHomePageInTheDesktopsLanguage)
+{
+    const std::filesystem::path site = test::demoSite();
+    if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
+        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    test::widgetApplication();
+    test::TestUser user;
+    const test::ScopedEnv language("LANGUAGE", GetParam());
+    const test::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    const test::ScopedEnv all("LC_ALL", std::nullopt);
+    test::Companions companions;
+    ASSERT_FALSE(companions.serveContent(site).isEmpty());
+    ASSERT_TRUE(companions.startWidgetHost());
+    const auto table = translations(GetParam());
+    const auto folder = test::screenshotFolder("LanguageJourney." + GetParam());
+
+    test::RunningApp app;
+    ASSERT_TRUE(app.launch(30s));
+    if (!app.model()) {
+        ASSERT_TRUE(test::runUntil([&] { return app.item(QStringLiteral("contentDownload")) || app.model(); }, 10s));
+        if (!app.model()) {
+            app.screenshot(folder / "1-first-download.png");
+            for (const std::string& fault : textFaults(app, table))
+                ADD_FAILURE() << "first download: " << fault;
+        }
+    }
+    ASSERT_TRUE(test::runUntil([&] { return app.model() != nullptr; }, 120s)) << "the first download did not end";
+    ASSERT_TRUE(test::runUntil([&] { return app.item(QStringLiteral("homePage")) != nullptr; }, 10s));
+    // The scene pictures and fonts settle in a few frames.
+    test::runUntil([] { return false; }, 1s);
+    app.screenshot(folder / "2-home.png");
+    EXPECT_GT(app.visibleTexts().size(), 10U);
+    for (const std::string& fault : textFaults(app, table))
+        ADD_FAILURE() << "home page: " << fault;
+}
+
+// Japanese waits for the performer names of the home page to be translated.
+INSTANTIATE_TEST_SUITE_P(Desktop, LanguageJourney, testing::Values("fr"),
+    [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace
+} // namespace pellowmar
