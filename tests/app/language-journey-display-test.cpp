@@ -2,9 +2,10 @@
 // first time: the first download and the home page come up in that language,
 // every visible text fits its place, and none is still the source text the
 // tables translate. Screenshots go to the test's folder in the build tree.
-#include "base/file.h"
 #include "app/setup-window.h"
+#include "base/file.h"
 #include "base/json.h"
+#include "model/pellowmar-model.h"
 #include "tests/app/running-app.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,9 @@ TEST_P(LanguageJourney, TheFirstStartShowsTheHomePageInTheDesktopsLanguage)
         GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
     test::widgetApplication();
     test::TestUser user;
-    const test::ScopedEnv language("LANGUAGE", GetParam());
+    // The desktop's locale, as a login in that language sets it.
+    const test::ScopedEnv locale("LANG", GetParam() == "fr" ? "fr_FR.UTF-8" : "ja_JP.UTF-8");
+    const test::ScopedEnv language("LANGUAGE", std::nullopt);
     const test::ScopedEnv messages("LC_MESSAGES", std::nullopt);
     const test::ScopedEnv all("LC_ALL", std::nullopt);
     test::Companions companions;
@@ -79,6 +82,7 @@ TEST_P(LanguageJourney, TheFirstStartShowsTheHomePageInTheDesktopsLanguage)
         }
     }
     ASSERT_TRUE(test::runUntil([&] { return app.model() != nullptr; }, 120s)) << "the first download did not end";
+    EXPECT_EQ(app.model()->language().toStdString(), GetParam());
     ASSERT_TRUE(test::runUntil([&] { return app.item(QStringLiteral("homePage")) != nullptr; }, 10s));
     // The scene pictures and fonts settle in a few frames.
     test::runUntil([] { return false; }, 1s);
@@ -88,8 +92,7 @@ TEST_P(LanguageJourney, TheFirstStartShowsTheHomePageInTheDesktopsLanguage)
         ADD_FAILURE() << "home page: " << fault;
 }
 
-// Japanese waits for the performer names of the home page to be translated.
-INSTANTIATE_TEST_SUITE_P(Desktop, LanguageJourney, testing::Values("fr"),
+INSTANTIATE_TEST_SUITE_P(Desktop, LanguageJourney, testing::Values("fr", "ja"),
     [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
