@@ -97,4 +97,12 @@ bool LocateDesk::settled(const PellowmarModel& model)
     return spinUntil([&] { return !model.state().busy && !model.flowRunning(); });
 }
 
+void LocatedDesk::SetUp()
+{
+    desk.drawWidgets();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    ASSERT_TRUE(model->state().located);
+}
+
 } // namespace pellowmar::test

@@ -8,6 +8,8 @@
 #include "store/published-desktop.h"
 #include "tests/model/model-fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 #include <set>
@@ -79,6 +81,15 @@ public:
     std::unique_ptr<PellowmarModel> start();
     // Runs events until no run is busy; false when one never ends.
     bool settled(const PellowmarModel& model);
+};
+
+// A fixture whose model has located the drawn widgets of the desk.
+class LocatedDesk : public ::testing::Test {
+protected:
+    LocateDesk desk;
+    std::unique_ptr<PellowmarModel> model = desk.start();
+
+    void SetUp() override;
 };
 
 } // namespace pellowmar::test

@@ -191,19 +191,7 @@ TEST(Relocate, withNothingPublishedOrAChangedDraftOnlyTellsWhy)
     EXPECT_FALSE(model->state().busy);
 }
 
-class Following : public ::testing::Test {
-protected:
-    LocateDesk desk;
-    std::unique_ptr<PellowmarModel> model = desk.start();
-
-    void SetUp() override
-    {
-        desk.drawWidgets();
-        model->relocate();
-        ASSERT_TRUE(desk.settled(*model));
-        ASSERT_TRUE(model->state().located);
-    }
-};
+using Following = test::LocatedDesk;
 
 TEST_F(Following, coveringPausesAndUncoveringKeepsTheWidgetsLocated)
 {

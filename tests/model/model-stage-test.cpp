@@ -15,25 +15,12 @@ namespace pellowmar {
 namespace {
 
 using test::LocateDesk;
+using test::LocatedDesk;
 using test::ModelFixture;
 using test::alpha2x2;
 
 // The union of the four widget frames of the desk.
 constexpr Rect gridFrame {100, 100, 350, 350};
-
-class LocatedDesk : public ::testing::Test {
-protected:
-    LocateDesk desk;
-    std::unique_ptr<PellowmarModel> model = desk.start();
-
-    void SetUp() override
-    {
-        desk.drawWidgets();
-        model->relocate();
-        ASSERT_TRUE(desk.settled(*model));
-        ASSERT_TRUE(model->state().located);
-    }
-};
 
 TEST_F(LocatedDesk, thePlacementLaysOnePanelOverTheGridAndShowsItWhilePlaying)
 {
