@@ -9,20 +9,16 @@
 #include "performance/stage-geometry.h"
 #include "platform/x11-window-system.h"
 #include "private-x-server.h"
-#include "stage/sprite-frames.h"
 #include "stage/stage-player-qt-clock.h"
 #include "stage/stage-player.h"
 #include "stage/stage-view-window.h"
-#include "tests/stage/stage-player-fixtures.h"
+#include "tests/stage/stage-window-fixtures.h"
 #include "tests/store/store-fixture.h"
-#include "tests/support/eventually.h"
 #include "widget-host-desktop.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -34,39 +30,9 @@
 namespace pellowmar {
 namespace {
 
+using test::eventuallyProcessingEvents;
+
 const QColor performerColour(220, 0, 0);
-
-bool eventuallyProcessingEvents(const std::function<bool()>& ready)
-{
-    return test::eventually(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            return ready();
-        },
-        std::chrono::seconds(20));
-}
-
-std::shared_ptr<const SpriteHero> solidHero()
-{
-    SpriteHero hero;
-    QImage frame(40, 40, QImage::Format_RGBA8888);
-    frame.fill(performerColour);
-    SpriteClip clip;
-    clip.images = std::make_shared<SpriteFrames>(std::vector<QImage> {frame});
-    clip.durations = {1.0};
-    hero.clips["walk"] = clip;
-    SpriteRegistration registration;
-    registration.anchor = {0.5, 1.0};
-    registration.displayScale = 1;
-    hero.registrations["walk"] = {registration};
-    return std::make_shared<const SpriteHero>(std::move(hero));
-}
-
-// A normal window of this program, managed by the window manager.
-class PlainWindow final : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), QColor(40, 60, 160)); }
-};
 
 // Front-to-back places of the overlay, the frontmost and backmost host window
 // and `other` in the window list.
@@ -142,15 +108,8 @@ TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
     // The stage as the placement gives it: the measured geometry, played on
     // the real clock.
     StageTimeline timeline;
-    test::SectionChoreography sections;
-    std::vector<std::int64_t> scenes(order.size());
-    std::iota(scenes.begin(), scenes.end(), 101);
-    auto player = std::make_shared<StagePlayer>(DesktopComposition {"window", arrangement.grid, scenes}, nullptr,
-        HeroMaterials {solidHero()}, std::map<std::string, HeroMaterials> {}, std::make_shared<QtStageClock>(),
-        [sections](const DesktopComposition&, const std::shared_ptr<const SpriteHero>&) {
-            return std::make_shared<test::SectionChoreography>(sections);
-        },
-        &timeline);
+    auto player = test::solidPerformerPlayer(
+        arrangement.grid, performerColour, 40, std::make_shared<QtStageClock>(), &timeline);
     player->setStage(player->composition(), found.grid.geometry);
     Rect size;
     for (const Rect& rect : player->geometry().rects)
@@ -158,7 +117,7 @@ TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
 
     // A normal window the user has open over part of the widgets, there
     // before the panel: a new window would otherwise map above it.
-    PlainWindow normal;
+    test::SolidWindow normal(QColor(40, 60, 160));
     normal.setGeometry(int(widgetUnion.x()) + 40, int(widgetUnion.y()) + 40, 200, 120);
     normal.show();
     ASSERT_TRUE(eventuallyProcessingEvents([&] { return normal.isExposed(); }));

@@ -4,16 +4,12 @@
 // mapping as the X server reports it.
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
-#include "stage/sprite-frames.h"
 #include "stage/stage-view-window.h"
 #include "tests/stage/stage-player-fixtures.h"
-#include "tests/support/eventually.h"
+#include "tests/stage/stage-window-fixtures.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -23,51 +19,14 @@
 namespace pellowmar {
 namespace {
 
+using test::eventuallyProcessingEvents;
+
 const QColor backdropColour(0, 160, 0);
 const QColor performerColour(220, 0, 0);
-
-// A plain window that fills itself with one colour and counts the presses it
-// receives.
-class Backdrop final : public QRasterWindow {
-public:
-    int presses = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), backdropColour); }
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-// Runs the event loop while waiting for `ready`: the windows' own events
-// (exposure, presses) arrive through it.
-bool eventuallyProcessingEvents(const std::function<bool()>& ready)
-{
-    return test::eventually(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            return ready();
-        },
-        std::chrono::seconds(20));
-}
 
 bool near(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
-}
-
-std::shared_ptr<const SpriteHero> solidHero()
-{
-    SpriteHero hero;
-    QImage frame(32, 32, QImage::Format_RGBA8888);
-    frame.fill(performerColour);
-    SpriteClip clip;
-    clip.images = std::make_shared<SpriteFrames>(std::vector<QImage> {frame});
-    clip.durations = {1.0};
-    hero.clips["walk"] = clip;
-    SpriteRegistration registration;
-    registration.anchor = {0.5, 1.0};
-    registration.displayScale = 1;
-    hero.registrations["walk"] = {registration};
-    return std::make_shared<const SpriteHero>(std::move(hero));
 }
 
 TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksThrough)
@@ -79,15 +38,9 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
 
     auto clock = std::make_shared<test::FakeStageClock>();
     StageTimeline timeline;
-    test::SectionChoreography sections; // the performer stands at the middle of a tile's bottom edge
-    auto player = std::make_shared<StagePlayer>(DesktopComposition {"window", {2, 2}, {101, 102, 103, 104}}, nullptr,
-        HeroMaterials {solidHero()}, std::map<std::string, HeroMaterials> {}, clock,
-        [sections](const DesktopComposition&, const std::shared_ptr<const SpriteHero>&) {
-            return std::make_shared<test::SectionChoreography>(sections);
-        },
-        &timeline);
+    auto player = test::solidPerformerPlayer({2, 2}, performerColour, 32, clock, &timeline);
 
-    Backdrop backdrop;
+    test::SolidWindow backdrop(backdropColour);
     backdrop.setFlags(Qt::FramelessWindowHint);
     backdrop.setGeometry(200, 200, 500, 500);
     backdrop.show();
