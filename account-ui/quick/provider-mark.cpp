@@ -1,5 +1,7 @@
 #include "account-ui/quick/provider-mark.h"
 
+#include "ui/quick/square-drawing.h"
+
 #include <QPainter>
 
 namespace pellowmar {
@@ -64,36 +66,17 @@ QPainterPath appleMarkPath()
 ProviderMark::ProviderMark(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
-    setAntialiasing(true);
-    setImplicitSize(24, 24);
+    setUpSquareItem(*this, 24);
 }
 
-void ProviderMark::setProvider(const QString& provider)
-{
-    if (provider == provider_)
-        return;
-    provider_ = provider;
-    emit providerChanged();
-    update();
-}
+void ProviderMark::setProvider(const QString& provider) { setAndRepaint(*this, provider_, provider, &ProviderMark::providerChanged); }
 
-void ProviderMark::setColor(const QColor& color)
-{
-    if (color == color_)
-        return;
-    color_ = color;
-    emit colorChanged();
-    update();
-}
+void ProviderMark::setColor(const QColor& color) { setAndRepaint(*this, color_, color, &ProviderMark::colorChanged); }
 
 void ProviderMark::paint(QPainter* painter)
 {
-    const double side = std::min(width(), height());
-    if (side <= 0)
+    if (!fitSquareDrawing(*painter, size(), 24))
         return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate((width() - side) / 2, (height() - side) / 2);
-    painter->scale(side / 24, side / 24);
     if (provider_ == QLatin1String("apple")) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(color_);

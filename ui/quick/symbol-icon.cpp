@@ -2,6 +2,7 @@
 
 #include "ui/logic/symbols.h"
 #include "ui/quick/outline-path.h"
+#include "ui/quick/square-drawing.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -28,27 +29,12 @@ FontWeight weightNamed(const QString& name)
 SymbolIcon::SymbolIcon(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
-    setAntialiasing(true);
-    setImplicitSize(pointSize_, pointSize_);
+    setUpSquareItem(*this, pointSize_);
 }
 
-void SymbolIcon::setSymbol(const QString& symbol)
-{
-    if (symbol == symbol_)
-        return;
-    symbol_ = symbol;
-    emit symbolChanged();
-    update();
-}
+void SymbolIcon::setSymbol(const QString& symbol) { setAndRepaint(*this, symbol_, symbol, &SymbolIcon::symbolChanged); }
 
-void SymbolIcon::setColor(const QColor& color)
-{
-    if (color == color_)
-        return;
-    color_ = color;
-    emit colorChanged();
-    update();
-}
+void SymbolIcon::setColor(const QColor& color) { setAndRepaint(*this, color_, color, &SymbolIcon::colorChanged); }
 
 void SymbolIcon::setPointSize(double size)
 {
@@ -60,20 +46,12 @@ void SymbolIcon::setPointSize(double size)
     update();
 }
 
-void SymbolIcon::setWeight(const QString& weight)
-{
-    if (weight == weight_)
-        return;
-    weight_ = weight;
-    emit weightChanged();
-    update();
-}
+void SymbolIcon::setWeight(const QString& weight) { setAndRepaint(*this, weight_, weight, &SymbolIcon::weightChanged); }
 
 void SymbolIcon::paint(QPainter* painter)
 {
     const auto& parts = symbolParts(symbol_.toStdString());
-    const double side = std::min(width(), height());
-    if (parts.empty() || side <= 0)
+    if (parts.empty() || size().isEmpty())
         return;
     // Draw in a layer of its own so that the cut parts clear only the symbol.
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -83,9 +61,7 @@ void SymbolIcon::paint(QPainter* painter)
     layer.fill(Qt::transparent);
     {
         QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate((width() - side) / 2, (height() - side) / 2);
-        p.scale(side / symbolBox, side / symbolBox);
+        fitSquareDrawing(p, size(), symbolBox);
         const double stroke = symbolStrokeWidth(weightNamed(weight_));
         for (const SymbolPart& part : parts) {
             const QPainterPath path = painterPath(part.outline);
