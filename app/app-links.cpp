@@ -1,6 +1,6 @@
 #include "app/app-links.h"
 
-#include "updater/update-rules.h"
+#include "base/number-text.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "app/command-line.h"
 
-#include "updater/update-rules.h"
+#include "base/number-text.h"
 
 #include <limits>
 

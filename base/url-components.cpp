@@ -1,5 +1,7 @@
 #include "base/url-components.h"
 
+#include "base/number-text.h"
+
 #include <algorithm>
 
 namespace pellowmar {
@@ -14,17 +16,6 @@ bool isAlpha(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Unreserved, reserved and "%" (escapes are checked when decoding).
@@ -45,8 +36,8 @@ std::optional<std::string> percentDecode(std::string_view text)
             result.push_back(text[i]);
             continue;
         }
-        const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        const int high = i + 1 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hexDigitValue(text[i + 2]) : -1;
         if (high < 0 || low < 0)
             return std::nullopt;
         result.push_back(static_cast<char>(high * 16 + low));

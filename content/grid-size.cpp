@@ -1,33 +1,10 @@
 #include "content/grid-size.h"
 #include "base/json.h"
+#include "base/number-text.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace pellowmar {
-namespace {
-
-// A decimal integer with an optional sign and at least one digit; a value that
-// does not fit counts as no integer.
-std::optional<std::int64_t> parseDecimal(std::string_view piece)
-{
-    std::string_view digits = piece;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::string text = negative ? "-" + std::string(digits) : std::string(digits);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 bool GridSize::isValid() const
 {
@@ -47,7 +24,7 @@ std::optional<GridSize> GridSize::fromText(std::string_view text)
         const std::size_t cut = std::min(text.find('x', start), text.size());
         const std::string_view piece = text.substr(start, cut - start);
         if (!piece.empty()) {
-            if (auto number = parseDecimal(piece))
+            if (auto number = decimalInteger(piece))
                 numbers.push_back(*number);
         }
         start = cut + 1;

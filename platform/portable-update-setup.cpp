@@ -2,7 +2,7 @@
 
 #include "packaging/update-build-configuration.h"
 #include "platform/portable-update-framework.h"
-#include "updater/update-rules.h"
+#include "base/number-text.h"
 
 #include <QCoreApplication>
 

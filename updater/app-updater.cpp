@@ -1,6 +1,7 @@
 #include "updater/app-updater.h"
 
 #include "base/error.h"
+#include "base/number-text.h"
 #include "text/copy.h"
 #include "updater/app-update-view-state.h"
 #include "updater/update-framework-error.h"

@@ -1,6 +1,7 @@
 #include "updater/release-version.h"
 
-#include <charconv>
+#include "base/number-text.h"
+
 #include <string_view>
 #include <vector>
 
@@ -24,16 +25,9 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 // signed 64-bit integer.
 std::optional<std::int64_t> parseComponent(std::string_view text)
 {
-    if (text.empty() || (text.size() > 1 && text.front() == '0'))
+    if (text.empty() || (text.size() > 1 && text.front() == '0') || text.front() == '+' || text.front() == '-')
         return std::nullopt;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return decimalInteger(text);
 }
 
 } // namespace

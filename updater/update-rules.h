@@ -14,8 +14,6 @@ namespace pellowmar {
 inline constexpr const char* appUpdateErrorDomain = "dev.pellowmar.app.update";
 inline constexpr int updateRefusedErrorCode = 1;
 
-// A decimal integer with an optional leading "+" or "-" and nothing else.
-std::optional<std::int64_t> decimalInteger(std::string_view text);
 // An update's build: its build-number string as a decimal integer, else 0.
 std::int64_t updateBuild(std::string_view buildString);
 

@@ -115,16 +115,11 @@ TEST(UpdateChannels, OnlyPrereleasesAndUnknownVersionsSeeBetaAndRc)
     EXPECT_EQ(allowedUpdateChannels("dev"), prerelease);
 }
 
-TEST(BuildNumbers, ReadDecimalIntegersWithASignElseNothing)
+TEST(BuildNumbers, ReadDecimalIntegersWithASignElseZero)
 {
-    EXPECT_EQ(decimalInteger("42"), 42);
-    EXPECT_EQ(decimalInteger("+42"), 42);
-    EXPECT_EQ(decimalInteger("-42"), -42);
-    EXPECT_EQ(decimalInteger("-9223372036854775808"), INT64_MIN);
-    EXPECT_EQ(decimalInteger("9223372036854775808"), std::nullopt);
-    EXPECT_EQ(decimalInteger(""), std::nullopt);
-    EXPECT_EQ(decimalInteger("+"), std::nullopt);
-    EXPECT_EQ(decimalInteger("4 2"), std::nullopt);
+    EXPECT_EQ(updateBuild("42"), 42);
+    EXPECT_EQ(updateBuild("-42"), -42);
+    EXPECT_EQ(updateBuild("9223372036854775808"), 0);
     EXPECT_EQ(updateBuild("1.0"), 0);
 }
 
