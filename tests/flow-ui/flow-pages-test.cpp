@@ -2,6 +2,7 @@
 #include "flow-ui/logic/flow-pages.h"
 #include "model/model-state.h"
 #include "tests/support/case-name.h"
+#include "tests/support/with-change.h"
 #include "text/copy.h"
 #include "ui/logic/home-rules.h"
 
@@ -13,6 +14,7 @@ namespace pellowmar {
 namespace {
 
 using E = GalleryAlignmentError;
+using test::with;
 
 ModelState stateOn(AppPage page)
 {
@@ -92,13 +94,6 @@ struct HeadingCase {
 void PrintTo(const HeadingCase& c, std::ostream* out)
 {
     *out << c.name;
-}
-
-template <class Change>
-ModelState with(ModelState state, Change change)
-{
-    change(state);
-    return state;
 }
 
 class PageHeading : public testing::TestWithParam<HeadingCase> {};

@@ -2,6 +2,7 @@
 #include "model/model-state.h"
 #include "tests/support/case-name.h"
 #include "tests/support/text-rows.h"
+#include "tests/support/with-change.h"
 #include "text/copy.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace pellowmar {
 namespace {
 
 using C = SettingsCategory;
+using test::with;
 
 TEST(SettingsSidebar, CategoriesInOrderWithUpdatesOnlyWithAnUpdater)
 {
@@ -70,14 +72,6 @@ void PrintTo(const CardCase& c, std::ostream* out)
     *out << c.name;
 }
 
-template <class Change>
-ModelState with(Change change)
-{
-    ModelState state;
-    change(state);
-    return state;
-}
-
 class LocalDataStates : public testing::TestWithParam<CardCase> {};
 
 TEST_P(LocalDataStates, TotalBodyAndClearAll)
@@ -87,17 +81,17 @@ TEST_P(LocalDataStates, TotalBodyAndClearAll)
 
 INSTANTIATE_TEST_SUITE_P(States, LocalDataStates,
     testing::Values(
-        CardCase {"measuring", with([](auto& s) { s.measuringLocalData = true; }),
+        CardCase {"measuring", with(ModelState {}, [](auto& s) { s.measuringLocalData = true; }),
             {"正在统计…", LocalDataBody::nothing, "全部清除", false}},
-        CardCase {"failed", with([](auto& s) { s.localDataError = "无法读取缓存文件夹"; }),
+        CardCase {"failed", with(ModelState {}, [](auto& s) { s.localDataError = "无法读取缓存文件夹"; }),
             {"暂时无法统计", LocalDataBody::error, "全部清除", false}},
-        CardCase {"measured", with([](auto& s) { s.localDataUsage = measured(); }),
+        CardCase {"measured", with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); }),
             {"4.7 MB", LocalDataBody::usage, "全部清除", true}},
-        CardCase {"empty", with([](auto& s) { s.localDataUsage = LocalDataUsage {}; }),
+        CardCase {"empty", with(ModelState {}, [](auto& s) { s.localDataUsage = LocalDataUsage {}; }),
             {"0字节", LocalDataBody::usage, "全部清除", true}},
-        CardCase {"busy", with([](auto& s) { s.localDataUsage = measured(); s.busy = true; }),
+        CardCase {"busy", with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); s.busy = true; }),
             {"4.7 MB", LocalDataBody::usage, "全部清除", false}},
-        CardCase {"clearing", with([](auto& s) { s.localDataUsage = measured(); s.clearingData = true; s.busy = true; }),
+        CardCase {"clearing", with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); s.clearingData = true; s.busy = true; }),
             {"4.7 MB", LocalDataBody::usage, "正在清理…", false}}),
     test::NamedByContent());
 
@@ -127,20 +121,20 @@ const char* const everythingQuits = "清理后 pellowmar 将退出。再次打�
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClearDataTable,
     testing::Values(
-        ClearCase {"everythingMeasured", with([](auto& s) { s.localDataUsage = measured(); }), false,
+        ClearCase {"everythingMeasured", with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); }), false,
             {"清理下载内容和缓存？", everythingMessage, "4.7 MB", everythingQuits, keptNote, "清理并退出", true}},
         ClearCase {"everythingNotMeasured", ModelState {}, false,
             {"清理下载内容和缓存？", everythingMessage, std::nullopt, everythingQuits, keptNote, "清理并退出", true}},
         ClearCase {"performerInUse",
-            with([](auto& s) { s.localDataUsage = measured(); s.cleanupPerformer = performer("hel-rider", "Hel 骑手"); }), true,
+            with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); s.cleanupPerformer = performer("hel-rider", "Hel 骑手"); }), true,
             {"清理Hel 骑手的动画？", "将删除Hel 骑手已下载的动画与场景。其他动画、预览图、桌面配置和偏好设置会保留。", "3 MB",
                 "该动画正在使用。清理后 pellowmar 将退出；再次打开时会按原配置重新下载。", keptNote, "清理并退出", true}},
         ClearCase {"performerNotInUse",
-            with([](auto& s) { s.localDataUsage = measured(); s.cleanupPerformer = performer("mira", "Mira"); }), false,
+            with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); s.cleanupPerformer = performer("mira", "Mira"); }), false,
             {"清理Mira的动画？", "将删除Mira已下载的动画与场景。其他动画、预览图、桌面配置和偏好设置会保留。", "1 MB",
                 "再次选择这个动画时，会重新下载所需内容。", std::nullopt, "清理动画", false}},
         ClearCase {"performerWithoutDownload",
-            with([](auto& s) { s.localDataUsage = measured(); s.cleanupPerformer = performer("ayo", "Ayo"); }), false,
+            with(ModelState {}, [](auto& s) { s.localDataUsage = measured(); s.cleanupPerformer = performer("ayo", "Ayo"); }), false,
             {"清理Ayo的动画？", "将删除Ayo已下载的动画与场景。其他动画、预览图、桌面配置和偏好设置会保留。", std::nullopt,
                 "再次选择这个动画时，会重新下载所需内容。", std::nullopt, "清理动画", false}}),
     test::NamedByContent());

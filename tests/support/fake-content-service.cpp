@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "content-store/content-remote.h"
 #include "store/sha256-digest.h"
+#include "tests/support/http-reason.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -40,30 +41,6 @@ bool isHexDigest(std::string_view text)
         && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-std::string reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 409:
-        return "Conflict";
-    case 426:
-        return "Upgrade Required";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
 // False when the peer is gone or the service stops.
 bool sendAll(int socket, std::string_view bytes, const std::atomic<bool>& stopping)
 {
@@ -91,7 +68,7 @@ void pause(std::chrono::milliseconds duration, const std::atomic<bool>& stopping
 std::string header(int status, std::size_t length, std::chrono::seconds skew = 0s)
 {
     const Date now = Date::now().addingSeconds(double(skew.count()));
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nDate: " + formatHttpDate(now)
+    return "HTTP/1.1 " + std::to_string(status) + " " + httpReasonPhrase(status) + "\r\nDate: " + formatHttpDate(now)
         + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 

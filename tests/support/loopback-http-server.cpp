@@ -1,5 +1,7 @@
 #include "tests/support/loopback-http-server.h"
 
+#include "tests/support/http-reason.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSslCertificate>
@@ -17,32 +19,6 @@
 namespace pellowmar::test {
 
 namespace {
-
-const char* reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 409:
-        return "Conflict";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
 
 std::string lower(std::string text)
 {
@@ -212,7 +188,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpResponse& response
     case HttpResponse::Action::respond:
         break;
     }
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
     if (!response.contentType.empty())
         head += "Content-Type: " + response.contentType + "\r\n";
     for (const auto& [name, value] : response.headers)

@@ -1,4 +1,5 @@
 #include "tests/support/case-name.h"
+#include "tests/support/with-change.h"
 #include "ui/logic/home-rules.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 namespace pellowmar {
 namespace {
+
+using test::with;
 
 struct StatusCase {
     const char* name;
@@ -24,13 +27,6 @@ ActionBarFacts published()
     ActionBarFacts f;
     f.published = true;
     return f;
-}
-
-template <class Change>
-ActionBarFacts with(ActionBarFacts facts, Change change)
-{
-    change(facts);
-    return facts;
 }
 
 class ActionBarStatusRules : public testing::TestWithParam<StatusCase> {};
