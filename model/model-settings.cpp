@@ -106,7 +106,7 @@ void PellowmarModel::toggleLoginItem()
     else if (wasOn || nowOn)
         setInlineStatus(std::nullopt);
     else
-        setInlineStatus(Copy::text("请在系统设置 → 通用 → 登录项中允许 pellowmar 自动打开。", language));
+        setInlineStatus(Copy::text("登录时启动没有打开。请确认自动启动文件夹（~/.config/autostart）可以写入，再试一次。", language));
 }
 
 } // namespace pellowmar

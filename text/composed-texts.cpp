@@ -295,11 +295,18 @@ std::string Copy::duplicateNumbersHint(const std::vector<int>& slots) const
 {
     const std::string list = slotNumbers(slots);
     const bool one = slots.size() == 1;
-    return localized(
-        Template("编号 ").value(list).text(" 的小组件添加了不止一个（也包括其他屏幕和通知中心里的）。请每个编号只保留一个。"),
-        cat({"番号", list, "のウィジェットが複数あります（ほかの画面や通知センターも含みます）。各番号1つだけにしてください。"}),
+    // Extra widgets are taken away with the widget host's command line; there
+    // is no other place they could be hiding.
+    return localized(Template("编号 ")
+                         .value(list)
+                         .text(" 的小组件添加了不止一个（也包括其他屏幕上的）。请每个编号只保留一个：在终端用小组件宿主的 list "
+                               "命令查看 ID，再用 remove 命令移除多余的。"),
+        cat({"番号", list,
+            "のウィジェットが複数あります（ほかの画面のものも含みます）。各番号1つだけにしてください。ターミナルでウィジェットホストの "
+            "list コマンドを使って ID を確認し、remove コマンドで余分なものを取り除きます。"}),
         cat({one ? "Number" : "Numbers", " ", list, " ", one ? "was" : "were",
-            " added more than once (including other displays and Notification Center). Keep one widget per number."}));
+            " added more than once (including on other displays). Keep one widget per number: in a terminal, find "
+            "their IDs with the widget host's list command and take the extras away with its remove command."}));
 }
 
 std::string Copy::notReadHint(const std::vector<int>& slots) const
@@ -323,13 +330,19 @@ std::string Copy::contentHint(const std::vector<int>& slots) const
 
 std::string Copy::unnumberedHint(int count) const
 {
+    // The widget host cannot change a placed widget's number: the widget is
+    // replaced by a numbered one.
+    const bool one = count == 1;
     return localized(Template("有 ")
                          .value(count)
-                         .text(" 个 pellowmar 小组件还没有选择编号。请右键它编辑小组件，选一个还没用过的编号；或移除它，改加带编号的添加项。"),
-        cat({"番号が未選択のpellowmarウィジェットが", count,
-            "個あります。右クリックで編集して未使用の番号を選ぶか、削除して番号付きの項目を追加してください。"}),
-        cat({count, " ", count == 1 ? "pellowmar widget has" : "pellowmar widgets have",
-            " no number yet. Right-click to edit it and pick an unused number, or remove it and add a numbered entry."}));
+                         .text(" 个 pellowmar 小组件还没有选择编号。请在终端用小组件宿主的 remove 命令移除它（list "
+                               "命令可查看 ID），改加带编号的小组件。"),
+        cat({"番号が未選択のペロウマーウィジェットが", count,
+            "個あります。ターミナルでウィジェットホストの remove コマンドを使って取り除き（ID は list "
+            "コマンドで確認できます）、番号付きのウィジェットを追加してください。"}),
+        cat({count, " ", one ? "pellowmar widget has" : "pellowmar widgets have", " no number yet. In a terminal, remove ",
+            one ? "it" : "them", " with the widget host's remove command (its list command shows the IDs) and add ",
+            one ? "a numbered widget" : "numbered widgets", " instead."}));
 }
 
 std::string Copy::displaysHint(int count) const

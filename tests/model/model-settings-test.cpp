@@ -117,6 +117,17 @@ TEST_F(ModelSettings, theLoginItemShowsWhatTheSystemReports)
     EXPECT_EQ(model->state().inlineStatus, std::nullopt);
 }
 
+TEST_F(ModelSettings, aLoginItemThatDidNotStayOnPointsAtTheAutostartFolder)
+{
+    ModelStart inputs = fixture.inputs();
+    inputs.services.setLoginItem = [](bool) {};
+    const auto model = PellowmarModel::start(std::move(inputs));
+    model->toggleLoginItem();
+    EXPECT_FALSE(model->state().loginEnabled);
+    EXPECT_EQ(model->state().inlineStatus,
+        "登录时启动没有打开。请确认自动启动文件夹（~/.config/autostart）可以写入，再试一次。");
+}
+
 TEST_F(ModelSettings, reduceMotionFollowsTheSystemWithoutTouchingPlayback)
 {
     fixture.defaults->set("live", true);
