@@ -1,6 +1,6 @@
 // Checks over the views' QML sources: text only through the kit's text item,
 // every symbol name in the symbol table, every looked-up text in the interface
-// table in every language.
+// table and every composed text in the template table, in every language.
 #include "tests/support/text-rows.h"
 #include "ui/logic/symbols.h"
 
@@ -117,6 +117,24 @@ TEST(QmlSources, EveryLookedUpTextHasItsRowInEveryLanguage)
         }
     }
     EXPECT_GT(count, 5);
+}
+
+TEST(QmlSources, EveryComposedTextHasItsTemplateRowInEveryLanguage)
+{
+    // Texts.localized("待选择", "未選択", "Choose a scene", language): the
+    // Japanese and English texts are given, the other languages translate
+    // the source through the template table.
+    static const std::regex composed(R"~(Texts\.localized\(\s*"([^"]+)")~");
+    int count = 0;
+    for (const QmlFile& file : viewSources()) {
+        const std::string text = withoutComments(file.text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), composed); it != std::sregex_iterator(); ++it) {
+            ++count;
+            EXPECT_EQ(test::languagesMissingFromTemplateRow((*it)[1].str()), std::vector<std::string> {})
+                << file.name << ": " << (*it)[1].str();
+        }
+    }
+    EXPECT_GT(count, 0);
 }
 
 } // namespace
