@@ -87,8 +87,10 @@ ClearDataTexts clearDataTexts(const ModelState& state, bool inUse)
         texts.consequence = copy.text(inUse ? "该动画正在使用。清理后 pellowmar 将退出；再次打开时会按原配置重新下载。"
                                             : "再次选择这个动画时，会重新下载所需内容。");
     }
+    // No system permission is involved on Linux; the autostart entry is the one
+    // desktop setting the app makes.
     if (texts.quits)
-        texts.keptNote = copy.text("已有小组件、系统权限和登录项会保留；内容下载完成前，小组件可能暂时显示空白。");
+        texts.keptNote = copy.text("已有小组件和「登录时启动」设置会保留；内容下载完成前，小组件可能暂时显示空白。");
     texts.confirmTitle = copy.text(texts.quits ? "清理并退出" : "清理动画");
     return texts;
 }

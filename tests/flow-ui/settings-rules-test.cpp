@@ -115,7 +115,7 @@ TEST_P(ClearDataTable, Texts)
     EXPECT_EQ(clearDataTexts(GetParam().state, GetParam().inUse), GetParam().texts);
 }
 
-const char* const keptNote = "已有小组件、系统权限和登录项会保留；内容下载完成前，小组件可能暂时显示空白。";
+const char* const keptNote = "已有小组件和「登录时启动」设置会保留；内容下载完成前，小组件可能暂时显示空白。";
 const char* const everythingMessage = "将删除已下载的出演与场景及本地缓存。出演选择、桌面与待应用配置及偏好设置会保留。";
 const char* const everythingQuits = "清理后 pellowmar 将退出。再次打开时会重新下载所需内容，再按原配置检查桌面。";
 

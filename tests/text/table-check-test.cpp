@@ -35,10 +35,10 @@ const std::vector<TableCase>& tableCases()
         // of the widget host + 4 of the updater + the performer picker's
         // confirm + 2 refusals to start + 5 of the account page (its notes and
         // the keyring failure) + the failed relaunch + 16 Linux wordings of
-        // the flow, settings and help views + the Linux wording of the login
-        // item's hint; 52 + the window system's failure + the Linux wordings
+        // the flow, settings and help views + the Linux wordings of the login
+        // item's hint and of what clearing the data keeps; 52 + the window system's failure + the Linux wordings
         // of the duplicate and unnumbered widget hints.
-        {BuiltinTextTable::interface, "interface", 682,
+        {BuiltinTextTable::interface, "interface", 683,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 55,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
