@@ -1,7 +1,7 @@
 #include "app/model-start-rules.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "app/widget-host-files.h"
+
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QPluginLoader>
@@ -32,12 +32,7 @@ std::optional<std::string> widgetBuildFingerprint(const QString& pluginPath)
 
 QString widgetExtensionPath()
 {
-    const QString name = QStringLiteral("PellowmarWidgets.so");
-    QStringList candidates {QDir(QCoreApplication::applicationDirPath()).filePath(name)};
-#ifdef PELLOWMAR_WIDGET_HOST_BUILD_DIR
-    candidates << QDir(QStringLiteral(PELLOWMAR_WIDGET_HOST_BUILD_DIR)).filePath(name);
-#endif
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate : widgetHostFileCandidates(QStringLiteral("PellowmarWidgets.so"))) {
         if (QFileInfo::exists(candidate))
             return candidate;
     }

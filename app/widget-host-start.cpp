@@ -1,31 +1,20 @@
 #include "app/widget-host-start.h"
 
+#include "app/widget-host-files.h"
 #include "platform/widget-host-socket.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 
 namespace pellowmar {
 
-QStringList widgetHostCandidates()
-{
-    const QString name = QStringLiteral("pellowmar-widget-host");
-    QStringList candidates {QDir(QCoreApplication::applicationDirPath()).filePath(name)};
-#ifdef PELLOWMAR_WIDGET_HOST_BUILD_DIR
-    candidates << QDir(QStringLiteral(PELLOWMAR_WIDGET_HOST_BUILD_DIR)).filePath(name);
-#endif
-    candidates.removeDuplicates();
-    return candidates;
-}
-
 void startWidgetHostIfNeeded()
 {
     const QString path = widgetHostSocketPath();
     auto start = [] {
-        for (const QString& program : widgetHostCandidates()) {
+        for (const QString& program : widgetHostFileCandidates(QStringLiteral("pellowmar-widget-host"))) {
             if (QFileInfo(program).isExecutable()) {
                 if (!QProcess::startDetached(program, {}))
                     qWarning("widget host: cannot start %s", qPrintable(program));

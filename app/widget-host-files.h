@@ -1,0 +1,13 @@
+#pragma once
+// Where the app looks for the files of the widget host's build (the host
+// program, the widget extension): next to itself, then in the build tree it
+// came from.
+#include <QString>
+#include <QStringList>
+
+namespace pellowmar {
+
+// The places `fileName` may be, in that order, without repeats.
+QStringList widgetHostFileCandidates(const QString& fileName);
+
+} // namespace pellowmar
