@@ -24,7 +24,7 @@ void PellowmarDelegate::showInitialDownload()
     QPointer<PellowmarDelegate> self(this);
     const std::filesystem::path resources = shell_.resourcesFolder;
     auto download = std::make_unique<ContentDownload>(
-        ContentDownload::forLibrary(*library_, savedPerformer(*store_), castCheck()),
+        ContentDownload::forLibrary(library_, savedPerformer(*store_), castCheck()),
         [self](const std::filesystem::path& folder) {
             if (self)
                 self->finishInitialDownload(folder);

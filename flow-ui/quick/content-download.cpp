@@ -16,28 +16,28 @@ namespace {
 
 // A free coroutine holding its inputs by value: the screen, and the callable
 // that started it, may go while it runs.
-QCoro::Task<> syncInGate(ContentLibrary& library, std::optional<std::string> preferred,
+QCoro::Task<> syncInGate(std::shared_ptr<ContentLibrary> library, std::optional<std::string> preferred,
     ContentLibrary::PerformerCheck validate, ContentDownload::Progress progress, CancellationToken token)
 {
-    co_await library.transfers().enter();
-    ContentTransfers::Hold hold(library.transfers());
+    co_await library->transfers().enter();
+    ContentTransfers::Hold hold(library->transfers());
     token.throwIfCancelled();
     // The first download also keeps the performer of the published desktop,
     // so that the widgets can be drawn again.
-    co_await library.sync(std::move(preferred), true, std::move(validate), std::move(progress), std::move(token));
+    co_await library->sync(std::move(preferred), true, std::move(validate), std::move(progress), std::move(token));
 }
 
 } // namespace
 
-ContentDownload::Steps ContentDownload::forLibrary(ContentLibrary& library, std::optional<std::string> preferred,
-    std::function<void(const std::filesystem::path&, const Performer&)> validate)
+ContentDownload::Steps ContentDownload::forLibrary(std::shared_ptr<ContentLibrary> library,
+    std::optional<std::string> preferred, std::function<void(const std::filesystem::path&, const Performer&)> validate)
 {
     Steps steps;
-    steps.sync = [&library, preferred, validate](Progress progress, CancellationToken token) {
+    steps.sync = [library, preferred, validate](Progress progress, CancellationToken token) {
         return syncInGate(library, preferred, validate, std::move(progress), std::move(token));
     };
-    steps.housekeeping = [&library]() -> std::optional<std::filesystem::path> {
-        if (auto live = library.launchHousekeeping())
+    steps.housekeeping = [library]() -> std::optional<std::filesystem::path> {
+        if (auto live = library->launchHousekeeping())
             return live->folder;
         return std::nullopt;
     };

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,8 +50,9 @@ public:
     };
 
     // The sync inside the library's transfer gate, keeping the published
-    // desktop's performer; `validate` checks each chosen performer's cast.
-    static Steps forLibrary(ContentLibrary& library, std::optional<std::string> preferred,
+    // desktop's performer; `validate` checks each chosen performer's cast. An
+    // attempt keeps the library until it ends, whoever else lets it go.
+    static Steps forLibrary(std::shared_ptr<ContentLibrary> library, std::optional<std::string> preferred,
         std::function<void(const std::filesystem::path&, const Performer&)> validate);
 
     ContentDownload(Steps steps, std::function<void(const std::filesystem::path&)> finished,

@@ -150,8 +150,9 @@ protected:
     ContentDownload::Steps steps()
     {
         ContentDownload::Steps s;
-        s.sync = [this](ContentDownload::Progress progress, CancellationToken) -> QCoro::Task<> {
+        s.sync = [this](ContentDownload::Progress progress, CancellationToken token) -> QCoro::Task<> {
             ++syncs;
+            syncToken = token;
             // Like the real sync, the attempt goes on after the screen has
             // shown its start.
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -165,6 +166,7 @@ protected:
     }
 
     int syncs = 0;
+    CancellationToken syncToken;
     std::exception_ptr syncError;
     std::optional<std::filesystem::path> liveFolder;
 };
@@ -178,6 +180,18 @@ TEST_F(FirstDownload, HandsTheLiveFolderOverWhenDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 2000));
     EXPECT_EQ(*finished, "/content/v7");
     EXPECT_FALSE(download.failed());
+}
+
+TEST_F(FirstDownload, CancellingTheAttemptReachesTheSyncAndEndsIt)
+{
+    liveFolder = "/content/v7";
+    ContentDownload download(steps(), [](const std::filesystem::path&) { ADD_FAILURE() << "finished"; });
+    download.begin();
+    ASSERT_TRUE(download.attempt().isRunning());
+    download.attempt().cancel();
+    EXPECT_TRUE(syncToken.isCancelled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !download.attempt().isRunning(); }, 2000));
+    EXPECT_TRUE(download.failed());
 }
 
 TEST_F(FirstDownload, NoLiveVersionAfterTheSyncIsDamagedContent)

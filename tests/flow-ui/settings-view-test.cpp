@@ -2,6 +2,7 @@
 #include "tests/flow-ui/flow-view-fixture.h"
 #include "tests/ui/find-item.h"
 
+#include <QQmlComponent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,40 @@ TEST_F(SettingsView, RowsFromTheAccountPageFirstOpenTheSettingsPage)
     click("category_3");
     EXPECT_EQ(model.callNames(), QStringList {"openPage"});
     EXPECT_EQ(model.settingsCategory(), SettingsCategory::Data);
+}
+
+// The model's account object as the page reads it: signed in, a credential
+// held, busy, and its own sign-out.
+TEST_F(SettingsView, ConfirmedSignOutCallsTheAccountsOwnSignOut)
+{
+    QQmlComponent component(engine.get());
+    component.setData("import QtQml\nQtObject { property bool account: true; property bool hasCredential: true\n"
+                      "  property bool busy: false; property int signOuts: 0\n"
+                      "  function signOut() { signOuts += 1 } }",
+        QUrl());
+    std::unique_ptr<QObject> account(component.create());
+    ASSERT_TRUE(account) << component.errorString().toStdString();
+    model.changeAnswers([&](auto& a) { a.account = account.get(); });
+    openSettings(SettingsCategory::General);
+    showActive(settingsPage);
+    EXPECT_EQ(root->property("accountTitleKey").toString(), QString::fromUtf8("登录与安全"));
+
+    click("signOut");
+    QQuickItem* alert = item("signOutAlert");
+    ASSERT_TRUE(alert->isVisible());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+        test::findItem(alert, "alertConfirm")->mapToScene(QPointF(10, 10)).toPoint());
+    settle();
+    EXPECT_EQ(account->property("signOuts").toInt(), 1);
+    EXPECT_FALSE(alert->isVisible());
+
+    // Signed out without a credential: no sign-out, and the account category
+    // asks to sign in.
+    account->setProperty("account", false);
+    account->setProperty("hasCredential", false);
+    settle();
+    EXPECT_FALSE(item("signOut")->isVisible());
+    EXPECT_EQ(root->property("accountTitleKey").toString(), QString::fromUtf8("登录 / 注册"));
 }
 
 TEST_F(SettingsView, NothingReactsWhileLocalDataIsCleared)
