@@ -93,6 +93,8 @@ public:
     PellowmarModel* model() const { return model_.get(); }
     AppUpdater* updater() const { return updater_.get(); }
     SetupWindow* window() const { return window_.get(); }
+    // The first-download screen's download while it is shown.
+    ContentDownload* initialDownload() const { return initialDownload_.get(); }
     bool preparingTermination() const { return preparingTermination_; }
     bool restartingForLanguage() const { return restartingForLanguage_; }
     const std::optional<std::string>& pendingStoreSelection() const { return pendingStoreSelection_; }

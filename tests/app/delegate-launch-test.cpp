@@ -8,6 +8,7 @@
 #include "app/previous-process.h"
 #include "content-store/content-remote.h"
 #include "content/product-error.h"
+#include "flow-ui/quick/content-download.h"
 #include "model/system-services.h"
 #include "model/user-settings.h"
 #include "text/copy.h"
@@ -149,6 +150,14 @@ TEST_F(DelegateLaunch, WithoutContentTheFirstDownloadStartsInsteadOfTheModel)
     // Without a model the status menu offers the window and quitting.
     ASSERT_FALSE(delegate->statusRows().empty());
     EXPECT_EQ(delegate->statusRows().front().action, MenuAction::show);
+    // The screen's download finds no content service and says so; nothing is
+    // retried by itself.
+    ContentDownload* download = delegate->initialDownload();
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(test::runUntil([&] { return download->failed(); }));
+    EXPECT_FALSE(download->message().isEmpty());
+    EXPECT_FALSE(download->attempt().isRunning());
+    EXPECT_EQ(delegate->model(), nullptr);
 }
 
 TEST_F(DelegateLaunch, QuitWithNothingToInstallEndsAtOnce)
