@@ -2,22 +2,26 @@
 // model with the app's live system services: from applying new scenes to the
 // stage's first frame on screen, and from the follow tick that first sees the
 // widgets moved to the stage lying over them again. While applying, the
-// model's waits return at once (the receipts are read again and again until
-// the widgets have drawn the new arrangement instead of every 750 ms, and the
-// 450 ms settling pause is skipped), so what is measured is the work and the
-// widgets' own redraw; its goal is under one second. Without a DISPLAY the program
-// starts an X server of its own; without PELLOWMAR_DEMO_CONTENT (the folder
-// holding "version") it generates the demo content first.
+// receipts are read again and again until the widgets have drawn the new
+// arrangement instead of every 750 ms, so what is measured is the work, the
+// widgets' own redraw and the 450 ms the run gives them to finish drawing
+// once their receipts agree; its goal is under one second.
+//
+// Run it in the test X session, whose compositor keeps each window's pixels:
+//   scripts/x-session.sh build/bench/loop-bench
+// (without a compositor the host must repaint what the hidden stage covered
+// before the next capture can read the widgets). Without PELLOWMAR_DEMO_CONTENT
+// (the folder holding "version") it generates the demo content first.
 #include "app/live-system-services.h"
 #include "base/async-sleep.h"
 #include "content/content-catalog-loading.h"
 #include "content/desktop-draft.h"
 #include "detection/stage-overlay-panel.h"
+#include "model/flow-failure.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "model/user-settings.h"
 #include "platform/x11-window-system.h"
-#include "private-x-server.h"
 #include "stage/stage-player.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/temp-dir.h"
@@ -43,17 +47,22 @@ using namespace pellowmar;
 using namespace std::chrono_literals;
 
 constexpr GridSize grid {3, 3};
+// The run's pause between two reads of the receipts; its shorter pause, once
+// the receipts agree, lets the widgets finish drawing and is always kept.
+constexpr std::chrono::milliseconds receiptReadInterval {750};
 
-// Runs the event loop until `ready` holds; throws when it never does.
-void spinUntil(const std::function<bool()>& ready, const char* what)
+// Runs the event loop until `ready` holds; false when it does not within
+// `deadline`.
+bool spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline = 60s)
 {
     QElapsedTimer timer;
     timer.start();
     while (!ready()) {
-        if (timer.elapsed() > 60000)
-            throw std::runtime_error(std::string("timed out waiting for ") + what);
+        if (timer.elapsed() > deadline.count())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
+    return true;
 }
 
 // Notes when the window was last exposed, which is when it paints.
@@ -78,11 +87,22 @@ struct Loop {
     std::unique_ptr<PellowmarModel> model;
     QWindow* overlay = nullptr;
     ExposeWatch exposes;
-    // Whether the model's waits return at once.
+    // Whether the model reads the receipts without pausing between reads.
     std::shared_ptr<bool> instantWaits = std::make_shared<bool>(true);
 };
 
 Loop* loop = nullptr;
+
+std::string failureText(const std::optional<FlowFailure>& failure)
+{
+    if (!failure)
+        return "no failure";
+    if (const auto* other = std::get_if<FlowFailure::Other>(&failure->reason))
+        return other->text;
+    if (const auto* alignment = std::get_if<GalleryAlignmentError>(&failure->reason))
+        return alignment->description() + " (case " + std::to_string(alignment->reason().index()) + ")";
+    return "not read";
+}
 
 Rect unionOf(const std::vector<test::WidgetPlacement>& widgets)
 {
@@ -131,7 +151,8 @@ std::unique_ptr<Loop> makeLoop(const std::string& display, std::filesystem::path
     inputs.defaults = defaults;
     inputs.services = liveSystemServices([] {});
     inputs.services.sleep = [instant = made->instantWaits](std::chrono::nanoseconds duration, CancellationToken token) {
-        return sleepFor(token, *instant ? 0ms : std::chrono::ceil<std::chrono::milliseconds>(duration));
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(duration);
+        return sleepFor(token, *instant && wait >= receiptReadInterval ? 0ms : wait);
     };
     // Read until the widgets have drawn; a broken run still ends.
     inputs.services.receiptAttempts = 1000000;
@@ -141,8 +162,7 @@ std::unique_ptr<Loop> makeLoop(const std::string& display, std::filesystem::path
     made->model->apply();
     made->model->placementDone();
     const ModelState& s = made->model->state();
-    spinUntil([&] { return !s.busy; }, "the first placement");
-    if (!s.located)
+    if (!spinUntil([&] { return !s.busy; }) || !s.located)
         throw std::runtime_error("the first placement failed\n" + made->desktop->hostLogs());
     for (QWindow* window : QGuiApplication::allWindows())
         if (window->title() == QLatin1String(StageOverlayPanel::title))
@@ -161,14 +181,17 @@ void BM_ApplyToFirstFrame(benchmark::State& state)
     const ModelState& s = model.state();
     *loop->instantWaits = true;
     for (auto _ : state) {
+        // The widgets finish drawing the last arrangement first.
+        spinUntil([] { return false; }, 500ms);
         model.swapScenes(0, 1);
         const auto start = std::chrono::steady_clock::now();
         model.apply();
-        spinUntil(
-            [&] {
-                return !s.busy && loop->exposes.lastExpose > start && loop->overlay->isExposed();
-            },
-            "the stage's first frame");
+        if (!spinUntil([&] { return !s.busy && loop->exposes.lastExpose > start && loop->overlay->isExposed(); })) {
+            state.SkipWithError(("no first frame: " + std::string(s.busy ? "still busy" : "done") + ", "
+                + (s.located ? "located" : "not located") + ", page " + std::to_string(int(s.page)) + ", notice "
+                + s.notice.value_or("none") + ", " + failureText(s.failure)).c_str());
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(loop->exposes.lastExpose - start).count());
         if (!s.located || !model.desktop().isPlaying()) {
             state.SkipWithError("the stage was not placed");
@@ -211,11 +234,10 @@ void BM_FollowMovedWidgets(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         model.followTick();
-        spinUntil(
-            [&] {
-                return s.located && !s.busy && boundsOf(*loop->windowSystem, overlayID) == target;
-            },
-            "the stage over the moved widgets");
+        if (!spinUntil([&] { return s.located && !s.busy && boundsOf(*loop->windowSystem, overlayID) == target; })) {
+            state.SkipWithError("the stage did not follow the widgets");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
@@ -228,16 +250,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::unique_ptr<test::PrivateXServer> server;
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    try {
-        if (display.empty()) {
-            server = test::PrivateXServer::start({"1920x1080x24", true});
-            display = server->display();
-            ::setenv("DISPLAY", display.c_str(), 1);
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "loop-bench: %s\n", error.what());
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "loop-bench: no DISPLAY; run it as scripts/x-session.sh build/bench/loop-bench\n");
         return 1;
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
