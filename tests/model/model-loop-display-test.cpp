@@ -3,7 +3,8 @@
 // content to our widget host's widgets, lays the stage over them, follows them
 // when the host moves them, pauses while a window covers one and refits when
 // the displays change; and a widget host that is gone, hangs or answers
-// nonsense ends the run with its error instead of a hang.
+// nonsense ends the run with its error instead of a hang (and one that is gone
+// is started again).
 #include "app/live-system-services.h"
 #include "base/file.h"
 #include "content/content-catalog-loading.h"
@@ -21,6 +22,7 @@
 #include "stage/stage-player.h"
 #include "store/published-desktop.h"
 #include "tests/app/fake-widget-host.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
@@ -36,7 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace pellowmar {
@@ -358,6 +363,52 @@ INSTANTIATE_TEST_SUITE_P(Grids, ModelLoopDisplay,
         LoopCase {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The widget hosts running with this runtime folder: the one the app starts
+// again when none answers there is detached from it, so it is found by the
+// folder it was given.
+std::vector<pid_t> hostsRunningIn(const std::filesystem::path& runtime)
+{
+    std::vector<pid_t> found;
+    const std::string wanted = "XDG_RUNTIME_DIR=" + runtime.string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto program = std::filesystem::read_symlink(entry.path() / "exe", error);
+        if (error || program.filename() != "pellowmar-widget-host")
+            continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == wanted)
+                found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
+
+// Ends the hosts started in the runtime folder when the test ends, however it
+// ends: a host left running would hold the test's output open.
+class HostsEndedWith {
+public:
+    explicit HostsEndedWith(std::filesystem::path runtime)
+        : runtime_(std::move(runtime))
+    {
+    }
+    ~HostsEndedWith()
+    {
+        const auto hosts = hostsRunningIn(runtime_);
+        for (pid_t host : hosts)
+            ::kill(host, SIGTERM);
+        test::eventually([&] {
+            return std::none_of(hosts.begin(), hosts.end(),
+                [](pid_t host) { return std::filesystem::exists("/proc/" + std::to_string(host)); });
+        }, 10s);
+    }
+
+private:
+    std::filesystem::path runtime_;
+};
+
 // A widget host that cannot be asked for its widgets.
 struct BrokenHostCase {
     const char* name;
@@ -366,6 +417,8 @@ struct BrokenHostCase {
     bool listening;
     QByteArray answer;
     WidgetCenterError::Kind error;
+    // Whether the app starts a host of its own again.
+    bool restarted;
 };
 
 class BrokenWidgetHost : public ::testing::TestWithParam<BrokenHostCase> {
@@ -380,6 +433,7 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     test::TempDir runtimeFolder;
     ::chmod(runtimeFolder.path().c_str(), 0700);
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", runtimeFolder.path().string());
+    const HostsEndedWith restartedHosts(runtimeFolder.path());
     std::optional<test::FakeWidgetHost> host;
     if (broken.listening)
         host.emplace(widgetHostSocketPath(), broken.answer);
@@ -397,14 +451,21 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     EXPECT_TRUE(s.needsRelocation);
     EXPECT_EQ(s.failure, FlowFailure {FlowFailure::Other {WidgetCenterError(broken.error).description()}})
         << failureText(s.failure);
+    // A host that is gone is started again for the next run; one that is
+    // there but broken is left alone.
+    if (broken.restarted)
+        EXPECT_TRUE(spinUntil([&] { return !hostsRunningIn(runtimeFolder.path()).empty(); }, 10s));
+    else
+        EXPECT_TRUE(hostsRunningIn(runtimeFolder.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BrokenWidgetHost,
-    ::testing::Values(BrokenHostCase {"gone", false, {}, WidgetCenterError::Kind::hostNotRunning},
-        BrokenHostCase {"hanging", true, {}, WidgetCenterError::Kind::noAnswer},
-        BrokenHostCase {"talkingNonsense", true, "widgets, 3 of them\n", WidgetCenterError::Kind::unreadableAnswer},
+    ::testing::Values(BrokenHostCase {"gone", false, {}, WidgetCenterError::Kind::hostNotRunning, true},
+        BrokenHostCase {"hanging", true, {}, WidgetCenterError::Kind::noAnswer, false},
+        BrokenHostCase {"talkingNonsense", true, "widgets, 3 of them\n", WidgetCenterError::Kind::unreadableAnswer,
+            false},
         BrokenHostCase {"refusing", true, R"({"ok":false,"error":"no"})" "\n",
-            WidgetCenterError::Kind::unreadableAnswer}),
+            WidgetCenterError::Kind::unreadableAnswer, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
