@@ -151,7 +151,7 @@ protected:
 };
 
 // Disabled for now: the retried download does not end within its deadline.
-TEST_F(FailureJourney, DISABLED_TheFirstDownloadWithoutItsServiceSaysSoAndTriesAgain)
+TEST_F(FailureJourney, TheFirstDownloadWithoutItsServiceSaysSoAndTriesAgain)
 {
     const QString origin = companions.serveContent(site);
     ASSERT_FALSE(origin.isEmpty());
@@ -170,7 +170,12 @@ TEST_F(FailureJourney, DISABLED_TheFirstDownloadWithoutItsServiceSaysSoAndTriesA
     // the content and the app starts on it.
     ASSERT_EQ(companions.serveContent(site, port), origin);
     ASSERT_TRUE(app->click(QStringLiteral("downloadRetry")));
-    ASSERT_TRUE(test::runUntil([&] { return app->model() != nullptr; }, 120s)) << "the retried download did not end";
+    const bool started = test::runUntil([&] { return app->model() != nullptr; }, 120s);
+    if (!started)
+        shot("2-retried");
+    const QQuickItem* message = app->item(QStringLiteral("downloadMessage"));
+    ASSERT_TRUE(started) << "the retried download did not end: "
+                         << (message ? message->property("text").toString().toStdString() : std::string("no message"));
     EXPECT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("homePage")) != nullptr; }, 10s));
     shot("2-home");
 }

@@ -101,6 +101,9 @@ QString Companions::serveContent(const std::filesystem::path& site, int port)
     if (!content_->waitForStarted(10000) || !content_->waitForReadyRead(30000))
         return {};
     const QString origin = QString::fromUtf8(content_->readLine()).trimmed();
+    // The earlier values go first: each restores what it found when it goes.
+    site_.reset();
+    endpoint_.reset();
     endpoint_ = std::make_unique<ScopedEnv>("PELLOWMAR_CONTENT_ENDPOINT", (origin + "/").toStdString());
     site_ = std::make_unique<ScopedEnv>("PELLOWMAR_SITE_ORIGIN", origin.toStdString());
     return origin;
