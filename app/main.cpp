@@ -7,6 +7,7 @@
 #include "app/language-relaunch.h"
 #include "app/live-system-services.h"
 #include "app/pellowmar-delegate.h"
+#include "app/setup-window.h"
 #include "app/single-instance.h"
 #include "app/widget-diagnostics.h"
 #include "app/widget-host-start.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    chooseViewRenderer();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellowmar"));
     QApplication::setDesktopFileName(QStringLiteral("dev.pellowmar.app"));

@@ -9,6 +9,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 
 #include <sstream>
@@ -136,6 +138,12 @@ void SetupWindow::saveFrame() const
     std::ostringstream out;
     out << x() << ' ' << y() << ' ' << contentWidth << ' ' << contentHeight;
     defaults_->set(frameKey, PropertyListValue(out.str()));
+}
+
+void chooseViewRenderer()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 } // namespace pellowmar

@@ -54,4 +54,13 @@ private:
     std::shared_ptr<Defaults> defaults_;
 };
 
+// Chooses how the app's Qt Quick windows are drawn, before the first one is
+// made: the software scene graph, unless the person running the app picked a
+// backend through QT_QUICK_BACKEND. The window is a fixed page of flat shapes,
+// text and pictures; drawn in software it starts faster and takes far less
+// memory than an OpenGL context, which on a desktop without a GPU is itself a
+// software rasteriser compiling shaders at start. The views are checked in
+// the tests with this same renderer.
+void chooseViewRenderer();
+
 } // namespace pellowmar

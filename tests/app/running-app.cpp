@@ -27,6 +27,7 @@ void widgetApplication()
     static int argc = 1;
     static char name[] = "pellowmar";
     static char* argv[] = {name, nullptr};
+    chooseViewRenderer();
     auto* application = new QApplication(argc, argv); // lives as long as the test program
     QApplication::setApplicationName(QStringLiteral("pellowmar"));
     QApplication::setQuitOnLastWindowClosed(false);
