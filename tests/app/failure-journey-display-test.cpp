@@ -8,23 +8,17 @@
 #include "content/performer.h"
 #include "model/app-enums.h"
 #include "model/pellowmar-model.h"
-#include "platform/window-system.h"
-#include "platform/x11-window-system.h"
 #include "store/published-desktop.h"
 #include "store/shared-store.h"
-#include "tests/app/running-app.h"
+#include "tests/app/desktop-journey.h"
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
-#include <csignal>
 #include <fstream>
-#include <set>
-#include <unistd.h>
 
 namespace pellowmar {
 namespace {
@@ -32,53 +26,14 @@ namespace {
 using namespace std::chrono_literals;
 using test::RunningApp;
 
-constexpr int widgetSide = 164; // the host's "small" family, in points
-constexpr int widgetGap = 16;
-constexpr int gridLeft = 40;
-constexpr int gridTop = 120;
-
 std::string readAll(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Processes showing widget host windows on this display.
-std::set<std::int32_t> hostProcesses(const WindowSystem& windows)
-{
-    std::set<std::int32_t> found;
-    for (const WindowInfo& window : windows.windows())
-        if (window.windowClass == "dev.pellowmar.widget-host" && window.ownerPID)
-            found.insert(*window.ownerPID);
-    return found;
-}
-
-class FailureJourney : public testing::Test {
+class FailureJourney : public test::DesktopJourney {
 protected:
-    void SetUp() override
-    {
-        site = test::demoSite();
-        if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
-            GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
-        test::widgetApplication();
-        windows = openX11WindowSystem();
-        ASSERT_FALSE(companions.serveContent(site).isEmpty());
-        ASSERT_TRUE(companions.startWidgetHost());
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        // A host the app started on its own outlives it; it must not stay on
-        // the desktop of the tests that follow.
-        if (windows) {
-            const qint64 ours = companions.widgetHost() ? companions.widgetHost()->processId() : 0;
-            for (const std::int32_t pid : hostProcesses(*windows))
-                if (pid != ours && pid != ::getpid())
-                    ::kill(pid, SIGTERM);
-        }
-    }
-
     // The first launch downloads the content and starts the model on it.
     void installContent()
     {
@@ -114,40 +69,8 @@ protected:
         publication.date = Date::now();
         publication.widgetOrder = std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8};
         SharedStore(user.container()).publish(publication);
-        for (int slot = 0; slot < 9; ++slot) {
-            const int x = gridLeft + (slot % 3) * (widgetSide + widgetGap);
-            const int y = gridTop + (slot / 3) * (widgetSide + widgetGap);
-            ASSERT_TRUE(companions.host({QStringLiteral("add"), QStringLiteral("PellowmarGallerySlot%1").arg(slot + 1),
-                QStringLiteral("--at"), QStringLiteral("%1,%2").arg(x).arg(y)}));
-        }
+        ASSERT_TRUE(placeWidgets(3, 3));
     }
-
-    // The pixels over the widgets keep changing: the performer plays there.
-    bool playsOverTheWidgets(std::chrono::milliseconds deadline)
-    {
-        const int side = 3 * widgetSide + 2 * widgetGap;
-        QImage before = test::screenPixels(*windows, gridLeft, gridTop, side, side);
-        int changes = 0;
-        return test::runUntil([&] {
-            QTest::qWait(150);
-            const QImage now = test::screenPixels(*windows, gridLeft, gridTop, side, side);
-            changes = now == before ? 0 : changes + 1;
-            before = now;
-            return changes >= 4;
-        }, deadline);
-    }
-
-    void shot(const std::string& name)
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        app->screenshot(test::screenshotFolder(std::string(info->test_suite_name()) + "." + info->name()) / (name + ".png"));
-    }
-
-    test::TestUser user;
-    test::Companions companions;
-    std::filesystem::path site;
-    std::unique_ptr<const WindowSystem> windows;
-    std::unique_ptr<RunningApp> app;
 };
 
 // Disabled for now: the retried download does not end within its deadline.
@@ -186,7 +109,7 @@ TEST_F(FailureJourney, AWidgetTakenAwayWhilePlayingAsksForPlacement)
     publishNineWidgets();
     launch();
     ASSERT_TRUE(test::runUntil([&] { return app->model()->located(); }, 90s)) << "the widgets were not found";
-    ASSERT_TRUE(playsOverTheWidgets(30s));
+    ASSERT_TRUE(playsOver(gridArea(3, 3), 30s));
     shot("1-playing");
 
     // The widget of slot 5 goes; the others stay where they are.
@@ -226,7 +149,7 @@ TEST_F(FailureJourney, TheWidgetHostKilledIsStartedAgainAndThePerformerPlaysOn)
     // The app notices its widgets are gone and starts another host, which
     // shows the same widgets again.
     EXPECT_TRUE(test::runUntil([&] {
-        const auto shown = hostProcesses(*windows);
+        const auto shown = hostProcesses();
         return !shown.empty() && !shown.contains(std::int32_t(host->processId()));
     }, 60s)) << "no new widget host";
     EXPECT_TRUE(companions.host({QStringLiteral("list")}).has_value());
@@ -236,7 +159,7 @@ TEST_F(FailureJourney, TheWidgetHostKilledIsStartedAgainAndThePerformerPlaysOn)
         EXPECT_TRUE(app->click(QStringLiteral("applyButton")));
     }
     EXPECT_TRUE(test::runUntil([&] { return app->model()->located(); }, 90s)) << "the widgets were not found again";
-    EXPECT_TRUE(playsOverTheWidgets(30s));
+    EXPECT_TRUE(playsOver(gridArea(3, 3), 30s));
     shot("2-playing-again");
 }
 

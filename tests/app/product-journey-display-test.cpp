@@ -11,23 +11,18 @@
 #include "model/model-records.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
-#include "platform/window-system.h"
-#include "platform/x11-window-system.h"
-#include "tests/app/running-app.h"
+#include "tests/app/desktop-journey.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include <csignal>
 #include <set>
-#include <unistd.h>
 
 namespace pellowmar {
 namespace {
@@ -35,53 +30,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::RunningApp;
 
-constexpr int widgetSide = 164; // the host's "small" family, in points
-constexpr int widgetGap = 16;
-// Left of the centred main window, which would cover widgets further right.
-constexpr int gridLeft = 40;
-constexpr int gridTop = 120;
 constexpr int rows = 2;
 constexpr int columns = 3;
 
-QRect gridArea(int left, int top)
-{
-    return QRect(left, top, columns * widgetSide + (columns - 1) * widgetGap, rows * widgetSide + (rows - 1) * widgetGap);
-}
-
-class ProductJourney : public testing::Test {
+class ProductJourney : public test::DesktopJourney {
 protected:
-    void SetUp() override
-    {
-        site = test::demoSite();
-        if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
-            GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
-        test::widgetApplication();
-        windows = openX11WindowSystem();
-        ASSERT_FALSE(companions.serveContent(site).isEmpty());
-        ASSERT_TRUE(companions.startWidgetHost());
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        // A host the app started on its own must not stay for later tests.
-        if (windows) {
-            const qint64 ours = companions.widgetHost() ? companions.widgetHost()->processId() : 0;
-            for (const WindowInfo& window : windows->windows())
-                if (window.windowClass == "dev.pellowmar.widget-host" && window.ownerPID && *window.ownerPID != ours)
-                    ::kill(*window.ownerPID, SIGTERM);
-        }
-    }
-
-    void shot(const std::string& name)
-    {
-        const auto folder = test::screenshotFolder("ProductJourney");
-        app->screenshot(folder / (name + ".png"));
-        std::filesystem::create_directories(folder);
-        windows->capture(windows->displays().front())
-            .save(QString::fromStdString((folder / (name + "-desktop.png")).string()));
-    }
-
     // Presses a control of the window, failing the test when it is not there.
     void press(const QString& objectName, std::chrono::milliseconds deadline = 10s)
     {
@@ -89,20 +42,6 @@ protected:
             << objectName.toStdString() << " is not on screen";
         ASSERT_TRUE(app->click(objectName)) << objectName.toStdString();
         test::runUntil([] { return false; }, 150ms);
-    }
-
-    // The pixels over `area` keep changing: the performer plays there.
-    bool playsOver(const QRect& area, std::chrono::milliseconds deadline)
-    {
-        QImage before = test::screenPixels(*windows, area.x(), area.y(), area.width(), area.height());
-        int changes = 0;
-        return test::runUntil([&] {
-            QTest::qWait(150);
-            const QImage now = test::screenPixels(*windows, area.x(), area.y(), area.width(), area.height());
-            changes = now == before ? 0 : changes + 1;
-            before = now;
-            return changes >= 4;
-        }, deadline);
     }
 
     // Opens the status item's menu as the tray shows it and chooses the row
@@ -126,12 +65,6 @@ protected:
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
     }
-
-    test::TestUser user;
-    test::Companions companions;
-    std::filesystem::path site;
-    std::unique_ptr<const WindowSystem> windows;
-    std::unique_ptr<RunningApp> app;
 };
 
 TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
@@ -207,16 +140,11 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
     shot("06-placement");
 
     // The person places them, as the page says, with the host's command line.
-    for (int slot = 0; slot < rows * columns; ++slot) {
-        const int x = gridLeft + (slot % columns) * (widgetSide + widgetGap);
-        const int y = gridTop + (slot / columns) * (widgetSide + widgetGap);
-        ASSERT_TRUE(companions.host({QStringLiteral("add"), QStringLiteral("PellowmarGallerySlot%1").arg(slot + 1),
-            QStringLiteral("--at"), QStringLiteral("%1,%2").arg(x).arg(y)}));
-    }
+    ASSERT_TRUE(placeWidgets(rows, columns));
     press(QStringLiteral("placementDone"));
     ASSERT_TRUE(test::runUntil([&] { return model.located(); }, 90s))
         << "the widgets were not found; page " << int(model.page());
-    ASSERT_TRUE(playsOver(gridArea(gridLeft, gridTop), 30s)) << "the performer does not play over the widgets";
+    ASSERT_TRUE(playsOver(gridArea(rows, columns), 30s)) << "the performer does not play over the widgets";
     shot("07-playing");
     const QVariant published = model.publication();
 
@@ -247,7 +175,7 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
                          << model.needsRelocation() << ", page " << int(model.page()) << ", notice "
                          << model.notice().toStdString();
     std::printf("the overlay followed the moved widgets in %lld ms\n", followed.elapsed());
-    ASSERT_TRUE(playsOver(gridArea(gridLeft, gridTop + shift), 30s));
+    ASSERT_TRUE(playsOver(gridArea(rows, columns, gridLeft, gridTop + shift), 30s));
     shot("08-followed");
 
     // Pause and resume from the status menu.
@@ -257,7 +185,7 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
     shot("09-paused");
     chooseFromStatusMenu(MenuAction::toggle);
     ASSERT_TRUE(test::runUntil([&] { return model.live(); }, 10s));
-    ASSERT_TRUE(playsOver(gridArea(gridLeft, gridTop + shift), 30s));
+    ASSERT_TRUE(playsOver(gridArea(rows, columns, gridLeft, gridTop + shift), 30s));
 
     // Quit from the status menu; the next start shows the same arrangement
     // and plays again on the same publication.
@@ -274,7 +202,7 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
     EXPECT_EQ(again.draft().cells, draft.cells);
     ASSERT_TRUE(test::runUntil([&] { return again.located(); }, 60s)) << "page " << int(again.page());
     EXPECT_EQ(again.page(), AppPage::Desktop);
-    EXPECT_TRUE(playsOver(gridArea(gridLeft, gridTop + shift), 30s));
+    EXPECT_TRUE(playsOver(gridArea(rows, columns, gridLeft, gridTop + shift), 30s));
     EXPECT_EQ(again.publication().value<PublicationRecord>().revision,
         published.value<PublicationRecord>().revision) << "a new publication where nothing changed";
     shot("10-started-again");

@@ -1,0 +1,93 @@
+#include "tests/app/desktop-journey.h"
+
+#include "platform/window-system.h"
+#include "platform/x11-window-system.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace pellowmar::test {
+
+using namespace std::chrono_literals;
+
+DesktopJourney::DesktopJourney() = default;
+DesktopJourney::~DesktopJourney() = default;
+
+void DesktopJourney::SetUp()
+{
+    site = demoSite();
+    if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
+        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    widgetApplication();
+    windows = openX11WindowSystem();
+    ASSERT_FALSE(companions.serveContent(site).isEmpty());
+    ASSERT_TRUE(companions.startWidgetHost());
+}
+
+void DesktopJourney::TearDown()
+{
+    app.reset();
+    // A host the app started on its own outlives it; it must not stay on the
+    // desktop of the tests that follow.
+    if (!windows)
+        return;
+    const qint64 ours = companions.widgetHost() ? companions.widgetHost()->processId() : 0;
+    for (const std::int32_t pid : hostProcesses())
+        if (pid != ours && pid != ::getpid())
+            ::kill(pid, SIGTERM);
+}
+
+std::set<std::int32_t> DesktopJourney::hostProcesses() const
+{
+    std::set<std::int32_t> found;
+    for (const WindowInfo& window : windows->windows())
+        if (window.windowClass == "dev.pellowmar.widget-host" && window.ownerPID)
+            found.insert(*window.ownerPID);
+    return found;
+}
+
+QRect DesktopJourney::gridArea(int rows, int columns, int left, int top)
+{
+    return QRect(left, top, columns * widgetSide + (columns - 1) * widgetGap, rows * widgetSide + (rows - 1) * widgetGap);
+}
+
+bool DesktopJourney::placeWidgets(int rows, int columns)
+{
+    for (int slot = 0; slot < rows * columns; ++slot) {
+        const int x = gridLeft + (slot % columns) * (widgetSide + widgetGap);
+        const int y = gridTop + (slot / columns) * (widgetSide + widgetGap);
+        if (!companions.host({QStringLiteral("add"), QStringLiteral("PellowmarGallerySlot%1").arg(slot + 1),
+                QStringLiteral("--at"), QStringLiteral("%1,%2").arg(x).arg(y)}))
+            return false;
+    }
+    return true;
+}
+
+bool DesktopJourney::playsOver(const QRect& area, std::chrono::milliseconds deadline)
+{
+    QImage before = screenPixels(*windows, area.x(), area.y(), area.width(), area.height());
+    int changes = 0;
+    return runUntil([&] {
+        QTest::qWait(150);
+        const QImage now = screenPixels(*windows, area.x(), area.y(), area.width(), area.height());
+        changes = now == before ? 0 : changes + 1;
+        before = now;
+        return changes >= 4;
+    }, deadline);
+}
+
+void DesktopJourney::shot(const std::string& name)
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto folder = screenshotFolder(std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::create_directories(folder);
+    if (app)
+        app->screenshot(folder / (name + ".png"));
+    windows->capture(windows->displays().front())
+        .save(QString::fromStdString((folder / (name + "-desktop.png")).string()));
+}
+
+} // namespace pellowmar::test
