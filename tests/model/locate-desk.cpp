@@ -94,7 +94,7 @@ std::unique_ptr<PellowmarModel> LocateDesk::start() { return PellowmarModel::sta
 
 bool LocateDesk::settled(const PellowmarModel& model)
 {
-    return spinUntil([&] { return !model.state().busy && !model.flowRunning(); });
+    return test::runUntil([&] { return !model.state().busy && !model.flowRunning(); });
 }
 
 void LocatedDesk::SetUp()

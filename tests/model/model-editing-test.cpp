@@ -214,13 +214,13 @@ TEST_F(ModelLoading, aChosenPerformerLoadsWithProgressAndBecomesReady)
     model->selectPerformer(QString("beta"));
     EXPECT_EQ(model->state().loadingPerformer->id, "beta");
     EXPECT_FALSE(model->sceneFilesReady());
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
     auto& install = fixture.contentHooks->installs[0];
     install.progress(0.6);
     install.progress(0.3);
-    ASSERT_TRUE(test::spinUntil([&] { return model->state().performerProgress == 0.6; }));
+    ASSERT_TRUE(test::runUntil([&] { return model->state().performerProgress == 0.6; }));
     install.release();
-    ASSERT_TRUE(test::spinUntil([&] { return model->sceneFilesReady(); }));
+    ASSERT_TRUE(test::runUntil([&] { return model->sceneFilesReady(); }));
     EXPECT_EQ(model->state().loadingPerformer, std::nullopt);
     EXPECT_FALSE(model->performerLoadRunning());
     EXPECT_EQ(model->state().draft.performer, "beta");
@@ -229,19 +229,19 @@ TEST_F(ModelLoading, aChosenPerformerLoadsWithProgressAndBecomesReady)
 TEST_F(ModelLoading, anOlderLoadNeverLands)
 {
     model->selectPerformer(QString("beta"));
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
     model->selectPerformer(QString("story"));
     // The second load waits for the gate the first still holds.
     auto first = fixture.contentHooks->installs[0];
     first.progress(0.9);
     first.release();
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.contentHooks->installs.size() == 2; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 2; }));
     test::spinFor(300);
     EXPECT_FALSE(model->cast().contains("beta"));
     EXPECT_EQ(model->state().performerProgress, 0);
     EXPECT_EQ(model->state().loadingPerformer->id, "story");
     fixture.contentHooks->installs[1].release();
-    ASSERT_TRUE(test::spinUntil([&] { return model->cast().contains("story"); }))
+    ASSERT_TRUE(test::runUntil([&] { return model->cast().contains("story"); }))
         << model->state().performerLoadError.value_or("no error");
     EXPECT_EQ(model->state().draft.performer, "story");
 }
@@ -251,10 +251,10 @@ TEST_F(ModelLoading, aFailedLoadKeepsThePerformerWithItsError)
     auto updater = std::make_shared<CountingUpdater>();
     model->setUpdater(updater);
     model->selectPerformer(QString("beta"));
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
     fixture.contentHooks->installFailure = std::make_exception_ptr(ContentError::refused());
     fixture.contentHooks->installs[0].release();
-    ASSERT_TRUE(test::spinUntil([&] { return model->state().performerLoadError.has_value(); }));
+    ASSERT_TRUE(test::runUntil([&] { return model->state().performerLoadError.has_value(); }));
     EXPECT_EQ(model->state().loadingPerformer->id, "beta");
     EXPECT_FALSE(model->performerLoadRunning());
     EXPECT_EQ(updater->checks, 1);
@@ -279,7 +279,7 @@ TEST_F(ModelLoading, closingThePickerLoadsTheDraftsPerformer)
 TEST_F(ModelLoading, aModelThatIsGoneIgnoresItsLoad)
 {
     model->selectPerformer(QString("beta"));
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
     auto install = fixture.contentHooks->installs[0];
     model.reset();
     install.progress(0.5);

@@ -161,18 +161,6 @@ void FakeContentHooks::removePerformerFiles(const SharedStore&, const std::strin
     removed.push_back(performer);
 }
 
-bool spinUntil(const std::function<bool()>& ready)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 void spinFor(int milliseconds)
 {
     QElapsedTimer timer;

@@ -11,6 +11,7 @@
 #include "stage/stage-player-clock.h"
 #include "store/shared-store.h"
 #include "tests/content/content-catalog-loading-fixtures.h"
+#include "tests/support/async-test.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/temp-dir.h"
 
@@ -101,9 +102,6 @@ public:
     void removePerformerFiles(const SharedStore& store, const std::string& performer) const override;
 };
 
-// Runs the event loop until `ready` holds; false when it never does within a
-// few seconds (a guard against a hanging test, not a measurement).
-bool spinUntil(const std::function<bool()>& ready);
 // Runs the event loop for a while: lets late results arrive, if they would.
 void spinFor(int milliseconds);
 

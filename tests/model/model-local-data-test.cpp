@@ -67,13 +67,13 @@ TEST(ModelLocalData, aMeasurementFillsTheUsageOrTheError)
     model->measureLocalData();
     EXPECT_TRUE(model->state().measuringLocalData);
     *fixture.contentHooks->holdWork = false;
-    ASSERT_TRUE(test::spinUntil([&] { return !model->state().measuringLocalData; }));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().measuringLocalData; }));
     ASSERT_TRUE(model->state().localDataUsage);
     EXPECT_EQ(model->state().localDataUsage->totalBytes(), 6);
 
     fixture.contentHooks->scanFailure = std::make_exception_ptr(std::runtime_error("disk gone"));
     model->measureLocalData();
-    ASSERT_TRUE(test::spinUntil([&] { return !model->state().measuringLocalData; }));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().measuringLocalData; }));
     EXPECT_EQ(model->state().localDataUsage, std::nullopt);
     EXPECT_EQ(model->state().localDataError, "无法统计本地数据，请重试。：disk gone");
 }
@@ -99,7 +99,7 @@ TEST(ModelLocalData, clearingAPerformerNobodyUsesKeepsTheAppRunning)
     EXPECT_FALSE(model->openPerformerLink(QString("story")));
     EXPECT_EQ(model->currentDialog(), std::nullopt);
     *fixture.contentHooks->holdWork = false;
-    ASSERT_TRUE(test::spinUntil([&] { return !model->state().clearingData; }));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
     EXPECT_EQ(fixture.contentHooks->removed, std::vector<std::string> {"beta"});
     EXPECT_FALSE(model->cast().contains("beta"));
     EXPECT_FALSE(model->state().busy);
@@ -115,7 +115,7 @@ TEST(ModelLocalData, clearingAPerformerInUseStopsTheStageAndQuits)
     model->requestCleanup(QString("beta"));
     model->clearLocalData();
     EXPECT_TRUE(model->state().needsRelocation);
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.log->terminations == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.log->terminations == 1; }));
     EXPECT_EQ(fixture.log->reloads, 1);
     EXPECT_EQ(fixture.contentHooks->removed, std::vector<std::string> {"beta"});
     // The arrangement is kept for the next launch.
@@ -147,7 +147,7 @@ TEST(ModelLocalData, clearingWaitsForTheContentOperationHoldingTheGate)
     EXPECT_TRUE(fixture.contentHooks->removed.empty());
     EXPECT_TRUE(model->state().clearingData);
     gate.leave();
-    ASSERT_TRUE(test::spinUntil([&] { return !model->state().clearingData; }));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
     EXPECT_EQ(fixture.contentHooks->removed, std::vector<std::string> {"beta"});
 }
 
@@ -160,13 +160,13 @@ TEST(ModelLocalData, aFailedClearingPausesThePerformanceAndSaysWhy)
     const auto model = fixture.start();
     model->requestCleanup(QString("beta"));
     model->clearLocalData();
-    ASSERT_TRUE(test::spinUntil([&] { return !model->state().clearingData; }));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
     EXPECT_FALSE(model->state().busy);
     EXPECT_FALSE(model->state().live);
     EXPECT_EQ(model->state().inlineStatus, "数据清理未完成，请重试。演出已暂停。：read-only");
     EXPECT_EQ(fixture.log->terminations, 0);
     // The figures are measured again.
-    ASSERT_TRUE(test::spinUntil([&] { return model->state().localDataUsage.has_value(); }));
+    ASSERT_TRUE(test::runUntil([&] { return model->state().localDataUsage.has_value(); }));
     EXPECT_EQ(model->state().localDataUsage->totalBytes(), 9);
 }
 
@@ -178,7 +178,7 @@ TEST(ModelLocalData, clearingEverythingWithoutALibraryQuits)
     model->requestCleanup(QString());
     EXPECT_EQ(model->state().cleanupPerformer, std::nullopt);
     model->clearLocalData();
-    ASSERT_TRUE(test::spinUntil([&] { return fixture.log->terminations == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.log->terminations == 1; }));
     EXPECT_FALSE(std::filesystem::exists(fixture.store.receiptURL(3)));
 }
 
@@ -203,7 +203,7 @@ TEST(ModelLocalData, theUpdatePreparationRefusesWhileClearing)
     auto preparing = prepare();
     EXPECT_TRUE(failed);
     gate.leave();
-    ASSERT_TRUE(test::spinUntil([&] { return !model->state().clearingData; }));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
 }
 
 } // namespace

@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 using test::LocateDesk;
 using test::ModelFixture;
 using test::alpha2x2;
-using test::spinUntil;
 
 TEST(LocateRun, anUnchangedDrawnDesktopIsRelocatedWithoutPublishingOrReloading)
 {
@@ -124,7 +123,7 @@ TEST(LocateRun, cancelledDuringTheCaptureWritesNothing)
     desk.holdCapture = true;
     const auto model = desk.start();
     model->relocate();
-    ASSERT_TRUE(spinUntil([&] { return desk.captures == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return desk.captures == 1; }));
     model->cancelLocate();
     EXPECT_FALSE(model->state().busy);
     desk.holdCapture = false;
@@ -144,7 +143,7 @@ TEST(LocateRun, aFailedLaunchRetriesThreeTimesThenStops)
     const auto model = desk.start();
     const AppPage page = model->state().page;
     model->locate(LocateKind::of(LocateReason::Launch));
-    ASSERT_TRUE(spinUntil([&] { return desk.inventories == 4 && !model->state().busy; }));
+    ASSERT_TRUE(test::runUntil([&] { return desk.inventories == 4 && !model->state().busy; }));
     // Time for a fourth retry, if one were armed.
     QElapsedTimer pause;
     pause.start();

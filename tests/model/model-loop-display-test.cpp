@@ -22,6 +22,7 @@
 #include "stage/stage-player.h"
 #include "store/published-desktop.h"
 #include "tests/app/fake-widget-host.h"
+#include "tests/support/async-test.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/scoped-env.h"
@@ -48,20 +49,6 @@ namespace pellowmar {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs the event loop until `ready` holds or `deadline` passes. The deadline
-// only bounds a broken run.
-bool spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline = 30s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready()) {
-        if (timer.elapsed() > deadline.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 std::filesystem::path demoContent()
 {
@@ -228,7 +215,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     PlainWindow normal;
     normal.setGeometry(1500, 800, 200, 120);
     normal.show();
-    ASSERT_TRUE(spinUntil([&] { return normal.isExposed(); }));
+    ASSERT_TRUE(test::runUntil([&] { return normal.isExposed(); }));
     const auto normalID = std::uint32_t(normal.winId());
 
     // Apply: the arrangement waits for the widgets to be placed, and the
@@ -238,7 +225,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     model->apply();
     ASSERT_EQ(model->state().page, AppPage::Place);
     model->placementDone();
-    ASSERT_TRUE(spinUntil([&] { return !model->state().busy; }, 60s));
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 60s));
     const ModelState& s = model->state();
     ASSERT_EQ(s.failure, std::nullopt) << failureText(s.failure) << "\n" << desk.desktop.hostLogs();
     ASSERT_TRUE(s.located);
@@ -267,9 +254,9 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
         }
         return other >= 0 && stage > other && frontHost > stage;
     };
-    EXPECT_TRUE(spinUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), widgetUnion, 1); }))
+    EXPECT_TRUE(test::runUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), widgetUnion, 1); }))
         << "the stage lies at " << describe(boundsOf(overlayID)) << ", the widgets at " << describe(widgetUnion);
-    EXPECT_TRUE(spinUntil(stackedRight)) << "the stage is not between the widgets and the normal window";
+    EXPECT_TRUE(test::runUntil(stackedRight)) << "the stage is not between the widgets and the normal window";
 
     // The performer plays: what the screen shows over the grid changes.
     const QRect area(int(widgetUnion.x()), int(widgetUnion.y()), int(widgetUnion.width()), int(widgetUnion.height()));
@@ -277,7 +264,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
         return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     };
     const QImage before = grab();
-    EXPECT_TRUE(spinUntil([&] { return grab() != before; })) << "the stage stood still";
+    EXPECT_TRUE(test::runUntil([&] { return grab() != before; })) << "the stage stood still";
     if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             QString::fromUtf8(shots) + "/loop-" + QString::fromLatin1(loop.name) + ".png");
@@ -288,9 +275,9 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     click.start("xdotool", {"mousemove", QString::number(int(first.x() + 20)), QString::number(int(first.y() + 20)),
                                "click", "1"});
     ASSERT_TRUE(click.waitForFinished(10000));
-    EXPECT_TRUE(spinUntil([&] { return readFileIfExists(opened).has_value(); }))
+    EXPECT_TRUE(test::runUntil([&] { return readFileIfExists(opened).has_value(); }))
         << "the click did not pass through the stage";
-    EXPECT_TRUE(spinUntil(stackedRight)) << "the click left the stage below a widget";
+    EXPECT_TRUE(test::runUntil(stackedRight)) << "the click left the stage below a widget";
 
     // The host moves every widget: from the follow timer's next tick on, the
     // stage follows (how fast is measured by bench/loop-bench).
@@ -305,7 +292,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     ASSERT_EQ(test::waitForWidgets(*windowSystem, moved, false), "") << desk.desktop.hostLogs();
     model->followTick();
     EXPECT_TRUE(s.moving);
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(test::runUntil([&] {
         return s.located && !s.busy && boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1);
     })) << "the stage lies at " << describe(boundsOf(overlayID)) << ", the widgets at " << describe(movedUnion);
     EXPECT_EQ(s.failure, std::nullopt) << failureText(s.failure);
@@ -314,23 +301,23 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     // A window over a widget pauses the stage; taken away, the stage plays on.
     const Rect cover = moved.back().bounds();
     normal.setGeometry(int(cover.x()) + 10, int(cover.y()) + 10, 120, 100);
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(test::runUntil([&] {
         const auto bounds = boundsOf(normalID);
         return bounds && bounds->intersects(cover);
     }));
     model->followTick();
     EXPECT_TRUE(s.occluded);
     EXPECT_FALSE(model->desktop().isPlaying());
-    EXPECT_TRUE(spinUntil([&] { return !boundsOf(overlayID); })) << "the stage still shows over a covered widget";
+    EXPECT_TRUE(test::runUntil([&] { return !boundsOf(overlayID); })) << "the stage still shows over a covered widget";
     normal.setGeometry(1500, 800, 200, 120);
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(test::runUntil([&] {
         const auto bounds = boundsOf(normalID);
         return bounds && !bounds->intersects(cover);
     }));
     model->followTick();
     EXPECT_FALSE(s.occluded);
     EXPECT_TRUE(model->desktop().isPlaying());
-    EXPECT_TRUE(spinUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
+    EXPECT_TRUE(test::runUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
         << "the stage did not come back over the widgets";
 
     // A display change reaches the model through the desktop's own source and
@@ -350,9 +337,9 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
         return process.waitForFinished(10000) && process.exitCode() == 0;
     };
     ASSERT_TRUE(xrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}));
-    EXPECT_TRUE(spinUntil([&] { return changes > 0; }, 10s)) << "no display change was heard";
+    EXPECT_TRUE(test::runUntil([&] { return changes > 0; }, 10s)) << "no display change was heard";
     EXPECT_TRUE(s.located) << failureText(s.failure);
-    EXPECT_TRUE(spinUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
+    EXPECT_TRUE(test::runUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
         << "the stage lies at " << describe(boundsOf(overlayID)) << " after the display change";
     EXPECT_TRUE(model->desktop().isPlaying());
     EXPECT_TRUE(xrandr({"--delmonitor", "right"}));
@@ -444,7 +431,7 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     const auto model = desk.start();
     model->relocate();
     // The host's answer is awaited for five seconds at most.
-    ASSERT_TRUE(spinUntil([&] { return !model->state().busy; }, 10s)) << "the run never ended";
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 10s)) << "the run never ended";
     const ModelState& s = model->state();
     EXPECT_EQ(s.page, AppPage::LocateError);
     EXPECT_FALSE(s.located);
@@ -454,7 +441,7 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     // A host that is gone is started again for the next run; one that is
     // there but broken is left alone.
     if (broken.restarted)
-        EXPECT_TRUE(spinUntil([&] { return !hostsRunningIn(runtimeFolder.path()).empty(); }, 10s));
+        EXPECT_TRUE(test::runUntil([&] { return !hostsRunningIn(runtimeFolder.path()).empty(); }, 10s));
     else
         EXPECT_TRUE(hostsRunningIn(runtimeFolder.path()).empty());
 }

@@ -118,7 +118,7 @@ TEST(ModelNavigation, openingSettingsRefreshesTheSystemState)
     EXPECT_EQ(model->currentDialog(), std::nullopt);
     EXPECT_TRUE(model->state().measuringLocalData);
     *fixture.contentHooks->holdWork = false;
-    EXPECT_TRUE(test::spinUntil([&] { return model->state().localDataUsage.has_value(); }));
+    EXPECT_TRUE(test::runUntil([&] { return model->state().localDataUsage.has_value(); }));
 }
 
 TEST(ModelNavigation, aWidgetLinkOpensTheSceneOfItsSlot)
