@@ -41,6 +41,20 @@ bool canCover(const WindowInfo& window)
     return window.bounds.has_value();
 }
 
+// Two tiles that overlap by more than a point. The capture cuts each widget
+// out of one screenshot, so a widget lying on another shows the other's pixels
+// and reads its number: stacked widgets would look like a repeated number.
+bool tilesOverlap(const std::vector<TileMatch>& tiles)
+{
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        for (std::size_t j = i + 1; j < tiles.size(); ++j) {
+            const Rect shared = tiles[i].frame.intersection(tiles[j].frame);
+            if (shared.width() > 1 && shared.height() > 1)
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 GalleryWindowState GalleryLocator::windowState(const std::vector<TileMatch>& tiles) const
@@ -164,6 +178,11 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
             }
         }
     }
+
+    // Widgets standing on one another are what the person has to change,
+    // whatever their readings seem to say.
+    if (tilesOverlap(matches))
+        throw GalleryAlignmentError(GalleryAlignmentError::Irregular {grid});
 
     GalleryGrid fitted;
     try {

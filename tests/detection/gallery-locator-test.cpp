@@ -210,5 +210,29 @@ TEST_F(GalleryLocatorCapture, Failures)
     EXPECT_TRUE(std::holds_alternative<GalleryAlignmentError::Unavailable>(locateFailure(system, {1, 2}, {0, 1})));
 }
 
+TEST_F(GalleryLocatorCapture, WidgetsStandingOnEachOtherAreAnUntidyArrangementNotARepeatedNumber)
+{
+    using E = GalleryAlignmentError;
+    // Four widgets on one spot: each is cut out of the screenshot showing the
+    // front one's number.
+    for (int k = 0; k < 4; ++k)
+        system.stack.push_back({hostWindow(std::uint32_t(k + 1), Rect(200, 150, 164, 164)), tile(k, k % 3)});
+    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), E::Case(E::Irregular {{2, 2}}));
+
+    // The right column pushed 4 points into the left one; closer than the gap
+    // but overlapping by a point at most, the widgets still fit.
+    for (const auto& [shift, overlapping] : {std::pair {20.0, true}, std::pair {17.0, false}}) {
+        system.stack.clear();
+        arrange(2, 2);
+        for (std::size_t right : {1, 3})
+            system.stack[right].info.bounds = system.stack[right].info.bounds->offsetBy(-shift, 0);
+        if (overlapping) {
+            EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), E::Case(E::Irregular {{2, 2}}));
+        } else {
+            EXPECT_NO_THROW(GalleryLocator(system).locate({2, 2}, {0, 1, 2, 3}, std::nullopt));
+        }
+    }
+}
+
 } // namespace
 } // namespace pellowmar
