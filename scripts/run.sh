@@ -38,6 +38,7 @@ site=$("$ROOT/scripts/demo-content.sh" "$BUILD_DIR/tools/demo-content/demo-conte
 
 run_dir=$(mktemp -d /tmp/pellowmar-run-XXXXXX)
 started=()
+host_pid=
 stop_started() {
   for pid in "${started[@]}"; do
     kill "$pid" 2>/dev/null || true
@@ -46,6 +47,9 @@ stop_started() {
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$run_dir"
+  if [ -n "$host_pid" ]; then
+    echo "Stopped the widget host this script started. Your widgets are kept: they show again when the host next starts (the app starts it, or open pellowmar Widgets from the applications menu)."
+  fi
 }
 trap stop_started EXIT
 trap 'exit 130' INT
@@ -82,7 +86,8 @@ if host_answers; then
 else
   host_log=$BUILD_DIR/widget-host.log
   "$host" >"$host_log" 2>&1 &
-  started+=($!)
+  host_pid=$!
+  started+=($host_pid)
   if ! waits_for 20 host_answers; then
     cat "$host_log" >&2
     echo "The widget host did not start; its output is in $host_log." >&2

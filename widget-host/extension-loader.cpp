@@ -38,7 +38,8 @@ LoadedExtension loadWidgetExtension()
             failures << candidate + ": " + (instance ? QStringLiteral("not a widget extension") : loader->errorString());
             continue;
         }
-        return {std::move(loader), extension};
+        const QJsonObject metadata = loader->metaData().value(QLatin1String("MetaData")).toObject();
+        return {std::move(loader), extension, metadata};
     }
     throw std::runtime_error(("the widget extension could not be loaded (" + failures.join("; ") + ")").toStdString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Finds and loads the widget extension plug-in.
+#include <QJsonObject>
 #include <QPluginLoader>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ QStringList extensionCandidates();
 struct LoadedExtension {
     std::unique_ptr<QPluginLoader> loader;
     WidgetExtension* extension = nullptr; // owned by the loader
+    // What the plug-in's metadata file holds.
+    QJsonObject metadata;
 };
 
 // Throws std::runtime_error naming every place tried and why it failed.

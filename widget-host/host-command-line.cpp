@@ -29,6 +29,7 @@ QString hostUsage()
 {
     return QStringLiteral(
         "usage: pellowmar-widget-host                 run the host\n"
+        "       pellowmar-widget-host gallery         show the widget gallery (running the host if needed)\n"
         "       pellowmar-widget-host list\n"
         "       pellowmar-widget-host add KIND [--family small|large] [--at X,Y] [--configuration JSON]\n"
         "       pellowmar-widget-host remove ID\n"
@@ -40,7 +41,7 @@ QString hostUsage()
         "widget must stand wholly on one screen.\n");
 }
 
-std::variant<std::monostate, HostCommand, HostHelp, QString> parseHostCommand(const QStringList& arguments)
+std::variant<std::monostate, HostCommand, HostHelp, HostGallery, QString> parseHostCommand(const QStringList& arguments)
 {
     if (arguments.isEmpty())
         return std::monostate {};
@@ -48,6 +49,8 @@ std::variant<std::monostate, HostCommand, HostHelp, QString> parseHostCommand(co
     const QStringList rest = arguments.mid(1);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h"))
         return HostHelp {};
+    if (command == QLatin1String("gallery") && rest.isEmpty())
+        return HostGallery {};
     if (command == QLatin1String("list") && rest.isEmpty())
         return HostCommand {{{"request", "configurations"}}, true};
     if (command == QLatin1String("reload") && rest.isEmpty())

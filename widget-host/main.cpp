@@ -1,11 +1,17 @@
 // pellowmar-widget-host: shows the placed desktop widgets of the widget
-// extension, and is the command line that places them.
+// extension, offers their gallery, menus and editors, and is the command line
+// that places them.
 #include "platform/widget-host-socket.h"
+#include "text/ui-language.h"
+#include "widget-host/configuration-intents.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/host-command-line.h"
+#include "widget-host/host-desk.h"
+#include "widget-host/host-desktop-entry.h"
+#include "widget-host/host-texts.h"
 #include "widget-host/widget-host-server.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,30 +26,46 @@ namespace {
 
 int fail(const QString& message)
 {
-    std::fprintf(stderr, "pellowmar-widget-host: %s\n", message.toLocal8Bit().constData());
+    printHostNotice(message);
     return 1;
+}
+
+// The running host's reply to one request; none, with `failure` set, when no
+// host answers.
+std::optional<QJsonObject> ask(const QJsonObject& request, QString& failure)
+{
+    const QString path = widgetHostSocketPath();
+    if (path.isEmpty()) {
+        failure = QStringLiteral("there is no private runtime folder, so no widget host can be reached");
+        return std::nullopt;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(3000)) {
+        failure = QStringLiteral("no widget host answers at %1 (%2).\nStart one first: pellowmar-widget-host &")
+                      .arg(path, socket.errorString());
+        return std::nullopt;
+    }
+    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    socket.flush();
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(10000)) {
+            failure = QStringLiteral("the widget host did not answer");
+            return std::nullopt;
+        }
+    return QJsonDocument::fromJson(socket.readLine()).object();
 }
 
 int runCommand(const HostCommand& command)
 {
-    const QString path = widgetHostSocketPath();
-    if (path.isEmpty())
-        return fail(QStringLiteral("there is no private runtime folder, so no widget host can be reached"));
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(3000))
-        return fail(QStringLiteral("no widget host answers at %1 (%2).\nStart one first: pellowmar-widget-host &")
-                        .arg(path, socket.errorString()));
-    socket.write(QJsonDocument(command.request).toJson(QJsonDocument::Compact) + '\n');
-    socket.flush();
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(10000))
-            return fail(QStringLiteral("the widget host did not answer"));
-    const QJsonObject reply = QJsonDocument::fromJson(socket.readLine()).object();
-    if (!reply.value("ok").toBool())
-        return fail(reply.value("error").toString(QStringLiteral("the widget host refused the request")));
+    QString failure;
+    const std::optional<QJsonObject> reply = ask(command.request, failure);
+    if (!reply)
+        return fail(failure);
+    if (!reply->value("ok").toBool())
+        return fail(reply->value("error").toString(QStringLiteral("the widget host refused the request")));
     if (command.list) {
-        for (const QJsonValue& value : reply.value("widgets").toArray()) {
+        for (const QJsonValue& value : reply->value("widgets").toArray()) {
             const QJsonObject widget = value.toObject();
             const QJsonObject at = widget.value("position").toObject();
             std::printf("%d\t%s\t%s\t%d,%d\t%s\n", widget.value("id").toInt(),
@@ -52,10 +74,10 @@ int runCommand(const HostCommand& command)
                 at.value("y").toInt(),
                 QJsonDocument(widget.value("configuration").toObject()).toJson(QJsonDocument::Compact).constData());
         }
-    } else if (reply.contains("id")) {
-        std::printf("%d\n", reply.value("id").toInt());
-        if (const QString notice = addDefaultsNotice(command.request, reply); !notice.isEmpty())
-            std::fprintf(stderr, "pellowmar-widget-host: %s\n", notice.toLocal8Bit().constData());
+    } else if (reply->contains("id")) {
+        std::printf("%d\n", reply->value("id").toInt());
+        if (const QString notice = addDefaultsNotice(command.request, *reply); !notice.isEmpty())
+            printHostNotice(notice);
     }
     return 0;
 }
@@ -81,19 +103,31 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return runCommand(*command);
     }
+    const bool gallery = std::holds_alternative<HostGallery>(parsed);
 
     // Without a session bus, the first D-Bus call of Qt's desktop integration
     // would autolaunch a bus daemon that outlives the host. The host needs no bus.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("pellowmar-widget-host"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pellowmar-widget-host"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    UILanguage::setCurrent(hostLanguage());
+    if (gallery) {
+        // The session's host shows its gallery; without one, this becomes the
+        // host, so that the gallery's menu entry works before the app ran.
+        QString absent;
+        if (const auto reply = ask({{"request", "gallery"}}, absent))
+            return reply->value("ok").toBool() ? 0 : fail(reply->value("error").toString());
+    }
     try {
         LoadedExtension loaded = loadWidgetExtension();
-        WidgetHostServer server(*loaded.extension, widgetCollectionFile());
+        WidgetHostServer server(*loaded.extension, ConfigurationIntents::fromMetadata(loaded.metadata), widgetCollectionFile());
         for (const QString& notice : server.start())
-            std::fprintf(stderr, "pellowmar-widget-host: %s\n", notice.toLocal8Bit().constData());
+            printHostNotice(notice);
+        installHostDesktopEntry();
+        if (gallery)
+            server.desk().showGallery();
         return app.exec();
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));

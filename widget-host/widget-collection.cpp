@@ -108,14 +108,25 @@ bool WidgetCollection::remove(int id)
     return true;
 }
 
+PlacedWidget* WidgetCollection::findEditable(int id)
+{
+    return const_cast<PlacedWidget*>(find(id));
+}
+
 bool WidgetCollection::move(int id, QPoint position)
 {
-    for (PlacedWidget& widget : widgets_)
-        if (widget.id == id) {
-            widget.position = position;
-            return true;
-        }
-    return false;
+    PlacedWidget* widget = findEditable(id);
+    if (widget)
+        widget->position = position;
+    return widget;
+}
+
+bool WidgetCollection::configure(int id, const QJsonObject& configuration)
+{
+    PlacedWidget* widget = findEditable(id);
+    if (widget)
+        widget->configuration = configuration;
+    return widget;
 }
 
 QByteArray WidgetCollection::toBytes() const

@@ -58,6 +58,7 @@ public:
     int add(PlacedWidget widget);
     bool remove(int id);
     bool move(int id, QPoint position);
+    bool configure(int id, const QJsonObject& configuration);
 
     // No file is the empty collection; a malformed file throws WidgetFileError
     // and is left as it is.
@@ -68,6 +69,8 @@ public:
     static WidgetCollection fromBytes(const QByteArray& bytes);
 
 private:
+    PlacedWidget* findEditable(int id);
+
     std::vector<PlacedWidget> widgets_;
     int nextID_ = 1;
 };

@@ -116,7 +116,11 @@ QJsonObject WidgetHostControl::answer(const QByteArray& line)
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return refusal(QStringLiteral("the request is not one JSON object"));
-    const QJsonObject request = document.object();
+    return answer(document.object());
+}
+
+QJsonObject WidgetHostControl::answer(const QJsonObject& request)
+{
     const QString name = request.value("request").toString();
     if (name == QLatin1String("configurations"))
         return configurations();
@@ -131,6 +135,13 @@ QJsonObject WidgetHostControl::answer(const QByteArray& line)
         return remove(request);
     if (name == QLatin1String("move"))
         return move(request);
+    if (name == QLatin1String("configure"))
+        return configure(request);
+    if (name == QLatin1String("gallery")) {
+        if (listener_.showGallery)
+            listener_.showGallery();
+        return {{"ok", true}};
+    }
     return refusal(QStringLiteral("unknown request \"%1\"").arg(name));
 }
 
@@ -217,6 +228,23 @@ QJsonObject WidgetHostControl::move(const QJsonObject& request)
     WidgetCollection next = widgets_;
     next.move(*id, *at);
     return commit(std::move(next), {{"ok", true}});
+}
+
+QJsonObject WidgetHostControl::configure(const QJsonObject& request)
+{
+    const auto id = widgetInteger(request.value("id"));
+    const QJsonValue values = request.value("configuration");
+    if (!id || !values.isObject())
+        return refusal(QStringLiteral("configure needs an integer \"id\" and a \"configuration\" object"));
+    const PlacedWidget* widget = widgets_.find(*id);
+    if (!widget)
+        return refusal(QStringLiteral("no widget has the id %1").arg(*id));
+    const auto configuration = extension_.normalizedConfiguration(widget->kind, values.toObject());
+    if (!configuration)
+        return refusal(QStringLiteral("the configuration does not fit the kind %1").arg(widget->kind));
+    WidgetCollection next = widgets_;
+    next.configure(*id, *configuration);
+    return commit(std::move(next), {{"ok", true}, {"configuration", *configuration}});
 }
 
 void WidgetHostControl::moveWidget(int id, QPoint position)

@@ -1,8 +1,9 @@
 #pragma once
 // The host's answers to its control requests, one JSON object per line:
-// configurations, reloadAllTimelines, add, remove, move. Every request is
-// checked in full before anything changes; a refused request changes nothing
-// and says why.
+// configurations, reloadAllTimelines, add, remove, move, configure (a placed
+// widget's new intent values) and gallery (show the widget gallery). Every
+// request is checked in full before anything changes; a refused request
+// changes nothing and says why.
 #include "widget-host/widget-collection.h"
 
 #include <QByteArray>
@@ -25,6 +26,7 @@ public:
     struct Listener {
         std::function<void()> widgetsChanged;
         std::function<void()> reloadAllTimelines;
+        std::function<void()> showGallery;
     };
 
     // The geometries of the screens a widget may stand on; none known accepts
@@ -48,6 +50,8 @@ public:
     // One request line to its reply object ({"ok": true, ...} or {"ok": false,
     // "error": "..."}).
     QJsonObject answer(const QByteArray& line);
+    // The same for a request already read; the host's own windows ask this way.
+    QJsonObject answer(const QJsonObject& request);
 
     // A dragged widget's new position, saved at once; a widget dropped partly
     // off every screen is put back wholly on the nearest one.
@@ -58,6 +62,7 @@ private:
     QJsonObject add(const QJsonObject& request);
     QJsonObject remove(const QJsonObject& request);
     QJsonObject move(const QJsonObject& request);
+    QJsonObject configure(const QJsonObject& request);
     // Saves `next` and adopts it; a failed save keeps the old state.
     QJsonObject commit(WidgetCollection next, QJsonObject reply);
     QList<QRect> screens() const;

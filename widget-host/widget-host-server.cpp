@@ -1,7 +1,7 @@
 #include "widget-host/widget-host-server.h"
 
 #include "platform/widget-host-socket.h"
-#include "widget-host/widget-window.h"
+#include "widget-host/host-desk.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -13,8 +13,9 @@
 
 namespace pellowmar {
 
-WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, std::filesystem::path file)
+WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, ConfigurationIntents intents, std::filesystem::path file)
     : extension_(extension)
+    , intents_(std::move(intents))
     , file_(std::move(file))
 {
 }
@@ -46,13 +47,23 @@ QStringList WidgetHostServer::start()
     } catch (const WidgetFileError& e) {
         throw std::runtime_error(std::string(e.what()) + "\nfix or move this file away to start with no widgets");
     }
+    // The desk follows the control's news from the moment it exists.
+    const auto toDesk = [this](void (HostDesk::*action)()) {
+        return [this, action] {
+            if (desk_)
+                (desk_.get()->*action)();
+        };
+    };
     control_ = std::make_unique<WidgetHostControl>(extension_, std::move(widgets), file_,
-        WidgetHostControl::Listener {[this] { syncWindows(); }, [this] { reloadAll(); }}, [] {
+        WidgetHostControl::Listener {
+            toDesk(&HostDesk::syncWindows), toDesk(&HostDesk::reloadAllTimelines), toDesk(&HostDesk::showGallery)},
+        [] {
             QList<QRect> screens;
             for (const QScreen* screen : QGuiApplication::screens())
                 screens << screen->geometry();
             return screens;
         });
+    desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_);
     QStringList notices = control_->unknownKinds();
     notices << control_->bringOnScreen();
     // The lock is ours, so a socket file left here is from a host that died.
@@ -66,7 +77,7 @@ QStringList WidgetHostServer::start()
         while (QLocalSocket* socket = server_.nextPendingConnection())
             serve(socket);
     });
-    syncWindows();
+    desk_->syncWindows();
     return notices;
 }
 
@@ -85,32 +96,6 @@ void WidgetHostServer::serve(QLocalSocket* socket)
             socket->disconnectFromServer();
         }
     });
-}
-
-void WidgetHostServer::syncWindows()
-{
-    std::map<int, std::unique_ptr<WidgetWindow>> next;
-    for (const PlacedWidget& widget : control_->widgets().widgets()) {
-        if (!control_->offers(widget.kind))
-            continue;
-        auto found = windows_.find(widget.id);
-        if (found != windows_.end()) {
-            found->second->place(widget);
-            next.emplace(widget.id, std::move(found->second));
-            continue;
-        }
-        auto window = std::make_unique<WidgetWindow>(extension_, widget,
-            [this](int id, QPoint position) { control_->moveWidget(id, position); });
-        window->show();
-        next.emplace(widget.id, std::move(window));
-    }
-    windows_ = std::move(next);
-}
-
-void WidgetHostServer::reloadAll()
-{
-    for (auto& [id, window] : windows_)
-        window->reloadTimeline();
 }
 
 } // namespace pellowmar

@@ -1,20 +1,21 @@
 #pragma once
-// The running host: the windows of the placed widgets and the control socket.
+// The running host: the control socket, and the desk that shows the placed
+// widgets, their menus and editors, and the gallery.
+#include "widget-host/configuration-intents.h"
 #include "widget-host/widget-host-control.h"
 
 #include <QLocalServer>
 #include <QLockFile>
 
-#include <map>
 #include <memory>
 
 namespace pellowmar {
 
-class WidgetWindow;
+class HostDesk;
 
 class WidgetHostServer {
 public:
-    WidgetHostServer(const WidgetExtension& extension, std::filesystem::path file);
+    WidgetHostServer(const WidgetExtension& extension, ConfigurationIntents intents, std::filesystem::path file);
     ~WidgetHostServer();
 
     // Takes the single-instance lock, reads the widget file, listens and shows
@@ -24,15 +25,18 @@ public:
     // malformed widget file).
     QStringList start();
 
+    // Valid once started.
+    HostDesk& desk() { return *desk_; }
+    WidgetHostControl& control() { return *control_; }
+
 private:
-    void syncWindows();
-    void reloadAll();
     void serve(QLocalSocket* socket);
 
     const WidgetExtension& extension_;
+    ConfigurationIntents intents_;
     std::filesystem::path file_;
     std::unique_ptr<WidgetHostControl> control_;
-    std::map<int, std::unique_ptr<WidgetWindow>> windows_;
+    std::unique_ptr<HostDesk> desk_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
 };

@@ -1,19 +1,21 @@
 #include "widget-host/widget-window.h"
 
 #include "base/date.h"
+#include "widget-host/widget-rendering.h"
 #include "widget-host/window-identity.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 
 namespace pellowmar {
 
-WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget, std::function<void(int, QPoint)> moved)
+WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget, Callbacks callbacks)
     : extension_(extension)
     , widget_(std::move(widget))
-    , moved_(std::move(moved))
+    , callbacks_(std::move(callbacks))
 {
     // Frameless so that the window is exactly the tile the app reads back.
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
@@ -22,6 +24,9 @@ WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget
     setMinimumSize(QSize(side, side));
     setMaximumSize(QSize(side, side));
     setGeometry(QRect(widget_.position, QSize(side, side)));
+    // A widget that appears, as one added from the gallery does, leaves the
+    // keyboard where it was.
+    setProperty("_q_showWithoutActivating", true);
     create();
     markAsDesktopWidget(*this);
     reloadTimeline();
@@ -29,8 +34,11 @@ WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget
 
 void WidgetWindow::place(const PlacedWidget& widget)
 {
+    const bool reconfigured = !widget_.sameConfiguration(widget);
     widget_ = widget;
     setPosition(widget_.position);
+    if (reconfigured)
+        reloadTimeline();
 }
 
 void WidgetWindow::reloadTimeline()
@@ -57,7 +65,7 @@ void WidgetWindow::drawPicture()
             current = &entry;
     if (current) {
         const int side = hostFamilySide(widget_.family);
-        RenderedWidget rendered = extension_.render(*current, QSizeF(side, side), devicePixelRatio());
+        RenderedWidget rendered = renderWidgetEntry(extension_, *current, QSizeF(side, side), devicePixelRatio());
         picture_ = std::move(rendered.image);
         link_ = rendered.link;
     } else {
@@ -80,6 +88,11 @@ void WidgetWindow::paintEvent(QPaintEvent*)
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && !pressedAt_) {
+        if (callbacks_.menuRequested)
+            callbacks_.menuRequested(widget_.id, event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     pressedAt_ = event->globalPosition().toPoint();
@@ -106,11 +119,23 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     if (dragging_) {
         dragging_ = false;
         widget_.position = position();
-        if (moved_)
-            moved_(widget_.id, widget_.position);
+        if (callbacks_.moved)
+            callbacks_.moved(widget_.id, widget_.position);
     } else if (!link_.isEmpty()) {
         QDesktopServices::openUrl(QUrl(link_));
     }
+}
+
+void WidgetWindow::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey) {
+        QRasterWindow::keyPressEvent(event);
+        return;
+    }
+    if (callbacks_.menuRequested)
+        callbacks_.menuRequested(widget_.id, mapToGlobal(QPoint(width() / 2, height() / 2)));
 }
 
 } // namespace pellowmar

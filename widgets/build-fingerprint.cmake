@@ -1,11 +1,13 @@
 # Writes the plug-in's metadata with a build fingerprint: a digest of every
 # file that shapes the drawn tiles, so the app can tell a new widget build and
-# ask the host to reload all timelines once.
+# ask the host to reload all timelines once. The configuration intents'
+# description goes in beside it, as it stands.
 #
 # Run with -DROOTS=<file listing the root sources, one a line>
 #          -DSOURCE_DIR=<project source folder> -DBINARY_DIR=<build folder>
 #          -DOUTPUT=<metadata file>
 #          -DINPUTS=<list of the files digested> -DDEPFILE=<Ninja depfile>
+#          -DINTENTS=<the configuration intents' JSON>
 #
 # The inputs are the roots, every header of ours they include (followed
 # through further includes) and every file a generated root embeds. Files are
@@ -87,7 +89,10 @@ function(write_if_changed path content)
   endif()
 endfunction()
 
-write_if_changed("${OUTPUT}" "{\n  \"PellowmarBuildFingerprint\": \"${fingerprint}\"\n}\n")
+file(READ "${INTENTS}" intents)
+string(STRIP "${intents}" intents)
+write_if_changed("${OUTPUT}"
+  "{\n  \"PellowmarBuildFingerprint\": \"${fingerprint}\",\n  \"configurationIntents\": ${intents}\n}\n")
 list(JOIN named "\n" listed)
 write_if_changed("${INPUTS}" "${listed}\n")
 string(REPLACE " " "\\ " target "${OUTPUT}")

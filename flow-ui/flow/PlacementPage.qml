@@ -38,28 +38,6 @@ Item {
             width: parent.width
             text: page.placement.instruction
         }
-        // The widget host's command line, as it stands, selectable.
-        Item { width: 1; height: 8; visible: command.visible }
-        Rectangle {
-            id: command
-            visible: page.placement.command.length > 0
-            width: parent.width
-            height: commandText.implicitHeight + 12
-            color: Colors.linen
-            border.width: 1
-            border.color: Colors.rule
-            KitSelectableText {
-                id: commandText
-                objectName: "placementCommand"
-                x: 10
-                y: 6
-                width: parent.width - 20
-                wrapMode: TextEdit.WrapAnywhere
-                monospace: true
-                size: 11
-                text: page.placement.command
-            }
-        }
         Item { width: 1; height: 24 }
 
         // The card: the grid diagram and what to add.

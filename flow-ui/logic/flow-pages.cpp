@@ -157,9 +157,9 @@ std::string placementInstructionText(int cells, std::optional<int> publishedCell
     const Copy copy {language};
     switch (placementInstruction(cells, publishedCells)) {
     case PlacementInstruction::firstPlacement:
-        // Linux has no widget gallery: the widget host's command line adds the
-        // numbered widgets.
-        return copy.text("用小组件宿主添加带编号的 pellowmar 小组件：在终端运行下面的命令，再把 1 依次换成其他编号。");
+        // Linux has no system widget gallery: the widget host brings its own,
+        // opened from the applications menu or from any of its widgets.
+        return copy.text("在应用程序菜单中打开「pellowmar 小组件」，或右键一个 pellowmar 小组件 → 添加小组件…");
     case PlacementInstruction::add:
         return copy.addWidgets(cells - *publishedCells);
     case PlacementInstruction::remove:
@@ -168,11 +168,6 @@ std::string placementInstructionText(int cells, std::optional<int> publishedCell
         break;
     }
     return copy.text("沿用现有的小组件，调整它们的位置即可。");
-}
-
-std::string_view placementCommand()
-{
-    return "pellowmar-widget-host add PellowmarGallerySlot1 --family large";
 }
 
 std::string placementCardText(int cells, UILanguage language)

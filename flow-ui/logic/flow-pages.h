@@ -73,12 +73,8 @@ ChipState chipState(const ModelState& state, int slot);
 // widgets to remove, or the same number of widgets.
 enum class PlacementInstruction { firstPlacement, add, remove, keep };
 PlacementInstruction placementInstruction(int cells, std::optional<int> publishedCells);
-// The instruction's text; a first placement tells how to add widgets with the
-// widget host.
+// The instruction's text; a first placement tells where the widget gallery is.
 std::string placementInstructionText(int cells, std::optional<int> publishedCells, UILanguage language);
-// The command line the first placement's instruction points to; a command,
-// so it is shown as it stands in every language.
-std::string_view placementCommand();
 // The card's lower text: which numbers to add, then how to set them out.
 std::string placementCardText(int cells, UILanguage language);
 

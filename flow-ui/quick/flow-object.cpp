@@ -170,10 +170,7 @@ QVariantMap FlowObject::placement(QObject* model, int) const
     if (s.publication)
         published = static_cast<int>(s.publication->composition.grid.rows * s.publication->composition.grid.columns);
     return {{"title", qt(copy.placeLittleWorlds(cells))},
-        {"instruction", qt(placementInstructionText(cells, published, s.language))},
-        {"command", placementInstruction(cells, published) == PlacementInstruction::firstPlacement
-                ? QString::fromLatin1(placementCommand().data(), static_cast<qsizetype>(placementCommand().size()))
-                : QString()}, {"rows", grid.rows},
+        {"instruction", qt(placementInstructionText(cells, published, s.language))}, {"rows", grid.rows},
         {"columns", grid.columns}, {"grid", qt(copy.equalSizeGrid(grid.rows, grid.columns))},
         {"cardText", qt(placementCardText(cells, s.language))},
         {"diagramLabel", qt(copy.placementDiagram(grid.rows, grid.columns))}};

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,53 @@ void WidgetHostDesktop::startHost(
         std::make_unique<ChildProcess>(std::vector<std::string> {PELLOWMAR_WIDGET_HOST}, hostEnvironment, home / "host.log"));
 }
 
+Environment WidgetHostDesktop::commandEnvironment(std::size_t host, const std::string& display) const
+{
+    return {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtimeFolder(host).string()},
+        {"PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN}};
+}
+
+std::vector<std::string> WidgetHostDesktop::listedWidgets(std::size_t host, const std::string& display) const
+{
+    std::vector<std::string> lines;
+    std::istringstream listed(runToEnd({PELLOWMAR_WIDGET_HOST, "list"}, commandEnvironment(host, display)).value_or(""));
+    for (std::string line; std::getline(listed, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+std::string WidgetHostDesktop::addWidgetsFromTheGallery(std::size_t host, const std::string& display, int count) const
+{
+    // Only a host that listens shows its gallery; before that the command
+    // would try to become the host itself.
+    if (!eventually([&] { return runToEnd({PELLOWMAR_WIDGET_HOST, "list"}, commandEnvironment(host, display)).has_value(); },
+            std::chrono::seconds(20)))
+        return "the host does not answer its command line";
+    if (!runToEnd({PELLOWMAR_WIDGET_HOST, "gallery"}, commandEnvironment(host, display)))
+        return "the host's command line could not open its gallery";
+    // The gallery is the host's one visible window with the program's own
+    // class: its widgets carry the host's identity instead.
+    const auto gallery = waitForWindow(display, {"--class", "^pellowmar-widget-host$"});
+    if (!gallery)
+        return "no gallery window appeared";
+    if (!xdotool(display, {"windowactivate", "--sync", *gallery}) || !xdotool(display, {"type", "--delay", "30", "pellowmar"})
+        || !xdotool(display, {"key", "Return"}))
+        return "xdotool could not type into the gallery";
+    for (int added = 0; added < count; ++added) {
+        // The focus walks the previews, small then large, of each kind in turn.
+        if (added > 0 && !xdotool(display, {"key", "Tab", "Tab"}))
+            return "xdotool could not move the focus";
+        if (!xdotool(display, {"key", "space"}))
+            return "xdotool could not press a preview";
+        if (!eventually([&] { return int(listedWidgets(host, display).size()) == added + 1; }, std::chrono::seconds(20)))
+            return "widget " + std::to_string(added + 1) + " was not added; the host lists "
+                + std::to_string(listedWidgets(host, display).size());
+    }
+    xdotool(display, {"key", "Escape"});
+    return {};
+}
+
 std::vector<pid_t> WidgetHostDesktop::hostProcesses() const
 {
     std::vector<pid_t> pids;
@@ -168,6 +216,44 @@ ReferenceTiles WidgetHostDesktop::references() const
     for (const auto& [slot, scene] : publication_.sceneBySlot())
         tiles[int(slot)] = sceneTile(scene, int(slot));
     return tiles;
+}
+
+std::optional<std::string> runToEnd(const std::vector<std::string>& arguments, const Environment& environment)
+{
+    QProcess process;
+    QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment)
+        merged.insert(QString::fromStdString(name), QString::fromStdString(value));
+    process.setProcessEnvironment(merged);
+    QStringList rest;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        rest << QString::fromStdString(arguments[i]);
+    process.start(QString::fromStdString(arguments.front()), rest);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().toStdString();
+}
+
+std::optional<std::string> waitForWindow(const std::string& display, const std::vector<std::string>& search)
+{
+    std::vector<std::string> arguments {"xdotool", "search", "--sync", "--onlyvisible"};
+    arguments.insert(arguments.end(), search.begin(), search.end());
+    const auto found = runToEnd(arguments, {{"DISPLAY", display}});
+    if (!found || found->empty())
+        return std::nullopt;
+    return found->substr(0, found->find('\n'));
+}
+
+bool xdotool(const std::string& display, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command {"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runToEnd(command, {{"DISPLAY", display}}).has_value();
 }
 
 std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets, bool readSlots)

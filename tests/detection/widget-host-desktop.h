@@ -61,6 +61,15 @@ public:
     // is added to the host's. The host stops with this object.
     void startHost(const std::string& display, const std::vector<WidgetPlacement>& widgets,
         const Environment& environment = {});
+    // Adds the numbered widgets 01 to `count` in the small family to the
+    // `host`-th host as a person does from the keyboard: opens the gallery with
+    // the host's command line, searches for "pellowmar" and adds one after the
+    // other. Returns an empty text once the host lists them all, else what
+    // went wrong.
+    std::string addWidgetsFromTheGallery(std::size_t host, const std::string& display, int count) const;
+    // The `host`-th host's widgets as its command line lists them, a line each.
+    std::vector<std::string> listedWidgets(std::size_t host, const std::string& display) const;
+
     // The running hosts' process identifiers, in the order they were started.
     std::vector<pid_t> hostProcesses() const;
     // What the hosts wrote to their error output so far, for failure messages.
@@ -72,12 +81,26 @@ public:
     ReferenceTiles references() const;
 
 private:
+    // What the host's command line needs to reach the `host`-th host.
+    Environment commandEnvironment(std::size_t host, const std::string& display) const;
+
     PublishedDesktop publication_;
     TempDir root_;
     SharedStore store_;
     std::unique_ptr<const SceneAssets> assets_;
     std::vector<std::unique_ptr<ChildProcess>> hosts_;
 };
+
+// Runs a program to its end with the test's environment plus `environment`;
+// its output, or none when it failed or did not end within 20 seconds.
+std::optional<std::string> runToEnd(const std::vector<std::string>& arguments, const Environment& environment = {});
+
+// The first visible window xdotool finds on `display` for its search
+// arguments, once one is there; none after 20 seconds.
+std::optional<std::string> waitForWindow(const std::string& display, const std::vector<std::string>& search);
+
+// Sends xdotool the arguments on `display`; false when it failed.
+bool xdotool(const std::string& display, const std::vector<std::string>& arguments);
 
 // Waits until every placement is a host window at its place whose pixels
 // carry its slot (with `readSlots`; else the windows alone, for widgets a stage

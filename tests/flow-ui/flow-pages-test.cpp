@@ -2,6 +2,7 @@
 #include "flow-ui/logic/flow-pages.h"
 #include "model/model-state.h"
 #include "tests/support/case-name.h"
+#include "tests/support/text-rows.h"
 #include "tests/support/with-change.h"
 #include "text/copy.h"
 #include "ui/logic/home-rules.h"
@@ -224,11 +225,19 @@ TEST_P(PlacementInstructions, ByChangeInWidgetCount)
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementInstructions,
     testing::Values(
         PlacementCase {"nothingPublished", 4, std::nullopt, PlacementInstruction::firstPlacement,
-            "用小组件宿主添加带编号的 pellowmar 小组件：在终端运行下面的命令，再把 1 依次换成其他编号。"},
+            "在应用程序菜单中打开「pellowmar 小组件」，或右键一个 pellowmar 小组件 → 添加小组件…"},
         PlacementCase {"fromFourToNine", 9, 4, PlacementInstruction::add, "在现有小组件旁再添加 5 个 pellowmar 小组件。"},
         PlacementCase {"fromNineToSix", 6, 9, PlacementInstruction::remove, "移除多余的 3 个小组件，保留 6 个。"},
         PlacementCase {"sameCount", 6, 6, PlacementInstruction::keep, "沿用现有的小组件，调整它们的位置即可。"}),
     test::NamedByContent());
+
+TEST(PlacementInstructions, FirstPlacementNamesTheGalleryInEveryLanguage)
+{
+    const std::string source = placementInstructionText(4, std::nullopt, UILanguage::zh);
+    EXPECT_EQ(test::languagesMissingFromInterfaceRow(source), std::vector<std::string> {});
+    EXPECT_EQ(placementInstructionText(4, std::nullopt, UILanguage::en),
+        "Open pellowmar Widgets from the applications menu, or right-click a pellowmar widget → Add Widgets…");
+}
 
 TEST(PlacementCard, NamesTheNumbersToAdd)
 {

@@ -350,6 +350,37 @@ INSTANTIATE_TEST_SUITE_P(Grids, ModelLoopDisplay,
         LoopCase {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// From the placement page to nine located widgets without a terminal: the
+// host's gallery adds the numbered widgets one after another, and the grid
+// they form is the one the arrangement asks for.
+TEST(GalleryLoopDisplay, widgetsAddedFromTheGalleryAreLocated)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
+    ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
+    ASSERT_TRUE(test::waitForWindowManager(display));
+    LoopDesk desk;
+    desk.desktop.startHost(display, {});
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", desk.desktop.runtimeFolder(0).string());
+
+    desk.desktop.store().saveDraft(miraOn({3, 3}));
+    const auto model = desk.start();
+    model->apply();
+    ASSERT_EQ(model->state().page, AppPage::Place);
+    ASSERT_EQ(desk.desktop.addWidgetsFromTheGallery(0, display, 9), "") << desk.desktop.hostLogs();
+
+    model->placementDone();
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 60s));
+    const ModelState& s = model->state();
+    ASSERT_EQ(s.failure, std::nullopt) << failureText(s.failure) << "\n" << desk.desktop.hostLogs();
+    EXPECT_TRUE(s.located);
+    ASSERT_TRUE(s.publication);
+    EXPECT_EQ(s.publication->composition.grid, (GridSize {3, 3}));
+    // Added in order, row by row: the slots stand in their own cells.
+    EXPECT_EQ(s.publication->effectiveOrder(), (std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(model->desktop().isPlaying());
+}
+
 // The widget hosts running with this runtime folder: the one the app starts
 // again when none answers there is detached from it, so it is found by the
 // folder it was given.

@@ -37,8 +37,11 @@ const std::vector<TableCase>& tableCases()
         // the keyring failure) + the failed relaunch + 16 Linux wordings of
         // the flow, settings and help views + the Linux wordings of the login
         // item's hint and of what clearing the data keeps; 52 + the window system's failure + the Linux wordings
-        // of the duplicate and unnumbered widget hints.
-        {BuiltinTextTable::interface, "interface", 683,
+        // of the duplicate and unnumbered widget hints; + 14 texts of the widget
+        // host's gallery, menu and editor and 3 Linux wordings of the placement
+        // and help pages that name the gallery, in place of 3 that named the
+        // host's command line.
+        {BuiltinTextTable::interface, "interface", 697,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 55,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

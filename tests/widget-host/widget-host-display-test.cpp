@@ -1,13 +1,18 @@
 // The host program on a real X11 desktop: its windows, where they stand, what
-// they show, and how a reload after a new publication redraws them.
+// they show, and how a reload after a new publication redraws them; its
+// gallery, a widget's menu and editor worked with the mouse and keyboard as a
+// person works them.
 #include "detection/tile-reading.h"
 #include "base/json.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
+#include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widgets/published-content.h"
+#include "platform/x11-window-system.h"
+#include "widget-host-desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -88,6 +94,27 @@ std::vector<HostWindow> hostWindows(xcb_connection_t* c, qint64 pid)
         found.push_back(std::move(host));
     }
     return found;
+}
+
+// The titles of the managed windows of one process, as the window manager
+// shows them.
+std::vector<std::string> windowTitles(xcb_connection_t* c, qint64 pid)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::vector<std::string> titles;
+    for (xcb_window_t window : cardinals(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        const auto pids = cardinals(c, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (pids.size() != 1 || pids[0] != pid)
+            continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c,
+                xcb_get_property(c, 0, window, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 0, 1024), nullptr),
+            &std::free);
+        if (reply)
+            titles.emplace_back(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                std::size_t(xcb_get_property_value_length(reply.get())));
+    }
+    return titles;
 }
 
 // Processes of this user whose environment names `display`, by program name.
@@ -216,6 +243,143 @@ TEST_F(WidgetHostDisplay, NoBusDaemonIsLeftBehindWithoutASessionBus)
     const QStringList left = processesOnDisplay(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     EXPECT_FALSE(left.contains("dbus-launch") || left.contains("dbus-daemon")) << left.join(' ').toStdString();
 }
+
+// Saves the whole display when PELLOWMAR_SCREENSHOTS names a folder, for a
+// person to look at.
+void screenshot(const std::string& display, const std::string& name)
+{
+    if (const char* folder = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        test::runToEnd({"import", "-window", "root", std::string(folder) + "/" + name + ".png"}, {{"DISPLAY", display}});
+}
+
+// The desktop's language for the host ("de_DE"), whatever the session says.
+test::Environment speaking(const std::string& locale)
+{
+    return {{"LANGUAGE", locale}, {"LANG", locale + ".UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}};
+}
+
+class WidgetHostDesk : public WidgetHostDisplay {
+protected:
+    void SetUp() override
+    {
+        WidgetHostDisplay::SetUp();
+        ASSERT_FALSE(display.empty()) << "no DISPLAY: run under the test X session";
+        ASSERT_TRUE(test::waitForWindowManager(display));
+        windowSystem = openX11WindowSystem();
+    }
+    // Where the host lists each widget: its kind and top-left corner.
+    std::vector<std::pair<std::string, QPoint>> listed(const test::WidgetHostDesktop& desktop) const
+    {
+        std::vector<std::pair<std::string, QPoint>> widgets;
+        for (const std::string& line : desktop.listedWidgets(0, display)) {
+            const QStringList fields = QString::fromStdString(line).split('\t');
+            const QStringList at = fields.value(3).split(',');
+            widgets.emplace_back(fields.value(1).toStdString(), QPoint(at.value(0).toInt(), at.value(1).toInt()));
+        }
+        return widgets;
+    }
+
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::unique_ptr<WindowSystem> windowSystem;
+};
+
+TEST_F(WidgetHostDesk, galleryAddsOneToNineAsATidyGridWhoseTilesReadTheirNumbers)
+{
+    test::WidgetHostDesktop desktop(test::publicationOn({3, 3}));
+    desktop.startHost(display, {}, speaking("en_US"));
+    ASSERT_EQ(desktop.addWidgetsFromTheGallery(0, display, 9), "") << desktop.hostLogs();
+    screenshot(display, "gallery-grid");
+
+    const auto widgets = listed(desktop);
+    ASSERT_EQ(widgets.size(), 9u);
+    std::vector<test::WidgetPlacement> placements;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(widgets[std::size_t(i)].first, "PellowmarGallerySlot" + std::to_string(i + 1));
+        const QPoint expected = widgets.front().second + QPoint((i % 3) * 180, (i / 3) * 180);
+        EXPECT_EQ(widgets[std::size_t(i)].second, expected);
+        placements.push_back({i, test::smallWidgetSide, Point {double(expected.x()), double(expected.y())}});
+    }
+    EXPECT_EQ(test::waitForWidgets(*windowSystem, placements), "") << desktop.hostLogs();
+}
+
+struct DeskLanguage {
+    const char* code;
+    const char* editorTitle;
+    const char* galleryTitle;
+};
+
+void PrintTo(const DeskLanguage& language, std::ostream* out)
+{
+    *out << language.code;
+}
+
+class WidgetHostDeskLanguages : public WidgetHostDesk, public ::testing::WithParamInterface<DeskLanguage> {};
+
+TEST_P(WidgetHostDeskLanguages, menuEditsRemovesAndOpensTheGalleryAndTheEditorRedrawsInGrey)
+{
+    const DeskLanguage& language = GetParam();
+    const PublishedDesktop publication = test::publicationOn({1, 2});
+    test::WidgetHostDesktop desktop(publication);
+    const std::vector<test::WidgetPlacement> widgets {{0, test::smallWidgetSide, {100, 120}}, {1, test::smallWidgetSide, {300, 120}}};
+    desktop.startHost(display, widgets, speaking(language.code));
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
+    const auto firstReceipt = desktop.store().readReceipt(0, publication);
+    ASSERT_TRUE(firstReceipt);
+    const auto pictureOfFirst = [&] {
+        for (const HostWindow& window : hostWindows(connection, desktop.hostProcesses()[0]))
+            if (window.geometry == QRect(100, 120, 164, 164))
+                return window.pixels;
+        return QImage();
+    };
+    EXPECT_FALSE(pictureOfFirst().allGray());
+    const std::string code = language.code;
+    const auto openMenuOf = [&](int x) {
+        ASSERT_TRUE(test::xdotool(display, {"mousemove", std::to_string(x), "200", "click", "3"}));
+        ASSERT_TRUE(test::waitForWindow(display, {"--class", "^pellowmar-widget-host$"})) << "no menu";
+    };
+
+    // Right-click, the first item: the editor, built from the intent.
+    openMenuOf(180);
+    screenshot(display, "menu-" + code);
+    ASSERT_TRUE(test::xdotool(display, {"key", "Down", "Return"}));
+    const auto shows = [&](const std::string& title) {
+        return test::eventually([&] {
+            const auto titles = windowTitles(connection, desktop.hostProcesses()[0]);
+            return std::find(titles.begin(), titles.end(), title) != titles.end();
+        });
+    };
+    ASSERT_TRUE(shows(language.editorTitle)) << "no editor";
+    screenshot(display, "editor-" + code);
+    // "Always full colour" off, Return for "Done": the widget's timeline is
+    // asked again (a new receipt) and drawn without colour.
+    ASSERT_TRUE(test::xdotool(display, {"key", "space", "Return"}));
+    EXPECT_TRUE(test::eventually([&] { return pictureOfFirst().allGray(); })) << desktop.hostLogs();
+    EXPECT_TRUE(test::eventually([&] {
+        const auto receipt = desktop.store().readReceipt(0, publication);
+        return receipt && receipt->date.referenceSeconds() > firstReceipt->date.referenceSeconds();
+    }));
+    EXPECT_EQ(desktop.listedWidgets(0, display).front().substr(desktop.listedWidgets(0, display).front().rfind('\t') + 1),
+        R"({"alwaysFullColor":false})");
+
+    // The second item of the second widget's menu removes it.
+    openMenuOf(380);
+    ASSERT_TRUE(test::xdotool(display, {"key", "Down", "Down", "Return"}));
+    EXPECT_TRUE(test::eventually([&] { return desktop.listedWidgets(0, display).size() == 1; }));
+
+    // The last item opens the gallery.
+    openMenuOf(180);
+    ASSERT_TRUE(test::xdotool(display, {"key", "Up", "Return"}));
+    ASSERT_TRUE(shows(language.galleryTitle)) << "no gallery";
+    screenshot(display, "gallery-" + code);
+    ASSERT_TRUE(test::xdotool(display, {"key", "Escape"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WidgetHostDeskLanguages,
+    ::testing::Values(DeskLanguage {"zh_CN", "编辑小组件", "pellowmar 小组件"},
+        DeskLanguage {"en_US", "Edit Widget", "pellowmar Widgets"},
+        DeskLanguage {"de_DE", "Widget bearbeiten", "pellowmar-Widgets"}),
+    test::NamedByContent());
 
 } // namespace
 } // namespace pellowmar

@@ -1,16 +1,24 @@
 // The host's widget file, control requests and command line, with a small
 // stand-in for the extension.
+#include "widget-host/configuration-intents.h"
+#include "widget-host/gallery-search.h"
 #include "widget-host/host-command-line.h"
+#include "widget-host/host-desktop-entry.h"
 #include "widget-host/screen-placement.h"
 #include "widget-host/widget-collection.h"
 #include "widget-host/widget-host-control.h"
+#include "widget-host/widget-spot.h"
 #include "widgets/widget-extension-interface.h"
 
+#include "text/ui-language.h"
+
 #include "base/file.h"
+#include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPluginLoader>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +55,7 @@ struct ControlFixture {
     int reloads = 0;
     QList<QRect> screens;
     WidgetHostControl control {
-        extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }}, [this] { return screens; }};
+        extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }, {}}, [this] { return screens; }};
 
     QJsonObject ask(const QJsonObject& request) { return control.answer(QJsonDocument(request).toJson(QJsonDocument::Compact)); }
     QJsonArray widgets() { return ask({{"request", "configurations"}}).value("widgets").toArray(); }
@@ -87,6 +95,41 @@ TEST(WidgetHostControl, AddMoveRemoveAreSavedAndListed)
     // Ids are never reused, even after a restart.
     WidgetCollection restarted = WidgetCollection::load(f.file);
     EXPECT_GT(restarted.add({}), id + 1);
+}
+
+TEST(WidgetHostControl, ConfigureSavesTheNormalizedValuesOfOneWidget)
+{
+    ControlFixture f;
+    ASSERT_TRUE(f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}}).value("ok").toBool());
+    ASSERT_TRUE(f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}}).value("ok").toBool());
+    const QJsonObject reply
+        = f.ask({{"request", "configure"}, {"id", 2}, {"configuration", QJsonObject {{"alwaysFullColor", false}}}});
+    ASSERT_TRUE(reply.value("ok").toBool()) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(reply.value("configuration").toObject(), (QJsonObject {{"alwaysFullColor", false}}));
+    EXPECT_EQ(WidgetCollection::load(f.file).find(2)->configuration, (QJsonObject {{"alwaysFullColor", false}}));
+    EXPECT_EQ(WidgetCollection::load(f.file).find(1)->configuration, (QJsonObject {{"alwaysFullColor", true}}));
+    EXPECT_EQ(f.changes, 3);
+
+    const std::string before = readFile(f.file);
+    for (const QJsonObject& refused : {
+             QJsonObject {{"request", "configure"}, {"id", 9}, {"configuration", QJsonObject {}}},
+             QJsonObject {{"request", "configure"}, {"id", 1}, {"configuration", QJsonObject {{"alwaysFullColor", 1}}}},
+             QJsonObject {{"request", "configure"}, {"id", 1}, {"configuration", QJsonArray {}}},
+             QJsonObject {{"request", "configure"}, {"id", 1}},
+         }) {
+        EXPECT_FALSE(f.ask(refused).value("ok").toBool()) << QJsonDocument(refused).toJson().toStdString();
+    }
+    EXPECT_EQ(readFile(f.file), before);
+    EXPECT_EQ(f.changes, 3);
+}
+
+TEST(WidgetHostControl, GalleryRequestShowsTheGallery)
+{
+    ControlFixture f;
+    int shown = 0;
+    WidgetHostControl control {f.extension, {}, f.file, {{}, {}, [&] { ++shown; }}};
+    EXPECT_TRUE(control.answer(QJsonObject {{"request", "gallery"}}).value("ok").toBool());
+    EXPECT_EQ(shown, 1);
 }
 
 TEST(WidgetHostControl, MalformedRequestsAreRefusedAndChangeNothing)
@@ -300,6 +343,151 @@ TEST(HostCommandLine, CommandsBecomeRequests)
     EXPECT_TRUE(std::holds_alternative<std::monostate>(parseHostCommand({})));
     for (const char* help : {"help", "--help", "-h"})
         EXPECT_TRUE(std::holds_alternative<HostHelp>(parseHostCommand({help}))) << help;
+    EXPECT_TRUE(std::holds_alternative<HostGallery>(parseHostCommand({"gallery"})));
+    EXPECT_TRUE(std::holds_alternative<QString>(parseHostCommand({"gallery", "now"})));
+}
+
+// Where the gallery puts the next widget.
+struct SpotCase {
+    const char* name;
+    SpotRequest request;
+    std::optional<QPoint> spot;
+};
+
+void PrintTo(const SpotCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+QRect small(int x, int y)
+{
+    return QRect(x, y, 164, 164);
+}
+
+class WidgetSpots : public testing::TestWithParam<SpotCase> {};
+
+TEST_P(WidgetSpots, FollowTheLastAddedOrStartWhereAGridFits)
+{
+    EXPECT_EQ(nextWidgetSpot(GetParam().request), GetParam().spot);
+}
+
+const QRect fullHD(0, 0, 1920, 1080);
+
+INSTANTIATE_TEST_SUITE_P(Cases, WidgetSpots,
+    testing::Values(SpotCase {"emptyScreen", {fullHD, 164, {}, {}, {}}, QPoint(8, 8)},
+        SpotCase {"besideTheLastAdded", {fullHD, 164, {small(8, 8)}, small(8, 8), {}}, QPoint(188, 8)},
+        SpotCase {"thirdOfARowWrapsToTheNextRow",
+            {fullHD, 164, {small(8, 8), small(188, 8), small(368, 8)}, small(368, 8), {}}, QPoint(8, 188)},
+        SpotCase {"secondRowFollowsItsOwnStart",
+            {fullHD, 164, {small(8, 8), small(188, 8), small(368, 8), small(8, 188)}, small(8, 188), {}},
+            QPoint(188, 188)},
+        // The gallery at the top-left: the grid starts clear of it.
+        SpotCase {"newGroupClearOfTheGallery", {fullHD, 164, {}, {}, {QRect(0, 0, 600, 400)}}, QPoint(600, 8)},
+        // A widget of someone else's in the way: a new group where nine fit.
+        SpotCase {"blockedBesideStartsAGroupElsewhere", {fullHD, 164, {small(8, 8), small(188, 8)}, small(8, 8), {}},
+            QPoint(368, 8)},
+        SpotCase {"rowOffTheScreenStartsAGroupElsewhere",
+            {QRect(0, 0, 1920, 600), 164, {small(1740, 420)}, small(1740, 420), {}}, QPoint(8, 8)},
+        // A 1920 x 1080 screen at scale 2: nine small widgets fit exactly.
+        SpotCase {"nineSmallFitAtScaleTwo", {QRect(0, 0, 960, 540), 164, {}, {}, {}}, QPoint(8, 8)},
+        SpotCase {"nothingFree",
+            {QRect(0, 0, 960, 540), 344, {QRect(8, 8, 344, 344), QRect(368, 8, 344, 344)}, QRect(368, 8, 344, 344), {}},
+            std::nullopt}),
+    test::NamedByContent());
+
+TEST(WidgetSpots, NineAddedInTurnMakeAThreeByThreeGridWithEqualGaps)
+{
+    for (const int side : {164, 344}) {
+        SCOPED_TRACE(side);
+        SpotRequest request {QRect(0, 0, 2560, 1440), side, {}, {}, {QRect(1900, 100, 480, 720)}};
+        for (int i = 0; i < 9; ++i) {
+            const auto spot = nextWidgetSpot(request);
+            ASSERT_TRUE(spot) << i;
+            const QPoint expected = request.widgets.isEmpty()
+                ? *spot
+                : request.widgets.front().topLeft() + QPoint((i % 3) * (side + 16), (i / 3) * (side + 16));
+            EXPECT_EQ(*spot, expected) << i;
+            request.widgets << QRect(*spot, QSize(side, side));
+            request.lastAdded = request.widgets.back();
+        }
+    }
+}
+
+TEST(GallerySearch, FindsByNameDescriptionKindOrTheExtensionsName)
+{
+    const WidgetKindDescription one {"PellowmarGallerySlot1", "01", "显示排列中第 01 格的场景。", {"small"}};
+    const QStringList names {"ペロウマー ウィジェット", "pellowmar"};
+    for (const char* query : {"", "  ", "pellowmar", "PELLOWMAR", "ペロウマー", "01", "gallery slot1", "第 01"})
+        EXPECT_TRUE(galleryMatches(one, names, QString::fromUtf8(query))) << query;
+    for (const char* query : {"02", "pellowmar 02", "weather"})
+        EXPECT_FALSE(galleryMatches(one, names, QString::fromUtf8(query))) << query;
+}
+
+TEST(ConfigurationIntents, TheExtensionsMetadataDescribesBothIntents)
+{
+    const QJsonObject metadata = QPluginLoader(PELLOWMAR_WIDGETS_PLUGIN).metaData().value("MetaData").toObject();
+    const ConfigurationIntents intents = ConfigurationIntents::fromMetadata(metadata);
+    const IntentDescription* numbered = intents.forKind("PellowmarGallerySlot9");
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_EQ(numbered->title.text(UILanguage::en), "Widget appearance");
+    ASSERT_EQ(numbered->parameters.size(), 1);
+    const IntentParameter& fullColor = numbered->parameters[0];
+    EXPECT_EQ(fullColor.name, "alwaysFullColor");
+    EXPECT_EQ(fullColor.type, IntentParameter::Type::boolean);
+    EXPECT_EQ(fullColor.defaultValue, QJsonValue(true));
+    EXPECT_EQ(fullColor.title.text(UILanguage::zh), "始终全彩");
+    EXPECT_EQ(fullColor.title.text(UILanguage::de), "Immer in Farbe");
+
+    const IntentDescription* legacy = intents.forKind("PellowmarGallery");
+    ASSERT_NE(legacy, nullptr);
+    ASSERT_EQ(legacy->parameters.size(), 2);
+    const IntentParameter& slot = legacy->parameters[0];
+    EXPECT_EQ(slot.name, "slot");
+    EXPECT_EQ(slot.type, IntentParameter::Type::enumeration);
+    EXPECT_EQ(slot.title.text(UILanguage::ja), "枠の番号");
+    ASSERT_EQ(slot.choices.size(), 9);
+    EXPECT_EQ(slot.choices[4].value, QJsonValue(4));
+    EXPECT_EQ(slot.choices[4].title.text(UILanguage::en), "05");
+    EXPECT_EQ(slot.valueIn({{"slot", 7}}), QJsonValue(7));
+    EXPECT_EQ(slot.valueIn({{"slot", 9}}), QJsonValue(0));
+    EXPECT_EQ(slot.valueIn({{"slot", "7"}}), QJsonValue(0));
+    EXPECT_EQ(intents.forKind("PellowmarGallerySlot10"), nullptr);
+}
+
+TEST(ConfigurationIntents, MalformedDescriptionsLeaveOutWhatTheyCannotDescribe)
+{
+    const auto parse = [](const char* json) {
+        return ConfigurationIntents::fromMetadata(QJsonDocument::fromJson(json).object());
+    };
+    EXPECT_EQ(parse("{}").forKind("K"), nullptr);
+    EXPECT_EQ(parse(R"({"configurationIntents":{"kinds":{"K":"I"},"intents":{}}})").forKind("K"), nullptr);
+    const ConfigurationIntents intents = parse(R"({"configurationIntents":{"kinds":{"K":"I"},"intents":{"I":{
+        "title":{"fr":"Titre"},
+        "parameters":[
+            {"name":"colour","type":"boolean","default":"yes","title":{}},
+            {"name":"size","type":"number","default":3,"title":{}},
+            {"name":"slot","type":"enumeration","default":5,"cases":[{"value":0,"title":{}}]},
+            {"type":"boolean","default":true},
+            {"name":"ok","type":"boolean","default":false,"title":{"en":"OK"}}]}}}})");
+    const IntentDescription* intent = intents.forKind("K");
+    ASSERT_NE(intent, nullptr);
+    // A language the texts lack falls back to English, then to any they have.
+    EXPECT_EQ(intent->title.text(UILanguage::de), "Titre");
+    ASSERT_EQ(intent->parameters.size(), 1);
+    EXPECT_EQ(intent->parameters[0].name, "ok");
+    EXPECT_EQ(intent->parameters[0].title.text(UILanguage::ko), "OK");
+}
+
+TEST(HostDesktopEntry, OpensTheGalleryAndIsNamedInEveryLanguage)
+{
+    const QString text = hostDesktopEntryText(QStringLiteral("/opt/my apps/bin/pellowmar-widget-host"));
+    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=pellowmar Widgets\n",
+             "\nName[zh_CN]=pellowmar 小组件\n", "\nName[zh_TW]=pellowmar 小工具\n", "\nName[de]=pellowmar-Widgets\n",
+             "\nName[ja]=ペロウマー ウィジェット\n", "\nName[fr]=Widgets pellowmar\n", "\nName[ko]=pellowmar 위젯\n",
+             "\nName[es]=Widgets de pellowmar\n", "\nComment=Add the numbered pellowmar widgets to your desktop.\n",
+             "\nExec=\"/opt/my apps/bin/pellowmar-widget-host\" gallery\n", "\nTerminal=false\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Comment[")), 7);
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+#include "platform/desktop-entry-file.h"
+
+#include "base/file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace pellowmar {
+
+QString desktopEntryArgument(const QString& argument)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    // The key's value is itself a string in which a backslash is escaped.
+    return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+}
+
+QString userApplicationEntryPath(const QString& id)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    return QDir(data).filePath(QStringLiteral("applications/") + id + QStringLiteral(".desktop"));
+}
+
+bool writeDesktopEntry(const QString& path, const QString& text)
+{
+    if (path.isEmpty())
+        return false;
+    const std::string bytes = text.toStdString();
+    const std::filesystem::path file = path.toStdString();
+    try {
+        if (readFileIfExists(file) == bytes)
+            return false;
+        createDirectories(file.parent_path());
+        writeFileAtomically(file, bytes);
+    } catch (const std::exception& error) {
+        qWarning("desktop entry: cannot write %s: %s", qPrintable(path), error.what());
+        return false;
+    }
+    // Desktops find scheme handlers and menu entries through this cache;
+    // without the tool the entry is still read when the desktop next scans
+    // the folder.
+    QProcess::startDetached(QStringLiteral("update-desktop-database"), {QFileInfo(path).absolutePath()});
+    return true;
+}
+
+} // namespace pellowmar

@@ -1,0 +1,23 @@
+#pragma once
+// Desktop entries in the user's applications folder: how the desktop lists a
+// program in its menus and starts it. Each program writes its own entry at
+// every start when it is missing or names another place, so that a moved
+// install keeps its entries right.
+#include <QString>
+
+namespace pellowmar {
+
+// An argument of an entry's Exec key: quoted, with the characters that
+// desktop entries reserve inside quotes escaped.
+QString desktopEntryArgument(const QString& argument);
+
+// "$XDG_DATA_HOME/applications/<id>.desktop" (default under ~/.local/share);
+// empty when there is no such folder.
+QString userApplicationEntryPath(const QString& id);
+
+// Writes `text` at `path` when it differs from what is there, and then asks
+// the desktop to refresh its handler cache. Answers whether it wrote. Failures
+// are logged; the program runs without the entry.
+bool writeDesktopEntry(const QString& path, const QString& text);
+
+} // namespace pellowmar

@@ -1,0 +1,339 @@
+// The host's desk on the real widget extension, drawing offscreen: the gallery
+// lists, searches and adds widgets in a grid, a widget's menu removes it or
+// opens the gallery, and its editor saves the intent values it was built
+// from. Every text they show has its row in every language.
+#include "tests/support/temp-dir.h"
+#include "tests/support/text-rows.h"
+#include "text/copy.h"
+#include "widget-host/extension-loader.h"
+#include "widget-host/gallery-window.h"
+#include "widget-host/host-desk.h"
+#include "widget-host/widget-editor.h"
+#include "widget-host/widget-host-control.h"
+#include "widget-host/widget-window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPluginLoader>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pellowmar {
+namespace {
+
+// One application and one loaded extension for the whole program; the
+// extension reads an empty group container of its own.
+const WidgetExtension& extension()
+{
+    static test::TempDir data;
+    static const LoadedExtension loaded = [] {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
+        qputenv("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN);
+        static int argc = 1;
+        static char name[] = "host-desk-test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        return loadWidgetExtension();
+    }();
+    return *loaded.extension;
+}
+
+QStringList allKinds()
+{
+    QStringList kinds;
+    for (int n = 1; n <= 9; ++n)
+        kinds << QStringLiteral("PellowmarGallerySlot%1").arg(n);
+    return kinds << QStringLiteral("PellowmarGallery");
+}
+
+class HostDeskTest : public ::testing::Test {
+protected:
+    void SetUp() override { UILanguage::setCurrent(UILanguage::zh); }
+    void TearDown() override { UILanguage::setCurrent(UILanguage::zh); }
+
+    int add(const QString& kind)
+    {
+        const QJsonObject reply = control.answer(QJsonObject {{"request", "add"}, {"kind", kind}});
+        EXPECT_TRUE(reply.value("ok").toBool());
+        return reply.value("id").toInt();
+    }
+    QJsonObject configurationOf(int id) const { return WidgetCollection::load(file).find(id)->configuration; }
+
+    test::TempDir dir;
+    std::filesystem::path file = dir / "widgets.json";
+    const WidgetExtension& plugin = extension();
+    std::unique_ptr<HostDesk> desk;
+    WidgetHostControl control {plugin, {}, file,
+        {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this] { desk->showGallery(); }}};
+
+    void makeDesk(const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
+    {
+        const QJsonObject metadata = QPluginLoader(pluginFile).metaData().value("MetaData").toObject();
+        desk = std::make_unique<HostDesk>(plugin, ConfigurationIntents::fromMetadata(metadata), control);
+    }
+};
+
+TEST_F(HostDeskTest, GalleryListsEveryKindWithPreviewsAndSearches)
+{
+    makeDesk();
+    desk->showGallery();
+    GalleryWindow* gallery = desk->gallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->isVisible());
+    EXPECT_EQ(gallery->shownKinds(), allKinds());
+    for (const QString& kind : allKinds())
+        for (HostFamily family : {HostFamily::small, HostFamily::large}) {
+            QToolButton* button = gallery->addButton(kind, family);
+            ASSERT_NE(button, nullptr) << kind.toStdString();
+            EXPECT_FALSE(button->icon().isNull()) << kind.toStdString();
+        }
+
+    const struct {
+        const char* query;
+        QStringList kinds;
+    } searches[] = {
+        {"pellowmar", allKinds()},
+        {"PELLOWMAR", allKinds()},
+        // The older widget's description names the numbered ones.
+        {"01", {"PellowmarGallerySlot1", "PellowmarGallery"}},
+        {"05", {"PellowmarGallerySlot5"}},
+        {"  ", allKinds()},
+        {"weather", {}},
+    };
+    QLabel* nothingFound = nullptr;
+    for (QLabel* label : gallery->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("没有找到小组件。"))
+            nothingFound = label;
+    ASSERT_NE(nothingFound, nullptr);
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.query);
+        gallery->searchField()->setText(QString::fromUtf8(search.query));
+        EXPECT_EQ(gallery->shownKinds(), search.kinds);
+        EXPECT_EQ(nothingFound->isVisibleTo(gallery), search.kinds.isEmpty());
+    }
+}
+
+TEST_F(HostDeskTest, ClickingOneToNineAddsAThreeByThreeGridOfThatFamily)
+{
+    makeDesk();
+    desk->showGallery();
+    for (const QString& kind : allKinds().mid(0, 9))
+        QTest::mouseClick(desk->gallery()->addButton(kind, HostFamily::small), Qt::LeftButton);
+    const auto& widgets = control.widgets().widgets();
+    ASSERT_EQ(widgets.size(), 9u);
+    const QPoint origin = widgets.front().position;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(widgets[i].kind, allKinds()[int(i)]);
+        EXPECT_EQ(widgets[i].family, HostFamily::small);
+        EXPECT_EQ(widgets[i].position, origin + QPoint(int(i % 3) * 180, int(i / 3) * 180));
+        ASSERT_NE(desk->window(widgets[i].id), nullptr);
+        EXPECT_EQ(desk->window(widgets[i].id)->geometry(), QRect(widgets[i].position, QSize(164, 164)));
+    }
+    EXPECT_TRUE(desk->gallery()->status().isEmpty());
+}
+
+TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
+{
+    makeDesk();
+    desk->showGallery();
+    // The offscreen screen takes two large widgets beside each other at most
+    // in its height, a handful in all.
+    QString problem;
+    for (int i = 0; i < 30 && problem.isEmpty(); ++i) {
+        QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::large), Qt::LeftButton);
+        problem = desk->gallery()->status();
+    }
+    EXPECT_EQ(problem, QStringLiteral("这块屏幕上没有空位了：请移除一些小组件，或把指针移到另一块屏幕上再添加。"));
+    EXPECT_EQ(test::languagesMissingFromInterfaceRow(problem.toStdString()), std::vector<std::string> {});
+    const auto& widgets = control.widgets().widgets();
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        for (std::size_t j = i + 1; j < widgets.size(); ++j)
+            EXPECT_FALSE(QRect(widgets[i].position, QSize(344, 344)).intersects(QRect(widgets[j].position, QSize(344, 344))));
+}
+
+TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNothing)
+{
+    makeDesk();
+    const int id = add("PellowmarGallerySlot1");
+    // A folder where the widget file should be: no save can replace it.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    const QString cannotSave = QStringLiteral("无法保存小组件的布局，请检查磁盘空间和文件夹权限。");
+    EXPECT_EQ(test::languagesMissingFromInterfaceRow(cannotSave.toStdString()), std::vector<std::string> {});
+
+    desk->editWidget(id);
+    WidgetEditor* editor = desk->editor(id);
+    editor->findChild<QCheckBox*>("alwaysFullColor")->click();
+    editor->accept();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->findChild<QLabel*>("editorProblem")->text(), cannotSave);
+    EXPECT_EQ(control.widgets().find(id)->configuration, (QJsonObject {{"alwaysFullColor", true}}));
+    editor->reject();
+
+    desk->showGallery();
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
+    EXPECT_EQ(desk->gallery()->status(), cannotSave);
+
+    desk->removeWidget(id);
+    EXPECT_NE(control.widgets().find(id), nullptr);
+    bool said = false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == cannotSave) {
+            said = true;
+            box->close();
+        }
+    EXPECT_TRUE(said);
+    EXPECT_EQ(control.widgets().widgets().size(), 1u);
+}
+
+TEST_F(HostDeskTest, MenuEditsRemovesAndOpensTheGallery)
+{
+    makeDesk();
+    const int first = add("PellowmarGallerySlot1");
+    const int second = add("PellowmarGallerySlot2");
+    desk->openMenu(first, QPoint(20, 20));
+    QMenu* menu = desk->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList {"编辑小组件", "移除小组件", "-", "添加小组件…"}));
+
+    menu->findChild<QAction*>("removeWidget")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.widgets().find(first), nullptr);
+    EXPECT_EQ(desk->window(first), nullptr);
+    EXPECT_NE(desk->window(second), nullptr);
+    EXPECT_EQ(WidgetCollection::load(file).widgets().size(), 1u);
+
+    desk->openMenu(second, QPoint(20, 20));
+    desk->menu()->findChild<QAction*>("editWidget")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(desk->editor(second), nullptr);
+    EXPECT_TRUE(desk->editor(second)->isVisible());
+
+    desk->openMenu(second, QPoint(20, 20));
+    desk->menu()->findChild<QAction*>("addWidgets")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(desk->gallery(), nullptr);
+    EXPECT_TRUE(desk->gallery()->isVisible());
+}
+
+TEST_F(HostDeskTest, EditorSwitchesFullColourAndTheWidgetIsDrawnAgainInGrey)
+{
+    makeDesk();
+    const int id = add("PellowmarGallerySlot3");
+    const QImage before = desk->window(id)->picture();
+    ASSERT_FALSE(before.isNull());
+    EXPECT_FALSE(before.allGray());
+
+    desk->editWidget(id);
+    WidgetEditor* editor = desk->editor(id);
+    ASSERT_NE(editor, nullptr);
+    auto* fullColor = editor->findChild<QCheckBox*>("alwaysFullColor");
+    ASSERT_NE(fullColor, nullptr);
+    EXPECT_EQ(fullColor->text(), "始终全彩");
+    EXPECT_TRUE(fullColor->isChecked());
+    fullColor->click();
+    QTest::mouseClick(editor->findChild<QPushButton*>("editorDone"), Qt::LeftButton);
+
+    EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", false}}));
+    EXPECT_TRUE(desk->window(id)->picture().allGray());
+    EXPECT_EQ(desk->editor(id), nullptr);
+
+    // Cancel leaves it as it is; switching it back brings the colours back.
+    desk->editWidget(id);
+    desk->editor(id)->findChild<QCheckBox*>("alwaysFullColor")->click();
+    QTest::mouseClick(desk->editor(id)->findChild<QPushButton*>("editorCancel"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", false}}));
+    desk->editWidget(id);
+    desk->editor(id)->findChild<QCheckBox*>("alwaysFullColor")->click();
+    desk->editor(id)->accept();
+    EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", true}}));
+    EXPECT_EQ(desk->window(id)->picture(), before);
+}
+
+TEST_F(HostDeskTest, LegacyWidgetsEditorPicksTheSlotFromTheIntentsChoices)
+{
+    makeDesk();
+    const int id = add("PellowmarGallery");
+    desk->editWidget(id);
+    auto* slot = desk->editor(id)->findChild<QComboBox*>("slot");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->count(), 9);
+    EXPECT_EQ(slot->itemText(0), "01");
+    EXPECT_EQ(slot->itemText(8), "09");
+    EXPECT_EQ(slot->currentIndex(), 0);
+    EXPECT_NE(desk->editor(id)->findChild<QCheckBox*>("alwaysFullColor"), nullptr);
+    slot->setCurrentIndex(4);
+    desk->editor(id)->accept();
+    EXPECT_EQ(configurationOf(id), (QJsonObject {{"slot", 4}, {"alwaysFullColor", true}}));
+
+    // Removed while its editor is open: the editor goes with it.
+    desk->editWidget(id);
+    QPointer<WidgetEditor> open = desk->editor(id);
+    ASSERT_TRUE(control.answer(QJsonObject {{"request", "remove"}, {"id", id}}).value("ok").toBool());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+}
+
+TEST_F(HostDeskTest, AnExtensionWithoutIntentsGivesAnEditorWithNothingToEdit)
+{
+    test::TempDir other;
+    makeDesk(QString::fromStdString((other / "no-plugin.so").string()));
+    const int id = add("PellowmarGallerySlot1");
+    desk->editWidget(id);
+    EXPECT_TRUE(desk->editor(id)->findChildren<QCheckBox*>().isEmpty());
+    bool said = false;
+    for (QLabel* label : desk->editor(id)->findChildren<QLabel*>())
+        said = said || label->text() == QStringLiteral("这个小组件没有可编辑的选项。");
+    EXPECT_TRUE(said);
+    desk->editor(id)->accept();
+    EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", true}}));
+}
+
+TEST_F(HostDeskTest, EveryTextShownHasItsRowInEveryLanguage)
+{
+    const auto before = Copy::missingKeys();
+    for (UILanguage language : UILanguage::allCases()) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        UILanguage::setCurrent(language);
+        desk.reset();
+        makeDesk();
+        const int numbered = add("PellowmarGallerySlot1");
+        const int legacy = add("PellowmarGallery");
+        desk->showGallery();
+        desk->gallery()->searchField()->setText("weather");
+        desk->openMenu(numbered, QPoint(10, 10));
+        desk->editWidget(numbered);
+        desk->editWidget(legacy);
+        QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::large), Qt::LeftButton);
+        if (language == UILanguage::de) {
+            EXPECT_EQ(desk->menu()->actions().front()->text(), "Widget bearbeiten");
+            EXPECT_EQ(desk->editor(numbered)->findChild<QCheckBox*>("alwaysFullColor")->text(), "Immer in Farbe");
+            EXPECT_EQ(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::small)->text(), "Klein");
+        }
+        desk->editor(numbered)->reject();
+        desk->editor(legacy)->reject();
+        control.answer(QJsonObject {{"request", "remove"}, {"id", numbered}});
+        control.answer(QJsonObject {{"request", "remove"}, {"id", legacy}});
+    }
+    EXPECT_EQ(Copy::missingKeys(), before);
+}
+
+} // namespace
+} // namespace pellowmar

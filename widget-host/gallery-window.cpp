@@ -1,0 +1,263 @@
+#include "widget-host/gallery-window.h"
+
+#include "widget-host/gallery-search.h"
+#include "widget-host/host-texts.h"
+#include "widget-host/widget-rendering.h"
+
+#include <QBoxLayout>
+#include <QCursor>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace pellowmar {
+namespace {
+
+constexpr std::string_view titleSource = "pellowmar 小组件";
+
+// The previews keep the families' difference in size without taking the
+// whole window.
+int previewSide(HostFamily family)
+{
+    return family == HostFamily::small ? 60 : 96;
+}
+
+QString familyCaption(HostFamily family)
+{
+    return hostText(family == HostFamily::small ? "小号" : "大号");
+}
+
+} // namespace
+
+GalleryWindow::GalleryWindow(const WidgetExtension& extension, Add add)
+    : extension_(extension)
+    , add_(std::move(add))
+{
+    setObjectName(QStringLiteral("gallery"));
+    setWindowTitle(hostText(titleSource));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 14);
+    layout->setSpacing(10);
+
+    auto* heading = new QLabel(hostText(titleSource));
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    auto* hint = new QLabel(hostText("点击小号或大号，小组件会加到桌面上，排在上一个小组件旁边。"));
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(hint);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("gallerySearch"));
+    search_->setPlaceholderText(hostText("搜索小组件"));
+    search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(hostText("搜索小组件"));
+    connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (QToolButton* first = firstShownButton())
+            first->setFocus(Qt::TabFocusReason);
+    });
+    layout->addWidget(search_);
+
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(8);
+    for (const WidgetKindDescription& kind : extension_.kinds())
+        addCard(list, kind);
+    nothingFound_ = new QLabel(hostText("没有找到小组件。"));
+    nothingFound_->setAlignment(Qt::AlignCenter);
+    nothingFound_->setVisible(false);
+    listLayout->addWidget(nothingFound_);
+    listLayout->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll, 1);
+
+    auto* footer = new QHBoxLayout;
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("galleryStatus"));
+    status_->setWordWrap(true);
+    footer->addWidget(status_, 1);
+    auto* done = new QPushButton(hostText("完成"));
+    done->setObjectName(QStringLiteral("galleryDone"));
+    connect(done, &QPushButton::clicked, this, &QWidget::close);
+    footer->addWidget(done, 0, Qt::AlignBottom);
+    layout->addLayout(footer);
+}
+
+void GalleryWindow::addCard(QWidget* list, const WidgetKindDescription& kind)
+{
+    Card card {kind, new QFrame, {}};
+    static_cast<QFrame*>(card.card)->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(card.card);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* name = new QLabel(kind.displayName);
+    QFont nameFont = name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    texts->addWidget(name);
+    auto* description = new QLabel(kind.description);
+    description->setWordWrap(true);
+    texts->addWidget(description);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+
+    for (const QString& familyName : kind.families) {
+        const auto family = hostFamilyFromName(familyName);
+        if (!family)
+            continue;
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("add:%1:%2").arg(kind.kind, familyName));
+        button->setText(familyCaption(*family));
+        button->setAccessibleName(kind.displayName + QStringLiteral(" · ") + familyCaption(*family));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(previewSide(*family), previewSide(*family)));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(this);
+        connect(button, &QToolButton::clicked, this, [this, kind = kind.kind, family = *family] { choose(kind, family); });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        card.buttons.emplace_back(*family, button);
+    }
+    list->layout()->addWidget(card.card);
+    cards_.push_back(std::move(card));
+}
+
+void GalleryWindow::present()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // At the screen's side, so that the widgets it adds from the other side
+    // stay in view.
+    const QSize size(std::min(480, area.width() - 48), std::min(720, area.height() - 48));
+    resize(size);
+    move(area.right() + 1 - size.width() - 24, area.top() + (area.height() - size.height()) / 2);
+    status_->clear();
+    drawPreviews();
+    show();
+    raise();
+    activateWindow();
+    search_->setFocus(Qt::OtherFocusReason);
+    search_->selectAll();
+}
+
+void GalleryWindow::drawPreviews()
+{
+    const qreal ratio = devicePixelRatioF();
+    for (const Card& card : cards_)
+        for (const auto& [family, button] : card.buttons) {
+            const int side = previewSide(family);
+            QImage preview = widgetPreview(extension_, card.kind.kind, family, ratio);
+            if (preview.isNull())
+                continue;
+            preview = preview.scaled(QSize(side, side) * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            preview.setDevicePixelRatio(ratio);
+            button->setIcon(QIcon(QPixmap::fromImage(preview)));
+        }
+}
+
+void GalleryWindow::filter()
+{
+    const QStringList names {hostText(titleSource), QStringLiteral("pellowmar")};
+    bool any = false;
+    for (const Card& card : cards_) {
+        const bool shown = galleryMatches(card.kind, names, search_->text());
+        card.card->setVisible(shown);
+        any = any || shown;
+    }
+    nothingFound_->setVisible(!any);
+}
+
+void GalleryWindow::choose(const QString& kind, HostFamily family)
+{
+    const std::optional<QString> problem = add_ ? add_(kind, family) : std::nullopt;
+    status_->setText(problem.value_or(QString()));
+}
+
+QToolButton* GalleryWindow::addButton(const QString& kind, HostFamily family) const
+{
+    for (const Card& card : cards_)
+        if (card.kind.kind == kind)
+            for (const auto& [offered, button] : card.buttons)
+                if (offered == family)
+                    return button;
+    return nullptr;
+}
+
+QStringList GalleryWindow::shownKinds() const
+{
+    QStringList kinds;
+    for (const Card& card : cards_)
+        if (!card.card->isHidden())
+            kinds << card.kind.kind;
+    return kinds;
+}
+
+QString GalleryWindow::status() const
+{
+    return status_->text();
+}
+
+QToolButton* GalleryWindow::firstShownButton() const
+{
+    for (const Card& card : cards_)
+        if (!card.card->isHidden() && !card.buttons.empty())
+            return card.buttons.front().second;
+    return nullptr;
+}
+
+bool GalleryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return adds like Space, on the preview that has the focus when it is
+    // pressed (not on one the search field's Return just moved to).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QToolButton*>(watched)->animateClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GalleryWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+    } else if (event->key() == Qt::Key_Down && focusWidget() == search_) {
+        if (QToolButton* first = firstShownButton())
+            first->setFocus(Qt::TabFocusReason);
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace pellowmar

@@ -1,0 +1,190 @@
+#include "widget-host/host-desk.h"
+
+#include "widget-host/gallery-window.h"
+#include "widget-host/host-texts.h"
+#include "widget-host/widget-editor.h"
+#include "widget-host/widget-host-control.h"
+#include "widget-host/widget-menu.h"
+#include "widget-host/widget-spot.h"
+#include "widget-host/widget-window.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace pellowmar {
+namespace {
+
+QRect frameOf(const PlacedWidget& widget)
+{
+    const int side = hostFamilySide(widget.family);
+    return QRect(widget.position, QSize(side, side));
+}
+
+QJsonObject point(QPoint at)
+{
+    return {{"x", at.x()}, {"y", at.y()}};
+}
+
+// A problem with something the person did where no window of ours can say it.
+void showProblem(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, hostText("pellowmar 小组件"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+} // namespace
+
+HostDesk::HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control)
+    : extension_(extension)
+    , intents_(std::move(intents))
+    , control_(control)
+{
+}
+
+HostDesk::~HostDesk()
+{
+    for (auto& [id, editor] : editors_)
+        delete editor.data();
+    delete menu_.data();
+}
+
+void HostDesk::syncWindows()
+{
+    std::map<int, std::unique_ptr<WidgetWindow>> next;
+    for (const PlacedWidget& widget : control_.widgets().widgets()) {
+        if (!control_.offers(widget.kind))
+            continue;
+        auto found = windows_.find(widget.id);
+        if (found != windows_.end()) {
+            found->second->place(widget);
+            next.emplace(widget.id, std::move(found->second));
+            continue;
+        }
+        auto window = std::make_unique<WidgetWindow>(extension_, widget,
+            WidgetWindow::Callbacks {[this](int id, QPoint position) { control_.moveWidget(id, position); },
+                [this](int id, QPoint at) { openMenu(id, at); }});
+        window->show();
+        next.emplace(widget.id, std::move(window));
+    }
+    windows_ = std::move(next);
+    // An editor whose widget went away has nothing left to edit.
+    for (auto it = editors_.begin(); it != editors_.end();) {
+        if (!it->second || !windows_.count(it->first)) {
+            if (it->second)
+                it->second->close();
+            it = editors_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void HostDesk::reloadAllTimelines()
+{
+    for (auto& [id, window] : windows_)
+        window->reloadTimeline();
+}
+
+void HostDesk::showGallery()
+{
+    if (!gallery_)
+        gallery_ = std::make_unique<GalleryWindow>(
+            extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
+    gallery_->present();
+}
+
+std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily family)
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    SpotRequest request;
+    request.screen = screen ? screen->availableGeometry() : QRect();
+    request.side = hostFamilySide(family);
+    const PlacedWidget* last = nullptr;
+    for (const PlacedWidget& widget : control_.widgets().widgets()) {
+        if (!windows_.count(widget.id))
+            continue; // kept in the file, not shown
+        request.widgets << frameOf(widget);
+        if (!last || widget.id > last->id)
+            last = &widget;
+    }
+    if (last && last->family == family && screen && screen->geometry().contains(frameOf(*last)))
+        request.lastAdded = frameOf(*last);
+    if (gallery_ && gallery_->isVisible())
+        request.windows << gallery_->frameGeometry();
+    const std::optional<QPoint> spot = nextWidgetSpot(request);
+    if (!spot)
+        return hostText("这块屏幕上没有空位了：请移除一些小组件，或把指针移到另一块屏幕上再添加。");
+    return change({{"request", "add"}, {"kind", kind}, {"family", hostFamilyName(family)}, {"position", point(*spot)}});
+}
+
+void HostDesk::openMenu(int id, QPoint at)
+{
+    if (menu_)
+        menu_->close();
+    menu_ = openWidgetMenu(at, {[this, id] { editWidget(id); }, [this, id] { removeWidget(id); }, [this] { showGallery(); }});
+}
+
+void HostDesk::editWidget(int id)
+{
+    if (WidgetEditor* open = editor(id)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const PlacedWidget* widget = control_.widgets().find(id);
+    if (!widget)
+        return;
+    QString name = widget->kind;
+    for (const WidgetKindDescription& kind : extension_.kinds())
+        if (kind.kind == widget->kind)
+            name = kind.displayName;
+    auto* editor = new WidgetEditor(*widget, name, intents_.forKind(widget->kind), [this, id](const QJsonObject& configuration) {
+        return change({{"request", "configure"}, {"id", id}, {"configuration", configuration}});
+    });
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editors_[id] = editor;
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void HostDesk::removeWidget(int id)
+{
+    if (const auto problem = change({{"request", "remove"}, {"id", id}}))
+        showProblem(*problem);
+}
+
+WidgetWindow* HostDesk::window(int id) const
+{
+    const auto found = windows_.find(id);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+QMenu* HostDesk::menu() const
+{
+    return menu_.data();
+}
+
+WidgetEditor* HostDesk::editor(int id) const
+{
+    // A closed editor is on its way out.
+    const auto found = editors_.find(id);
+    return found == editors_.end() || !found->second || !found->second->isVisible() ? nullptr : found->second.data();
+}
+
+std::optional<QString> HostDesk::change(const QJsonObject& request)
+{
+    const QJsonObject reply = control_.answer(request);
+    if (reply.value("ok").toBool())
+        return std::nullopt;
+    printHostNotice(reply.value("error").toString());
+    return hostText("无法保存小组件的布局，请检查磁盘空间和文件夹权限。");
+}
+
+} // namespace pellowmar

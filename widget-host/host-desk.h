@@ -1,0 +1,68 @@
+#pragma once
+// What the host shows on the desktop and how a person works it with the mouse
+// and keyboard: a window for every placed widget, each widget's menu and
+// editor, and the gallery that adds widgets at the next free spot. Every
+// change goes through the control, which checks and saves it; the desk follows
+// the control's news.
+#include "widget-host/configuration-intents.h"
+
+#include <QPointer>
+#include <QPoint>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace pellowmar {
+
+class GalleryWindow;
+class WidgetEditor;
+class WidgetExtension;
+class WidgetHostControl;
+class WidgetWindow;
+enum class HostFamily;
+
+class HostDesk {
+public:
+    HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control);
+    ~HostDesk();
+    HostDesk(const HostDesk&) = delete;
+    HostDesk& operator=(const HostDesk&) = delete;
+
+    // Brings the windows in line with the control's widgets; a widget whose
+    // configuration changed asks for its timeline again.
+    void syncWindows();
+    void reloadAllTimelines();
+    void showGallery();
+
+    // Adds a widget of `kind` in `family` at the next free spot of the screen
+    // under the pointer; answers what went wrong, in the person's words.
+    std::optional<QString> addWidget(const QString& kind, HostFamily family);
+    void openMenu(int id, QPoint at);
+    void editWidget(int id);
+    void removeWidget(int id);
+
+    // What is shown now, for tests.
+    WidgetWindow* window(int id) const;
+    GalleryWindow* gallery() const { return gallery_.get(); }
+    // The widget's open editor, if any.
+    WidgetEditor* editor(int id) const;
+    QMenu* menu() const;
+
+private:
+    // The control's answer to a change made here; a refusal is logged and
+    // comes back as what the person should read.
+    std::optional<QString> change(const QJsonObject& request);
+
+    const WidgetExtension& extension_;
+    ConfigurationIntents intents_;
+    WidgetHostControl& control_;
+    std::map<int, std::unique_ptr<WidgetWindow>> windows_;
+    std::unique_ptr<GalleryWindow> gallery_;
+    std::map<int, QPointer<WidgetEditor>> editors_;
+    QPointer<QMenu> menu_;
+};
+
+} // namespace pellowmar
