@@ -139,7 +139,7 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
         << "page " << int(model.page());
     shot("06-placement");
 
-    // The person places them, as the page says, with the host's command line.
+    // The widgets are placed with the host's command line, at known places.
     ASSERT_TRUE(placeWidgets(rows, columns));
     press(QStringLiteral("placementDone"));
     ASSERT_TRUE(test::runUntil([&] { return model.located(); }, 90s))
