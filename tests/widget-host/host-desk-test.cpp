@@ -218,7 +218,15 @@ TEST_F(HostDeskTest, MenuEditsRemovesAndOpensTheGallery)
     EXPECT_NE(desk->window(second), nullptr);
     EXPECT_EQ(WidgetCollection::load(file).widgets().size(), 1u);
 
-    desk->openMenu(second, QPoint(20, 20));
+    // The menu key, or Shift+F10, on a widget with the keyboard focus.
+    for (const auto& [key, modifiers] : {std::pair {Qt::Key_Menu, Qt::NoModifier}, std::pair {Qt::Key_F10, Qt::ShiftModifier}}) {
+        if (desk->menu())
+            desk->menu()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(desk->menu(), nullptr);
+        QTest::keyClick(desk->window(second), key, modifiers);
+        ASSERT_NE(desk->menu(), nullptr);
+    }
     desk->menu()->findChild<QAction*>("editWidget")->trigger();
     QCoreApplication::processEvents();
     ASSERT_NE(desk->editor(second), nullptr);
