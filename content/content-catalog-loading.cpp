@@ -79,7 +79,7 @@ DirectoryView versionDirectory(const std::filesystem::path& folder, const Conten
             [](std::string_view) { return std::optional<PerformerListing>(); }};
     }
     PerformerDirectory::Contents contents
-        = PerformerDirectory::read(PerformerDirectoryFile::fromJson(parseJson(*bytes)), folder);
+        = PerformerDirectory::read(PerformerDirectoryFile::fromJson(parseJson(*bytes)), folder, catalog.allScenes());
     return {std::move(contents.performers), [byID = std::move(contents.listingsByID)](
                                                  std::string_view id) -> std::optional<PerformerListing> {
                 const auto found = byID->find(std::string(id));

@@ -60,6 +60,32 @@ std::shared_ptr<const TextTable> mergedContentCopy(const PerformerDirectoryFile:
     return table;
 }
 
+// The performer the catalog gives each scene id to; the first scene of an id
+// counts, as in the scene maps.
+std::unordered_map<std::int64_t, std::string_view> sceneOwners(const std::vector<WorldScene>& scenes)
+{
+    std::unordered_map<std::int64_t, std::string_view> owners;
+    for (const WorldScene& scene : scenes) {
+        if (!scene.key.empty())
+            owners.emplace(scene.id, scene.performer);
+    }
+    return owners;
+}
+
+// Whether the performer names a scene, among its own, its story's or its
+// opening's, that the catalog gives to another performer.
+bool claimsOthersScenes(const Performer& performer, const std::unordered_map<std::int64_t, std::string_view>& owners)
+{
+    const auto foreign = [&](std::int64_t id) {
+        const auto owner = owners.find(id);
+        return owner != owners.end() && owner->second != performer.id;
+    };
+    const auto anyForeign
+        = [&](const std::vector<std::int64_t>& ids) { return std::any_of(ids.begin(), ids.end(), foreign); };
+    return anyForeign(performer.sceneIDs) || (performer.story && anyForeign(performer.story->scenes))
+        || (performer.opening && anyForeign(*performer.opening));
+}
+
 } // namespace
 
 void PerformerDirectory::install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes)
@@ -87,7 +113,7 @@ void PerformerDirectory::install(const std::filesystem::path& folder, const std:
         = readFileIfExists(folder / fileName, FollowLinks::yes, maxDirectoryFileBytes);
     if (bytes) {
         const File file = File::fromJson(parseJson(*bytes));
-        Contents contents = read(file, folder);
+        Contents contents = read(file, folder, scenes);
         listings = std::move(contents.listingsByID);
         performers = std::move(contents.performers);
         contentCopy = mergedContentCopy(file.copy);
@@ -107,7 +133,8 @@ void PerformerDirectory::install(const std::filesystem::path& folder, const std:
     installContentCopy(std::move(contentCopy));
 }
 
-PerformerDirectory::Contents PerformerDirectory::read(const File& file, const std::filesystem::path& folder)
+PerformerDirectory::Contents PerformerDirectory::read(const File& file, const std::filesystem::path& folder,
+    const std::vector<WorldScene>& scenes)
 {
     if (file.format != 1)
         throw DirectoryError::invalid(std::string(fileName));
@@ -118,10 +145,11 @@ PerformerDirectory::Contents PerformerDirectory::read(const File& file, const st
     }
     std::vector<Listing> sorted = file.performers;
     std::sort(sorted.begin(), sorted.end(), &Listing::precedes);
+    const auto owners = sceneOwners(scenes);
     auto converted = std::make_shared<std::vector<Performer>>();
     for (const Listing& listing : sorted) {
         Performer next = performer(listing);
-        if (!staysInside(folder, listing.sprite))
+        if (!staysInside(folder, listing.sprite) || claimsOthersScenes(next, owners))
             throw DirectoryError::invalid(listing.id);
         // Its opening arrangement would have no scenes to fill its cells with;
         // the rest of the directory is still good.

@@ -31,8 +31,8 @@ public:
     // Installs the directory of the content version in `folder` together with the
     // maps of `scenes` (the version's scene pool). Without a directory file the
     // built-in roster and content texts come back, but the scene maps are still
-    // replaced. Throws JsonError, FileError or DirectoryError; a failed
-    // installation changes nothing.
+    // replaced. Throws JsonError, FileError or DirectoryError (see `read`); a
+    // failed installation changes nothing.
     static void install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
 
     // The installed performers, or the built-in roster while none is installed.
@@ -51,13 +51,16 @@ public:
     // performers in listing order. A performer without a story and without
     // scenes to open with is left out of the performers (its listing stays), so
     // that one such listing costs that performer only. Throws DirectoryError for
-    // a format other than 1, a repeated id, a listing that does not convert or a
-    // sprite folder that leads out of `folder` through a link.
+    // a format other than 1, a repeated id, a listing that does not convert, a
+    // sprite folder that leads out of `folder` through a link, or a listing
+    // that claims a scene of `scenes` (the version's scene pool) that the
+    // catalog gives to another performer: arrangements of such a performer
+    // could be made but never read back.
     struct Contents {
         std::shared_ptr<const std::unordered_map<std::string, Listing>> listingsByID;
         std::shared_ptr<const std::vector<Performer>> performers;
     };
-    static Contents read(const File& file, const std::filesystem::path& folder);
+    static Contents read(const File& file, const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
 
     // The installed scene maps; null before any installation in this process.
     static std::shared_ptr<const SceneIdentity::Table> installedSceneIdentities();

@@ -19,14 +19,15 @@ struct CastVersion {
 
     CastVersion()
     {
-        for (std::int64_t id = 1; id <= 7; ++id)
-            version.scenes.push_back(test::makeScene(id, "alpha", "s" + std::to_string(id)));
+        const char* owners[] = {"alpha", "alpha", "beta", "beta", "gamma", "delta", "epsilon", "zeta"};
+        for (std::int64_t id = 1; id <= 8; ++id)
+            version.scenes.push_back(test::makeScene(id, owners[id - 1], "s" + std::to_string(id)));
         version.listings = std::vector<Json> {test::documentListing("alpha", 0, {1, 2}),
             test::documentListing("beta", 1, {3, 4}), test::documentListing("gamma", 2, {5}),
             test::documentListing("delta", 3, {6}), test::documentListing("epsilon", 4, {7}),
-            test::documentListing("zeta", 5, {1, 99})};
+            test::documentListing("zeta", 5, {8, 99})};
         version.writeIndex();
-        version.writePictures({1, 2, 3, 5, 6, 7});
+        version.writePictures({1, 2, 3, 5, 6, 7, 8});
         for (const char* id : {"alpha", "beta", "epsilon", "zeta"})
             version.writeSprite(std::string(id) + "-sprite", id);
         version.writeSprite("delta-sprite", "delta", false);

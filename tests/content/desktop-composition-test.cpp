@@ -34,11 +34,13 @@ protected:
     void SetUp() override
     {
         Json pip = makeListing("pip"); // free: layouts 2x2 and 1x4, scenes 5, 6, 7
+        // The other stories tell scenes the catalog does not list, so that
+        // none of them claims a scene of "tale".
         Json directory = makeDirectory({pip, storyListing("tale", "2x2", {1, 2, 3, 4}, parseJson("[[0,1]]")),
-            storyListing("twice", "2x2", {1, 2, 3, 4}, parseJson("[[0,1],[2,3]]")),
-            storyListing("triple", "2x2", {1, 2, 3, 4}, parseJson("[[0,1,2]]")),
-            storyListing("line", "1x4", {1, 2, 3, 4}, Json::array()),
-            storyListing("short", "2x2", {1, 2, 3}, parseJson("[[0,1]]"))});
+            storyListing("twice", "2x2", {11, 12, 13, 14}, parseJson("[[0,1],[2,3]]")),
+            storyListing("triple", "2x2", {21, 22, 23, 24}, parseJson("[[0,1,2]]")),
+            storyListing("line", "1x4", {31, 32, 33, 34}, Json::array()),
+            storyListing("short", "2x2", {41, 42, 43}, parseJson("[[0,1]]"))});
         folder_.write("performer-directory.json", dumpJson(directory));
         catalog_.scenes = {makeScene(1, "tale", "one"), makeScene(2, "tale", "two"), makeScene(3, "tale", "three"),
             makeScene(4, "tale", "four"), makeScene(5, "pip", "five"), makeScene(6, "pip", "six")};
@@ -73,13 +75,13 @@ TEST_F(InstalledContent, ValidityRules)
         {{"tale", {2, 2}, {2, 1, 3, 4}}, true, "pair exchanged"},
         {{"tale", {2, 2}, {1, 3, 2, 4}}, false, "positions that form no pair"},
         {{"tale", {2, 2}, {1, 1, 3, 4}}, false, "repeated scene"},
-        {{"twice", {2, 2}, {2, 1, 4, 3}}, true, "both pairs exchanged"},
-        {{"twice", {2, 2}, {1, 2, 4, 3}}, true, "second pair exchanged"},
-        {{"triple", {2, 2}, {1, 2, 3, 4}}, true, "unusable pair, story order"},
-        {{"triple", {2, 2}, {2, 1, 3, 4}}, false, "unusable pair cannot exchange"},
-        {{"line", {1, 4}, {1, 2, 3, 4}}, true, "story without pairs"},
-        {{"line", {1, 4}, {2, 1, 3, 4}}, false, "story without pairs is fixed"},
-        {{"short", {2, 2}, {1, 2, 3, 1}}, false, "story shorter than its grid"},
+        {{"twice", {2, 2}, {12, 11, 14, 13}}, true, "both pairs exchanged"},
+        {{"twice", {2, 2}, {11, 12, 14, 13}}, true, "second pair exchanged"},
+        {{"triple", {2, 2}, {21, 22, 23, 24}}, true, "unusable pair, story order"},
+        {{"triple", {2, 2}, {22, 21, 23, 24}}, false, "unusable pair cannot exchange"},
+        {{"line", {1, 4}, {31, 32, 33, 34}}, true, "story without pairs"},
+        {{"line", {1, 4}, {32, 31, 33, 34}}, false, "story without pairs is fixed"},
+        {{"short", {2, 2}, {41, 42, 43, 41}}, false, "story shorter than its grid"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.composition.isValid(), c.valid) << c.why;

@@ -353,6 +353,68 @@ TEST(PerformerDirectory, RefusedDirectoryLeavesThePreviousOneInPlace)
     EXPECT_EQ(SceneIdentity::identity(5), (SceneIdentity{"pip/meadow", "pip"}));
 }
 
+// The built-in scenes as a version's catalog lists them.
+std::vector<WorldScene> builtInCatalog()
+{
+    std::vector<WorldScene> scenes;
+    for (const auto& [id, identity] : SceneIdentity::legacyIDs()) {
+        scenes.push_back(makeScene(id, identity.performer, identity.key.substr(identity.key.find('/') + 1)));
+    }
+    return scenes;
+}
+
+TEST(PerformerDirectory, AListingThatClaimsAnotherPerformersScenesIsRefused)
+{
+    // Found by the directory fuzz target: "mira" lists aying's scenes, so an
+    // arrangement of it could be saved but never read back.
+    const std::string finding
+        = readFile(std::filesystem::path(PELLOWMAR_CONTENT_FUZZ_FINDINGS) / "scenes-of-another-performer.json");
+    VersionFolder good(makeDirectory({makeListing("pip")}));
+    good.install({makeScene(5, "pip", "meadow"), makeScene(6, "pip", "hill"), makeScene(7, "pip", "lake")});
+    {
+        test::TempDir folder;
+        folder.write("performer-directory.json", finding);
+        EXPECT_EQ(refusedSubject([&] { PerformerDirectory::install(folder.path(), builtInCatalog()); }), "mira");
+        EXPECT_EQ(performerIDs(), std::vector<std::string> {"pip"});
+    }
+
+    // Where the foreign scene is named, and what the catalog says of it.
+    const auto withStory = [](Json listing, std::vector<std::int64_t> scenes) {
+        listing["category"] = "storyShuffle";
+        listing["story"] = {{"id", "tale"}, {"grid", "1x4"}, {"scenes", scenes}, {"pairs", Json::array()}};
+        return listing;
+    };
+    Json inOpening = makeListing("pip");
+    inOpening["opening"] = {5, 8};
+    const std::vector<WorldScene> catalog {makeScene(5, "pip", "meadow"), makeScene(6, "pip", "hill"),
+        makeScene(7, "pip", "lake"), makeScene(8, "zed", "dune")};
+    Json ownScenes = makeListing("pip");
+    Json foreignScene = makeListing("pip");
+    foreignScene["sceneIDs"] = {5, 6, 8};
+    Json unknownScene = makeListing("pip");
+    unknownScene["sceneIDs"] = {5, 6, 99};
+    const struct {
+        const char* name;
+        Json listing;
+        bool refused;
+    } cases[] = {
+        {"own scenes", ownScenes, false},
+        {"a scene the catalog does not list", unknownScene, false},
+        {"another performer's scene", foreignScene, true},
+        {"another performer's scene in the story", withStory(makeListing("pip"), {5, 6, 7, 8}), true},
+        {"another performer's scene in the opening", inOpening, true},
+    };
+    Json zed = makeListing("zed", 1);
+    zed["sceneIDs"] = {8};
+    for (const auto& c : cases) {
+        VersionFolder folder(makeDirectory({zed, c.listing}));
+        if (c.refused)
+            EXPECT_EQ(refusedSubject([&] { folder.install(catalog); }), "pip") << c.name;
+        else
+            EXPECT_NO_THROW(folder.install(catalog)) << c.name;
+    }
+}
+
 TEST(PerformerDirectory, NamesThatLeaveTheVersionFolderThroughLinksAreRefused)
 {
     test::TempDir outside;

@@ -14,7 +14,6 @@
 #include "tests/support/temp-dir.h"
 #include "text/copy.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -67,19 +66,13 @@ void askOf(const Performer& performer)
         } catch (const ProductError&) {
             return;
         }
-        // Reading back refuses scenes the catalog gives to another performer,
-        // which a directory may list for this one; nothing else.
+        // The installation refuses listings that claim scenes the catalog gives
+        // to another performer, so every valid opening reads back.
         std::optional<DesktopComposition> read;
         try {
             read = DesktopComposition::fromJson(stored);
         } catch (const ProductError&) {
-            const bool borrowed = std::any_of(opening.scenes.begin(), opening.scenes.end(), [&](std::int64_t id) {
-                const auto identity = SceneIdentity::identity(id);
-                return identity && identity->performer != performer.id;
-            });
-            if (!borrowed)
-                __builtin_trap();
-            return;
+            __builtin_trap();
         }
         if (!(*read == opening))
             __builtin_trap();
