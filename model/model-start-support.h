@@ -10,10 +10,11 @@ namespace pellowmar {
 
 class SharedStore;
 
-// The performer the last session worked with: that of "draft.json", else of
-// the pending composition, else of the published desktop, else of
-// "selected-performer.json", kept only while the performer directory knows
-// it. Read and decoding failures count as absence.
+// The performer the last session worked with, from the first of these that
+// names one: "draft.json" when the performer directory knows its performer,
+// the pending composition, the published desktop (both whatever the directory
+// knows), "selected-performer.json" when the directory knows its performer.
+// Read and decoding failures count as absence.
 std::optional<std::string> savedPerformer(const SharedStore& store);
 
 // Entries from..to-1 of the list taken cyclically (entry i is list[i mod n]);

@@ -69,29 +69,26 @@ std::vector<std::int64_t> cyclicSlice(const std::vector<std::int64_t>& list, std
 
 std::optional<std::string> savedPerformer(const SharedStore& store)
 {
-    std::optional<std::string> id;
+    const auto known = [](const std::optional<std::string>& id) { return id && PerformerDirectory::performer(*id); };
+    // The draft and the selection count only for a performer the directory
+    // knows; the pending and the published desktop name theirs whatever it
+    // knows, which is why they are read as plain JSON and not decoded.
     try {
-        if (const auto draft = store.loadDraft())
-            id = draft->performer;
+        if (const auto draft = store.loadDraft(); draft && known(draft->performer))
+            return draft->performer;
     } catch (const std::exception&) {
         // An unreadable draft names nobody.
     }
-    const auto rawPerformerOf = [&store](std::string_view name) -> std::optional<std::string> {
+    for (const std::string_view name : {SharedStore::pendingCompositionName, SharedStore::publishedDesktopName}) {
         try {
-            return rawPerformer(store.readStateFileWithRootFallback(name));
+            if (auto id = rawPerformer(store.readStateFileWithRootFallback(name)))
+                return id;
         } catch (const std::exception&) {
-            return std::nullopt;
         }
-    };
-    if (!id)
-        id = rawPerformerOf(SharedStore::pendingCompositionName);
-    if (!id)
-        id = rawPerformerOf(SharedStore::publishedDesktopName);
-    if (!id)
-        id = store.loadSelection();
-    if (id && !PerformerDirectory::performer(*id))
-        return std::nullopt;
-    return id;
+    }
+    if (auto id = store.loadSelection(); known(id))
+        return id;
+    return std::nullopt;
 }
 
 std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)

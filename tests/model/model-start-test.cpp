@@ -194,6 +194,68 @@ TEST(ModelStart, cyclicSliceWrapsAroundTheList)
     EXPECT_EQ(cyclicSlice({7}, 2, 2), std::vector<std::int64_t> {});
 }
 
+// The performer of the last session, from the state files as they lie. The
+// test content's directory knows "alpha", "beta" and "story".
+struct SavedPerformerCase {
+    const char* name;
+    // File name to bytes, in the state folder or (marked by a leading "/") at
+    // the container's root.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::optional<std::string> performer;
+};
+
+void PrintTo(const SavedPerformerCase& c, std::ostream* out) { *out << c.name; }
+
+std::string draftOf(const std::string& performer)
+{
+    return R"({"performer":")" + performer + R"(","choice":{"grid":{"rows":2,"columns":2},"bank":[]},"choices":{}})";
+}
+std::string compositionOf(const std::string& performer)
+{
+    return R"({"performer":")" + performer + R"(","grid":{"rows":2,"columns":2},"sceneKeys":[]})";
+}
+std::string desktopOf(const std::string& performer)
+{
+    return R"({"schema":3,"composition":)" + compositionOf(performer) + "}";
+}
+std::string selectionOf(const std::string& performer) { return R"({"performer":")" + performer + R"("})"; }
+
+class SavedPerformer : public ::testing::TestWithParam<SavedPerformerCase> {};
+
+TEST_P(SavedPerformer, isTheFirstSourceThatNamesOne)
+{
+    ModelFixture fixture;
+    for (const auto& [name, bytes] : GetParam().files) {
+        if (name.front() == '/')
+            fixture.container.write(name.substr(1), bytes);
+        else
+            fixture.writeState(name, bytes);
+    }
+    EXPECT_EQ(savedPerformer(fixture.store), GetParam().performer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedPerformer,
+    ::testing::Values(SavedPerformerCase {"nothingStored", {}, std::nullopt},
+        SavedPerformerCase {"theDraftFirst",
+            {{"draft.json", draftOf("beta")}, {"pending-desktop.json", compositionOf("alpha")}}, "beta"},
+        SavedPerformerCase {"anUnknownDraftPerformerGivesWayToTheDesktopsUnknownOne",
+            {{"draft.json", draftOf("gone")}, {"desktop.json", desktopOf("retired")}}, "retired"},
+        SavedPerformerCase {"thePendingPerformerWithoutADirectoryCheck",
+            {{"pending-desktop.json", compositionOf("gone")}, {"desktop.json", desktopOf("beta")}}, "gone"},
+        SavedPerformerCase {"anUnreadableDraftAndPendingCountAsAbsent",
+            {{"draft.json", "{broken"}, {"pending-desktop.json", "[]"}, {"desktop.json", desktopOf("story")}},
+            "story"},
+        SavedPerformerCase {"theOldRootLevelSelectionOfAKnownPerformer",
+            {{"/selected-performer.json", selectionOf("story")}}, "story"},
+        SavedPerformerCase {"aSelectionTheDirectoryDoesNotKnowNamesNobody",
+            {{"/selected-performer.json", selectionOf("gone")}}, std::nullopt},
+        SavedPerformerCase {"theStateFoldersSelectionBeforeTheRootOne",
+            {{"selected-performer.json", selectionOf("beta")}, {"/selected-performer.json", selectionOf("story")}},
+            "beta"},
+        SavedPerformerCase {"anUnknownDraftPerformerGivesWayToTheSelection",
+            {{"draft.json", draftOf("gone")}, {"selected-performer.json", selectionOf("alpha")}}, "alpha"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SettingsCase {
     const char* name;
     PropertyListDictionary stored;
