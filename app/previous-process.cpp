@@ -9,7 +9,7 @@ namespace pellowmar {
 
 std::string PreviousProcessError::description() const
 {
-    return Copy::text("上一个 pellowmar 进程没有按时退出。", UILanguage::current());
+    return Copy::text("无法载入应用，因为它已损坏或缺少必要的资源。", UILanguage::current());
 }
 
 bool isProcessGone(std::int32_t process)

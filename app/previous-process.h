@@ -11,7 +11,8 @@
 
 namespace pellowmar {
 
-// The previous process did not end in time.
+// The previous process did not end in time. Its text is that of an app that
+// could not be loaded: this instance gives up starting.
 class PreviousProcessError : public LocalizedError {
 public:
     std::string description() const override;

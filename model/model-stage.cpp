@@ -3,17 +3,15 @@
 // notifications, and the wind-down before an update installs.
 #include "model/pellowmar-model.h"
 
-#include "base/file.h"
 #include "content-store/content-library.h"
 #include "model/draft-editing.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/user-settings.h"
+#include "model/wind-down-error.h"
 #include "stage/stage-player.h"
 
 #include <QPointer>
-
-#include <cerrno>
 
 namespace pellowmar {
 
@@ -160,7 +158,7 @@ void PellowmarModel::applicationDidBecomeActive()
 QCoro::Task<> PellowmarModel::prepareForInstallation()
 {
     if (state().clearingData)
-        throw FileError("prepare for installation", store_.stateFolder(), EBUSY);
+        throw WindDownError();
     store_.saveDraft(state().draft);
 
     QPointer<PellowmarModel> weak(this);

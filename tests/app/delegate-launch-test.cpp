@@ -124,7 +124,7 @@ TEST_F(DelegateLaunch, APreviousProcessThatNeverEndsStopsTheLaunch)
     launch({"pellowmar", "--relaunch-after-process", QString::number(child.processId())});
     child.kill();
     child.waitForFinished();
-    expectStartFailure(PreviousProcessError().description());
+    expectStartFailure("无法载入应用，因为它已损坏或缺少必要的资源。");
 }
 
 TEST_F(DelegateLaunch, AFrenchPreferenceUnderAnEnglishRunRelaunches)

@@ -192,16 +192,18 @@ TEST(ModelLocalData, theUpdatePreparationRefusesWhileClearing)
     auto entered = hold();
     model->requestCleanup(QString("beta"));
     model->clearLocalData();
-    bool failed = false;
+    std::optional<std::string> failure;
     auto prepare = [&]() -> QCoro::Task<> {
         try {
             co_await model->prepareForInstallation();
-        } catch (const std::exception&) {
-            failed = true;
+        } catch (const std::exception& error) {
+            failure = error.what();
         }
     };
     auto preparing = prepare();
-    EXPECT_TRUE(failed);
+    // The quit is called off with this text; nothing was saved.
+    EXPECT_EQ(failure, "无法存储文件。");
+    EXPECT_FALSE(fixture.readState(SharedStore::draftName));
     gate.leave();
     ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
 }

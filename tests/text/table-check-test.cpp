@@ -40,8 +40,9 @@ const std::vector<TableCase>& tableCases()
         // of the duplicate and unnumbered widget hints; + 14 texts of the widget
         // host's gallery, menu and editor and 3 Linux wordings of the placement
         // and help pages that name the gallery, in place of 3 that named the
-        // host's command line.
-        {BuiltinTextTable::interface, "interface", 697,
+        // host's command line; + the wind-down's
+        // refusal while local data is cleared.
+        {BuiltinTextTable::interface, "interface", 698,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::templates, "templates", 55,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
