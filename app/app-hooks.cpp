@@ -38,9 +38,10 @@ LibraryContentHooks::LibraryContentHooks(ContentLibrary& library)
 }
 
 QCoro::Task<std::filesystem::path> LibraryContentHooks::installPerformer(Performer performer,
-    std::function<void(double)> progress)
+    std::function<void(double)> progress, CancellationToken token)
 {
-    co_return co_await library_.installPerformer(std::move(performer), std::move(progress), castCheck());
+    co_return co_await library_.installPerformer(std::move(performer), std::move(progress), castCheck(),
+        std::move(token));
 }
 
 QCoro::Task<> LibraryContentHooks::pruneUnusedPerformers() { co_await library_.pruneUnusedPerformers(); }

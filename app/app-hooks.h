@@ -30,7 +30,7 @@ public:
     explicit LibraryContentHooks(ContentLibrary& library);
 
     QCoro::Task<std::filesystem::path> installPerformer(Performer performer,
-        std::function<void(double)> progress) override;
+        std::function<void(double)> progress, CancellationToken token) override;
     QCoro::Task<> pruneUnusedPerformers() override;
     std::vector<LocalContentEntry> storageEntries(const SharedStore& store,
         const CancellationToken& token) const override;

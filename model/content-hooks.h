@@ -29,10 +29,12 @@ public:
 
     // Adds the performer's missing files to the current content version and
     // answers that version's folder. `progress` gets fractions 0 to 1 from any
-    // thread. Called only while the caller holds the content gate. Throws
-    // ContentError or the file system's errors.
+    // thread. Called only while the caller holds the content gate. Once `token`
+    // is cancelled the install stops at its next step, removes what it staged
+    // and throws CancelledError; the version folder then holds none of the
+    // performer's new files. Throws ContentError or the file system's errors.
     virtual QCoro::Task<std::filesystem::path> installPerformer(Performer performer,
-        std::function<void(double)> progress)
+        std::function<void(double)> progress, CancellationToken token)
         = 0;
 
     // Removes the downloaded files of performers no local state uses, inside

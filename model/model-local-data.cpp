@@ -128,14 +128,15 @@ void PellowmarModel::clearLocalData()
     setClearingData(true);
     setBusy(true);
     setInlineStatus(Copy::text("正在清理本地数据…", state().language));
-    task_ = FlowTask::start([this, target, stopsStage, awaited](CancellationToken) -> QCoro::Task<> {
+    task_ = FlowTask::start([this, target, stopsStage, awaited](CancellationToken token) -> QCoro::Task<> {
         // The clearing holds the model: it ends either in the app quitting or
         // with the model's state put back.
-        co_await clear(target, stopsStage, awaited);
+        co_await clear(target, stopsStage, awaited, std::move(token));
     });
 }
 
-QCoro::Task<> PellowmarModel::clear(std::optional<Performer> target, bool stopsStage, std::vector<FlowTask> awaited)
+QCoro::Task<> PellowmarModel::clear(std::optional<Performer> target, bool stopsStage, std::vector<FlowTask> awaited,
+    CancellationToken token)
 {
     QPointer<PellowmarModel> weak(this);
     for (const FlowTask& flow : awaited)
@@ -146,7 +147,7 @@ QCoro::Task<> PellowmarModel::clear(std::optional<Performer> target, bool stopsS
         co_await weak->stopContentUpdates_();
         if (!weak)
             co_return;
-        co_await weak->removeLocalData(target, {});
+        co_await weak->removeLocalData(target, token);
     } catch (const std::exception& error) {
         if (!weak)
             co_return;

@@ -140,7 +140,7 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
                 },
                 Qt::QueuedConnection);
         };
-        folder = co_await content->installPerformer(performer, std::move(progress));
+        folder = co_await content->installPerformer(performer, std::move(progress), flow.token);
     } catch (const CancelledError&) {
         co_return;
     } catch (const ContentError& error) {

@@ -49,7 +49,9 @@ PellowmarModel::PellowmarModel(ModelStart inputs)
 PellowmarModel::~PellowmarModel()
 {
     // Flows still running find the model gone through their guards; cancel
-    // them so that they stop at their next suspension.
+    // them so that they stop at their next suspension. A performer load
+    // watches its request's token, which reaches into the install.
+    performerRequest_.cancel();
     performerTask_.cancel();
     task_.cancel();
     localDataTask_.cancel();

@@ -224,7 +224,8 @@ private:
 
     // Local data.
     QCoro::Task<> measure(Flow flow);
-    QCoro::Task<> clear(std::optional<Performer> target, bool stopsStage, std::vector<FlowTask> awaited);
+    QCoro::Task<> clear(std::optional<Performer> target, bool stopsStage, std::vector<FlowTask> awaited,
+        CancellationToken token);
     QCoro::Task<> removeLocalData(std::optional<Performer> target, CancellationToken token);
 
     void setFrequencyAndRest(Frequency frequency);

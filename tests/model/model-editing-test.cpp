@@ -281,7 +281,10 @@ TEST_F(ModelLoading, aModelThatIsGoneIgnoresItsLoad)
     model->selectPerformer(QString("beta"));
     ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
     auto install = fixture.contentHooks->installs[0];
+    EXPECT_FALSE(install.token.isCancelled());
     model.reset();
+    // The install hears of it and can stop.
+    EXPECT_TRUE(install.token.isCancelled());
     install.progress(0.5);
     install.release();
     test::spinFor(300);

@@ -120,10 +120,10 @@ ModelFixture::~ModelFixture()
 }
 
 QCoro::Task<std::filesystem::path> FakeContentHooks::installPerformer(Performer performer,
-    std::function<void(double)> progress)
+    std::function<void(double)> progress, CancellationToken token)
 {
     Wakeup wakeup;
-    installs.push_back({performer.id, std::move(progress), [notify = wakeup.notifier()] { notify(); }});
+    installs.push_back({performer.id, std::move(progress), [notify = wakeup.notifier()] { notify(); }, token});
     co_await wakeup;
     if (auto failure = std::exchange(installFailure, nullptr))
         std::rethrow_exception(failure);

@@ -81,6 +81,7 @@ public:
         std::string performer;
         std::function<void(double)> progress;
         std::function<void()> release;
+        CancellationToken token;
     };
 
     std::filesystem::path folder; // what an install answers
@@ -96,7 +97,8 @@ public:
     // that the test sees the model in the middle of them.
     std::shared_ptr<std::atomic<bool>> holdWork = std::make_shared<std::atomic<bool>>(false);
 
-    QCoro::Task<std::filesystem::path> installPerformer(Performer performer, std::function<void(double)> progress) override;
+    QCoro::Task<std::filesystem::path> installPerformer(Performer performer, std::function<void(double)> progress,
+        CancellationToken token) override;
     QCoro::Task<> pruneUnusedPerformers() override;
     std::vector<LocalContentEntry> storageEntries(const SharedStore& store, const CancellationToken& token) const override;
     void removePerformerFiles(const SharedStore& store, const std::string& performer) const override;

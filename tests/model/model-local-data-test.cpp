@@ -151,6 +151,32 @@ TEST(ModelLocalData, clearingWaitsForTheContentOperationHoldingTheGate)
     EXPECT_EQ(fixture.contentHooks->removed, std::vector<std::string> {"beta"});
 }
 
+TEST(ModelLocalData, aClearingCancelledBeforeItHoldsTheGateRemovesNothing)
+{
+    ModelFixture fixture;
+    fixture.useLibrary();
+    auto model = fixture.start();
+    auto& gate = fixture.library->transfers();
+    auto hold = [&gate]() -> QCoro::Task<> { co_await gate.enter(); };
+    auto held = hold();
+    model->requestCleanup(QString("beta"));
+    model->clearLocalData();
+    test::spinFor(100);
+    ASSERT_TRUE(model->state().clearingData);
+    // The model goes while the clearing waits for its turn, which cancels it.
+    model.reset();
+    gate.leave();
+    bool entered = false;
+    auto next = [&gate, &entered]() -> QCoro::Task<> {
+        co_await gate.enter();
+        ContentTransfers::Hold release(gate);
+        entered = true;
+    };
+    auto after = next();
+    ASSERT_TRUE(test::runUntil([&] { return entered; }));
+    EXPECT_TRUE(fixture.contentHooks->removed.empty());
+}
+
 TEST(ModelLocalData, aFailedClearingPausesThePerformanceAndSaysWhy)
 {
     ModelFixture fixture;

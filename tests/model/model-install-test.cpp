@@ -1,0 +1,97 @@
+// A downloaded performer's install started by the model, over a real content
+// library and a content service on this machine: a model that goes away in
+// the middle of it stops the install, which leaves the live version as it was.
+#include "tests/model/model-fixture.h"
+
+#include "base/file.h"
+#include "content-store/content-remote.h"
+#include "content/performer-directory.h"
+#include "tests/support/fake-content-service.h"
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Installs through the library, as the app's own hooks do; the rest is not
+// asked for here.
+class LibraryInstalls final : public ContentHooks {
+public:
+    explicit LibraryInstalls(ContentLibrary& library)
+        : library_(library)
+    {
+    }
+
+    QCoro::Task<fs::path> installPerformer(Performer performer, std::function<void(double)> progress,
+        CancellationToken token) override
+    {
+        co_return co_await library_.installPerformer(std::move(performer), std::move(progress), {}, std::move(token));
+    }
+    QCoro::Task<> pruneUnusedPerformers() override { co_return; }
+    std::vector<LocalContentEntry> storageEntries(const SharedStore&, const CancellationToken&) const override
+    {
+        return {};
+    }
+    void removePerformerFiles(const SharedStore&, const std::string&) const override { }
+
+private:
+    ContentLibrary& library_;
+};
+
+std::size_t entriesIn(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::exists(folder, error))
+        return 0;
+    return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(ModelInstall, aModelGoneMidInstallLeavesNoHalfInstalledPerformer)
+{
+    test::ModelFixture fixture;
+    test::TempDir published;
+    test::FakeContentService service(published.path());
+    test::publishContentVersion(published.path(), fixture.content.path(), "0123abcd");
+    fixture.library
+        = std::make_unique<ContentLibrary>(fixture.store, ContentRemote(service.endpoint(), test::testContentKey()));
+    ContentLibrary& library = *fixture.library;
+    // A first download with "alpha" complete; "beta" is installed on demand.
+    ASSERT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+    const auto live = library.launchHousekeeping();
+    ASSERT_TRUE(live);
+    const std::string manifestBefore = readFile(live->folder / ".manifest.json");
+    const auto beta = PerformerDirectory::performer("beta");
+    ASSERT_TRUE(beta);
+    ASSERT_FALSE(library.hasCompleteFiles(*beta, live->folder));
+
+    // Each download takes long enough for the model to go meanwhile.
+    service.setObjectDelay(std::chrono::seconds(2));
+    const int objects = service.requestCount("v1/objects/");
+    ModelStart inputs = fixture.inputs();
+    inputs.contentFolder = live->folder;
+    inputs.content = std::make_shared<LibraryInstalls>(library);
+    auto model = PellowmarModel::start(std::move(inputs));
+    model->selectPerformer(QString("beta"));
+    ASSERT_TRUE(model->performerLoadRunning());
+    ASSERT_TRUE(test::runUntil([&] { return service.requestCount("v1/objects/") > objects; }));
+    model.reset();
+
+    // The install ends, cleans up and lets the next content operation in.
+    bool entered = false;
+    auto enter = [&library, &entered]() -> QCoro::Task<> {
+        co_await library.transfers().enter();
+        ContentTransfers::Hold hold(library.transfers());
+        entered = true;
+    };
+    auto next = enter();
+    ASSERT_TRUE(test::runUntil([&] { return entered; }));
+    EXPECT_EQ(readFile(live->folder / ".manifest.json"), manifestBefore);
+    EXPECT_FALSE(fs::exists(live->folder / "beta-sprite" / "performance.json"));
+    EXPECT_FALSE(library.hasCompleteFiles(*beta, live->folder));
+    EXPECT_EQ(entriesIn(library.stagingParent()), 0u);
+}
+
+} // namespace
+} // namespace pellowmar
