@@ -1,18 +1,21 @@
 // The launch sequence without a desktop: the steps that end in the
-// start-failure alert, and the relaunch when the run's language is not the
-// preferred one.
+// start-failure alert, the relaunch when the run's language is not the
+// preferred one, and what the launch does with the content it finds.
 #include "accounts/account-api.h"
 #include "accounts/account-store.h"
 #include "accounts/memory-account-credentials.h"
 #include "app/pellowmar-delegate.h"
-#include "app/previous-process.h"
+#include "base/file.h"
+#include "content-store/content-library.h"
 #include "content-store/content-remote.h"
 #include "content/product-error.h"
 #include "flow-ui/quick/content-download.h"
 #include "model/system-services.h"
 #include "model/user-settings.h"
 #include "text/copy.h"
+#include "tests/content-store/content-version-fixture.h"
 #include "tests/support/async-test.h"
+#include "tests/support/fake-content-service.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+
+#include <functional>
 
 namespace pellowmar {
 namespace {
@@ -66,7 +71,7 @@ protected:
         shell.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
         shell.startRelaunchedInstance = [this] { ++relaunches; };
         shell.systemServices = [] { return SystemServices {}; };
-        shell.resourcesFolder = folder / "resources";
+        shell.resourcesFolder = resources;
         shell.desktop = false;
         return shell;
     }
@@ -90,6 +95,7 @@ protected:
     }
 
     test::TempDir folder;
+    std::filesystem::path resources = folder / "resources";
     test::ScopedEnv data;
     test::ScopedEnv config;
     std::shared_ptr<test::FakeDefaults> defaults;
@@ -167,6 +173,72 @@ TEST_F(DelegateLaunch, QuitWithNothingToInstallEndsAtOnce)
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(delegate->preparingTermination());
 }
+
+// What the launch does with the content version it finds, over a store that
+// a first download of "alpha" and "beta" (with "alpha" complete) filled.
+struct LaunchDecisionCase {
+    const char* name;
+    bool downloaded = true;
+    std::function<void(const SharedStore&, const std::filesystem::path& version)> arrange;
+    bool modelStarts = false;
+    bool contentKept = false;
+};
+
+void PrintTo(const LaunchDecisionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LaunchDecision : public DelegateLaunch, public testing::WithParamInterface<LaunchDecisionCase> {
+protected:
+    std::filesystem::path download()
+    {
+        test::TempDir published;
+        test::FakeContentService service(published.path());
+        test::publishContentVersion(published.path(), test::versionFiles(), "0123abcd");
+        ContentLibrary library(SharedStore::appGroup(), ContentRemote(service.endpoint(), test::testContentKey()));
+        EXPECT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+        return library.storeFolder() / "0123abcd";
+    }
+};
+
+TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
+{
+    const LaunchDecisionCase& c = GetParam();
+    resources = PELLOWMAR_UI_RESOURCES;
+    std::filesystem::path version;
+    if (c.downloaded) {
+        version = download();
+        if (c.arrange)
+            c.arrange(SharedStore::appGroup(), version);
+    }
+    launch();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(delegate->model() != nullptr, c.modelStarts);
+    EXPECT_EQ(delegate->initialDownload() == nullptr, c.modelStarts);
+    if (c.downloaded) {
+        const ContentLibrary reader(SharedStore::appGroup());
+        EXPECT_EQ(std::filesystem::exists(version), c.contentKept);
+        EXPECT_EQ(reader.readPointer(ContentLibrary::currentPointerName).has_value(), c.contentKept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchDecision,
+    testing::Values(LaunchDecisionCase {"usableContent", true, {}, true, true},
+        LaunchDecisionCase {"noContent", false},
+        // The published desktop's performer has no complete files here: the
+        // first download completes it.
+        LaunchDecisionCase {"contentThatCannotServeTheLaunch", true,
+            [](const SharedStore& store, const std::filesystem::path&) { test::publishDesktop(store, "beta", 2); },
+            false, true},
+        // Every file is there, but the performer's sprites do not load.
+        LaunchDecisionCase {"contentTheModelRefusesIsDiscarded", true,
+            [](const SharedStore&, const std::filesystem::path& version) {
+                writeFileAtomically(version / "alpha-sprite" / "manifest.json", "{}");
+            },
+            false, false}),
+    [](const testing::TestParamInfo<LaunchDecisionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellowmar

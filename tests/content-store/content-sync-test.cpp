@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace pellowmar {
 namespace {
@@ -177,6 +178,61 @@ TEST_F(ContentSync, AStagedVersionDoesNotReplaceTheRunningAppsDirectory)
     EXPECT_TRUE(library.hasCompleteFiles(performer(v2, "gamma"), folder(v2)));
     EXPECT_FALSE(PerformerDirectory::performer("gamma"));
 }
+
+TEST_F(ContentSync, AFirstDownloadCompletesThePublishedPerformerOfTheSameVersion)
+{
+    publish(test::versionFiles({.performers = {"alpha", "beta", "gamma"}}), v1);
+    sync("alpha");
+    test::publishDesktop(library.store(), "beta", 2);
+    EXPECT_EQ(test::runTask(library.sync("alpha", true, {}, {})), v1);
+    EXPECT_TRUE(library.hasCompleteFiles(performer(v1, "beta"), folder(v1)));
+    EXPECT_FALSE(library.hasCompleteFiles(performer(v1, "gamma"), folder(v1)));
+    EXPECT_FALSE(library.readPointer(ContentLibrary::stagedPointerName));
+    // Now everything is there.
+    EXPECT_EQ(test::runTask(library.sync("alpha", true, {}, {})), std::nullopt);
+}
+
+// Which performers a new version is downloaded with besides the preferred
+// one ("gamma").
+struct KeptCase {
+    const char* name;
+    bool includePublished = false;
+    std::optional<std::string> published;
+    bool recovery = false;
+    std::set<std::string> complete;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SyncKeeps : public ContentSyncTest, public testing::TestWithParam<KeptCase> { };
+
+TEST_P(SyncKeeps, ThePerformersTheDesktopNeeds)
+{
+    publish(test::versionFiles({.performers = {"alpha", "beta", "gamma"}}), v1);
+    sync("alpha");
+    const KeptCase& c = GetParam();
+    if (c.published)
+        test::publishDesktop(library.store(), *c.published, *c.published == "beta" ? 2 : 3);
+    if (c.recovery)
+        test::keepDesktopAcrossUpgrade(library.store());
+    publish(test::versionFiles({.performers = {"alpha", "beta", "gamma"}, .pictureVariant = "2"}), v2);
+    ASSERT_EQ(test::runTask(library.sync("gamma", c.includePublished, {}, {})), v2);
+    for (const char* id : {"alpha", "beta", "gamma"})
+        EXPECT_EQ(library.hasCompleteFiles(performer(v2, id), folder(v2)), c.complete.contains(id)) << id;
+}
+
+// The desktop kept across an upgrade shows 3 x 3, which "alpha" shows first.
+INSTANTIATE_TEST_SUITE_P(Cases, SyncKeeps,
+    testing::Values(KeptCase {"onlyThePreferred", false, std::nullopt, false, {"gamma"}},
+        KeptCase {"thePublishedOneOnlyOnAFirstDownload", false, "beta", false, {"gamma"}},
+        KeptCase {"thePublishedOne", true, "beta", false, {"gamma", "beta"}},
+        KeptCase {"thePublishedOneThatIsThePreferred", true, "gamma", false, {"gamma"}},
+        KeptCase {"theOneForADesktopKeptAcrossAnUpgrade", false, std::nullopt, true, {"gamma", "alpha"}},
+        KeptCase {"both", true, "beta", true, {"gamma", "beta", "alpha"}}),
+    [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 // A failure at one step of a sync of v2 over a live v1.
 struct SyncFailure {

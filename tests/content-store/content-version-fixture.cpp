@@ -2,6 +2,9 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "store/app-upgrade-journal.h"
+#include "store/published-desktop.h"
+#include "store/shared-store.h"
 #include "tests/content/content-catalog-loading-fixtures.h"
 #include "tests/content/content-fixtures.h"
 #include "tests/stage/png-builder.h"
@@ -42,6 +45,20 @@ std::map<std::string, std::string> versionFiles(const VersionSpec& spec)
             files.emplace(fs::relative(entry.path(), folder.path()).generic_string(), readFile(entry.path()));
     }
     return files;
+}
+
+void publishDesktop(const SharedStore& store, const std::string& performer, std::int64_t scene)
+{
+    store.publish(PublishedDesktop {
+        Uuid::random(), {performer, {3, 3}, std::vector<std::int64_t>(9, scene)}, Date::now(), 3, std::nullopt});
+}
+
+void keepDesktopAcrossUpgrade(const SharedStore& store)
+{
+    AppUpgradeJournal journal;
+    journal.recovery = AppUpgradeJournal::Recovery {
+        bytesOf(R"({"composition":{"performer":"gone","grid":{"rows":3,"columns":3}}})"), std::nullopt};
+    store.saveUpgradeJournal(journal);
 }
 
 } // namespace pellowmar::test

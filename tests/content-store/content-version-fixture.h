@@ -2,9 +2,14 @@
 // Content versions for the sync tests: the files of a version of document
 // performers, each with one scene, a sprite folder that loads and a portrait
 // that decodes, as a map of path to bytes ready to publish.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace pellowmar {
+class SharedStore;
+}
 
 namespace pellowmar::test {
 
@@ -18,5 +23,12 @@ struct VersionSpec {
 };
 
 std::map<std::string, std::string> versionFiles(const VersionSpec& spec = {});
+
+// Publishes a 3 x 3 desktop of `performer` showing `scene` in every cell; the
+// installed directory must know the performer.
+void publishDesktop(const SharedStore& store, const std::string& performer, std::int64_t scene);
+// Writes an upgrade journal that keeps a 3 x 3 desktop of a removed performer
+// for recovery.
+void keepDesktopAcrossUpgrade(const SharedStore& store);
 
 } // namespace pellowmar::test
