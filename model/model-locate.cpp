@@ -433,12 +433,16 @@ void PellowmarModel::completeLocate(LocateKind kind, const PublishedDesktop& pub
         resume();
         setPage(AppPage::Desktop);
         break;
+    // A run that started on an error page showed the progress page since;
+    // with the widgets found, the main page takes its place.
     case LocateReason::Launch:
         resume();
+        if (state().page == AppPage::Locating)
+            setPage(AppPage::Desktop);
         break;
     case LocateReason::Monitor:
         resume();
-        if (state().page == AppPage::LocateError)
+        if (state().page == AppPage::LocateError || state().page == AppPage::Locating)
             setPage(AppPage::Desktop);
         break;
     case LocateReason::Content:

@@ -25,7 +25,7 @@ std::vector<TileMatch> LocateDesk::tiles() const
     for (std::size_t cell = 0; cell < screenOrder.size(); ++cell) {
         TileMatch tile;
         tile.style = static_cast<int>(screenOrder[cell]);
-        tile.frame = Rect {100 + double(cell % 2) * 180, 100 + double(cell / 2) * 180, 170, 170};
+        tile.frame = Rect {100 + double(cell % 2) * 180, 100 + double(cell / 2) * 180, tileSide, tileSide};
         tile.windowID = 10 + static_cast<std::uint32_t>(screenOrder[cell]);
         tiles.push_back(tile);
     }
@@ -62,19 +62,23 @@ ModelStart LocateDesk::inputs()
     services.inventory = [this](CancellationToken token) -> QCoro::Task<std::vector<ConfiguredWidget>> {
         co_await sleepFor(token, 0ms);
         ++inventories;
+        if (onInventory)
+            onInventory(inventories);
         if (failInventory)
             throw GalleryAlignmentError(GalleryAlignmentError::Fewer {4, 3});
         std::vector<ConfiguredWidget> widgets;
-        for (std::int64_t slot = 0; slot < 4; ++slot)
+        for (std::int64_t slot : configuredSlots)
             widgets.push_back({slot, static_cast<int>(WidgetFamily::small)});
         co_return widgets;
     };
     services.locate = [this](GridSize grid, std::vector<std::int64_t> order, std::optional<ReferenceTiles>,
                           SystemServices::Progress progress, CancellationToken) -> QCoro::Task<GalleryCapture> {
         ++captures;
+        // Slot 7 is not on this desktop: the model keeps to the slots it expects.
+        progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {1, 7}});
+        lastProgress = progress;
         while (holdCapture)
             co_await sleepFor({}, 5ms);
-        progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {}});
         co_return GalleryCapture {GalleryGrid::fit(tiles(), grid.rows, grid.columns, order), 1};
     };
     services.windows = [this](std::vector<TileMatch> bound) {

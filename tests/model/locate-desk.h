@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -47,12 +48,15 @@ private:
     std::shared_ptr<OverlayLog> log_;
 };
 
-// The widgets stand in `screenOrder` (row-major cells -> slots), each 170
-// points wide, 10 points apart, from (100, 100).
+// The widgets stand in `screenOrder` (row-major cells -> slots), each
+// `tileSide` points wide, 10 points apart, from (100, 100).
 class LocateDesk {
 public:
     ModelFixture fixture;
     std::vector<std::int64_t> screenOrder {0, 1, 2, 3};
+    // The slots the widget host lists.
+    std::vector<std::int64_t> configuredSlots {0, 1, 2, 3};
+    double tileSide = 170;
     double receiptSide = 170;
     // Slots whose widgets never write a receipt.
     std::set<int> silent;
@@ -65,9 +69,16 @@ public:
     // The display the widgets are on; none when it is gone.
     std::optional<Rect> display = Rect {0, 0, 1920, 1080};
 
+    // Called with the count of inventories so far as each one is taken, so
+    // that a test changes the desktop between the two looks of a run.
+    std::function<void(int)> onInventory;
+
     std::vector<double> sleeps;
     int inventories = 0;
     int captures = 0;
+    // The progress handler of the latest capture; a capture reports it
+    // before it waits while `holdCapture` is set.
+    SystemServices::Progress lastProgress;
     PublishedDesktop published;
     std::shared_ptr<OverlayLog> overlay = std::make_shared<OverlayLog>();
 

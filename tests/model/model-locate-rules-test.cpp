@@ -1,0 +1,265 @@
+// The rules of a locate run at its edges: the second look that disagrees with
+// the first, a story's exchanged pair adopted from the desktop, the stage kept
+// watched after covered widgets, a store failure after the stage was placed,
+// the end of the run that an upgrade asked for, and what the progress page
+// reads while a run goes on.
+#include "model/model-state.h"
+#include "store/app-upgrade-journal.h"
+#include "store/published-desktop.h"
+#include "tests/model/locate-desk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace pellowmar {
+namespace {
+
+using test::LocateDesk;
+using test::alpha2x2;
+
+const FlowFailure changed {GalleryAlignmentError(GalleryAlignmentError::Changed {})};
+const FlowFailure wrongSize {GalleryAlignmentError(GalleryAlignmentError::Size {})};
+
+// The desktop changes between the first look of a run and the second.
+struct SecondLookCase {
+    const char* name;
+    std::function<void(LocateDesk&)> change;
+    FlowFailure failure;
+};
+
+void PrintTo(const SecondLookCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondLook : public ::testing::TestWithParam<SecondLookCase> {};
+
+TEST_P(SecondLook, thatDisagreesWithTheFirstFailsTheRun)
+{
+    LocateDesk desk;
+    desk.onInventory = [&desk](int inventory) {
+        if (inventory == 2)
+            GetParam().change(desk);
+    };
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    EXPECT_EQ(model->state().failure, GetParam().failure);
+    EXPECT_FALSE(model->state().located);
+    EXPECT_EQ(model->state().page, AppPage::LocateError);
+    EXPECT_EQ(desk.inventories, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondLook,
+    ::testing::Values(
+        SecondLookCase {"anotherSlotConfigured", [](LocateDesk& desk) { desk.configuredSlots = {0, 1, 2, 5}; },
+            changed},
+        SecondLookCase {"twoWidgetsExchanged", [](LocateDesk& desk) { desk.screenOrder = {1, 0, 2, 3}; }, changed},
+        SecondLookCase {"widgetsOfAnotherSizeThanTheyDrewAt", [](LocateDesk& desk) { desk.tileSide = 150; },
+            wrongSize}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that does not publish finds the widgets in `screenOrder`.
+struct AlignmentCase {
+    const char* name;
+    DesktopComposition published;
+    std::vector<std::int64_t> screenOrder;
+    std::vector<std::int64_t> scenes;
+    bool draftReset;
+};
+
+void PrintTo(const AlignmentCase& c, std::ostream* out) { *out << c.name; }
+
+class SceneAlignment : public ::testing::TestWithParam<AlignmentCase> {};
+
+TEST_P(SceneAlignment, adoptsOnlyAStorysExchangedPair)
+{
+    const AlignmentCase& c = GetParam();
+    LocateDesk desk;
+    desk.published
+        = desk.fixture.store.publish(PublishedDesktop {Uuid::random(), c.published, Date::now(), 3, std::nullopt});
+    desk.screenOrder = c.screenOrder;
+    const auto model = desk.start();
+    const DesktopDraft before = model->state().draft;
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure, std::nullopt);
+    ASSERT_TRUE(s.publication);
+    EXPECT_EQ(s.publication->composition.scenes, c.scenes);
+    EXPECT_EQ(s.publication->widgetOrder, c.screenOrder);
+    EXPECT_EQ(desk.fixture.store.loadPublication()->publication, *s.publication);
+    if (c.draftReset) {
+        // The draft shows what the desktop shows, and is saved.
+        EXPECT_EQ(s.draft, (DesktopDraft {c.published.performer, c.published.grid,
+                               {c.scenes.begin(), c.scenes.end()}, {}, {}}));
+        ASSERT_TRUE(desk.fixture.store.loadDraft());
+        EXPECT_EQ(desk.fixture.store.loadDraft()->performer, c.published.performer);
+    } else {
+        EXPECT_EQ(s.draft, before);
+    }
+}
+
+// The test story tells 21, 22, 23, 24 on 2 x 2; its first two may change places.
+const DesktopComposition story2x2 {"story", {2, 2}, {21, 22, 23, 24}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneAlignment,
+    ::testing::Values(AlignmentCase {"aStorysPairExchanged", story2x2, {1, 0, 2, 3}, {22, 21, 23, 24}, true},
+        AlignmentCase {"aStorysFixedCellsExchanged", story2x2, {0, 1, 3, 2}, {21, 22, 23, 24}, false},
+        AlignmentCase {"aFreePerformersCellsExchanged", alpha2x2, {1, 0, 2, 3}, {1, 2, 3, 4}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a run fails, the stage placed before it is watched again only when
+// the widgets were covered.
+struct AfterFailureCase {
+    const char* name;
+    std::function<void(LocateDesk&)> spoil;
+    std::function<void(LocateDesk&)> mend;
+    bool watched;
+};
+
+void PrintTo(const AfterFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class AfterAFailedRun : public test::LocatedDesk, public ::testing::WithParamInterface<AfterFailureCase> {};
+
+TEST_P(AfterAFailedRun, theEarlierStageIsWatchedOnlyWhenTheWidgetsWereCovered)
+{
+    GetParam().spoil(desk);
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    EXPECT_FALSE(model->state().located);
+    EXPECT_EQ(model->state().page, AppPage::LocateError);
+    GetParam().mend(desk);
+    const int inventories = desk.inventories;
+    // A dozen seconds of following, a tick a second.
+    for (int second = 0; second < 12; ++second) {
+        desk.fixture.clock->advance(1);
+        ASSERT_TRUE(desk.settled(*model));
+    }
+    EXPECT_EQ(model->state().located, GetParam().watched);
+    EXPECT_EQ(desk.inventories > inventories, GetParam().watched);
+    // A monitor run that finds the widgets leaves the error page.
+    EXPECT_EQ(model->state().page, GetParam().watched ? AppPage::Desktop : AppPage::LocateError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AfterAFailedRun,
+    ::testing::Values(AfterFailureCase {"coveredWidgets", [](LocateDesk& desk) { desk.covered = true; },
+                          [](LocateDesk& desk) { desk.covered = false; }, true},
+        AfterFailureCase {"aWidgetMissing", [](LocateDesk& desk) { desk.failInventory = true; },
+            [](LocateDesk& desk) { desk.failInventory = false; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run the user did not start, begun while the locate error page shows.
+class FromTheErrorPage : public ::testing::TestWithParam<LocateReason> {};
+
+TEST_P(FromTheErrorPage, aRunThatFindsTheWidgetsEndsOnTheMainPage)
+{
+    LocateDesk desk;
+    desk.failInventory = true;
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    ASSERT_EQ(model->state().page, AppPage::LocateError);
+    desk.failInventory = false;
+    model->locate(LocateKind::of(GetParam()));
+    EXPECT_EQ(model->state().page, AppPage::Locating);
+    ASSERT_TRUE(desk.settled(*model));
+    EXPECT_TRUE(model->state().located);
+    EXPECT_EQ(model->state().page, AppPage::Desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FromTheErrorPage, ::testing::Values(LocateReason::Launch, LocateReason::Monitor),
+    [](const auto& info) { return std::string(info.param == LocateReason::Launch ? "launch" : "monitor"); });
+
+TEST(LocateRun, aStoreFailureAfterTheStageWasPlacedFailsTheRun)
+{
+    LocateDesk desk;
+    const DesktopComposition pending {"alpha", {2, 2}, {4, 3, 2, 1}};
+    desk.fixture.store.savePendingComposition(pending);
+    const auto model = desk.start();
+    ASSERT_EQ(model->state().draft.grid, pending.grid);
+    // A folder that is not empty stands where the pending file was: removing
+    // it at the end of the run fails.
+    const std::filesystem::path file = desk.fixture.store.pendingCompositionURL();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "kept");
+    model->placementDone();
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    ASSERT_TRUE(s.failure);
+    EXPECT_EQ(s.failure->kind(), FailureKind::Other);
+    EXPECT_EQ(s.page, AppPage::LocateError);
+    EXPECT_FALSE(s.located);
+    EXPECT_TRUE(s.needsRelocation);
+    // The stage had been laid over the widgets; the failure hid it.
+    EXPECT_FALSE(desk.overlay->frames.empty());
+    EXPECT_FALSE(desk.overlay->visible);
+    // What was published before the failure stays published.
+    ASSERT_TRUE(s.publication);
+    EXPECT_EQ(s.publication->composition, pending);
+    EXPECT_EQ(s.pendingComposition, pending);
+}
+
+TEST(LocateRun, theRunAnUpgradeAskedForEndsTheReplacement)
+{
+    LocateDesk desk;
+    desk.fixture.useLibrary();
+    AppUpgradeJournal journal;
+    journal.recovery = AppUpgradeJournal::Recovery {
+        bytesOf(R"({"composition":{"performer":"gone","grid":{"rows":2,"columns":2}}})"), std::nullopt};
+    desk.fixture.store.saveUpgradeJournal(journal);
+    // The user's draft of another performer survives the replacement.
+    const DesktopDraft draft {"beta", {2, 2}, {11, 12, 13, 14}, {}, {}};
+    desk.fixture.store.saveDraft(draft);
+    const auto model = desk.start();
+    ASSERT_TRUE(model->automaticUpgradeReplacement());
+    ASSERT_EQ(model->state().pendingComposition, alpha2x2);
+    ASSERT_EQ(model->state().page, AppPage::Desktop);
+
+    model->locate(LocateKind::of(LocateReason::Content));
+    ASSERT_TRUE(desk.settled(*model));
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure, std::nullopt);
+    EXPECT_FALSE(model->automaticUpgradeReplacement());
+    EXPECT_EQ(desk.fixture.store.loadUpgradeJournal().recovery, std::nullopt);
+    EXPECT_EQ(s.pendingComposition, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(desk.fixture.store.pendingCompositionURL()));
+    EXPECT_EQ(s.draft, draft);
+    EXPECT_EQ(s.page, AppPage::Desktop);
+    EXPECT_EQ(s.notice, "已应用到桌面");
+    // Performers the old arrangement used may go now.
+    EXPECT_TRUE(test::runUntil([&] { return desk.fixture.contentHooks->prunes == 1; }));
+}
+
+TEST(LocateRun, theProgressPageReadsOnlyTheSlotsOfThisDesktop)
+{
+    LocateDesk desk;
+    desk.holdCapture = true;
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(test::runUntil([&] { return desk.captures == 1; }));
+    // The host reported slot 7 too, which this desktop does not have.
+    EXPECT_EQ(model->state().identifiedSlots, (std::set<int> {0, 1, 2, 3}));
+    EXPECT_EQ(model->state().confirmedScenes, std::set<int> {});
+    EXPECT_EQ(model->detectionStatusText(), QString("识别编号与排列 · 4 / 4"));
+
+    // The second look confirms the scenes it recognised, within the desktop.
+    desk.holdCapture = false;
+    desk.onInventory = [&desk](int inventory) { desk.holdCapture = inventory == 2; };
+    ASSERT_TRUE(test::runUntil([&] { return desk.captures == 2; }));
+    EXPECT_EQ(model->state().detectionStep, DetectionStep::Scenes);
+    EXPECT_EQ(model->state().confirmedScenes, std::set<int> {1});
+    EXPECT_EQ(model->detectionStatusText(), QString("核对场景画面 · 1 / 4"));
+
+    // A run that was cancelled hears nothing more of its capture.
+    model->cancelLocate();
+    desk.lastProgress(GalleryScanProgress {{0}, {0, 1, 2, 3}});
+    EXPECT_EQ(model->state().identifiedSlots, (std::set<int> {0, 1, 2, 3}));
+    EXPECT_EQ(model->state().confirmedScenes, std::set<int> {1});
+    desk.holdCapture = false;
+    ASSERT_TRUE(desk.settled(*model));
+}
+
+} // namespace
+} // namespace pellowmar
