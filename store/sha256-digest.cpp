@@ -12,16 +12,26 @@ std::string sha256Hex(std::string_view bytes)
     return sha256Hex(std::vector<std::string_view> {bytes});
 }
 
-std::string sha256Hex(const std::vector<std::string_view>& pieces)
+Sha256Stream::Sha256Stream()
+    : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free)
 {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::add(std::string_view bytes)
+{
+    failed_ = failed_ || EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1;
+}
+
+std::string Sha256Stream::finishHex()
+{
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    bool hashed = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    for (const std::string_view piece : pieces)
-        hashed = hashed && EVP_DigestUpdate(context.get(), piece.data(), piece.size()) == 1;
-    if (!hashed || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (failed_ || EVP_DigestFinal_ex(context_.get(), digest, &length) != 1)
         throw std::runtime_error("SHA-256 is unavailable in the crypto library");
+    failed_ = true;
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * length);
@@ -30,6 +40,14 @@ std::string sha256Hex(const std::vector<std::string_view>& pieces)
         text.push_back(hex[digest[i] & 0x0F]);
     }
     return text;
+}
+
+std::string sha256Hex(const std::vector<std::string_view>& pieces)
+{
+    Sha256Stream stream;
+    for (const std::string_view piece : pieces)
+        stream.add(piece);
+    return stream.finishHex();
 }
 
 bool verifyDownloadedFile(std::string_view bytes, std::int64_t size, std::string_view sha256)

@@ -1,10 +1,33 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct evp_md_ctx_st;
+
 namespace pellowmar {
+
+// SHA-256 of bytes that arrive piece by piece, for data too large to hold at
+// once (a download written to disk as it arrives). Throws std::runtime_error
+// when the crypto library has no SHA-256.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void add(std::string_view bytes);
+    // The digest of everything added, as 64 lower-case hexadecimal digits. Ends
+    // the stream: nothing may be added afterwards.
+    std::string finishHex();
+
+private:
+    std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> context_;
+    bool failed_ = false;
+};
 
 // The SHA-256 digest of `bytes` as 64 lower-case hexadecimal digits, the form
 // content manifests name files by.
