@@ -5,6 +5,10 @@
 #include "platform/app-process-control.h"
 #include "platform/ed25519-signature.h"
 #include "platform/folder-swap.h"
+#include "platform/portable-update-archive.h"
+#include "platform/portable-update-install-root.h"
+#include "platform/portable-update-signature.h"
+#include "store/sha256-digest.h"
 #include "text/copy.h"
 #include "updater/release-version.h"
 #include "updater/update-framework-error.h"
@@ -21,6 +25,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroProcess>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -117,26 +122,31 @@ UpdateError PortableUpdateFramework::error(PortableUpdateErrorCode code, const c
 fs::path PortableUpdateFramework::stagingRoot() const
 {
     // Beside the install, on the same file system, so that the two folders can
-    // be exchanged in one step.
-    auto root = config_.installRoot;
-    root.replace_filename(root.filename().string() + ".update");
-    return root;
+    // be exchanged in one step; under a name of ours, so that tidying it up never
+    // takes a folder of someone else's.
+    return config_.installRoot.parent_path() / ("." + config_.installRoot.filename().string() + ".pellowmar-update");
 }
 
 void PortableUpdateFramework::start(UpdateFrameworkDelegate& delegate)
 {
     const auto key = base64Decode(config_.publicKey);
-    const auto notConfigured = [&](const char* reason) {
-        qCWarning(updateLog) << "update framework not started:" << reason;
-        throw UpdateFrameworkError(error(PortableUpdateErrorCode::notConfigured, "更新服务设置不完整。"));
+    const auto refuse = [&](PortableUpdateErrorCode code, const char* text, const std::string& reason) {
+        qCWarning(updateLog).noquote() << "update framework not started:" << QString::fromStdString(reason);
+        throw UpdateFrameworkError(error(code, text));
     };
     if (!key || key->size() != 32)
-        notConfigured("the update key is not a 32-byte Ed25519 public key");
+        refuse(PortableUpdateErrorCode::notConfigured, "更新服务设置不完整。", "the update key is not a 32-byte Ed25519 public key");
     if (!isAllowedUpdateUrl(config_.feedUrl))
-        notConfigured("the feed must be https (or http on a loopback host)");
-    if (config_.installRoot.empty() || config_.installRoot.filename().empty()
-        || !isExecutableFile(config_.installRoot / config_.program))
-        notConfigured("the app does not run from a portable install");
+        refuse(PortableUpdateErrorCode::notConfigured, "更新服务设置不完整。", "the feed must be https (or http on a loopback host)");
+    // An update replaces the whole install folder: anything but an install the
+    // installer made would be lost with it.
+    const char* notAnInstall = "pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。";
+    if (config_.installRoot.empty() || !isExecutableFile(config_.installRoot / config_.program))
+        refuse(PortableUpdateErrorCode::notAnInstall, notAnInstall,
+            "the app does not run from a portable install (" + (config_.installRoot / config_.program).string() + ")");
+    if (const auto refusal = installRootRefusal(config_.installRoot, config_.home))
+        refuse(PortableUpdateErrorCode::notAnInstall, notAnInstall,
+            "the folder " + config_.installRoot.string() + " may not be replaced: " + *refusal);
 
     // What an earlier run left: an unfinished download, or the old version after
     // an install that was stopped before it could tidy up.
@@ -158,9 +168,31 @@ void PortableUpdateFramework::checkForUpdates()
 
 void PortableUpdateFramework::presentReadyUpdate()
 {
+    if (prompting_ || !ready_)
+        return;
     const auto item = ready_->item;
     delegate_->willShowUpdate(item, UpdateItemStage::downloaded);
-    // The restart button is the user's choice to install now.
+    if (!config_.prompt)
+        return;
+    prompting_ = true;
+    QPointer<PortableUpdateFramework> self(this);
+    config_.prompt({delegate_->formatUpdateVersion(item), delegate_->formatCurrentVersion()}, [self, item](bool installNow) {
+        if (!self)
+            return;
+        self->prompting_ = false;
+        self->answer(item, installNow);
+    });
+}
+
+void PortableUpdateFramework::answer(const UpdateItem& item, bool installNow)
+{
+    if (!delegate_ || !ready_ || installed_)
+        return;
+    if (!installNow) {
+        // Later: the update stays ready and installs when the app quits.
+        delegate_->userMadeChoice(UpdateUserChoice::dismiss, item, UpdateItemStage::downloaded);
+        return;
+    }
     delegate_->userMadeChoice(UpdateUserChoice::install, item, UpdateItemStage::downloaded);
     relaunchAfterInstall_ = true;
     QPointer<PortableUpdateFramework> self(this);
@@ -179,28 +211,58 @@ void PortableUpdateFramework::finishCycle(std::optional<UpdateError> failure)
         delegate_->didFinishUpdateCycle(failure);
 }
 
-std::optional<UpdateFeedItem> PortableUpdateFramework::newestOffered(const std::vector<UpdateFeedItem>& items) const
+std::optional<UpdateFeedItem> PortableUpdateFramework::firstQualifying(
+    std::vector<UpdateFeedItem> items, std::optional<UpdateError>& appRefusal) const
 {
-    const auto channels = delegate_->allowedChannels();
-    std::optional<UpdateFeedItem> best;
-    std::optional<ReleaseVersion> bestVersion;
-    for (const auto& entry : items) {
-        if (!entry.item.channel.empty() && !channels.contains(entry.item.channel))
-            continue;
-        if (updateBuild(entry.item.buildString) <= config_.currentBuild)
-            continue;
-        const auto version = parseReleaseVersion(entry.item.displayVersion);
-        if (!version) {
-            qCWarning(updateLog).noquote() << "update feed item skipped: version"
-                                           << QString::fromStdString(entry.item.displayVersion) << "does not parse";
-            continue;
-        }
-        if (!bestVersion || *bestVersion < *version) {
-            best = entry;
-            bestVersion = version;
-        }
+    const auto name = [](const UpdateFeedItem& entry) {
+        return QStringLiteral("update %1 (build %2)")
+            .arg(QString::fromStdString(entry.item.displayVersion), QString::fromStdString(entry.item.buildString));
+    };
+    // Old releases and other channels are in every feed; a refusal is news.
+    const auto skipped = [&](const UpdateFeedItem& entry, const QString& reason) {
+        qCDebug(updateLog).noquote() << name(entry) << "skipped:" << reason;
+    };
+    const auto refused = [&](const UpdateFeedItem& entry, const QString& reason) {
+        qCWarning(updateLog).noquote() << name(entry) << "refused:" << reason;
+    };
+    std::vector<std::pair<ReleaseVersion, UpdateFeedItem>> ordered;
+    for (auto& entry : items) {
+        if (const auto version = parseReleaseVersion(entry.item.displayVersion))
+            ordered.emplace_back(*version, std::move(entry));
+        else
+            refused(entry, QStringLiteral("its version does not parse"));
     }
-    return best;
+    // Newest first; a bad item does not hide the good ones behind it.
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return b.first < a.first;
+        return updateBuild(b.second.item.buildString) < updateBuild(a.second.item.buildString);
+    });
+    const auto channels = delegate_->allowedChannels();
+    for (auto& [version, entry] : ordered) {
+        const auto build = updateBuild(entry.item.buildString);
+        if (build <= config_.currentBuild) {
+            skipped(entry, QStringLiteral("not newer than the running build %1").arg(config_.currentBuild));
+            continue;
+        }
+        if (!entry.item.channel.empty() && !channels.contains(entry.item.channel)) {
+            skipped(entry, QStringLiteral("the channel %1 is not followed").arg(QString::fromStdString(entry.item.channel)));
+            continue;
+        }
+        // The claims above are only the feed's word until the signature holds.
+        if (!hasValidReleaseSignature(entry, config_.publicKey)) {
+            refused(entry, QStringLiteral("its release signature does not match the update key"));
+            continue;
+        }
+        if (auto refusal = delegate_->refusalOf(entry.item)) {
+            refused(entry, QStringLiteral("the app's version rules do not allow it"));
+            if (!appRefusal)
+                appRefusal = std::move(refusal);
+            continue;
+        }
+        return std::move(entry);
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
@@ -228,18 +290,14 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
         co_return;
     }
     std::vector<std::string> log;
-    const auto items = parseUpdateFeed(*feed, config_.platform, log);
+    auto items = parseUpdateFeed(*feed, config_.platform, log);
     for (const auto& line : log)
         qCWarning(updateLog).noquote() << QString::fromStdString(line);
-    const auto offered = items ? newestOffered(*items) : std::nullopt;
+    std::optional<UpdateError> appRefusal;
+    const auto offered = items ? firstQualifying(std::move(*items), appRefusal) : std::nullopt;
     if (!offered) {
-        finishCycle(noUpdate);
-        co_return;
-    }
-    if (auto refusal = delegate_->refusalOf(offered->item)) {
-        qCInfo(updateLog).noquote() << "update" << QString::fromStdString(offered->item.displayVersion)
-                                    << "refused by the app";
-        finishCycle(std::move(refusal));
+        // An item the app itself refused is reported as the app's refusal.
+        finishCycle(appRefusal ? std::move(appRefusal) : noUpdate);
         co_return;
     }
     delegate_->didFindValidUpdate(offered->item);
@@ -258,7 +316,7 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
         finishCycle(error(PortableUpdateErrorCode::downloadRefused, "更新文件未通过校验，已丢弃。"));
         co_return;
     }
-    const auto folder = co_await unpack(archive, staging / "unpacked");
+    const auto folder = co_await unpack(archive, staging / "unpacked", *offered);
     if (!self)
         co_return;
     if (!folder) {
@@ -274,6 +332,9 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
     qCInfo(updateLog).noquote() << "update" << QString::fromStdString(offered->item.displayVersion)
                                 << "verified; it installs when the app quits";
     finishCycle(std::nullopt);
+    // The user asked: the answer is the question what to do with it.
+    if (interactive)
+        presentReadyUpdate();
 }
 
 QCoro::Task<std::optional<std::string>> PortableUpdateFramework::fetchFeed()
@@ -317,44 +378,67 @@ QCoro::Task<bool> PortableUpdateFramework::download(const UpdateFeedItem& item, 
         qCWarning(updateLog).noquote() << "update" << version << "not downloaded:" << file->errorString();
         co_return false;
     }
-    std::unique_ptr<QNetworkReply> reply(network_->get(updateRequest(url)));
-    auto received = std::make_shared<std::int64_t>(0);
-    auto tooLong = std::make_shared<bool>(false);
+    // The archive goes to disk as it arrives, hashed on the way; never more
+    // than the signed size is taken.
+    struct Progress {
+        std::int64_t received = 0;
+        bool tooLong = false;
+        bool writeFailed = false;
+        Sha256Stream digest;
+    };
+    auto progress = std::make_shared<Progress>();
     const auto limit = item.size;
+    std::unique_ptr<QNetworkReply> reply(network_->get(updateRequest(url)));
     QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, received, tooLong, limit] {
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, progress, limit](qint64, qint64 total) {
+        if (total > limit && !progress->tooLong) {
+            progress->tooLong = true;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, progress, limit] {
+        if (progress->tooLong || progress->writeFailed)
+            return;
         const auto chunk = raw->readAll();
-        *received += chunk.size();
-        if (*received > limit) {
-            *tooLong = true;
+        progress->received += chunk.size();
+        if (progress->received > limit) {
+            progress->tooLong = true;
             raw->abort();
             return;
         }
-        file->write(chunk);
+        progress->digest.add(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+        if (file->write(chunk) != chunk.size()) {
+            progress->writeFailed = true;
+            raw->abort();
+        }
     });
     co_await qCoro(raw).waitForFinished(std::chrono::hours(1));
+    const bool flushed = file->flush();
     file->close();
-    if (*tooLong) {
-        qCWarning(updateLog).noquote() << "update" << version << "refused: the download is larger than" << limit << "bytes";
+    if (progress->tooLong) {
+        qCWarning(updateLog).noquote() << "update" << version << "refused: the download is larger than the signed"
+                                       << limit << "bytes";
+        co_return false;
+    }
+    if (progress->writeFailed || !flushed) {
+        qCWarning(updateLog).noquote() << "update" << version << "not downloaded:" << file->errorString();
         co_return false;
     }
     if (!succeeded(*reply, "update download"))
         co_return false;
-    if (*received != limit || static_cast<std::int64_t>(fs::file_size(target)) != limit) {
-        qCWarning(updateLog).noquote() << "update" << version << "refused:" << *received << "bytes received,"
-                                       << limit << "expected";
+    if (progress->received != limit) {
+        qCWarning(updateLog).noquote() << "update" << version << "refused:" << progress->received
+                                       << "bytes received," << limit << "signed";
         co_return false;
     }
-    // Nothing of the archive is unpacked before its signature holds.
-    const auto bytes = readFile(target);
-    if (!verifyEd25519(config_.publicKey, bytes, item.signature)) {
-        qCWarning(updateLog).noquote() << "update" << version << "refused: the signature does not match the update key";
+    if (progress->digest.finishHex() != item.sha256) {
+        qCWarning(updateLog).noquote() << "update" << version << "refused: the download is not the signed archive";
         co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<std::optional<fs::path>> PortableUpdateFramework::unpack(fs::path archive, fs::path into)
+QCoro::Task<std::optional<fs::path>> PortableUpdateFramework::unpack(fs::path archive, fs::path into, UpdateFeedItem item)
 {
     std::error_code created;
     fs::create_directories(into, created);
@@ -382,6 +466,12 @@ QCoro::Task<std::optional<fs::path>> PortableUpdateFramework::unpack(fs::path ar
                                        << QString::fromStdString(config_.program.string());
         co_return std::nullopt;
     }
+    // The signature vouched for the bytes; the archive must also be the
+    // release the feed said it is.
+    if (const auto mismatch = archiveReleaseMismatch(entries.front(), item)) {
+        qCWarning(updateLog).noquote() << "update not installed:" << QString::fromStdString(*mismatch);
+        co_return std::nullopt;
+    }
     co_return entries.front();
 }
 
@@ -391,8 +481,12 @@ bool PortableUpdateFramework::installOnQuit()
         return installed_;
     const auto version = QString::fromStdString(ready_->item.displayVersion);
     try {
+        if (const auto refusal = installRootRefusal(config_.installRoot, config_.home))
+            throw std::runtime_error("the folder " + config_.installRoot.string() + " may not be replaced: " + *refusal);
         if (!isExecutableFile(readyFolder_ / config_.program))
             throw std::runtime_error("the unpacked update is incomplete");
+        // The new version is an install of ours like the one it replaces.
+        writeInstallMarker(readyFolder_);
         if (installFault_)
             installFault_(InstallStep::unpackedChecked);
         exchangeFolders(config_.installRoot, readyFolder_);

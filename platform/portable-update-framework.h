@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/portable-update-prompt.h"
 #include "platform/update-feed.h"
 #include "updater/update-framework.h"
 
@@ -27,8 +28,11 @@ struct PortableUpdateConfig {
     QUrl feedUrl;
     // The Ed25519 public key that signs the archives, 32 raw bytes in Base64.
     std::string publicKey;
-    // The folder the portable build runs from, swapped whole by an install.
+    // The folder the portable build runs from, replaced whole by an install; it
+    // must be an install of ours (portable-update-install-root.h).
     std::filesystem::path installRoot;
+    // The user's home folder, which an install never is nor holds.
+    std::filesystem::path home;
     // The program inside an install, relative to its root.
     std::filesystem::path program = "bin/pellowmar";
     // The running build; only items with a larger build are offered.
@@ -38,17 +42,29 @@ struct PortableUpdateConfig {
     std::chrono::milliseconds checkInterval = std::chrono::hours(24);
     // Before the first scheduled check, so that the launch is not slowed.
     std::chrono::milliseconds firstCheckDelay = std::chrono::minutes(1);
+    // Asks the user about a downloaded update; without one, a downloaded
+    // update waits for the quit.
+    PortableUpdatePrompt prompt;
 };
 
 // Framework error codes besides "no update" (1001).
-enum class PortableUpdateErrorCode { notConfigured = 1, feedUnavailable = 2, downloadRefused = 3, installFailed = 4 };
+enum class PortableUpdateErrorCode {
+    notConfigured = 1,
+    feedUnavailable = 2,
+    downloadRefused = 3,
+    installFailed = 4,
+    notAnInstall = 5,
+};
 
-// The update framework of the portable build: checks the signed feed on its
-// schedule or when asked, downloads the newest allowed archive into a staging
-// folder beside the install, checks its size and signature before unpacking,
-// and installs it when the app quits by exchanging the install folder with the
-// unpacked one in one step; then, when asked to restart, starts the new program.
-// Main thread only.
+// The update framework of the portable build: checks the feed on its schedule
+// or when asked and offers the newest item whose release signature holds and
+// that the app may install; downloads its archive to a staging folder beside
+// the install, checking size and digest as it arrives, and unpacks it only when
+// both match what was signed; checks that the archive is the signed release;
+// then asks the user, and installs when the app quits by exchanging the install
+// folder with the unpacked one in one step, starting the new program when the
+// user chose to restart. It only ever replaces an install the portable installer
+// marked as ours. Main thread only.
 class PortableUpdateFramework : public QObject, public UpdateFramework {
     Q_OBJECT
 
@@ -74,15 +90,19 @@ public:
     QCoro::Task<> runCycle(bool interactive);
 
     bool hasReadyUpdate() const { return ready_.has_value(); }
+    // The sibling of the install that holds a download until it is installed.
     std::filesystem::path stagingRoot() const;
     void setInstallFault(std::function<void(InstallStep)> fault) { installFault_ = std::move(fault); }
 
 private:
     QCoro::Task<std::optional<std::string>> fetchFeed();
     QCoro::Task<bool> download(const UpdateFeedItem& item, std::filesystem::path target);
-    QCoro::Task<std::optional<std::filesystem::path>> unpack(std::filesystem::path archive, std::filesystem::path into);
-    std::optional<UpdateFeedItem> newestOffered(const std::vector<UpdateFeedItem>& items) const;
+    QCoro::Task<std::optional<std::filesystem::path>> unpack(
+        std::filesystem::path archive, std::filesystem::path into, UpdateFeedItem item);
+    std::optional<UpdateFeedItem> firstQualifying(
+        std::vector<UpdateFeedItem> items, std::optional<UpdateError>& appRefusal) const;
     void presentReadyUpdate();
+    void answer(const UpdateItem& item, bool installNow);
     void finishCycle(std::optional<UpdateError> error);
     UpdateError error(PortableUpdateErrorCode code, const char* source) const;
 
@@ -92,6 +112,7 @@ private:
     UpdateFrameworkDelegate* delegate_ = nullptr;
     QTimer schedule_;
     bool busy_ = false;
+    bool prompting_ = false;
     bool relaunchAfterInstall_ = false;
     bool installed_ = false;
     std::optional<UpdateFeedItem> ready_;

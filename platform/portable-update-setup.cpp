@@ -5,6 +5,7 @@
 #include "base/number-text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace pellowmar {
 
@@ -20,7 +21,9 @@ UpdateFrameworkFactory portableUpdateFrameworkFactory(AppProcessControl& process
         config.feedUrl = QUrl(QString::fromUtf8(packaging::updateFeedUrl));
         config.publicKey = packaging::updatePublicKey;
         config.installRoot = portableInstallRoot(QCoreApplication::applicationFilePath().toStdString());
+        config.home = QDir::homePath().toStdString();
         config.currentBuild = decimalInteger(packaging::buildNumber).value_or(0);
+        config.prompt = messageBoxUpdatePrompt();
         return std::make_unique<PortableUpdateFramework>(std::move(config), process);
     };
 }

@@ -2,7 +2,9 @@
 // Ed25519 key pairs made by a test, and signatures by them.
 #include "base/base64.h"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <memory>
 #include <stdexcept>
@@ -26,6 +28,17 @@ public:
         std::size_t length = raw.size();
         EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &length);
         return base64Encode(raw);
+    }
+
+    // The private key as a PEM file holds it, for the openssl command line.
+    std::string privateKeyPem() const
+    {
+        const std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+        if (!out || PEM_write_bio_PrivateKey(out.get(), key_.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+            throw std::runtime_error("the Ed25519 key cannot be written as PEM");
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out.get(), &data);
+        return std::string(data, static_cast<std::size_t>(length));
     }
 
     std::string sign(std::string_view message) const

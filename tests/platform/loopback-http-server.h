@@ -36,6 +36,13 @@ public:
     }
     void put(const std::string& path, Resource resource) { resources_[path] = std::move(resource); }
     int hits(const std::string& path) const { return hits_.contains(path) ? hits_.at(path) : 0; }
+    int totalHits() const
+    {
+        int total = 0;
+        for (const auto& [path, count] : hits_)
+            total += count;
+        return total;
+    }
 
 private:
     void serve(QTcpSocket* socket)

@@ -3,7 +3,10 @@
 #include "base/file.h"
 #include "platform/app-process-control.h"
 #include "platform/ed25519-signature.h"
+#include "platform/portable-update-install-root.h"
 #include "platform/portable-update-setup.h"
+#include "platform/portable-update-signature.h"
+#include "store/sha256-digest.h"
 #include "tests/platform/ed25519-test-keys.h"
 #include "tests/platform/loopback-http-server.h"
 #include "tests/support/async-test.h"
@@ -52,20 +55,29 @@ std::string runProgram(const fs::path& program)
     return run.readAllStandardOutput().trimmed().toStdString();
 }
 
-void writeInstall(const fs::path& root, const std::string& version)
+// A release as its archive's own release file names it.
+struct Release {
+    std::string version;
+    std::string build;
+    std::string platform = std::string(currentUpdatePlatform());
+};
+
+void writeInstall(const fs::path& root, const Release& release)
 {
     fs::create_directories(root / "bin");
-    writeFileAtomically(root / "bin/pellowmar", "#!/bin/sh\necho " + version + "\n");
+    writeFileAtomically(root / "bin/pellowmar", "#!/bin/sh\necho " + release.version + "\n");
     fs::permissions(root / "bin/pellowmar", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    writeFileAtomically(root / "share/version.txt", version);
+    writeFileAtomically(root / "share/pellowmar/release.json",
+        R"({"version": ")" + release.version + R"(", "build": ")" + release.build + R"(", "platform": ")"
+            + release.platform + R"("})");
 }
 
 // A portable archive as the packaging makes it: one top folder with the install.
-std::string makeArchive(const test::TempDir& scratch, const std::string& version)
+std::string makeArchive(const test::TempDir& scratch, const Release& release)
 {
-    const auto top = "pellowmar-" + version + "-Linux";
-    writeInstall(scratch / "archive" / top, version);
-    const auto archive = scratch / ("archive-" + version + ".tar.gz");
+    const auto top = "pellowmar-" + release.version + "-" + release.platform;
+    writeInstall(scratch / "archive" / top, release);
+    const auto archive = scratch / ("archive-" + top + ".tar.gz");
     const int status = QProcess::execute(QStringLiteral("tar"),
         { QStringLiteral("-czf"), QString::fromStdString(archive.string()), QStringLiteral("-C"),
             QString::fromStdString((scratch / "archive").string()), QString::fromStdString(top) });
@@ -74,62 +86,109 @@ std::string makeArchive(const test::TempDir& scratch, const std::string& version
     return readFile(archive);
 }
 
-struct FeedEntry {
-    std::string version = "1.4.1";
-    std::string build = "11";
-    std::string platform = std::string(currentUpdatePlatform());
-    std::int64_t size = 0;
-    std::string url;
-    std::string signature;
-};
-
-std::string feedJson(const std::vector<FeedEntry>& entries)
+std::string feedJson(const std::vector<UpdateFeedItem>& entries)
 {
     std::string items;
     for (const auto& e : entries) {
         if (!items.empty())
             items += ",";
-        items += R"({"version":")" + e.version + R"(","build":")" + e.build + R"(","channel":"","platform":")" + e.platform
-            + R"(","size":)" + std::to_string(e.size) + R"(,"url":")" + e.url + R"(","signature":")" + e.signature + R"("})";
+        items += R"({"version":")" + e.item.displayVersion + R"(","build":")" + e.item.buildString + R"(","channel":")"
+            + e.item.channel + R"(","platform":")" + e.platform + R"(","size":)" + std::to_string(e.size)
+            + R"(,"sha256":")" + e.sha256 + R"(","url":")" + e.url + R"(","releaseSignature":")" + e.releaseSignature
+            + R"("})";
     }
     return R"({"items":[)" + items + "]}";
 }
 
+// The feed item of an archive, its claims signed with `key`.
+UpdateFeedItem signedItem(const test::Ed25519TestKey& key, const std::string& archive, const Release& release,
+    const std::string& channel, const QString& url)
+{
+    UpdateFeedItem entry;
+    entry.item = UpdateItem { release.version, release.build, channel };
+    entry.platform = release.platform;
+    entry.size = static_cast<std::int64_t>(archive.size());
+    entry.sha256 = sha256Hex(archive);
+    entry.url = url.toStdString();
+    entry.releaseSignature = key.sign(*releaseMessage(entry));
+    return entry;
+}
+
+// What the question about a downloaded update was asked with, and its answer.
+struct RecordingPrompt {
+    std::vector<PortableUpdateQuestion> questions;
+    std::function<void(bool)> answer;
+
+    PortableUpdatePrompt prompt()
+    {
+        return [this](const PortableUpdateQuestion& question, std::function<void(bool)> reply) {
+            questions.push_back(question);
+            answer = std::move(reply);
+        };
+    }
+};
+
+// The running app is 1.4.0 (build 10), installed as the installer does it in
+// the home folder of the test.
 class PortableUpdateTest : public testing::Test {
-protected:
+public:
     void SetUp() override
     {
-        writeInstall(installRoot, "1.4.0");
-        archive = makeArchive(scratch, "1.4.1");
-        server.put("/pellowmar-1.4.1.tar.gz", { QByteArray::fromStdString(archive), {} });
+        writeInstall(installRoot, { "1.4.0", "10" });
+        writeInstallMarker(installRoot);
     }
 
-    FeedEntry goodEntry() const
+    // Serves the archive of a release and gives its bytes and address.
+    std::pair<std::string, QString> publish(const Release& release)
     {
-        return FeedEntry { "1.4.1", "11", std::string(currentUpdatePlatform()), static_cast<std::int64_t>(archive.size()),
-            server.url("/pellowmar-1.4.1.tar.gz").toStdString(), key.sign(archive) };
+        const auto bytes = makeArchive(scratch, release);
+        const auto path = "/pellowmar-" + release.version + "-" + release.platform + ".tar.gz";
+        server.put(path, { QByteArray::fromStdString(bytes), {} });
+        return { bytes, server.url(path) };
     }
+    UpdateFeedItem published(const Release& release, const std::string& channel = {})
+    {
+        const auto [bytes, url] = publish(release);
+        return signedItem(key, bytes, release, channel, url);
+    }
+
+protected:
     void serveFeed(const std::string& json) { server.put("/feed.json", { QByteArray::fromStdString(json), {} }); }
 
-    // Starts an updater for the running 1.4.0 (build 10) over a portable framework.
-    void startUpdater()
+    PortableUpdateConfig config() const
     {
-        PortableUpdateConfig config;
-        config.feedUrl = QUrl(server.url("/feed.json"));
-        config.publicKey = key.publicKey();
-        config.installRoot = installRoot;
-        config.currentBuild = 10;
-        config.automaticChecks = false;
+        PortableUpdateConfig made;
+        made.feedUrl = QUrl(server.url("/feed.json"));
+        made.publicKey = key.publicKey();
+        made.installRoot = installRoot;
+        made.home = home;
+        made.currentBuild = 10;
+        made.automaticChecks = false;
+        return made;
+    }
+
+    void startUpdater(PortableUpdateConfig made)
+    {
+        made.prompt = prompt.prompt();
         updater = std::make_unique<AppUpdater>(
             BuildInfo { { "PellowmarReleaseVersion", "1.4.0" }, { "CFBundleVersion", "10" },
                 { "PellowmarDistributionBuild", "true" } },
-            [this, config]() -> std::unique_ptr<UpdateFramework> {
-                auto made = std::make_unique<PortableUpdateFramework>(config, process);
-                framework = made.get();
-                return made;
+            [this, made]() -> std::unique_ptr<UpdateFramework> {
+                auto framework = std::make_unique<PortableUpdateFramework>(made, process);
+                this->framework = framework.get();
+                return framework;
             });
         updater->start();
+    }
+    void startUpdater()
+    {
+        startUpdater(config());
         ASSERT_TRUE(updater->started()) << updater->status().error.value_or("");
+    }
+    void check()
+    {
+        updater->checkForUpdates();
+        ASSERT_TRUE(test::runUntil([&] { return !framework->sessionInProgress(); }));
     }
 
     void expectNothingChanged()
@@ -139,152 +198,346 @@ protected:
         EXPECT_FALSE(fs::exists(framework->stagingRoot()));
         EXPECT_FALSE(framework->installOnQuit());
         EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+        EXPECT_TRUE(prompt.questions.empty());
     }
 
     // First: the server's sockets need the application to exist.
     QCoreApplication& application = test::coreApplication();
     test::TempDir scratch;
-    fs::path installRoot = scratch / "opt/pellowmar";
+    fs::path home = scratch / "home";
+    fs::path installRoot = home / ".local/opt/pellowmar";
     test::Ed25519TestKey key;
     test::LoopbackHttpServer server;
-    std::string archive;
     RecordingProcessControl process;
+    RecordingPrompt prompt;
     std::unique_ptr<AppUpdater> updater;
     PortableUpdateFramework* framework = nullptr;
 };
 
-TEST_F(PortableUpdateTest, GoodUpdateInstallsOnQuitAndTheNewFolderRuns)
+TEST_F(PortableUpdateTest, ACheckAsksAndRestartingInstallsTheNewVersion)
 {
-    serveFeed(feedJson({ goodEntry() }));
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
     startUpdater();
-    updater->checkForUpdates();
-    ASSERT_TRUE(test::runUntil([&] { return !framework->sessionInProgress(); }));
+    check();
     EXPECT_EQ(updater->status().phase, Phase::ready);
     EXPECT_EQ(updater->status().version, "1.4.1");
     EXPECT_EQ(updater->status().error, std::nullopt);
     // Downloaded and unpacked, but the running install is untouched until quit.
     EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_EQ(prompt.questions[0].updateVersion, "1.4.1");
+    EXPECT_EQ(prompt.questions[0].currentVersion, "1.4.0");
+    EXPECT_EQ(process.quits, 0);
 
-    updater->installReadyUpdate();
+    prompt.answer(true);
     ASSERT_TRUE(test::runUntil([&] { return process.quits == 1; }));
     EXPECT_EQ(updater->status().phase, Phase::installing);
 
     EXPECT_TRUE(framework->installOnQuit());
     EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.1");
-    EXPECT_EQ(readFile(installRoot / "share/version.txt"), "1.4.1");
     EXPECT_EQ(process.relaunchOutput, "1.4.1");
     EXPECT_FALSE(fs::exists(framework->stagingRoot()));
+    // The new version is an install of ours too, so the next update may replace it.
+    EXPECT_EQ(installRootRefusal(installRoot, home), std::nullopt);
 }
 
-TEST_F(PortableUpdateTest, AQuitWithoutRestartInstallsWithoutRelaunching)
+TEST_F(PortableUpdateTest, LaterKeepsTheUpdateReadyAndAskingAgainDoesNotInstallAtOnce)
 {
-    serveFeed(feedJson({ goodEntry() }));
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
     startUpdater();
-    test::runTask(framework->runCycle(false));
+    check();
+    prompt.answer(false);
     EXPECT_EQ(updater->status().phase, Phase::ready);
+
+    // Checking again asks again, nothing quits; the restart button while the
+    // question is open does not ask twice.
+    updater->checkForUpdates();
+    updater->installReadyUpdate();
+    EXPECT_EQ(prompt.questions.size(), 2u);
+    EXPECT_EQ(process.quits, 0);
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+
+    // A quit installs it without starting it.
+    prompt.answer(false);
     EXPECT_TRUE(framework->installOnQuit());
     EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.1");
     EXPECT_EQ(process.relaunchOutput, "");
 }
 
-struct Tampering {
-    std::string name;
-    std::function<void(FeedEntry&, test::LoopbackHttpServer&, const std::string& archive)> apply;
-};
-void PrintTo(const Tampering& t, std::ostream* out) { *out << t.name; }
-
-class PortableUpdateRefusal : public PortableUpdateTest, public testing::WithParamInterface<Tampering> { };
-
-TEST_P(PortableUpdateRefusal, RefusesTheDownloadAndChangesNothing)
+TEST_F(PortableUpdateTest, ABackgroundCheckAsksNothingAndTheUpdateInstallsOnQuit)
 {
-    auto entry = goodEntry();
-    GetParam().apply(entry, server, archive);
-    serveFeed(feedJson({ entry }));
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
     startUpdater();
-    test::runTask(framework->runCycle(true));
-    EXPECT_EQ(updater->status().phase, Phase::failed);
-    EXPECT_EQ(updater->status().error, Copy::text("更新文件未通过校验，已丢弃。", UILanguage::current()));
-    expectNothingChanged();
+    test::runTask(framework->runCycle(false));
+    EXPECT_EQ(updater->status().phase, Phase::ready);
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_TRUE(framework->installOnQuit());
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.1");
+    EXPECT_EQ(process.relaunchOutput, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateRefusal,
+// What a check makes of a feed: the version that becomes ready, if any, or
+// the text of a failed check.
+struct Outcome {
+    std::optional<std::string> ready;
+    Phase phase = Phase::idle;
+    std::optional<std::string> error;
+};
+Outcome noUpdate() { return { std::nullopt, Phase::idle, std::nullopt }; }
+Outcome readyWith(std::string version) { return { std::move(version), Phase::ready, std::nullopt }; }
+Outcome failedWith(std::string error) { return { std::nullopt, Phase::failed, std::move(error) }; }
+
+struct FeedCase {
+    std::string name;
+    std::function<std::string(PortableUpdateTest&)> feed;
+    Outcome outcome;
+};
+void PrintTo(const FeedCase& c, std::ostream* out) { *out << c.name; }
+
+class PortableUpdateFeed : public PortableUpdateTest, public testing::WithParamInterface<FeedCase> { };
+
+TEST_P(PortableUpdateFeed, OffersOnlyTheNewestItemItMayInstall)
+{
+    const auto& expected = GetParam().outcome;
+    serveFeed(GetParam().feed(*this));
+    startUpdater();
+    check();
+    EXPECT_EQ(updater->status().phase, expected.phase);
+    EXPECT_EQ(updater->status().error,
+        expected.error ? std::optional(Copy::text(*expected.error, UILanguage::current())) : std::nullopt);
+    if (expected.ready) {
+        EXPECT_EQ(updater->status().version, expected.ready);
+        EXPECT_TRUE(framework->installOnQuit());
+        EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), *expected.ready);
+    } else {
+        // Nothing but the feed was even asked for.
+        EXPECT_EQ(server.totalHits(), server.hits("/feed.json"));
+        expectNothingChanged();
+    }
+}
+
+UpdateFeedItem relabelled(UpdateFeedItem entry, const std::string& version, const std::string& build)
+{
+    entry.item.displayVersion = version;
+    entry.item.buildString = build;
+    return entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateFeed,
     testing::Values(
-        Tampering { "signed by another key",
-            [](FeedEntry& e, test::LoopbackHttpServer&, const std::string& archive) {
-                e.signature = test::Ed25519TestKey().sign(archive);
-            } },
-        Tampering { "wrong signature",
-            [](FeedEntry& e, test::LoopbackHttpServer&, const std::string&) {
-                e.signature = test::Ed25519TestKey().sign("other bytes");
-            } },
-        Tampering { "announced size larger", [](FeedEntry& e, test::LoopbackHttpServer&, const std::string&) { e.size += 1; } },
-        Tampering { "announced size smaller", [](FeedEntry& e, test::LoopbackHttpServer&, const std::string&) { e.size -= 1; } },
-        Tampering { "truncated download",
-            [](FeedEntry&, test::LoopbackHttpServer& server, const std::string& archive) {
-                server.put("/pellowmar-1.4.1.tar.gz", { QByteArray::fromStdString(archive), static_cast<qsizetype>(archive.size() / 2) });
-            } },
-        Tampering { "archive replaced",
-            [](FeedEntry&, test::LoopbackHttpServer& server, const std::string& archive) {
-                auto changed = QByteArray::fromStdString(archive);
-                changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x20);
-                server.put("/pellowmar-1.4.1.tar.gz", { changed, {} });
-            } }),
+        FeedCase { "bad newest item with a good older one",
+            [](PortableUpdateTest& t) {
+                auto newest = t.published({ "1.4.2", "12" });
+                newest.releaseSignature = test::Ed25519TestKey().sign(*releaseMessage(newest));
+                return feedJson({ newest, t.published({ "1.4.1", "11" }) });
+            },
+            readyWith("1.4.1") },
+        FeedCase { "newest item malformed with a good older one",
+            [](PortableUpdateTest& t) {
+                auto json = feedJson({ t.published({ "1.4.2", "12" }), t.published({ "1.4.1", "11" }) });
+                return json.replace(json.find("\"sha256\""), 8, "\"digest\"");
+            },
+            readyWith("1.4.1") },
+        FeedCase { "rollback: an older signed archive relabelled newer",
+            [](PortableUpdateTest& t) { return feedJson({ relabelled(t.published({ "1.0.0", "5" }), "9.9.9", "99") }); },
+            noUpdate() },
+        FeedCase { "relabelled version",
+            [](PortableUpdateTest& t) { return feedJson({ relabelled(t.published({ "2.0.0", "20" }), "3.0.0", "30") }); },
+            noUpdate() },
+        FeedCase { "channel push: a beta to a user of final releases",
+            [](PortableUpdateTest& t) { return feedJson({ t.published({ "1.5.0-beta.1", "12" }, "beta") }); },
+            noUpdate() },
+        FeedCase { "channel push: a beta relabelled into the default channel",
+            [](PortableUpdateTest& t) {
+                auto beta = t.published({ "1.5.0-beta.1", "12" }, "beta");
+                beta.item.channel.clear();
+                return feedJson({ beta });
+            },
+            noUpdate() },
+        FeedCase { "size lie in the feed",
+            [](PortableUpdateTest& t) {
+                auto entry = t.published({ "2.0.0", "20" });
+                entry.size -= 1;
+                return feedJson({ entry });
+            },
+            noUpdate() },
+        FeedCase { "build not newer",
+            [](PortableUpdateTest& t) { return feedJson({ t.published({ "2.0.0", "10" }) }); },
+            noUpdate() },
+        FeedCase { "older version with a larger build",
+            [](PortableUpdateTest& t) { return feedJson({ t.published({ "1.0.0", "12" }) }); },
+            failedWith("更新版本不适用于当前 App。") },
+        FeedCase { "another platform",
+            [](PortableUpdateTest& t) { return feedJson({ t.published({ "2.0.0", "20", "linux-riscv64" }) }); },
+            noUpdate() },
+        FeedCase { "malformed feed", [](PortableUpdateTest&) { return std::string(R"({"items":[{"version":)"); },
+            noUpdate() },
+        FeedCase { "too large",
+            [](PortableUpdateTest& t) {
+                auto json = feedJson({ t.published({ "2.0.0", "20" }) });
+                return json.insert(1, R"("padding":")" + std::string(maximumUpdateFeedBytes, 'x') + R"(",)");
+            },
+            noUpdate() }),
     test::NamedByContent());
 
-struct BadFeed {
+// A download the signature vouched for and the check then refused: the
+// archive of one release, signed as another, served as it is or otherwise.
+struct DownloadCase {
     std::string name;
-    std::function<std::string(const FeedEntry&)> feed;
+    Release archive;
+    Release signedAs;
+    // What the server sends in place of the archive's bytes, if anything else.
+    std::function<test::LoopbackHttpServer::Resource(const QByteArray& archive)> served;
+    // Where the feed says the archive is, when not where it is served.
+    std::optional<std::string> url;
+    std::string error;
 };
-void PrintTo(const BadFeed& f, std::ostream* out) { *out << f.name; }
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
-class PortableUpdateBadFeed : public PortableUpdateTest, public testing::WithParamInterface<BadFeed> { };
+class PortableUpdateDownload : public PortableUpdateTest, public testing::WithParamInterface<DownloadCase> { };
 
-TEST_P(PortableUpdateBadFeed, IsIgnoredWithoutAnyChange)
+TEST_P(PortableUpdateDownload, IsDiscardedAndChangesNothing)
 {
-    serveFeed(GetParam().feed(goodEntry()));
+    const auto& c = GetParam();
+    const auto [bytes, url] = publish(c.archive);
+    auto entry = signedItem(key, bytes, c.signedAs, {}, url);
+    if (c.served)
+        server.put(QUrl(url).path().toStdString(), c.served(QByteArray::fromStdString(bytes)));
+    if (c.url)
+        entry.url = *c.url;
+    serveFeed(feedJson({ entry }));
     startUpdater();
-    updater->checkForUpdates();
-    ASSERT_TRUE(test::runUntil([&] { return !framework->sessionInProgress(); }));
-    EXPECT_EQ(updater->status().phase, Phase::idle);
-    EXPECT_EQ(updater->status().error, std::nullopt);
-    EXPECT_EQ(server.hits("/pellowmar-1.4.1.tar.gz"), 0);
+    check();
+    EXPECT_EQ(updater->status().phase, Phase::failed);
+    EXPECT_EQ(updater->status().error, Copy::text(c.error, UILanguage::current()));
     expectNothingChanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateBadFeed,
-    testing::Values(BadFeed { "malformed", [](const FeedEntry&) { return std::string(R"({"items":[{"version":)"); } },
-        BadFeed { "item without a size",
-            [](const FeedEntry& e) {
-                auto json = feedJson({ e });
-                return json.replace(json.find("\"size\""), 6, "\"bytes\"");
-            } },
-        BadFeed { "too large",
-            [](const FeedEntry& e) {
-                auto json = feedJson({ e });
-                return json.insert(1, R"("padding":")" + std::string(maximumUpdateFeedBytes, 'x') + R"(",)");
-            } },
-        BadFeed { "another platform",
-            [](const FeedEntry& e) {
-                auto other = e;
-                other.platform = "windows-arm64";
-                return feedJson({ other });
-            } },
-        BadFeed { "not newer", [](const FeedEntry& e) {
-            auto old = e;
-            old.build = "10";
-            return feedJson({ old });
-        } }),
+const char* discarded = "更新文件未通过校验，已丢弃。";
+const char* notInstalled = "无法安装更新，当前版本保持不变。";
+const Release next { "1.4.1", "11" };
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateDownload,
+    testing::Values(
+        DownloadCase { "size lie: the server sends more than was signed", next, next,
+            [](const QByteArray& archive) { return test::LoopbackHttpServer::Resource { archive + QByteArray(4096, 'x'), {} }; },
+            std::nullopt, discarded },
+        DownloadCase { "truncated download", next, next,
+            [](const QByteArray& archive) { return test::LoopbackHttpServer::Resource { archive, archive.size() / 2 }; },
+            std::nullopt, discarded },
+        DownloadCase { "archive replaced by bytes of the same size", next, next,
+            [](const QByteArray& archive) {
+                auto changed = archive;
+                changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x20);
+                return test::LoopbackHttpServer::Resource { changed, {} };
+            },
+            std::nullopt, discarded },
+        DownloadCase { "plain http off the loopback host", next, next, {},
+            "http://example.invalid/pellowmar-1.4.1.tar.gz", discarded },
+        DownloadCase { "rollback signed by mistake: the 1.0.0 archive signed as 1.4.1", { "1.0.0", "5" }, next, {},
+            std::nullopt, notInstalled },
+        DownloadCase { "an archive of another platform signed as ours", { "1.4.1", "11", "linux-riscv64" }, next, {},
+            std::nullopt, notInstalled }),
     test::NamedByContent());
 
-TEST_F(PortableUpdateTest, PlainHttpDownloadOffLoopbackIsRefused)
+// An install folder and whether an update may replace it.
+struct RootCase {
+    std::string name;
+    // Makes the folder below the test's scratch folder (home is scratch/home)
+    // and gives it.
+    std::function<fs::path(const fs::path& scratch, const fs::path& home)> root;
+    bool refused = true;
+};
+void PrintTo(const RootCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallRoot : public testing::TestWithParam<RootCase> { };
+
+TEST_P(InstallRoot, IsReplacedOnlyWhenItIsAMarkedInstallOfOurs)
 {
-    auto entry = goodEntry();
-    entry.url = "http://example.invalid/pellowmar-1.4.1.tar.gz";
-    serveFeed(feedJson({ entry }));
-    startUpdater();
-    test::runTask(framework->runCycle(true));
+    const test::TempDir scratch;
+    const auto home = scratch / "home";
+    fs::create_directories(home / ".local/share/keyrings");
+    const auto root = GetParam().root(scratch.path(), home);
+    EXPECT_EQ(installRootRefusal(root, home).has_value(), GetParam().refused)
+        << installRootRefusal(root, home).value_or("accepted");
+}
+
+fs::path marked(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    writeInstallMarker(folder);
+    return folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallRoot,
+    testing::Values(
+        RootCase { "the installer's folder", [](auto&, auto& home) { return marked(home / ".local/opt/pellowmar"); },
+            false },
+        RootCase { "a marked folder elsewhere", [](auto& scratch, auto&) { return marked(scratch / "apps/pellowmar"); },
+            false },
+        RootCase { "the folder above ~/.local/bin", [](auto&, auto& home) { return home / ".local"; } },
+        RootCase { "the home folder, even marked", [](auto&, auto& home) { return marked(home); } },
+        RootCase { "a parent of the home folder, even marked", [](auto& scratch, auto&) { return marked(scratch); } },
+        RootCase { "the home folder through a link",
+            [](auto& scratch, auto& home) {
+                marked(home);
+                fs::create_directory_symlink(home, scratch / "link");
+                return scratch / "link";
+            } },
+        RootCase { "the home folder written with a trailing separator",
+            [](auto&, auto& home) { return fs::path(marked(home).string() + "/"); } },
+        RootCase { "no marker", [](auto&, auto& home) { return home / ".local/opt/pellowmar"; } },
+        RootCase { "the marker of another app",
+            [](auto&, auto& home) {
+                writeFileAtomically(home / "opt/x" / installMarkerName, "dev.example.other\n");
+                return home / "opt/x";
+            } },
+        RootCase { "the marker is a link",
+            [](auto& scratch, auto& home) {
+                writeInstallMarker(scratch);
+                fs::create_directories(home / "opt/x");
+                fs::create_symlink(scratch / installMarkerName, home / "opt/x" / installMarkerName);
+                return home / "opt/x";
+            } },
+        RootCase { "a relative folder", [](auto&, auto&) { return fs::path("opt/pellowmar"); } },
+        RootCase { "the root folder", [](auto&, auto&) { return fs::path("/"); } },
+        RootCase { "a folder right under the root", [](auto&, auto&) { return fs::path("/opt"); } },
+        RootCase { "a system folder", [](auto&, auto&) { return fs::path("/usr/local"); } },
+        RootCase { "a folder inside a system folder", [](auto&, auto&) { return fs::path("/usr/lib/pellowmar"); } }),
+    test::NamedByContent());
+
+// A distribution build run from ~/.local/bin, as users did: the folder above it
+// holds the user's data, and an update would have replaced it whole.
+TEST_F(PortableUpdateTest, RefusesToStartFromAFolderThatIsNotItsInstallAndDeletesNothing)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    const auto local = home / ".local";
+    writeInstall(local, { "1.4.0", "10" });
+    writeFileAtomically(local / "share/keyrings/login.keyring", "secrets");
+    auto made = config();
+    made.installRoot = local;
+    startUpdater(made);
+    updater->checkForUpdates();
+
+    EXPECT_FALSE(updater->started());
     EXPECT_EQ(updater->status().phase, Phase::failed);
-    expectNothingChanged();
+    EXPECT_EQ(updater->status().error,
+        Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
+    EXPECT_EQ(server.hits("/feed.json"), 0);
+    EXPECT_EQ(readFile(local / "share/keyrings/login.keyring"), "secrets");
+    EXPECT_EQ(runProgram(local / "bin/pellowmar"), "1.4.0");
+}
+
+TEST_F(PortableUpdateTest, AnInstallThatLostItsMarkerBeforeTheQuitStaysAsItIs)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    startUpdater();
+    test::runTask(framework->runCycle(false));
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+    fs::remove(installRoot / installMarkerName);
+    EXPECT_FALSE(framework->installOnQuit());
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+    EXPECT_FALSE(fs::exists(framework->stagingRoot()));
 }
 
 TEST_F(PortableUpdateTest, AnUnreachableFeedFailsTheCycle)
@@ -296,26 +549,20 @@ TEST_F(PortableUpdateTest, AnUnreachableFeedFailsTheCycle)
     expectNothingChanged();
 }
 
-TEST_F(PortableUpdateTest, NotAPortableInstallDoesNotStart)
+TEST_F(PortableUpdateTest, AKeyThatIsNotAnEd25519KeyDoesNotStart)
 {
-    fs::remove(installRoot / "bin/pellowmar");
-    PortableUpdateConfig config;
-    config.feedUrl = QUrl(server.url("/feed.json"));
-    config.publicKey = key.publicKey();
-    config.installRoot = installRoot;
-    AppUpdater local({ { "PellowmarReleaseVersion", "1.4.0" }, { "PellowmarDistributionBuild", "true" } },
-        [&]() -> std::unique_ptr<UpdateFramework> { return std::make_unique<PortableUpdateFramework>(config, process); });
-    local.start();
-    EXPECT_FALSE(local.started());
-    EXPECT_EQ(local.status().phase, Phase::failed);
-    EXPECT_EQ(local.status().error, Copy::text("更新服务设置不完整。", UILanguage::current()));
+    auto made = config();
+    made.publicKey = "bm90IGEga2V5";
+    startUpdater(made);
+    EXPECT_FALSE(updater->started());
+    EXPECT_EQ(updater->status().error, Copy::text("更新服务设置不完整。", UILanguage::current()));
 }
 
 class PortableUpdateKill : public PortableUpdateTest, public testing::WithParamInterface<PortableUpdateFramework::InstallStep> { };
 
 TEST_P(PortableUpdateKill, DuringInstallationLeavesARunnableInstall)
 {
-    serveFeed(feedJson({ goodEntry() }));
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
     startUpdater();
     test::runTask(framework->runCycle(false));
     ASSERT_EQ(updater->status().phase, Phase::ready);
@@ -342,23 +589,72 @@ INSTANTIATE_TEST_SUITE_P(Steps, PortableUpdateKill,
                                                                              : std::string("BeforeTheExchange");
     });
 
-TEST(UpdateFeed, KeepsOnlyThisPlatformAndSaysWhy)
+TEST(UpdateFeed, KeepsTheWellFormedItemsOfThisPlatformAndSaysWhy)
 {
+    const std::string digest(64, 'a');
     std::vector<std::string> log;
-    const auto items = parseUpdateFeed(
-        R"({"items":[{"version":"1.4.1","build":"11","platform":"linux-x86_64","size":5,"url":"https://a/b","signature":"s"},
-                     {"version":"1.4.2","build":"12","platform":"linux-aarch64","size":5,"url":"https://a/c","signature":"s"}]})",
+    const auto items = parseUpdateFeed(R"({"items":[
+        {"version":"1.4.1","build":"11","platform":"linux-x86_64","size":5,"sha256":")" + digest
+            + R"(","url":"https://a/b","releaseSignature":"s","signature":"old"},
+        {"version":"1.4.2","build":"12","platform":"linux-aarch64","size":5,"sha256":")" + digest
+            + R"(","url":"https://a/c","releaseSignature":"s"},
+        {"version":"1.4.3","build":13,"platform":"linux-x86_64"},
+        {"version":"1.4.4","build":"14","platform":"linux-x86_64","size":5,"url":"https://a/d","signature":"old"}]})",
         "linux-x86_64", log);
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 1u);
     EXPECT_EQ(items->front().item, (UpdateItem { "1.4.1", "11", "" }));
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log.front().find("linux-aarch64"), std::string::npos);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[0].find("linux-aarch64"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("items[2].build"), std::string::npos) << log[1];
+    // An item of the format from before release signatures.
+    EXPECT_NE(log[2].find("items[3].sha256"), std::string::npos) << log[2];
+}
 
-    log.clear();
-    EXPECT_FALSE(parseUpdateFeed(R"({"items":[{"version":"1.4.1","build":11}]})", "linux-x86_64", log));
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log.front().find("items[0].build"), std::string::npos) << log.front();
+TEST(ReleaseMessage, IsTheDocumentedLinesAndRefusesClaimsThatBreakThem)
+{
+    UpdateFeedItem entry;
+    entry.item = UpdateItem { "1.5.0-rc.1", "42", "rc" };
+    entry.platform = "linux-x86_64";
+    entry.size = 1234;
+    entry.sha256 = std::string(64, 'f');
+    EXPECT_EQ(releaseMessage(entry),
+        "pellowmar-update-1\nversion=1.5.0-rc.1\nbuild=42\nchannel=rc\nplatform=linux-x86_64\nsize=1234\nsha256="
+            + entry.sha256 + "\n");
+    entry.item.buildString = "42\nchannel=";
+    EXPECT_EQ(releaseMessage(entry), std::nullopt);
+}
+
+// The publisher's side: the item the signing script prints is one the app
+// accepts, and it still carries the archive signature earlier versions check.
+TEST(SignUpdateScript, PrintsAnItemTheAppAccepts)
+{
+    const test::TempDir scratch;
+    const test::Ed25519TestKey key;
+    const auto archive = makeArchive(scratch, { "1.5.0-rc.1", "42" });
+    writeFileAtomically(scratch / "archive.tar.gz", archive);
+    writeFileAtomically(scratch / "key.pem", key.privateKeyPem());
+    QProcess sign;
+    sign.start(QStringLiteral("sh"),
+        { QStringLiteral(PELLOWMAR_SOURCE_DIR "/packaging/sign-update.sh"),
+            QString::fromStdString((scratch / "archive.tar.gz").string()), QStringLiteral("rc"),
+            QStringLiteral("https://updates.example/pellowmar-1.5.0-rc.1.tar.gz"),
+            QString::fromStdString((scratch / "key.pem").string()) });
+    ASSERT_TRUE(sign.waitForFinished(30'000));
+    ASSERT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().toStdString();
+    const auto item = sign.readAllStandardOutput().trimmed().toStdString();
+
+    std::vector<std::string> log;
+    const auto items = parseUpdateFeed(R"({"items":[)" + item + "]}", currentUpdatePlatform(), log);
+    ASSERT_TRUE(items && items->size() == 1u) << item;
+    const auto& entry = items->front();
+    EXPECT_EQ(entry.item, (UpdateItem { "1.5.0-rc.1", "42", "rc" }));
+    EXPECT_EQ(entry.size, static_cast<std::int64_t>(archive.size()));
+    EXPECT_EQ(entry.sha256, sha256Hex(archive));
+    EXPECT_TRUE(hasValidReleaseSignature(entry, key.publicKey()));
+    EXPECT_FALSE(hasValidReleaseSignature(entry, test::Ed25519TestKey().publicKey()));
+    const auto oldSignature = item.substr(item.find(R"("signature":")") + 13, 88);
+    EXPECT_TRUE(verifyEd25519(key.publicKey(), archive, oldSignature));
 }
 
 TEST(Ed25519, VerifiesOnlyTheSignerAndTheExactMessage)

@@ -40,11 +40,12 @@ const std::vector<TableCase>& tableCases()
         // of the duplicate and unnumbered widget hints; + 14 texts of the widget
         // host's gallery, menu and editor and 3 Linux wordings of the placement
         // and help pages that name the gallery, in place of 3 that named the
-        // host's command line; + the wind-down's
-        // refusal while local data is cleared.
-        {BuiltinTextTable::interface, "interface", 698,
+        // host's command line; + the wind-down's refusal while local data is
+        // cleared; + the updater's refusal of a folder that is not its install.
+        {BuiltinTextTable::interface, "interface", 699,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
-        {BuiltinTextTable::templates, "templates", 55,
+        // 55 + the two of the question about a downloaded update.
+        {BuiltinTextTable::templates, "templates", 57,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

@@ -1,11 +1,11 @@
 // Reads one update feed the way the portable update framework does: the items
 // for this platform, then for each what the choice of an update asks of it
 // (its release version, its build, the app's refusal, its download address)
-// and its signature checked against a key. Whatever the text, the feed is
+// and its release signature checked against a key. Whatever the text, the feed is
 // either refused with a reason in the log or gives only well-formed items of
 // this platform, and no check fails in another way.
-#include "platform/ed25519-signature.h"
 #include "platform/portable-update-framework.h"
+#include "platform/portable-update-signature.h"
 #include "platform/update-feed.h"
 #include "tests/support/fuzz-files.h"
 #include "updater/release-version.h"
@@ -33,6 +33,7 @@ constexpr std::string_view publicKey = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcH
 void judge(const UpdateFeedItem& entry)
 {
     require(entry.size > 0);
+    require(entry.sha256.size() == 64);
     (void)parseReleaseVersion(entry.item.displayVersion);
     (void)allowedUpdateChannels(entry.item.displayVersion);
     (void)updateBuild(entry.item.buildString);
@@ -45,7 +46,7 @@ void judge(const UpdateFeedItem& entry)
         }
     }
     (void)isAllowedUpdateUrl(QUrl(QString::fromStdString(entry.url)));
-    require(!verifyEd25519(publicKey, "archive", entry.signature));
+    require(!hasValidReleaseSignature(entry, publicKey));
 }
 
 } // namespace
