@@ -13,6 +13,7 @@
 #include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "model/user-settings.h"
+#include "platform/build-tree.h"
 #include "store/defaults.h"
 #include "store/language-override.h"
 #include "text/copy.h"
@@ -36,12 +37,12 @@ QStringList argumentList(int argc, char** argv)
     return list;
 }
 
-// The views' resources: installed beside the program, else those of the
-// source tree the build came from.
+// The views' resources: installed beside the program; for a program that runs
+// from its build tree, those of the source tree it was built from.
 std::filesystem::path resourcesFolder()
 {
     const QDir installed(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pellowmar/resources"));
-    if (installed.exists())
+    if (installed.exists() || !runsFromBuildTree())
         return installed.absolutePath().toStdString();
     return PELLOWMAR_UI_RESOURCES;
 }

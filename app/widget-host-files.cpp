@@ -1,5 +1,7 @@
 #include "app/widget-host-files.h"
 
+#include "platform/build-tree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -9,7 +11,8 @@ QStringList widgetHostFileCandidates(const QString& fileName)
 {
     QStringList candidates {QDir(QCoreApplication::applicationDirPath()).filePath(fileName)};
 #ifdef PELLOWMAR_WIDGET_HOST_BUILD_DIR
-    candidates << QDir(QStringLiteral(PELLOWMAR_WIDGET_HOST_BUILD_DIR)).filePath(fileName);
+    if (runsFromBuildTree())
+        candidates << QDir(QStringLiteral(PELLOWMAR_WIDGET_HOST_BUILD_DIR)).filePath(fileName);
 #endif
     candidates.removeDuplicates();
     return candidates;

@@ -1,7 +1,10 @@
-# The portable distribution: one archive (CPack, TGZ) holding the programs under
-# bin/, the desktop entry and an installer that puts it under the user's home.
-# Only a distribution build starts the update framework; a build from source is
-# a local build and never looks for updates.
+# The portable distribution: one archive (CPack, TGZ) that starts wherever it is
+# unpacked: the programs and the widget extension under bin/, the views'
+# resources, the release it holds and the desktop entry under share/, and an
+# installer that puts it under the user's home and marks the folder as ours.
+# The app finds everything relative to its own program. Only a distribution
+# build starts the update framework; a build from source is a local build and
+# never looks for updates.
 option(PELLOWMAR_DISTRIBUTION_BUILD "Build the portable distribution that updates itself from the update feed" OFF)
 set(PELLOWMAR_RELEASE_VERSION "${PROJECT_VERSION}" CACHE STRING "Release version of the app (1.2.3, 1.2.3-beta.1, 1.2.3-rc.1)")
 set(PELLOWMAR_BUILD_NUMBER "0" CACHE STRING "Build number of the app; every published build has a larger one")
@@ -19,8 +22,20 @@ endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/update-build-configuration.h.in
   ${PROJECT_BINARY_DIR}/generated/packaging/update-build-configuration.h @ONLY)
 
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  set(PELLOWMAR_UPDATE_PLATFORM linux-x86_64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+  set(PELLOWMAR_UPDATE_PLATFORM linux-aarch64)
+else()
+  set(PELLOWMAR_UPDATE_PLATFORM linux-unknown)
+endif()
+# Which release the archive holds; an update checks it against what the feed
+# signed before it installs the archive.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/release.json.in
+  ${PROJECT_BINARY_DIR}/generated/packaging/release.json @ONLY)
+
 # Portable layout: the programs and the widget extension side by side in bin/,
-# where the host looks for the extension first.
+# where each looks for the others first.
 if(TARGET pellowmar)
   install(TARGETS pellowmar RUNTIME DESTINATION bin)
 endif()
@@ -30,6 +45,10 @@ endif()
 if(TARGET PellowmarWidgets)
   install(TARGETS PellowmarWidgets LIBRARY DESTINATION bin)
 endif()
+if(PELLOWMAR_UI_RESOURCES)
+  install(DIRECTORY ${PELLOWMAR_UI_RESOURCES}/ DESTINATION share/pellowmar/resources)
+endif()
+install(FILES ${PROJECT_BINARY_DIR}/generated/packaging/release.json DESTINATION share/pellowmar)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/dev.pellowmar.app.desktop DESTINATION share/applications)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/install-portable.sh DESTINATION .)
 
@@ -37,13 +56,6 @@ set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME pellowmar)
 set(CPACK_PACKAGE_VENDOR pellowmar)
 set(CPACK_PACKAGE_VERSION "${PELLOWMAR_RELEASE_VERSION}")
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-  set(PELLOWMAR_UPDATE_PLATFORM linux-x86_64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
-  set(PELLOWMAR_UPDATE_PLATFORM linux-aarch64)
-else()
-  set(PELLOWMAR_UPDATE_PLATFORM linux-unknown)
-endif()
 # One top folder: the updater installs an archive by exchanging that folder with
 # the install.
 set(CPACK_PACKAGE_FILE_NAME "pellowmar-${PELLOWMAR_RELEASE_VERSION}-${PELLOWMAR_UPDATE_PLATFORM}")

@@ -1,5 +1,6 @@
 #include "widget-host/extension-loader.h"
 
+#include "platform/build-tree.h"
 #include "widgets/widget-extension-interface.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,8 @@ QStringList extensionCandidates()
         candidates << QString::fromLocal8Bit(override);
     const QString name = QStringLiteral("PellowmarWidgets.so");
     candidates << QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    candidates << QDir(QStringLiteral(PELLOWMAR_WIDGETS_BUILD_DIR)).filePath(name);
+    if (runsFromBuildTree())
+        candidates << QDir(QStringLiteral(PELLOWMAR_WIDGETS_BUILD_DIR)).filePath(name);
     candidates.removeDuplicates();
     return candidates;
 }

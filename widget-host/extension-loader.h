@@ -11,7 +11,8 @@ namespace pellowmar {
 class WidgetExtension;
 
 // Where the plug-in is looked for, in order: $PELLOWMAR_WIDGETS_PLUGIN (a file),
-// beside the executable, then the build folder it was built in.
+// beside the executable, then, for a program that runs from its build tree,
+// the folder of that tree where the plug-in is built.
 QStringList extensionCandidates();
 
 struct LoadedExtension {
