@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "content-store/content-library.h"
 #include "content-store/content-remote.h"
+#include "content-store/content-store-lock.h"
 #include "content-store/launch-content-check.h"
 #include "content/product-error.h"
 #include "flow-ui/quick/content-download.h"
@@ -145,6 +146,7 @@ void PellowmarDelegate::launch()
     try {
         // 2. and 3. The shared store and its layout.
         store_ = SharedStore::appGroup();
+        contentLock_ = std::make_unique<ContentStoreLock>(*store_);
         const ContentLibrary reader(*store_);
         const MigrationContentAccess access = contentAccess(reader);
         migrateStorageLayout(*store_, access);

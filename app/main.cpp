@@ -7,6 +7,7 @@
 #include "app/language-relaunch.h"
 #include "app/live-system-services.h"
 #include "app/pellowmar-delegate.h"
+#include "app/second-start.h"
 #include "app/setup-window.h"
 #include "app/single-instance.h"
 #include "app/widget-diagnostics.h"
@@ -24,6 +25,9 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace pellowmar;
 
@@ -91,19 +95,44 @@ int main(int argc, char** argv)
     // A companion of the menu bar: closing its window does not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The instance's lock decides whether this process is the app; any other
+    // start hands its links to the running app and ends with a status of its
+    // own.
     SingleInstance instance;
     const QStringList links = linkArguments(arguments);
+    const UILanguage language = runningLanguage(arguments, *environment.defaults);
+    SecondStartShell secondStart;
+    secondStart.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    secondStart.alert = &showAlert;
+    std::optional<int> secondStartStatus;
+    const auto becomeOnlyInstance = [&] {
+        switch (instance.becomePrimary()) {
+        case SingleInstance::Claim::primary:
+            return true;
+        case SingleInstance::Claim::heldElsewhere:
+            secondStartStatus = handOverToRunningInstance(instance, links, language, secondStart);
+            return false;
+        case SingleInstance::Claim::unavailable:
+            secondStartStatus = refuseWithoutInstanceLock(language, secondStart);
+            return false;
+        }
+        return false;
+    };
+    // A relaunch claims the lock once the process it replaces has ended; any
+    // other start decides now, before any of the app exists.
+    if (!relaunchAfterProcess(arguments, ::getpid()) && !becomeOnlyInstance())
+        return *secondStartStatus;
 
     DelegateShell shell;
     shell.alert = &showAlert;
-    shell.quitNow = [] { QCoreApplication::quit(); };
+    // A quit asked for before the event loop runs would be lost: it waits for
+    // the loop.
+    shell.quitNow = [&application] {
+        QMetaObject::invokeMethod(&application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    };
     shell.sleep = [](std::chrono::milliseconds duration) { return sleepFor({}, duration); };
     shell.resourcesFolder = resourcesFolder();
-    shell.becomeOnlyInstance = [&instance, links] {
-        if (instance.becomePrimary())
-            return true;
-        return !instance.forward(forwardedMessages(links));
-    };
+    shell.becomeOnlyInstance = becomeOnlyInstance;
     auto defaults = environment.defaults;
     shell.startRelaunchedInstance = [defaults] {
         startRelaunchedInstance(QCoreApplication::applicationFilePath(), *defaults);
@@ -130,5 +159,6 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     if (!links.isEmpty())
         delegate.receive(links);
-    return application.exec();
+    const int status = application.exec();
+    return secondStartStatus.value_or(status);
 }

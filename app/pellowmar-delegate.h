@@ -39,6 +39,7 @@ class AppUpdater;
 class CallbackLinks;
 class ContentDownload;
 class ContentLibrary;
+class ContentStoreLock;
 class OverlayFrames;
 class PellowmarModel;
 class SetupWindow;
@@ -154,6 +155,8 @@ private:
     DelegateShell shell_;
 
     std::optional<SharedStore> store_;
+    // The store is this process's alone while it runs.
+    std::unique_ptr<ContentStoreLock> contentLock_;
     std::optional<std::filesystem::path> legacyRoot_;
     std::unique_ptr<AppProcessControl> processControl_;
     std::unique_ptr<AppUpdater> updater_;

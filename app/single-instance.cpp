@@ -1,13 +1,12 @@
 #include "app/single-instance.h"
 
-#include "app/app-links.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,8 +14,6 @@
 namespace pellowmar {
 
 namespace {
-
-constexpr qsizetype maxMessageBytes = 64 * 1024;
 
 // The user behind a connection, from the kernel's credentials of the peer.
 bool peerIsThisUser(const QLocalSocket& socket)
@@ -29,13 +26,13 @@ bool peerIsThisUser(const QLocalSocket& socket)
     return credentials.uid == ::getuid();
 }
 
-} // namespace
-
-QStringList forwardedMessages(const QStringList& links)
+void drop(QLocalSocket* socket)
 {
-    return links.isEmpty() ? QStringList {QString::fromLatin1(showRequest.data(), qsizetype(showRequest.size()))}
-                           : links;
+    socket->abort();
+    socket->deleteLater();
 }
+
+} // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
@@ -50,28 +47,40 @@ QString SingleInstance::socketPath() const
     return folder_.isEmpty() ? QString() : QDir(folder_).filePath(QStringLiteral("pellowmar-app.sock"));
 }
 
-bool SingleInstance::becomePrimary()
+QString SingleInstance::lockPath() const
 {
+    return folder_.isEmpty() ? QString() : QDir(folder_).filePath(QStringLiteral("pellowmar-app.lock"));
+}
+
+SingleInstance::Claim SingleInstance::becomePrimary()
+{
+    if (lock_)
+        return Claim::primary;
     if (folder_.isEmpty())
-        return false;
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("pellowmar-app.lock")));
-    // The lock holds for the life of the process; a lock left by a process that
-    // died is taken over.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        lock_.reset();
-        return false;
+        return Claim::unavailable;
+    auto lock = std::make_unique<QLockFile>(lockPath());
+    // The lock holds for the life of the process, however long; a lock left
+    // by a process that has ended is taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return Claim::heldElsewhere;
+        qWarning("single instance: cannot make the lock %s (error %d)", qPrintable(lockPath()), int(lock->error()));
+        return Claim::unavailable;
     }
+    lock_ = std::move(lock);
     QLocalServer::removeServer(socketPath());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socketPath())) {
+        // Still the only instance: later starts find the lock, and fail to
+        // hand over rather than start a second app.
         qWarning("single instance: cannot listen on %s: %s", qPrintable(socketPath()),
             qPrintable(server_->errorString()));
-        return true;
+        return Claim::primary;
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return true;
+    return Claim::primary;
 }
 
 void SingleInstance::accept()
@@ -79,10 +88,15 @@ void SingleInstance::accept()
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(*socket)) {
-            socket->abort();
-            socket->deleteLater();
+            drop(socket);
             continue;
         }
+        // A peer that never finishes its message does not keep its
+        // connection.
+        QTimer::singleShot(peerDeadlineMs, socket, [socket] {
+            qWarning("single instance: a peer did not finish its message in time");
+            drop(socket);
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         read(socket);
     }
@@ -90,16 +104,18 @@ void SingleInstance::accept()
 
 void SingleInstance::read(QLocalSocket* socket)
 {
-    if (socket->bytesAvailable() > maxMessageBytes) {
-        socket->abort();
-        return;
-    }
     // The messages, one a line, end with an empty line.
     const QByteArray pending = socket->peek(maxMessageBytes);
     const qsizetype end = pending.startsWith('\n') ? 0 : pending.indexOf("\n\n");
-    if (end < 0)
+    if (end < 0) {
+        if (socket->bytesAvailable() >= maxMessageBytes) {
+            qWarning("single instance: a peer sent more than a message may hold");
+            drop(socket);
+        }
         return;
+    }
     socket->read(end + (end == 0 ? 1 : 2));
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     QStringList messages;
     for (const QByteArray& line : pending.left(end).split('\n')) {
         if (!line.isEmpty())
@@ -111,30 +127,27 @@ void SingleInstance::read(QLocalSocket* socket)
         emit received(messages);
 }
 
-bool SingleInstance::forward(const QStringList& messages, int timeoutMs) const
+bool SingleInstance::deliver(const QByteArray& message, int timeoutMs) const
 {
     const QString path = socketPath();
     if (path.isEmpty())
         return false;
-    QByteArray payload;
-    for (const QString& message : messages) {
-        // A line feed would split a message in two.
-        if (!message.contains(u'\n') && !message.contains(u'\r'))
-            payload += message.toUtf8() + '\n';
-    }
-    payload += '\n';
     const QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 1)); };
     while (true) {
         QLocalSocket socket;
         socket.connectToServer(path);
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            socket.write(payload);
-            socket.flush();
-            while (!socket.canReadLine() && socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        if (socket.waitForConnected(remaining())) {
+            socket.write(message);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remaining())) {
             }
-            if (socket.canReadLine() && socket.readLine() == "ok\n")
-                return true;
+            while (!socket.canReadLine() && socket.waitForReadyRead(remaining())) {
+            }
+            // Connected, the instance either answered, dropped the message or
+            // let the time pass: this attempt is over.
+            return socket.canReadLine() && socket.readLine() == "ok\n";
         }
+        // Nobody listens yet: the instance may still be starting.
         if (deadline.hasExpired())
             return false;
         QThread::msleep(100);

@@ -4,6 +4,11 @@
 // links (or, without links, a request to show the window) to that instance and
 // ends. Only processes of the same user can reach the socket, and the instance
 // checks each peer's user before it reads anything.
+//
+// The channel: the sender writes its messages one a line, then an empty line,
+// at most `maxMessageBytes` in all, and waits for "ok" and a line feed. The
+// instance drops a peer that sends more, or that has not finished its message
+// within `peerDeadlineMs`.
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -20,21 +25,31 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype maxMessageBytes = 64 * 1024;
+    static constexpr int peerDeadlineMs = 5000;
+
+    enum class Claim {
+        primary,     // this process holds the lock: it is the app
+        heldElsewhere, // a live process holds it: hand over to that one
+        unavailable, // no lock can be made (no runtime folder, no permission)
+    };
+
     // `folder`: where the lock and the socket live; the user's runtime folder
     // when empty.
     explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and listens; false when another instance holds it (or
-    // there is no place for the lock), and this process should forward.
-    bool becomePrimary();
+    // Takes the lock and listens. A lock left by a process that has ended is
+    // taken over. Needs the application object (the socket's notifications).
+    Claim becomePrimary();
 
-    // Hands the messages to the running instance and waits for its
-    // acknowledgement, trying for up to `timeoutMs` while that instance may
-    // still be starting. True once it has them.
-    bool forward(const QStringList& messages, int timeoutMs = 3000) const;
+    // Hands a message of the channel to the running instance and waits for its
+    // acknowledgement, for up to `timeoutMs` in all, connecting again while
+    // that instance may still be starting. True once it has the message.
+    bool deliver(const QByteArray& message, int timeoutMs) const;
 
     QString socketPath() const;
+    QString lockPath() const;
 
 signals:
     // Links and "show" requests from later starts, in the order sent.
@@ -48,8 +63,5 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };
-
-// What a later start sends: its links, or "show" when it has none.
-QStringList forwardedMessages(const QStringList& links);
 
 } // namespace pellowmar

@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "content-store/content-library.h"
 #include "content-store/content-remote.h"
+#include "content-store/content-store-lock.h"
 #include "content/product-error.h"
 #include "flow-ui/quick/content-download.h"
 #include "model/system-services.h"
@@ -131,6 +132,19 @@ TEST_F(DelegateLaunch, APreviousProcessThatNeverEndsStopsTheLaunch)
     child.kill();
     child.waitForFinished();
     expectStartFailure("无法载入应用，因为它已损坏或缺少必要的资源。");
+}
+
+TEST_F(DelegateLaunch, AStoreAnotherProcessHoldsStopsTheLaunchBeforeItsHousekeeping)
+{
+    const SharedStore store = SharedStore::appGroup();
+    // Another app's download in progress, which housekeeping would remove.
+    const auto staging = ContentLibrary(store).makeStagingDirectory();
+    std::filesystem::create_directories(staging);
+    const ContentStoreLock other(store);
+    launch();
+    expectStartFailure(ContentStoreInUse().description());
+    EXPECT_EQ(delegate->updater(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(staging));
 }
 
 TEST_F(DelegateLaunch, AFrenchPreferenceUnderAnEnglishRunRelaunches)

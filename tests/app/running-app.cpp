@@ -149,7 +149,7 @@ RunningApp::RunningApp()
     shell.quitNow = [this] { quitAllowed_ = true; };
     shell.sleep = [](std::chrono::milliseconds duration) { return sleepFor({}, duration); };
     shell.resourcesFolder = PELLOWMAR_UI_RESOURCES;
-    shell.becomeOnlyInstance = [this] { return instance_->becomePrimary(); };
+    shell.becomeOnlyInstance = [this] { return instance_->becomePrimary() == SingleInstance::Claim::primary; };
     shell.startRelaunchedInstance = [] { throw std::runtime_error("a journey does not relaunch"); };
     shell.systemServices = [this] {
         return liveSystemServices([this] {
@@ -160,6 +160,8 @@ RunningApp::RunningApp()
     delegate_ = std::make_unique<PellowmarDelegate>(PellowmarAppEnvironment::live(),
         QStringList {QStringLiteral("pellowmar")}, std::move(shell));
     QObject::connect(delegate_.get(), &PellowmarDelegate::launchFinished, [this] { launched_ = true; });
+    // Later starts of the program hand their links to this app.
+    QObject::connect(instance_.get(), &SingleInstance::received, delegate_.get(), &PellowmarDelegate::receive);
 }
 
 RunningApp::~RunningApp()
