@@ -60,11 +60,13 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
     QObject* mainThread = QCoreApplication::instance();
     auto work = [grid, order = std::move(order), references = std::move(references), progress, mainThread](
                     const CancellationToken& cancellation) {
-        // Progress reaches the main thread before the scan goes on.
+        // Progress is posted to the main thread, never waited for: a main
+        // thread that is quitting waits for this scan and answers nothing. It
+        // still arrives before the result, which is posted after it.
         GalleryLocator::Progress forward;
         if (progress) {
             forward = [progress, mainThread](const GalleryScanProgress& step) {
-                QMetaObject::invokeMethod(mainThread, [&] { progress(step); }, Qt::BlockingQueuedConnection);
+                QMetaObject::invokeMethod(mainThread, [progress, step] { progress(step); }, Qt::QueuedConnection);
             };
         }
         return GalleryLocator(*windowSystem()).locate(grid, order, references, forward, cancellation);

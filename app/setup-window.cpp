@@ -12,7 +12,9 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <sstream>
 
 namespace pellowmar {
@@ -27,6 +29,32 @@ QList<QRect> availableScreenAreas()
     return areas;
 }
 
+// The window's part of the canvas, with a thin bar at its right edge that
+// shows where that part lies while the canvas is taller than the window.
+constexpr const char* viewportSource = R"(import QtQuick
+Item {
+    id: viewport
+    property real canvasHeight: height
+    property real scroll: 0
+    clip: true
+    Rectangle {
+        objectName: "scrollIndicator"
+        z: 1
+        visible: viewport.canvasHeight > viewport.height + 0.5
+        x: viewport.width - width - 2
+        y: viewport.scroll * viewport.height / viewport.canvasHeight
+        width: 4
+        height: viewport.height * viewport.height / viewport.canvasHeight
+        radius: 2
+        color: "#3f3f3f"
+        opacity: 0.35
+    }
+}
+)";
+
+// Points one step of a mouse wheel scrolls.
+constexpr double wheelStep = 48;
+
 } // namespace
 
 SetupWindow::SetupWindow(std::shared_ptr<Defaults> defaults)
@@ -36,18 +64,18 @@ SetupWindow::SetupWindow(std::shared_ptr<Defaults> defaults)
     setTitle(QStringLiteral("pellowmar"));
     setColor(QColor(0xFD, 0xFD, 0xF9));
     setResizeMode(QQuickView::SizeRootObjectToView);
-    const QSize size(contentWidth, contentHeight);
-    resize(size);
-    setMinimumSize(size);
-    setMaximumSize(size);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setPosition(area.center() - QPoint(contentWidth / 2, contentHeight / 2));
-    }
+    connect(this, &QWindow::widthChanged, this, &SetupWindow::layoutCanvas);
+    connect(this, &QWindow::heightChanged, this, &SetupWindow::layoutCanvas);
+    connect(this, &QQuickWindow::activeFocusItemChanged, this, &SetupWindow::revealFocusedItem);
     restoreFrame();
 }
 
 SetupWindow::~SetupWindow() = default;
+
+QSizeF SetupWindow::canvasSize() const
+{
+    return {std::max<double>(width(), contentWidth), std::max<double>(height(), contentHeight)};
+}
 
 void SetupWindow::showEmptyRoot()
 {
@@ -63,19 +91,34 @@ QObject* SetupWindow::showView(const QString& type, const QVariantMap& propertie
     component->setData(QStringLiteral("import Pellowmar.App\n%1 {}\n").arg(type).toUtf8(),
         QUrl(QStringLiteral("qrc:/app/%1-host.qml").arg(type)));
     QObject* root = component->isReady() ? component->beginCreate(engine()->rootContext()) : nullptr;
-    if (!root) {
-        qWarning("main window: %s", qPrintable(component->errorString()));
+    QQmlComponent frame(engine());
+    frame.setData(viewportSource, QUrl(QStringLiteral("qrc:/app/viewport.qml")));
+    auto* viewport = root ? qobject_cast<QQuickItem*>(frame.create(engine()->rootContext())) : nullptr;
+    if (!root || !viewport) {
+        qWarning("main window: %s%s", qPrintable(component->errorString()), qPrintable(frame.errorString()));
+        delete root;
         delete component;
         return nullptr;
     }
     component->setInitialProperties(root, properties);
     component->completeCreate();
-    setContent(QUrl(), component, root);
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (item) {
+        item->setParent(viewport);
+        item->setParentItem(viewport);
+    }
+    setContent(QUrl(), component, viewport);
+    viewport_ = viewport;
+    content_ = item;
+    scroll_ = 0;
+    layoutCanvas();
     return root;
 }
 
 void SetupWindow::bringToFront()
 {
+    // The screens may have changed since the window was placed.
+    place(position());
     if (windowStates().testFlag(Qt::WindowMinimized))
         setWindowStates(windowStates() & ~Qt::WindowMinimized);
     show();
@@ -83,30 +126,123 @@ void SetupWindow::bringToFront()
     requestActivate();
 }
 
-void SetupWindow::mousePressEvent(QMouseEvent* event)
+void SetupWindow::place(QPoint topLeft)
 {
-    QQuickView::mousePressEvent(event);
-    if (event->isAccepted())
+    const QList<QRect> areas = availableScreenAreas();
+    const QSize content(contentWidth, contentHeight);
+    const auto screen = targetScreen(QRect(topLeft, content), areas);
+    const QSize size = screen ? fittedWindowSize(content, *screen) : content;
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
+    // A corner on a screen that is gone, or a window that overhangs its
+    // screen, comes back wholly on one screen.
+    setPosition(placedTopLeft(QRect(topLeft, size), areas));
+}
+
+void SetupWindow::layoutCanvas()
+{
+    if (!viewport_ || !content_)
         return;
-    const QPointF at = event->position();
-    if (event->button() == Qt::LeftButton && at.y() < toolbarHeight(height())) {
-        startSystemMove();
-        event->accept();
-    } else if (event->button() == Qt::RightButton) {
-        emit mainMenuRequested(event->globalPosition().toPoint());
-        event->accept();
-    }
+    const QSizeF canvas = canvasSize();
+    content_->setSize(canvas);
+    viewport_->setProperty("canvasHeight", canvas.height());
+    scrollTo(scroll_);
+}
+
+void SetupWindow::scrollTo(double scroll)
+{
+    scroll_ = std::clamp(scroll, 0.0, std::max(0.0, canvasSize().height() - height()));
+    if (content_)
+        content_->setY(-scroll_);
+    if (viewport_)
+        viewport_->setProperty("scroll", scroll_);
+}
+
+void SetupWindow::revealFocusedItem()
+{
+    QQuickItem* item = activeFocusItem();
+    if (!item || !content_ || !content_->isAncestorOf(item))
+        return;
+    const QRectF frame = item->mapRectToItem(content_, QRectF(0, 0, item->width(), item->height()));
+    // A layer as tall as the window holds the focus for its controls; it
+    // needs no scrolling.
+    if (frame.height() >= height())
+        return;
+    if (frame.top() < scroll_)
+        scrollTo(frame.top());
+    else if (frame.bottom() > scroll_ + height())
+        scrollTo(frame.bottom() - height());
+}
+
+bool SetupWindow::pressOnTitleArea(QMouseEvent& press) const
+{
+    const QEventPoint& point = press.point(0);
+    if (press.exclusiveGrabber(point) || !press.passiveGrabbers(point).isEmpty())
+        return false;
+    return press.position().y() + scroll_ < toolbarHeight(canvasSize().height());
+}
+
+void SetupWindow::startMove(const QMouseEvent& press)
+{
+    if (startSystemMove())
+        return;
+    // The window manager cannot move it: the window follows the pointer
+    // itself until the button is released.
+    moveGrip_ = press.globalPosition().toPoint() - position();
 }
 
 bool SetupWindow::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        // The content has the press first; what it leaves is the title area's.
+        const bool handled = QQuickView::event(event);
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (!pressOnTitleArea(*press))
+            return handled;
+        if (press->button() == Qt::LeftButton)
+            startMove(*press);
+        else if (press->button() == Qt::RightButton)
+            emit mainMenuRequested(press->globalPosition().toPoint());
+        event->accept();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (moveGrip_) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (move->buttons().testFlag(Qt::LeftButton))
+                setPosition(move->globalPosition().toPoint() - *moveGrip_);
+            else
+                moveGrip_.reset();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (moveGrip_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            moveGrip_.reset();
+            return true;
+        }
+        break;
+    case QEvent::Wheel: {
+        // Lists and pickers scroll themselves; the rest scrolls the canvas.
+        const bool handled = QQuickView::event(event);
+        if (event->isAccepted() || canvasSize().height() <= height())
+            return handled;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const double delta = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 120.0 * wheelStep
+                                                          : wheel->pixelDelta().y();
+        scrollTo(scroll_ - delta);
+        event->accept();
+        return true;
+    }
     case QEvent::Close:
         emit closing();
         saveFrame();
         break;
     case QEvent::Move:
     case QEvent::Hide:
+        moveGrip_.reset();
         saveFrame();
         break;
     default:
@@ -117,18 +253,23 @@ bool SetupWindow::event(QEvent* event)
 
 void SetupWindow::restoreFrame()
 {
+    std::optional<QPoint> saved;
     if (defaults_) {
-        if (const auto saved = defaults_->string(frameKey)) {
-            std::istringstream in(*saved);
+        if (const auto text = defaults_->string(frameKey)) {
+            std::istringstream in(*text);
             int x = 0;
             int y = 0;
             if (in >> x >> y)
-                setPosition(x, y);
+                saved = QPoint(x, y);
         }
     }
-    // A saved corner on a screen that is gone, or a window that overhangs its
-    // screen, comes back wholly on one screen.
-    setPosition(placedTopLeft(QRect(position(), QSize(contentWidth, contentHeight)), availableScreenAreas()));
+    if (saved) {
+        place(*saved);
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    place(firstTopLeft(fittedWindowSize(QSize(contentWidth, contentHeight), area), area));
 }
 
 void SetupWindow::saveFrame() const
@@ -136,7 +277,7 @@ void SetupWindow::saveFrame() const
     if (!defaults_)
         return;
     std::ostringstream out;
-    out << x() << ' ' << y() << ' ' << contentWidth << ' ' << contentHeight;
+    out << x() << ' ' << y() << ' ' << width() << ' ' << height();
     defaults_->set(frameKey, PropertyListValue(out.str()));
 }
 

@@ -1,14 +1,23 @@
 #pragma once
-// The app's one main window: a fixed 760 x 640 canvas without the window
-// manager's frame, since the content draws its own toolbar and close button.
-// A press on the toolbar that no control takes moves the window; a right
-// press that no control takes opens the main menu. Closing only hides it.
-// Its top-left corner is kept in the defaults and restored on screen.
+// The app's one main window: a 760 x 640 canvas without the window manager's
+// frame, since the content draws its own toolbar and close button. A press on
+// the toolbar that no control takes moves the window; a right press there
+// opens the main menu. Closing only hides it. Its top-left corner is kept in
+// the defaults and restored on screen.
+//
+// The window takes the whole canvas where the screen's available area allows,
+// else as much of it as fits, and the canvas scrolls under it (the wheel, or
+// a keyboard focus moving to a control out of view), so that every control
+// stays reachable at any scale.
+#include <QPointer>
 #include <QQuickView>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QMouseEvent;
 
 namespace pellowmar {
 
@@ -24,18 +33,23 @@ public:
     static constexpr const char* frameKey = "PellowmarSetupWindow";
 
     // With `defaults` the frame is restored from and saved to them; without,
-    // the window always opens centred.
+    // the window always opens where a first start puts it.
     explicit SetupWindow(std::shared_ptr<Defaults> defaults);
     ~SetupWindow() override;
 
-    // Replaces the content with an empty root of the window's size.
+    // Replaces the content with an empty canvas.
     void showEmptyRoot();
     // Replaces the content with the view `type` of the app's view module,
     // made with `properties`. Returns its root, or null when it could not be
     // made (the window is then empty and the reason logged).
     QObject* showView(const QString& type, const QVariantMap& properties);
-    // Shows, raises and activates the window.
+    // Shows, raises and activates the window, fitted to its screen.
     void bringToFront();
+
+    // How far the canvas is scrolled up under the window, in points.
+    double scroll() const { return scroll_; }
+    // The canvas: the content's size, or the window's where that is larger.
+    QSizeF canvasSize() const;
 
 signals:
     // The window is about to be hidden by its close button or the window
@@ -44,14 +58,28 @@ signals:
     void mainMenuRequested(const QPoint& globalPosition);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // Sizes the window for the screen its corner at `topLeft` falls on and
+    // puts it wholly on that screen.
+    void place(QPoint topLeft);
+    void layoutCanvas();
+    void scrollTo(double scroll);
+    void revealFocusedItem();
+    // A press that no item of the content took, in the toolbar.
+    bool pressOnTitleArea(QMouseEvent& press) const;
+    void startMove(const QMouseEvent& press);
     void restoreFrame();
     void saveFrame() const;
 
     std::shared_ptr<Defaults> defaults_;
+    QPointer<QQuickItem> viewport_;
+    QPointer<QQuickItem> content_;
+    double scroll_ = 0;
+    // While the window moves itself (a window manager that cannot move it):
+    // where the press was, from the window's corner.
+    std::optional<QPoint> moveGrip_;
 };
 
 // Chooses how the app's Qt Quick windows are drawn, before the first one is

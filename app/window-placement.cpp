@@ -37,7 +37,7 @@ double distance(double x, double y, const Box& box)
 
 } // namespace
 
-QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens)
+std::optional<QRect> targetScreen(const QRect& window, const QList<QRect>& screens)
 {
     const Box w(window);
     const double centreX = (w.left + w.right) / 2;
@@ -59,12 +59,32 @@ QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens)
             best = &candidate;
         }
     }
-    if (!best)
+    return best ? std::optional(*best) : std::nullopt;
+}
+
+QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens)
+{
+    const auto screen = targetScreen(window, screens);
+    if (!screen)
         return window.topLeft();
-    const Box s(*best);
+    const Box w(window);
+    const Box s(*screen);
     const double x = s.width() >= w.width() ? std::min(std::max(w.left, s.left), s.right - w.width()) : s.left;
     const double y = s.height() >= w.height() ? std::min(std::max(w.top, s.top), s.bottom - w.height()) : s.top;
     return {int(x), int(y)};
+}
+
+QSize fittedWindowSize(QSize content, const QRect& available)
+{
+    if (available.isEmpty())
+        return content;
+    return content.boundedTo(available.size());
+}
+
+QPoint firstTopLeft(QSize window, const QRect& available)
+{
+    return {available.x() + available.width() - window.width(),
+        available.y() + (available.height() - window.height()) / 2};
 }
 
 } // namespace pellowmar

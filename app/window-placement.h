@@ -4,6 +4,9 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <optional>
 
 namespace pellowmar {
 
@@ -15,5 +18,18 @@ namespace pellowmar {
 // smaller, put at the screen's left and top edges. Empty areas are skipped;
 // with none left the corner stays.
 QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens);
+
+// The available area that `placedTopLeft` puts the window on; none when
+// every area is empty.
+std::optional<QRect> targetScreen(const QRect& window, const QList<QRect>& screens);
+
+// The window's size on a screen of `available` area: the whole `content`
+// size, or as much of it as fits.
+QSize fittedWindowSize(QSize content, const QRect& available);
+
+// Where the window opens when no place was saved: at the right edge of the
+// available area, vertically centred, away from the top left where new
+// widgets appear and the placement page has the person put them.
+QPoint firstTopLeft(QSize window, const QRect& available);
 
 } // namespace pellowmar

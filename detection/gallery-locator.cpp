@@ -147,6 +147,8 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
         const double px = screenshot.width() / display.frame.width();
         const double py = screenshot.height() / display.frame.height();
         for (const WindowInfo* widget : onDisplay) {
+            // A quit waits for this scan: it stops within one tile.
+            cancellation.throwIfCancelled();
             const Rect& bounds = *widget->bounds;
             const QRect cropRect(int(std::lround((bounds.x() - display.frame.x()) * px)),
                 int(std::lround((bounds.y() - display.frame.y()) * py)), int(std::lround(bounds.width() * px)),

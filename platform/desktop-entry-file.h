@@ -7,8 +7,11 @@
 
 namespace pellowmar {
 
-// An argument of an entry's Exec key: quoted, with the characters that
-// desktop entries reserve inside quotes escaped.
+// An argument of an entry's Exec key: as it is when it holds none of the
+// characters desktop entries reserve (the plain form every launcher reads,
+// xdg-open's own included, which takes the first word of Exec as the program,
+// quotes and all), else quoted, with the characters reserved inside quotes
+// escaped.
 QString desktopEntryArgument(const QString& argument);
 
 // "$XDG_DATA_HOME/applications/<id>.desktop" (default under ~/.local/share);

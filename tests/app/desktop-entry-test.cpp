@@ -14,6 +14,10 @@ TEST(DesktopEntry, HandlesTheSchemeAndQuotesTheProgram)
     EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=x-scheme-handler/pellowmar;\n")));
     // Characters the shell would read are escaped inside the quotes.
     EXPECT_TRUE(desktopEntryText(QStringLiteral("/a$b/pellowmar")).contains(QStringLiteral("Exec=\"/a\\\\$b/pellowmar\"")));
+    // A plain path stays plain: xdg-open takes the first word of Exec as the
+    // program, quotes and all.
+    EXPECT_TRUE(desktopEntryText(QStringLiteral("/opt/pellowmar-1.2/bin/pellowmar"))
+                    .contains(QStringLiteral("\nExec=/opt/pellowmar-1.2/bin/pellowmar %u\n")));
 }
 
 TEST(DesktopEntry, WrittenWhenMissingOrStaleOnly)

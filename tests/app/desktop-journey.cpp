@@ -1,9 +1,11 @@
 #include "tests/app/desktop-journey.h"
 
+#include "app/setup-window.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -77,6 +79,23 @@ bool DesktopJourney::playsOver(const QRect& area, std::chrono::milliseconds dead
         before = now;
         return changes >= 4;
     }, deadline);
+}
+
+void DesktopJourney::startApp()
+{
+    app = std::make_unique<RunningApp>();
+    ASSERT_TRUE(app->launch(30s));
+    ASSERT_TRUE(runUntil([&] { return app->model() != nullptr; }, 120s)) << "the first download did not end";
+    ASSERT_TRUE(runUntil([&] { return app->item(QStringLiteral("homePage")) && app->window()->isExposed(); }, 10s));
+    runUntil([] { return false; }, 300ms);
+}
+
+void DesktopJourney::xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    runUntil([&] { return tool.state() == QProcess::NotRunning; }, 10s);
+    runUntil([] { return false; }, 150ms);
 }
 
 void DesktopJourney::shot(const std::string& name)

@@ -24,7 +24,8 @@ protected:
     // expects between neighbours.
     static constexpr int widgetSide = 164;
     static constexpr int widgetGap = 16;
-    // Left of the centred main window, which would cover widgets further right.
+    // Near the top left where new widgets appear, away from the main window
+    // at the right edge of the screen.
     static constexpr int gridLeft = 40;
     static constexpr int gridTop = 120;
 
@@ -44,6 +45,11 @@ protected:
     std::set<std::int32_t> hostProcesses() const;
     // The pixels over `area` keep changing: the performer plays there.
     bool playsOver(const QRect& area, std::chrono::milliseconds deadline);
+    // Starts the app and waits for its home page in a shown window.
+    void startApp();
+    // Runs xdotool while this process's event loop keeps turning, so that
+    // the app answers the window server meanwhile.
+    static void xdotool(const QStringList& arguments);
     // The app's window and the whole desktop, as `name`.png and
     // `name`-desktop.png in the test's folder.
     void shot(const std::string& name);

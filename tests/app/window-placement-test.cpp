@@ -41,5 +41,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowPlacement,
         PlacementCase {"no screens keeps the corner", QRect(-500, -500, 760, 640), {}, QPoint(-500, -500)}),
     test::NamedByContent());
 
+TEST(WindowSize, TheWholeContentWhereItFitsElseAsMuchAsFits)
+{
+    const QSize content(760, 640);
+    EXPECT_EQ(fittedWindowSize(content, left), content);
+    // A 1920 x 1080 screen at scale 2, less a panel.
+    EXPECT_EQ(fittedWindowSize(content, QRect(0, 12, 960, 528)), QSize(760, 528));
+    EXPECT_EQ(fittedWindowSize(content, QRect(0, 0, 700, 500)), QSize(700, 500));
+    EXPECT_EQ(fittedWindowSize(content, QRect()), content);
+}
+
+TEST(FirstPlace, TheRightEdgeVerticallyCentredAwayFromNewWidgets)
+{
+    EXPECT_EQ(firstTopLeft(QSize(760, 640), left), QPoint(1160, 220));
+    EXPECT_EQ(firstTopLeft(QSize(760, 528), QRect(0, 12, 960, 528)), QPoint(200, 12));
+    EXPECT_EQ(firstTopLeft(QSize(760, 640), right), QPoint(2440, 192));
+}
+
 } // namespace
 } // namespace pellowmar
