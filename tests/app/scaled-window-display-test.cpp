@@ -1,6 +1,7 @@
 // The main window on a 1920 x 1080 screen at scale 2, where its 760 x 640
 // points do not fit: it takes the screen's available height and its content
-// scrolls, so that the controls at the bottom of the home page stay reachable.
+// scrolls, under the wheel and to the control the keyboard focus moves to, so
+// that the controls at the bottom of the home page stay reachable.
 #include "app/setup-window.h"
 #include "tests/app/desktop-journey.h"
 
@@ -51,6 +52,12 @@ TEST_F(ScaledMainWindow, FitsTheScreenAndScrollsToItsLowestControls)
         << "scrolled " << window.scroll() << ", the button ends at " << applyBottom();
     EXPECT_EQ(window.scroll(), window.canvasSize().height() - window.height());
     shot("02-scrolled");
+
+    // Back up; a keyboard focus that moves to the button brings it into view.
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("6"), QStringLiteral("4")});
+    ASSERT_TRUE(test::runUntil([&] { return window.scroll() == 0; }, 5s));
+    apply->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(test::runUntil([&] { return applyBottom() <= window.height(); }, 5s));
 }
 
 } // namespace
