@@ -1,6 +1,7 @@
 #include "widget-host/widget-host-control.h"
 
 #include "widget-host/screen-placement.h"
+#include "widget-host/widget-snap.h"
 #include "widgets/widget-extension-interface.h"
 
 #include <QJsonArray>
@@ -253,8 +254,14 @@ void WidgetHostControl::moveWidget(int id, QPoint position)
     if (!widget)
         return;
     const int side = hostFamilySide(widget->family);
+    SnapRequest snap;
+    snap.screens = screens();
+    snap.dropped = QRect(nearestPlaceOnScreens(QRect(position, QSize(side, side)), snap.screens), QSize(side, side));
+    for (const PlacedWidget& other : widgets_.widgets())
+        if (other.id != id && offers(other.kind))
+            snap.others << QRect(other.position, QSize(hostFamilySide(other.family), hostFamilySide(other.family)));
     WidgetCollection next = widgets_;
-    next.move(id, nearestPlaceOnScreens(QRect(position, QSize(side, side)), screens()));
+    next.move(id, snappedWidgetPlace(snap));
     commit(std::move(next), {});
 }
 

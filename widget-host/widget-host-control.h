@@ -54,7 +54,9 @@ public:
     QJsonObject answer(const QJsonObject& request);
 
     // A dragged widget's new position, saved at once; a widget dropped partly
-    // off every screen is put back wholly on the nearest one.
+    // off every screen is put back wholly on the nearest one, and one dropped
+    // close to a place in line with a widget of its size, a gallery gap away,
+    // snaps to that place.
     void moveWidget(int id, QPoint position);
 
 private:

@@ -7,6 +7,7 @@
 #include "widget-host/screen-placement.h"
 #include "widget-host/widget-collection.h"
 #include "widget-host/widget-host-control.h"
+#include "widget-host/widget-snap.h"
 #include "widget-host/widget-spot.h"
 #include "widgets/widget-extension-interface.h"
 
@@ -190,6 +191,32 @@ TEST(WidgetHostControl, UnknownKindsAndPlacesOffEveryScreenAreRefusedWithWhatIsV
     // A drag that ends partly off every screen lands on the screen it mostly covered.
     f.control.moveWidget(id, QPoint(3100, 900));
     EXPECT_EQ(WidgetCollection::load(f.file).widgets().at(0).position, QPoint(2856, 680));
+}
+
+TEST(WidgetHostControl, DragsSnapBesideShownWidgetsAndRequestsPlaceExactly)
+{
+    ControlFixture f;
+    f.screens = {QRect(0, 0, 1920, 1080)};
+    const auto at = [](int x, int y) { return QJsonObject {{"x", x}, {"y", y}}; };
+    for (const QJsonObject& position : {at(400, 300), at(900, 300), at(1740, 300)})
+        ASSERT_TRUE(f.ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"position", position}}).value("ok").toBool());
+    // A widget kept in the file but not shown is no neighbour to snap to.
+    WidgetCollection withHidden = WidgetCollection::load(f.file);
+    withHidden.add({0, "PellowmarGallerySlot7", HostFamily::small, {}, QPoint(700, 600)});
+    withHidden.save(f.file);
+    WidgetHostControl control {f.extension, WidgetCollection::load(f.file), f.file, {}, [&] { return f.screens; }};
+
+    control.moveWidget(2, QPoint(590, 315));
+    EXPECT_EQ(WidgetCollection::load(f.file).find(2)->position, QPoint(580, 300));
+    // A drop past the screen's edge is brought on screen first, which puts it
+    // right below widget 3.
+    control.moveWidget(2, QPoint(1900, 480));
+    EXPECT_EQ(WidgetCollection::load(f.file).find(2)->position, QPoint(1740, 480));
+    control.moveWidget(2, QPoint(705, 790));
+    EXPECT_EQ(WidgetCollection::load(f.file).find(2)->position, QPoint(705, 790));
+    // The command line's place is taken as it is.
+    ASSERT_TRUE(control.answer(QJsonObject {{"request", "move"}, {"id", 3}, {"position", at(590, 315)}}).value("ok").toBool());
+    EXPECT_EQ(WidgetCollection::load(f.file).find(3)->position, QPoint(590, 315));
 }
 
 TEST(WidgetHostControl, AddReportsTheFamilyAndPlaceItUsed)
@@ -410,6 +437,49 @@ TEST(WidgetSpots, NineAddedInTurnMakeAThreeByThreeGridWithEqualGaps)
             request.widgets << QRect(*spot, QSize(side, side));
             request.lastAdded = request.widgets.back();
         }
+    }
+}
+
+// Where a dragged widget comes to rest, beside a small widget A at 400,300
+// (164 points square, 180 from one corner to the next; a third of a side is
+// 54 points).
+TEST(WidgetSnaps, LandInLineAGapFromANeighbourOrStayWhereDropped)
+{
+    const QRect a = small(400, 300);
+    const struct {
+        const char* name;
+        SnapRequest request;
+        QPoint place;
+    } cases[] = {
+        {"rightOf", {small(595, 290), {a}, {fullHD}}, QPoint(580, 300)},
+        {"below", {small(410, 490), {a}, {fullHD}}, QPoint(400, 480)},
+        {"leftOf", {small(205, 315), {a}, {fullHD}}, QPoint(220, 300)},
+        {"above", {small(390, 110), {a}, {fullHD}}, QPoint(400, 120)},
+        {"atTheSnapDistance", {small(634, 300), {a}, {fullHD}}, QPoint(580, 300)},
+        {"pastTheSnapDistance", {small(635, 300), {a}, {fullHD}}, QPoint(635, 300)},
+        {"farFromEveryWidget", {small(1000, 700), {a}, {fullHD}}, QPoint(1000, 700)},
+        // Between A and a widget B at 800,330: right of A is 18 points away,
+        // left of B 32; a little further right it is the other way round.
+        {"nearestOfTwoIsRightOfA", {small(595, 310), {a, small(800, 330)}, {fullHD}}, QPoint(580, 300)},
+        {"nearestOfTwoIsLeftOfB", {small(610, 322), {a, small(800, 330)}, {fullHD}}, QPoint(620, 330)},
+        // Right of A is taken in part by a widget at 600,400, and no place
+        // beside that one is near.
+        {"wouldOverlap", {small(590, 290), {a, small(600, 400)}, {fullHD}}, QPoint(590, 290)},
+        // Right of A at 1600 would reach past the screen's right edge.
+        {"wouldLeaveTheScreen", {small(1756, 310), {small(1600, 300)}, {fullHD}}, QPoint(1756, 310)},
+        {"onlyBesideItsOwnSize", {small(770, 305), {QRect(400, 300, 344, 344)}, {fullHD}}, QPoint(770, 305)},
+        {"largeBesideLarge", {QRect(800, 340, 344, 344), {QRect(400, 300, 344, 344)}, {fullHD}},
+            QPoint(760, 300)},
+        {"anyPlaceWithoutKnownScreens", {small(-170, 310), {small(0, 300)}, {}}, QPoint(-180, 300)},
+        // A 1920 x 1080 screen at scale 2: widget 03 of the row 01 02 03 / 04
+        // dropped roughly right of 04 completes a two by two grid.
+        {"twoByTwoAtScaleTwo", {small(200, 205), {small(8, 8), small(188, 8), small(8, 188)}, {QRect(0, 0, 960, 540)}},
+            QPoint(188, 188)},
+        {"pastTheBottomAtScaleTwo", {small(8, 370), {small(8, 200)}, {QRect(0, 0, 960, 540)}}, QPoint(8, 370)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(snappedWidgetPlace(c.request), c.place);
     }
 }
 
