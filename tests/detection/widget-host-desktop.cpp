@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <sstream>
 #include <sys/stat.h>
@@ -157,6 +158,24 @@ std::vector<std::string> WidgetHostDesktop::listedWidgets(std::size_t host, cons
     return lines;
 }
 
+std::vector<WidgetPlacement> WidgetHostDesktop::listedPlacements(std::size_t host, const std::string& display) const
+{
+    static const std::regex line(R"(\d+\t(\w+)\t(small|large)\t(-?\d+),(-?\d+)\t.*)");
+    static const std::regex numbered(R"(PellowmarGallerySlot([1-9]))");
+    std::vector<WidgetPlacement> placements;
+    for (const std::string& listed : listedWidgets(host, display)) {
+        std::smatch fields;
+        if (!std::regex_match(listed, fields, line))
+            throw std::runtime_error("the host lists a widget as \"" + listed + "\"");
+        std::smatch kind;
+        const std::string name = fields[1];
+        const int slot = std::regex_match(name, kind, numbered) ? std::stoi(kind[1]) - 1 : -1;
+        placements.push_back({slot, fields[2] == "small" ? smallWidgetSide : largeWidgetSide,
+            Point {std::stod(fields[3]), std::stod(fields[4])}});
+    }
+    return placements;
+}
+
 std::string WidgetHostDesktop::addWidgetsFromTheGallery(std::size_t host, const std::string& display, int count) const
 {
     // Only a host that listens shows its gallery; before that the command
@@ -254,6 +273,22 @@ bool xdotool(const std::string& display, const std::vector<std::string>& argumen
     std::vector<std::string> command {"xdotool"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return runToEnd(command, {{"DISPLAY", display}}).has_value();
+}
+
+bool dragWithTheMouse(const std::string& display, Point from, Point to)
+{
+    // The X server takes the pointer's events in the order they are sent, and
+    // the window under it reads them in that order.
+    const auto moveTo = [&](double x, double y) {
+        return xdotool(display, {"mousemove", std::to_string(std::lround(x)), std::to_string(std::lround(y))});
+    };
+    if (!moveTo(from.x, from.y) || !xdotool(display, {"mousedown", "1"}))
+        return false;
+    constexpr int steps = 8;
+    for (int step = 1; step <= steps; ++step)
+        if (!moveTo(from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps))
+            return false;
+    return xdotool(display, {"mouseup", "1"});
 }
 
 std::string waitForWidgets(const WindowSystem& windowSystem, const std::vector<WidgetPlacement>& widgets, bool readSlots)

@@ -69,6 +69,9 @@ public:
     std::string addWidgetsFromTheGallery(std::size_t host, const std::string& display, int count) const;
     // The `host`-th host's widgets as its command line lists them, a line each.
     std::vector<std::string> listedWidgets(std::size_t host, const std::string& display) const;
+    // The same as placements, in the host's order; a widget that is not a
+    // numbered one has the slot -1.
+    std::vector<WidgetPlacement> listedPlacements(std::size_t host, const std::string& display) const;
 
     // The running hosts' process identifiers, in the order they were started.
     std::vector<pid_t> hostProcesses() const;
@@ -101,6 +104,10 @@ std::optional<std::string> waitForWindow(const std::string& display, const std::
 
 // Sends xdotool the arguments on `display`; false when it failed.
 bool xdotool(const std::string& display, const std::vector<std::string>& arguments);
+
+// Drags with the left mouse button from `from` to `to`, in the display's
+// pixels, in a few steps as a hand does.
+bool dragWithTheMouse(const std::string& display, Point from, Point to);
 
 // Waits until every placement is a host window at its place whose pixels
 // carry its slot (with `readSlots`; else the windows alone, for widgets a stage

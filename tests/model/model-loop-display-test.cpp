@@ -350,11 +350,37 @@ INSTANTIATE_TEST_SUITE_P(Grids, ModelLoopDisplay,
         LoopCase {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// From the placement page to nine located widgets without a terminal: the
-// host's gallery adds the numbered widgets one after another, and the grid
-// they form is the one the arrangement asks for.
-TEST(GalleryLoopDisplay, widgetsAddedFromTheGalleryAreLocated)
+// A widget the person drags by hand after the gallery added the widgets:
+// widget `number` (1-based) to beside `neighbour`, `across` and `down` places
+// from it, dropped a little off that place.
+struct HandDrag {
+    int number;
+    int neighbour;
+    int across;
+    int down;
+};
+
+struct GalleryLoopCase {
+    const char* name;
+    GridSize grid;
+    std::vector<HandDrag> drags;
+    std::vector<std::int64_t> order; // the slots as they stand at the end, row by row
+};
+
+void PrintTo(const GalleryLoopCase& loop, std::ostream* out)
 {
+    *out << loop.name;
+}
+
+class GalleryLoopDisplay : public ::testing::TestWithParam<GalleryLoopCase> {};
+
+// From the placement page to located widgets without a terminal: the host's
+// gallery adds the numbered widgets one after another in rows of three, and
+// the widgets the person drags roughly into place snap to the grid the
+// arrangement asks for.
+TEST_P(GalleryLoopDisplay, widgetsAddedFromTheGalleryAndDraggedAreLocated)
+{
+    const GalleryLoopCase& loop = GetParam();
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
     ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
@@ -363,11 +389,32 @@ TEST(GalleryLoopDisplay, widgetsAddedFromTheGalleryAreLocated)
     desk.desktop.startHost(display, {});
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", desk.desktop.runtimeFolder(0).string());
 
-    desk.desktop.store().saveDraft(miraOn({3, 3}));
+    desk.desktop.store().saveDraft(miraOn(loop.grid));
     const auto model = desk.start();
     model->apply();
     ASSERT_EQ(model->state().page, AppPage::Place);
-    ASSERT_EQ(desk.desktop.addWidgetsFromTheGallery(0, display, 9), "") << desk.desktop.hostLogs();
+    ASSERT_EQ(desk.desktop.addWidgetsFromTheGallery(0, display, int(loop.grid.cellCount())), "")
+        << desk.desktop.hostLogs();
+
+    for (const HandDrag& drag : loop.drags) {
+        const auto widgets = desk.desktop.listedPlacements(0, display);
+        ASSERT_LE(std::size_t(std::max(drag.number, drag.neighbour)), widgets.size());
+        const test::WidgetPlacement& dragged = widgets[std::size_t(drag.number - 1)];
+        const Point neighbour = widgets[std::size_t(drag.neighbour - 1)].at;
+        const double step = dragged.side + 16;
+        const Point place {neighbour.x + drag.across * step, neighbour.y + drag.down * step};
+        // Held at its middle and let go about 20 points off the place.
+        const Point grip {dragged.at.x + dragged.side / 2.0, dragged.at.y + dragged.side / 2.0};
+        const Point drop {place.x + dragged.side / 2.0 + 17, place.y + dragged.side / 2.0 - 12};
+        ASSERT_TRUE(test::dragWithTheMouse(display, grip, drop));
+        EXPECT_TRUE(test::runUntil([&] {
+            const auto now = desk.desktop.listedPlacements(0, display);
+            return now[std::size_t(drag.number - 1)].at == place;
+        })) << "widget " << drag.number << " did not snap to " << place.x << "," << place.y << "\n"
+            << desk.desktop.hostLogs();
+    }
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        test::runToEnd({"import", "-window", "root", std::string(shots) + "/gallery-loop-" + loop.name + ".png"});
 
     model->placementDone();
     ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 60s));
@@ -375,11 +422,17 @@ TEST(GalleryLoopDisplay, widgetsAddedFromTheGalleryAreLocated)
     ASSERT_EQ(s.failure, std::nullopt) << failureText(s.failure) << "\n" << desk.desktop.hostLogs();
     EXPECT_TRUE(s.located);
     ASSERT_TRUE(s.publication);
-    EXPECT_EQ(s.publication->composition.grid, (GridSize {3, 3}));
-    // Added in order, row by row: the slots stand in their own cells.
-    EXPECT_EQ(s.publication->effectiveOrder(), (std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(s.publication->composition.grid, loop.grid);
+    EXPECT_EQ(s.publication->effectiveOrder(), loop.order);
     EXPECT_TRUE(model->desktop().isPlaying());
 }
+
+INSTANTIATE_TEST_SUITE_P(Grids, GalleryLoopDisplay,
+    // Added in order, row by row: the slots stand in their own cells.
+    ::testing::Values(GalleryLoopCase {"3x3", {3, 3}, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        // 01 02 03 / 04 as added; 03 dragged to the right of 04.
+        GalleryLoopCase {"2x2", {2, 2}, {{3, 4, 1, 0}}, {0, 1, 3, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The widget hosts running with this runtime folder: the one the app starts
 // again when none answers there is detached from it, so it is found by the

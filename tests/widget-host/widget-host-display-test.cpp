@@ -267,18 +267,6 @@ protected:
         ASSERT_TRUE(test::waitForWindowManager(display));
         windowSystem = openX11WindowSystem();
     }
-    // Where the host lists each widget: its kind and top-left corner.
-    std::vector<std::pair<std::string, QPoint>> listed(const test::WidgetHostDesktop& desktop) const
-    {
-        std::vector<std::pair<std::string, QPoint>> widgets;
-        for (const std::string& line : desktop.listedWidgets(0, display)) {
-            const QStringList fields = QString::fromStdString(line).split('\t');
-            const QStringList at = fields.value(3).split(',');
-            widgets.emplace_back(fields.value(1).toStdString(), QPoint(at.value(0).toInt(), at.value(1).toInt()));
-        }
-        return widgets;
-    }
-
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     std::unique_ptr<WindowSystem> windowSystem;
 };
@@ -290,17 +278,42 @@ TEST_F(WidgetHostDesk, galleryAddsOneToNineAsATidyGridWhoseTilesReadTheirNumbers
     ASSERT_EQ(desktop.addWidgetsFromTheGallery(0, display, 9), "") << desktop.hostLogs();
     screenshot(display, "gallery-grid");
 
-    const auto widgets = listed(desktop);
+    const auto widgets = desktop.listedPlacements(0, display);
     ASSERT_EQ(widgets.size(), 9u);
-    std::vector<test::WidgetPlacement> placements;
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(widgets[std::size_t(i)].first, "PellowmarGallerySlot" + std::to_string(i + 1));
-        const QPoint expected = widgets.front().second + QPoint((i % 3) * 180, (i / 3) * 180);
-        EXPECT_EQ(widgets[std::size_t(i)].second, expected);
-        placements.push_back({i, test::smallWidgetSide, Point {double(expected.x()), double(expected.y())}});
+        EXPECT_EQ(widgets[std::size_t(i)].slot, i);
+        EXPECT_EQ(widgets[std::size_t(i)].side, test::smallWidgetSide);
+        EXPECT_EQ(widgets[std::size_t(i)].at, (widgets.front().at + Point {(i % 3) * 180.0, (i / 3) * 180.0}));
     }
-    EXPECT_EQ(test::waitForWidgets(*windowSystem, placements), "") << desktop.hostLogs();
+    EXPECT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
+}
+
+// On a display at scale 2 the host works in points, the mouse in pixels: 03 of
+// 01 02 03 / 04, dropped about 20 pixels off the place right of 04, snaps to
+// it, a gallery gap (16 points, 32 pixels) from 04 and below 02.
+TEST_F(WidgetHostDesk, aRoughDragSnapsBesideANeighbourAtScaleTwo)
+{
+    test::WidgetHostDesktop desktop(test::publicationOn({2, 2}));
+    const auto added = test::gridPlacements({0, 1, 2, 3}, 3, test::smallWidgetSide, Point {8, 8});
+    desktop.startHost(display, added, {{"QT_SCALE_FACTOR", "2"}});
+    ASSERT_TRUE(test::eventually([&] { return hostWindows(connection, desktop.hostProcesses()[0]).size() == 4; }))
+        << desktop.hostLogs();
+
+    const double half = test::smallWidgetSide / 2.0;
+    const Point grip {(added[2].at.x + half) * 2, (added[2].at.y + half) * 2};
+    const Point place {added[3].at.x + 180, added[3].at.y};
+    ASSERT_TRUE(test::dragWithTheMouse(display, grip, Point {(place.x + half) * 2 + 18, (place.y + half) * 2 - 14}));
+    EXPECT_TRUE(test::eventually([&] { return desktop.listedPlacements(0, display)[2].at == place; }))
+        << desktop.hostLogs();
+    const auto dragged = [&] {
+        for (const HostWindow& window : hostWindows(connection, desktop.hostProcesses()[0]))
+            if (window.geometry == QRect(int(place.x) * 2, int(place.y) * 2, 328, 328))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(test::eventually(dragged)) << "the window did not follow to its snapped place";
+    screenshot(display, "snapped-at-scale-two");
 }
 
 struct DeskLanguage {
