@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace pellowmar {
@@ -79,7 +80,11 @@ WidgetEditor::WidgetEditor(const PlacedWidget& widget, const QString& widgetName
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(360);
+    // A few settings have no use for more room: the dialog keeps the size it
+    // needs, at least a comfortable width, and window managers draw it
+    // without a resize handle along its bottom edge.
+    layout->addItem(new QSpacerItem(320, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     // The keyboard starts on the first setting; Return is "Done".
     if (!controls_.empty())
         controls_.front().widget->setFocus(Qt::OtherFocusReason);
