@@ -14,8 +14,10 @@ AccountPageInputs AccountPageInputs::of(const AccountStore& store, AccountSectio
     inputs.page = store.page();
     inputs.busy = store.busy();
     inputs.hasPendingFlow = store.hasPendingFlow();
-    if (store.failure())
+    if (store.failure()) {
         inputs.failureCode = store.failure()->code();
+        inputs.keychainProblem = store.failure()->keychainProblem();
+    }
     inputs.account = store.account();
     inputs.hasCredential = store.hasCredential();
     inputs.providers = store.providers();
@@ -25,8 +27,12 @@ AccountPageInputs AccountPageInputs::of(const AccountStore& store, AccountSectio
     return inputs;
 }
 
-std::string_view accountFailureText(std::string_view code)
+std::string_view accountFailureText(std::string_view code, std::optional<KeychainProblem> keychainProblem)
 {
+    // The credentials live in the desktop's secret service, which a Linux user
+    // knows as the keyring; without one running, unlocking is no remedy.
+    if (code == accountCode::keychainUnavailable && keychainProblem == KeychainProblem::noService)
+        return "没有正在运行的密钥环服务，请安装或启动一个后重试。";
     // Compared in this order; codes the service adds fall to the last text.
     static constexpr std::pair<std::string_view, std::string_view> texts[] {
         {accountCode::notConfigured, "此登录方式暂不可用，请选择其他方式。"},
@@ -42,8 +48,6 @@ std::string_view accountFailureText(std::string_view code)
         {accountCode::proofInvalid, "操作已过期，请重新开始。"},
         {accountCode::transactionExpired, "操作已过期，请重新开始。"},
         {accountCode::networkUnknown, "网络中断，结果尚未确认。请查询原操作或重试。"},
-        // The credentials live in the desktop's secret service, which a Linux
-        // user knows as the keyring.
         {accountCode::keychainUnavailable, "无法访问系统密钥环，请解锁后重试。"},
     };
     for (const auto& [known, text] : texts)
@@ -65,7 +69,7 @@ AccountPageState accountPageState(const AccountPageInputs& in)
     using Page = AccountStore::Page;
     AccountPageState state;
     if (in.failureCode)
-        state.failureText = std::string(accountFailureText(*in.failureCode));
+        state.failureText = std::string(accountFailureText(*in.failureCode, in.keychainProblem));
     state.showsBusy = in.busy;
     state.pillsEnabled = !in.busy;
     state.showsRecheck = in.hasPendingFlow;

@@ -22,6 +22,8 @@ struct AccountPageInputs {
     bool busy = false;
     bool hasPendingFlow = false;
     std::optional<std::string> failureCode;
+    // Why the keychain refused, with "KEYCHAIN_UNAVAILABLE".
+    std::optional<KeychainProblem> keychainProblem;
     std::optional<PellowmarAccount> account;
     bool hasCredential = false;
     std::map<std::string, bool> providers;
@@ -92,8 +94,9 @@ struct AccountPageState {
 
 AccountPageState accountPageState(const AccountPageInputs& inputs);
 
-// The text the failure box shows for a failure code (a source text).
-std::string_view accountFailureText(std::string_view code);
+// The text the failure box shows for a failure code (a source text); the
+// keychain's tells its two problems apart.
+std::string_view accountFailureText(std::string_view code, std::optional<KeychainProblem> keychainProblem = std::nullopt);
 
 // A provider's control can be used: nothing runs and the service offers it.
 bool accountProviderEnabled(const std::map<std::string, bool>& providers, bool busy, std::string_view provider);

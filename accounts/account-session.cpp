@@ -25,8 +25,8 @@ void AccountStore::loadStoredSession()
 {
     try {
         readStoredToken();
-    } catch (const AccountFailure&) {
-        showFailure(accountCode::keychainUnavailable);
+    } catch (const AccountFailure& failure) {
+        showFailure(failure);
     }
 }
 
@@ -114,8 +114,8 @@ void AccountStore::signOut()
         }
         credentials_->setRevocations(unique);
         credentials_->setSession(std::nullopt);
-    } catch (const AccountFailure&) {
-        showFailure(accountCode::keychainUnavailable);
+    } catch (const AccountFailure& failure) {
+        showFailure(failure);
         return;
     }
     token_.reset();

@@ -156,8 +156,8 @@ void AccountStore::clearSession()
         credentials_->setSession(std::nullopt);
         token_.reset();
         hasCredential_ = false;
-    } catch (const AccountFailure&) {
-        showFailure(accountCode::keychainUnavailable);
+    } catch (const AccountFailure& failure) {
+        showFailure(failure);
     }
     emit changed();
 }
@@ -187,9 +187,9 @@ AccountBody AccountStore::transactionParameters(const AccountReply& transaction)
     return body;
 }
 
-void AccountStore::showFailure(std::string_view code)
+void AccountStore::showFailure(const AccountFailure& failure)
 {
-    failure_ = AccountFailure(std::string(code));
+    failure_ = failure;
     emit changed();
 }
 

@@ -206,7 +206,7 @@ private:
     // Reads the session item into `token` and `hasCredential`; throws
     // "KEYCHAIN_UNAVAILABLE".
     void readStoredToken();
-    void showFailure(std::string_view code);
+    void showFailure(const AccountFailure& failure);
 
     std::optional<PellowmarAccount> account_;
     bool hasCredential_ = false;

@@ -2,10 +2,26 @@
 
 #include "accounts/account-failure.h"
 
+#include <QLoggingCategory>
+
 namespace pellowmar {
 
-KeychainAccountCredentials::KeychainAccountCredentials(std::string service)
-    : items_(std::move(service))
+namespace {
+
+Q_LOGGING_CATEGORY(keychainLog, "pellowmar.account.keychain")
+
+// The user sees what to do about it; the service's own words go to the log.
+[[noreturn]] void refuse(const SecretServiceError& error)
+{
+    qCWarning(keychainLog).noquote() << error.what();
+    throw AccountFailure::keychain(
+        error.problem() == SecretServiceProblem::noService ? KeychainProblem::noService : KeychainProblem::locked);
+}
+
+} // namespace
+
+KeychainAccountCredentials::KeychainAccountCredentials(std::string service, std::chrono::milliseconds answerTime)
+    : items_(std::move(service), answerTime)
 {
 }
 
@@ -13,8 +29,8 @@ std::optional<Bytes> KeychainAccountCredentials::data(const std::string& key)
 {
     try {
         return items_.read(key);
-    } catch (const SecretServiceError&) {
-        throwAccountFailure(accountCode::keychainUnavailable);
+    } catch (const SecretServiceError& error) {
+        refuse(error);
     }
 }
 
@@ -25,8 +41,8 @@ void KeychainAccountCredentials::set(const std::optional<Bytes>& bytes, const st
             items_.write(key, *bytes);
         else
             items_.remove(key);
-    } catch (const SecretServiceError&) {
-        throwAccountFailure(accountCode::keychainUnavailable);
+    } catch (const SecretServiceError& error) {
+        refuse(error);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "accounts/memory-account-credentials.h"
 
-#include "accounts/account-failure.h"
-
 namespace pellowmar {
 
 std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key)
 {
-    if (refuseAll_ || refusedReads_.contains(key))
-        throwAccountFailure(accountCode::keychainUnavailable);
+    if (refuseAll_)
+        throw AccountFailure::keychain(problem_);
+    if (refusedReads_.contains(key))
+        throw AccountFailure::keychain(KeychainProblem::locked);
     const auto it = items_.find(key);
     if (it == items_.end())
         return std::nullopt;
@@ -16,8 +16,10 @@ std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key)
 
 void MemoryAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key)
 {
-    if (refuseAll_ || refusedWrites_.contains(key))
-        throwAccountFailure(accountCode::keychainUnavailable);
+    if (refuseAll_)
+        throw AccountFailure::keychain(problem_);
+    if (refusedWrites_.contains(key))
+        throw AccountFailure::keychain(KeychainProblem::locked);
     if (bytes)
         items_[key] = *bytes;
     else

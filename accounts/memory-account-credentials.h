@@ -1,5 +1,6 @@
 #pragma once
 #include "accounts/account-credentials.h"
+#include "accounts/account-failure.h"
 
 #include <map>
 #include <set>
@@ -9,7 +10,8 @@ namespace pellowmar {
 
 // Account credentials held in memory, for tests of the store and its users.
 // Faults are injected per key: a refused key fails every read or write with
-// "KEYCHAIN_UNAVAILABLE" and leaves the item as it was, as the keychain would.
+// "KEYCHAIN_UNAVAILABLE" (a locked keyring) and leaves the item as it was, as
+// the keychain would.
 class MemoryAccountCredentials : public AccountCredentials {
 public:
     std::optional<Bytes> data(const std::string& key) override;
@@ -22,14 +24,20 @@ public:
 
     void refuseReads(const std::string& key, bool refuse = true);
     void refuseWrites(const std::string& key, bool refuse = true);
-    // Refuses everything, as a keychain nobody can reach.
-    void refuseAll(bool refuse = true) { refuseAll_ = refuse; }
+    // Refuses everything, as a locked keyring or, with `noService`, a desktop
+    // without a keyring service.
+    void refuseAll(bool refuse = true, KeychainProblem problem = KeychainProblem::locked)
+    {
+        refuseAll_ = refuse;
+        problem_ = problem;
+    }
 
 private:
     std::map<std::string, Bytes> items_;
     std::set<std::string> refusedReads_;
     std::set<std::string> refusedWrites_;
     bool refuseAll_ = false;
+    KeychainProblem problem_ = KeychainProblem::locked;
 };
 
 } // namespace pellowmar

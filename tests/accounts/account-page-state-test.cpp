@@ -170,18 +170,27 @@ TEST(AccountPageState, linkConfirmationNamesTheProviderAndGoogleWithoutOne)
 struct FailureCase {
     const char* code;
     const char* text;
+    std::optional<KeychainProblem> keychainProblem = std::nullopt;
+
+    std::string name() const
+    {
+        if (!keychainProblem)
+            return code;
+        return std::string(code) + (*keychainProblem == KeychainProblem::noService ? "_noService" : "_locked");
+    }
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.code; }
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name(); }
 
 class AccountFailureText : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AccountFailureText, isChosenByTheCode)
 {
-    EXPECT_EQ(accountFailureText(GetParam().code), GetParam().text);
+    EXPECT_EQ(accountFailureText(GetParam().code, GetParam().keychainProblem), GetParam().text);
     EXPECT_EQ(test::languagesMissingFromInterfaceRow(GetParam().text), std::vector<std::string> {});
     AccountPageInputs in = inputs(Page::account);
     in.failureCode = GetParam().code;
+    in.keychainProblem = GetParam().keychainProblem;
     EXPECT_EQ(accountPageState(in).failureText, GetParam().text);
 }
 
@@ -200,11 +209,13 @@ INSTANTIATE_TEST_SUITE_P(Codes, AccountFailureText,
         FailureCase {"TRANSACTION_EXPIRED", "操作已过期，请重新开始。"},
         FailureCase {"NETWORK_UNKNOWN", "网络中断，结果尚未确认。请查询原操作或重试。"},
         FailureCase {"KEYCHAIN_UNAVAILABLE", "无法访问系统密钥环，请解锁后重试。"},
+        FailureCase {"KEYCHAIN_UNAVAILABLE", "无法访问系统密钥环，请解锁后重试。", KeychainProblem::locked},
+        FailureCase {"KEYCHAIN_UNAVAILABLE", "没有正在运行的密钥环服务，请安装或启动一个后重试。", KeychainProblem::noService},
         FailureCase {"STATE_INVALID", "操作未完成，请重试或选择其他登录方式。"},
         FailureCase {"INVALID_RESPONSE", "操作未完成，请重试或选择其他登录方式。"},
         FailureCase {"PROVIDER_UNAVAILABLE", "操作未完成，请重试或选择其他登录方式。"},
         FailureCase {"SOMETHING_NEW", "操作未完成，请重试或选择其他登录方式。"}),
-    [](const auto& info) { return std::string(info.param.code); });
+    [](const auto& info) { return info.param.name(); });
 
 struct DateCase {
     const char* name;

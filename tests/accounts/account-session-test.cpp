@@ -183,6 +183,29 @@ TEST_F(AccountSession, SignOutWithARefusingKeychainStaysSignedIn)
     EXPECT_EQ(storedRevocations(), std::vector<std::string> { "tok-1" });
 }
 
+// Whether a keyring runs decides what the user is told to do, wherever the
+// store meets the refusal.
+TEST_F(AccountSession, TheKeychainProblemReachesTheShownFailure)
+{
+    signedInAs("tok-1");
+    credentials->refuseAll(true, KeychainProblem::noService);
+    const auto shownProblem = [this] {
+        return store->failure() ? store->failure()->keychainProblem() : std::nullopt;
+    };
+
+    store->loadStoredSession();
+    EXPECT_EQ(shownProblem(), KeychainProblem::noService);
+    store->signOut();
+    EXPECT_EQ(shownProblem(), KeychainProblem::noService);
+    EXPECT_TRUE(store->hasCredential());
+
+    credentials->refuseAll(true, KeychainProblem::locked);
+    service.reply("/v1/session", 401, { { "error", "SESSION_EXPIRED" } });
+    perform(&AccountStore::refreshAccount);
+    EXPECT_EQ(shownProblem(), KeychainProblem::locked);
+    EXPECT_TRUE(store->hasCredential());
+}
+
 TEST_F(AccountSession, RefreshWithoutAccountKeepsTheToken)
 {
     signedInAs("tok-1");

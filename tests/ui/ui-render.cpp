@@ -300,6 +300,9 @@ int main(int argc, char** argv)
     auto credentialHeld = accountIn(AccountStore::Page::account, std::nullopt, false);
     credentialHeld.hasCredential = true;
     credentialHeld.failureCode = "KEYCHAIN_UNAVAILABLE";
+    auto noKeyringService = accountIn(AccountStore::Page::account, std::nullopt, false);
+    noKeyringService.failureCode = "KEYCHAIN_UNAVAILABLE";
+    noKeyringService.keychainProblem = KeychainProblem::noService;
     auto linking = accountIn(AccountStore::Page::linkConfirm, test::renderedAccount({"google"}), true);
     linking.providerIdentity = "apple";
     const auto update = [language](test::ShownUpdate stage) {
@@ -494,6 +497,7 @@ int main(int argc, char** argv)
         {"account-signed-out", account(accountIn(AccountStore::Page::account, std::nullopt, false)), accountCentre, {600, 640}},
         {"account-signed-out-unconfigured", account(unconfigured), accountCentre, {600, 640}},
         {"account-credential-held", account(credentialHeld), accountCentre, {600, 640}},
+        {"account-no-keyring-service", account(noKeyringService), accountCentre, {600, 640}},
         {"account-signed-in", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 2), false)),
             accountCentre, {600, 900}},
         {"account-settings-security", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple", "google"}), false)),
