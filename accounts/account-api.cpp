@@ -95,6 +95,8 @@ QCoro::Task<AccountReply> sendRequest(std::shared_ptr<AccountAPI::State> state, 
 
     QNetworkRequest request(endpointURL(state->baseURL, path));
     request.setTransferTimeout(static_cast<int>(state->connection.idleTimeout.count()));
+    // A redirect is followed only on the service's own origin: the request
+    // carries the session token, which no other host may receive.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // Nothing of the account session is remembered: no cookies either way, no
     // cache.

@@ -133,8 +133,10 @@ std::string passkeyDateText(double createdAt, UILanguage language, std::string_v
     return calendarDateText(createdAt / 1000.0, language, timeZone);
 }
 
-std::string accountPrivacyURL(std::string_view siteOrigin, UILanguage language)
+std::optional<std::string> accountPrivacyURL(std::string_view siteOrigin, UILanguage language)
 {
+    if (siteOrigin.empty())
+        return std::nullopt;
     while (!siteOrigin.empty() && siteOrigin.back() == '/')
         siteOrigin.remove_suffix(1);
     std::string code(language.rawValue());

@@ -105,7 +105,8 @@ bool accountProviderEnabled(const std::map<std::string, bool>& providers, bool b
 // of the time zone (the user's own when empty).
 std::string passkeyDateText(double createdAt, UILanguage language, std::string_view timeZone = {});
 
-// The public website's privacy page for the account, in the interface language.
-std::string accountPrivacyURL(std::string_view siteOrigin, UILanguage language);
+// The public website's privacy page for the account, in the interface
+// language; none without a website (its origin was refused).
+std::optional<std::string> accountPrivacyURL(std::string_view siteOrigin, UILanguage language);
 
 } // namespace pellowmar

@@ -2,12 +2,23 @@
 
 #include "accounts/account-credentials.h"
 
+#include <QLoggingCategory>
+
 #include <utility>
 #include <vector>
 
 namespace pellowmar {
 
 namespace {
+
+Q_LOGGING_CATEGORY(accountLog, "pellowmar.account")
+
+// What an operation the app started by itself still shows: the user has to
+// unlock or start a keyring, or sign in again.
+bool shownUnasked(const AccountFailure& failure)
+{
+    return failure.code() == accountCode::keychainUnavailable || accountCode::endsSession(failure.code());
+}
 
 // The service's cancel requests of an abandoned flow, in order; their outcome
 // does not matter to anyone.
@@ -51,7 +62,7 @@ AccountStore::~AccountStore()
     lifetime_.cancel();
 }
 
-void AccountStore::perform(bool clearFailure, Operation operation)
+void AccountStore::perform(bool clearFailure, Operation operation, Trigger trigger)
 {
     if (busy_)
         return;
@@ -61,10 +72,11 @@ void AccountStore::perform(bool clearFailure, Operation operation)
     task_.emplace();
     emit changed();
     // Not awaited: the task ends on its own and reports to endOperation.
-    runGated(QPointer<AccountStore>(this), revision_, std::move(operation), task_->token());
+    runGated(QPointer<AccountStore>(this), revision_, std::move(operation), trigger, task_->token());
 }
 
-QCoro::Task<> AccountStore::runGated(QPointer<AccountStore> store, Uuid revision, Operation operation, CancellationToken cancel)
+QCoro::Task<> AccountStore::runGated(
+    QPointer<AccountStore> store, Uuid revision, Operation operation, Trigger trigger, CancellationToken cancel)
 {
     std::exception_ptr error;
     // The one barrier of every account operation: whatever it throws becomes
@@ -75,10 +87,10 @@ QCoro::Task<> AccountStore::runGated(QPointer<AccountStore> store, Uuid revision
         error = std::current_exception();
     }
     if (store)
-        store->endOperation(revision, error);
+        store->endOperation(revision, trigger, error);
 }
 
-void AccountStore::endOperation(const Uuid& revision, std::exception_ptr error)
+void AccountStore::endOperation(const Uuid& revision, Trigger trigger, std::exception_ptr error)
 {
     // A stale operation changes nothing: whoever renewed the revision has
     // already ended it.
@@ -89,11 +101,17 @@ void AccountStore::endOperation(const Uuid& revision, std::exception_ptr error)
             std::rethrow_exception(error);
         } catch (const CancelledError&) {
         } catch (const AccountFailure& failure) {
-            failure_ = failure;
+            if (trigger == Trigger::user || shownUnasked(failure))
+                failure_ = failure;
+            else
+                qCWarning(accountLog).noquote() << "background account operation failed:" << failure.what();
             if (accountCode::endsSession(failure.code()))
                 clearSession();
         } catch (...) {
-            failure_ = AccountFailure(std::string(accountCode::invalidResponse));
+            // Anything else is an answer or a step no flow expects.
+            if (trigger == Trigger::user)
+                failure_ = AccountFailure(std::string(accountCode::invalidResponse));
+            qCWarning(accountLog) << "account operation failed with an unexpected error";
         }
     }
     busy_ = false;

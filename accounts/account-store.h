@@ -74,12 +74,21 @@ public:
     const std::optional<std::string>& token() const { return token_; }
     const Uuid& revision() const { return revision_; }
 
+    // Who started an operation. What the user asked for shows every failure.
+    // What the app does by itself (the restore at launch and when an account
+    // page opens, the refresh when the app becomes active) shows only what the
+    // user must act on, a keychain that refuses and a session the service
+    // ended, and leaves the rest to the log: an account service that cannot be
+    // reached is no news to someone who has not tried to sign in.
+    enum class Trigger { user, app };
+
     // The gate: starts the operation as a task unless one runs (then the
     // operation is dropped, not queued, and nothing is reported). With
     // clearFailure the shown failure is cleared first. A thrown AccountFailure
     // becomes `failure` (a session-ending code also clears the session),
-    // CancelledError is dropped, any other error shows "INVALID_RESPONSE".
-    void perform(bool clearFailure, Operation operation);
+    // CancelledError is dropped, any other error shows "INVALID_RESPONSE";
+    // for what the app starts itself, as `Trigger` says.
+    void perform(bool clearFailure, Operation operation, Trigger trigger = Trigger::user);
 
     // A transaction or reauthentication is pending, or a proof is held for a
     // deletion or a passkey removal: the outcome can be queried or the flow
@@ -201,8 +210,9 @@ private:
         CancellationToken cancel_;
     };
 
-    static QCoro::Task<> runGated(QPointer<AccountStore> store, Uuid revision, Operation operation, CancellationToken cancel);
-    void endOperation(const Uuid& revision, std::exception_ptr error);
+    static QCoro::Task<> runGated(
+        QPointer<AccountStore> store, Uuid revision, Operation operation, Trigger trigger, CancellationToken cancel);
+    void endOperation(const Uuid& revision, Trigger trigger, std::exception_ptr error);
     // Reads the session item into `token` and `hasCredential`; throws
     // "KEYCHAIN_UNAVAILABLE".
     void readStoredToken();

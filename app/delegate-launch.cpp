@@ -28,6 +28,7 @@
 #include "platform/app-process-control.h"
 #include "platform/portable-update-setup.h"
 #include "platform/qsettings-defaults.h"
+#include "platform/system-browser.h"
 #include "store/identity-migration.h"
 #include "store/language-override.h"
 #include "store/migration-content-access.h"
@@ -69,7 +70,8 @@ private:
 };
 
 // The public web site the account page links to: the one origin the views
-// use for the site, or nothing when the one in force is refused.
+// use for the site, or nothing (and then no privacy link) when the one in
+// force is refused.
 std::string siteOrigin()
 {
     const auto origin = SiteOrigin::configured();
@@ -196,12 +198,14 @@ void PellowmarDelegate::launch()
     account_ = environment_.makeAccountStore ? environment_.makeAccountStore()
                                              : std::make_unique<AccountStore>(AccountAPI(),
                                                    std::make_shared<KeychainAccountCredentials>());
-    accountView_ = std::make_shared<AccountViewObject>(*account_, *links_, siteOrigin());
+    accountView_ = std::make_shared<AccountViewObject>(*account_, *links_, siteOrigin(), openInSystemBrowser);
     account_->loadStoredSession();
+    // Nobody asked for this restore: an account service out of reach at start
+    // goes to the log, and the account page stays calm.
     account_->perform(true, [store = QPointer<AccountStore>(account_.get())](CancellationToken cancel) -> QCoro::Task<> {
         if (store)
             co_await store->restore(std::move(cancel));
-    });
+    }, AccountStore::Trigger::app);
 
     // 9. Content library.
     try {

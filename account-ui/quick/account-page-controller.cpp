@@ -93,6 +93,11 @@ void AccountPageController::setLanguage(const QString& language)
 
 AccountStore* AccountPageController::store() const { return account_ ? &account_->store() : nullptr; }
 
+UILanguage AccountPageController::uiLanguage() const
+{
+    return UILanguage::fromRawValue(language_.toStdString()).value_or(UILanguage::en);
+}
+
 AccountAuthorization* AccountPageController::authorization()
 {
     if (!authorization_ && account_) {
@@ -131,7 +136,7 @@ void AccountPageController::refresh()
         inputs = account_->pageInputs(section_);
     inputs.section = section_;
     const AccountPageState state = accountPageState(inputs);
-    const UILanguage language = UILanguage::fromRawValue(language_.toStdString()).value_or(UILanguage::en);
+    const UILanguage language = uiLanguage();
     map["failureText"] = state.failureText ? qs(*state.failureText) : QString();
     map["showsBusy"] = state.showsBusy;
     map["content"] = QString::fromLatin1(contentName(state.content));
@@ -158,6 +163,8 @@ void AccountPageController::refresh()
     map["reauthButtons"] = reauth;
     map["showsReauthPasskey"] = state.showsReauthPasskey;
     map["linkProviderName"] = qs(state.linkProviderName);
+    // A privacy link without a website would be a relative address.
+    map["showsPrivacy"] = account_ && account_->privacyURL(language).has_value();
     if (map != state_) {
         state_ = std::move(map);
         emit stateChanged();
@@ -169,7 +176,7 @@ void AccountPageController::appeared(bool loadOnAppear)
     if (!loadOnAppear || !store())
         return;
     AccountStore* s = store();
-    perform(true, [s](CancellationToken cancel) { return s->restore(std::move(cancel)); });
+    s->perform(true, [s](CancellationToken cancel) { return s->restore(std::move(cancel)); }, AccountStore::Trigger::app);
 }
 
 void AccountPageController::disappeared(bool cancelOnDisappear)
@@ -184,8 +191,10 @@ void AccountPageController::appBecameActive()
     AccountStore* s = store();
     if (!s || !s->token())
         return;
-    // A failure shown before stays: this refresh is not the user's doing.
-    perform(false, [s](CancellationToken cancel) { return s->refreshAccount(std::move(cancel)); });
+    // Not the user's doing: a failure shown before stays, and one of its own
+    // shows only when the user must act on it.
+    s->perform(false, [s](CancellationToken cancel) { return s->refreshAccount(std::move(cancel)); },
+        AccountStore::Trigger::app);
 }
 
 void AccountPageController::createAccount()
@@ -245,8 +254,8 @@ void AccountPageController::openPrivacy()
 {
     if (!account_)
         return;
-    const UILanguage language = UILanguage::fromRawValue(language_.toStdString()).value_or(UILanguage::en);
-    account_->openUrl(accountPrivacyURL(account_->siteOrigin(), language));
+    if (const auto page = account_->privacyURL(uiLanguage()))
+        account_->openUrl(*page);
 }
 
 void AccountPageController::signOut()

@@ -31,7 +31,7 @@ class AccountPageController : public QObject {
     // methods [{provider, name, linked, linkTitle, linkEnabled}],
     // passkeys [{id, date}], addPasskeyEnabled, showsSignOutPill,
     // appleEnabled, googleEnabled, passkeyEnabled, reauthButtons,
-    // showsReauthPasskey, linkProviderName, hasToken. Texts are source texts,
+    // showsReauthPasskey, linkProviderName, showsPrivacy. Texts are source texts,
     // but the passkey dates, which are formatted in `language`.
     Q_PROPERTY(QVariantMap state READ state NOTIFY stateChanged)
 
@@ -82,6 +82,7 @@ signals:
 
 private:
     AccountStore* store() const;
+    UILanguage uiLanguage() const;
     // A handler that runs the web sign-in of a transaction for `provider` in
     // this page's session.
     AccountStore::AuthorizationHandler handler(std::string provider);

@@ -2,9 +2,6 @@
 
 #include "accounts/account-store.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 namespace pellowmar {
 
 AccountViewObject::AccountViewObject(
@@ -20,9 +17,12 @@ AccountViewObject::AccountViewObject(
 
 bool AccountViewObject::openUrl(const std::string& url) const
 {
-    if (openUrl_)
-        return openUrl_(url);
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    return openUrl_ && openUrl_(url);
+}
+
+std::optional<std::string> AccountViewObject::privacyURL(UILanguage language) const
+{
+    return accountPrivacyURL(siteOrigin_, language);
 }
 
 AccountPageInputs AccountViewObject::pageInputs(AccountSection section) const

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace pellowmar {
@@ -32,15 +33,17 @@ public:
     using UrlOpener = std::function<bool(const std::string& url)>;
 
     // `store` and `links` outlive this object. `siteOrigin` is the public
-    // website (its privacy page). Without an opener the desktop's default
-    // browser opens pages.
-    AccountViewObject(AccountStore& store, CallbackLinks& links, std::string siteOrigin, UrlOpener openUrl = {},
+    // website (its privacy page), empty when there is none to link to.
+    // `openUrl` shows every page the account pages open: the app's is the
+    // system browser helper, which takes only https pages.
+    AccountViewObject(AccountStore& store, CallbackLinks& links, std::string siteOrigin, UrlOpener openUrl,
         QObject* parent = nullptr);
 
     AccountStore& store() const { return store_; }
     CallbackLinks& links() const { return links_; }
-    const std::string& siteOrigin() const { return siteOrigin_; }
     bool openUrl(const std::string& url) const;
+    // The website's privacy page in `language`; none without a website.
+    std::optional<std::string> privacyURL(UILanguage language) const;
 
     // What an account page of `section` shows, read from the store. The render
     // program shows states the store only reaches with the service by giving

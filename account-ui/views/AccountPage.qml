@@ -247,18 +247,34 @@ Item {
             }
             TextLink {
                 objectName: "privacyLink"
+                // Absent when the build has no website to link to.
+                visible: page.state.showsPrivacy === true
                 title: page.t("隐私说明")
                 onActivated: controller.openPrivacy()
             }
         }
     }
 
-    // The sign-out confirmation, over the page.
+    // The sign-out confirmation, over the page. It takes the keyboard focus
+    // while open, so that Escape closes it, and gives it back when it closes.
     Rectangle {
+        id: signOutConfirmation
         objectName: "signOutConfirmation"
         anchors.fill: parent
         visible: page.logoutConfirmation
         color: Colors.backdrop
+        property Item focusBefore: null
+        onVisibleChanged: {
+            if (visible) {
+                focusBefore = page.Window.activeFocusItem
+                forceActiveFocus()
+            } else {
+                focus = false
+                if (focusBefore)
+                    focusBefore.forceActiveFocus()
+                focusBefore = null
+            }
+        }
         // Clicks outside the card stay here.
         MouseArea {
             anchors.fill: parent

@@ -1,7 +1,8 @@
 // What the account page's controls and its life on screen do to the account
 // store, against the fake service: its web sign-in ends with the page, the
 // settings drop the flow while a standalone page keeps it, an activation
-// refreshes only a held session, and the privacy link.
+// refreshes only a held session, a page opened without an answering service
+// stays calm, and the privacy link.
 #include "account-ui/quick/account-page-controller.h"
 #include "account-ui/quick/account-view-object.h"
 #include "accounts/callback-links.h"
@@ -103,9 +104,38 @@ TEST_F(AccountPageControllerTest, AnActivationRefreshesOnlyAHeldSession)
 
 TEST_F(AccountPageControllerTest, ThePrivacyLinkOpensThePageInTheInterfaceLanguage)
 {
+    EXPECT_TRUE(controller.state().value("showsPrivacy").toBool());
     controller.setLanguage("zh-Hant");
     controller.openPrivacy();
     EXPECT_EQ(opened, std::vector<std::string> {"https://pellowmar.example/zh-hant/account/?action=privacy"});
+}
+
+TEST_F(AccountPageControllerTest, WithoutAWebsiteThereIsNoPrivacyLink)
+{
+    AccountViewObject withoutSite {*store, links, "", [this](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    }};
+    controller.setAccount(&withoutSite);
+    EXPECT_FALSE(controller.state().value("showsPrivacy").toBool());
+    controller.openPrivacy();
+    EXPECT_TRUE(opened.empty());
+    controller.setAccount(nullptr);
+}
+
+// A first start: nobody has tried to sign in and no account service answers.
+TEST_F(AccountPageControllerTest, AnUnansweredServiceLeavesTheOpenedPageCalmUntilTheUserRetries)
+{
+    service.on("/v1/config", [](const test::HttpRequest&) { return test::HttpResponse::dropped(); });
+    controller.appeared(true);
+    ASSERT_TRUE(runUntil([this] { return !service.requests().empty() && !store->busy(); }));
+    EXPECT_EQ(controller.state().value("failureText").toString(), QString());
+    EXPECT_EQ(controller.state().value("content").toString(), "signedOut");
+
+    const std::size_t asked = service.requests().size();
+    controller.retry();
+    ASSERT_TRUE(runUntil([this, asked] { return service.requests().size() > asked && !store->busy(); }));
+    EXPECT_EQ(controller.state().value("failureText").toString(), "网络中断，结果尚未确认。请查询原操作或重试。");
 }
 
 TEST_F(AccountPageControllerTest, RemovingAPasskeyOrDeletingAsksForReauthenticationFirst)

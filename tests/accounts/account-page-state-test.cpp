@@ -248,6 +248,8 @@ TEST(AccountPrivacyURL, namesTheLanguageInLowerCase)
         "https://pellowmar.example/zh-hant/account/?action=privacy");
     EXPECT_EQ(accountPrivacyURL("https://pellowmar.example/", UILanguage::en),
         "https://pellowmar.example/en/account/?action=privacy");
+    // No website, no link: never an address relative to whatever opens it.
+    EXPECT_EQ(accountPrivacyURL("", UILanguage::en), std::nullopt);
 }
 
 } // namespace

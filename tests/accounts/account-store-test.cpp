@@ -1,9 +1,23 @@
+#include "base/async-wakeup.h"
 #include "tests/accounts/account-store-fixture.h"
 
 namespace pellowmar {
 namespace {
 
+using test::drainEvents;
 using test::runUntil;
+
+// An operation deaf to its cancellation, like a reply already on its way: it
+// goes on when the test calls the notifier it leaves in `release`, then fails
+// with `code` when there is one.
+QCoro::Task<> heldUntilReleased(std::optional<Wakeup::Notifier>* release, std::optional<std::string> code)
+{
+    Wakeup wakeup;
+    *release = wakeup.notifier();
+    co_await wakeup;
+    if (code)
+        throw AccountFailure(*code);
+}
 
 class AccountStoreGate : public test::AccountStoreFixture {};
 
@@ -94,6 +108,84 @@ TEST_F(AccountStoreGate, CancellingWhileSuspendedLeavesNothingChanged)
     EXPECT_FALSE(store->failure().has_value());
     EXPECT_EQ(store->token(), "tok-1");
     EXPECT_EQ(credentials->text("session"), "tok-1");
+}
+
+TEST_F(AccountStoreGate, ALateEndOfAnAbandonedOperationLeavesTheRunningOneAlone)
+{
+    std::optional<Wakeup::Notifier> first;
+    std::optional<Wakeup::Notifier> second;
+    store->perform(true, [&first](CancellationToken) { return heldUntilReleased(&first, "RATE_LIMITED"); });
+    ASSERT_TRUE(first.has_value());
+    store->cancelFlow();
+    store->perform(true, [&second](CancellationToken) { return heldUntilReleased(&second, std::nullopt); });
+    ASSERT_TRUE(second.has_value());
+
+    // The abandoned operation ends, with a failure, while the second runs.
+    (*first)();
+    drainEvents();
+    EXPECT_TRUE(store->busy());
+    EXPECT_FALSE(store->failure().has_value());
+    bool third = false;
+    store->perform(true, [&third](CancellationToken) -> QCoro::Task<> {
+        third = true;
+        co_return;
+    });
+    EXPECT_FALSE(third);
+
+    (*second)();
+    ASSERT_TRUE(runUntil([this] { return !store->busy(); }));
+    EXPECT_FALSE(store->failure().has_value());
+}
+
+struct UnaskedCase {
+    const char* name;
+    std::function<void()> raise;
+    bool shown;
+};
+
+void PrintTo(const UnaskedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AccountStoreUnasked : public test::AccountStoreFixture, public ::testing::WithParamInterface<UnaskedCase> {};
+
+// What the app starts by itself shows only what the user must act on; the
+// same failure of an operation the user asked for is always shown.
+TEST_P(AccountStoreUnasked, ShowsOnlyWhatTheUserMustActOn)
+{
+    const auto raise = GetParam().raise;
+    const auto failing = [raise](CancellationToken) -> QCoro::Task<> {
+        raise();
+        co_return;
+    };
+    store->perform(true, failing, AccountStore::Trigger::app);
+    ASSERT_TRUE(runUntil([this] { return !store->busy(); }));
+    EXPECT_EQ(store->failure().has_value(), GetParam().shown);
+
+    perform(failing);
+    EXPECT_TRUE(store->failure().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AccountStoreUnasked,
+    ::testing::Values(
+        UnaskedCase { "UnreachableService", [] { throw AccountFailure("NETWORK_UNKNOWN"); }, false },
+        UnaskedCase { "ServiceRefusal", [] { throw AccountFailure("MAINTENANCE"); }, false },
+        UnaskedCase { "OtherError", [] { throw std::runtime_error("odd"); }, false },
+        UnaskedCase { "LockedKeyring", [] { throw AccountFailure::keychain(KeychainProblem::locked); }, true },
+        UnaskedCase { "NoKeyringService", [] { throw AccountFailure::keychain(KeychainProblem::noService); }, true },
+        UnaskedCase { "SessionEnded", [] { throw AccountFailure("SESSION_EXPIRED"); }, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AccountStoreGate, AnUnaskedSessionEndSignsOut)
+{
+    signedInAs("tok-1");
+    service.reply("/v1/session", 401, { { "error", "SESSION_EXPIRED" } });
+    store->perform(false, operation(&AccountStore::refreshAccount), AccountStore::Trigger::app);
+    ASSERT_TRUE(runUntil([this] { return !store->busy(); }));
+    EXPECT_EQ(failureCode(), "SESSION_EXPIRED");
+    EXPECT_FALSE(store->hasCredential());
+    EXPECT_FALSE(credentials->text("session").has_value());
 }
 
 TEST_F(AccountStoreGate, SessionEndingCodeSignsOutAndResetsTheFlow)

@@ -21,8 +21,8 @@ struct AccountParts {
 
 class ShownAccount : public AccountViewObject {
 public:
-    ShownAccount(std::unique_ptr<AccountParts> parts, AccountPageInputs inputs, QObject* owner)
-        : AccountViewObject(parts->store, parts->links, "https://pellowmar.example", {}, owner)
+    ShownAccount(std::unique_ptr<AccountParts> parts, AccountPageInputs inputs, std::string siteOrigin, QObject* owner)
+        : AccountViewObject(parts->store, parts->links, std::move(siteOrigin), {}, owner)
         , parts_(std::move(parts))
         , inputs_(std::move(inputs))
     {
@@ -42,9 +42,9 @@ private:
 
 } // namespace
 
-QObject* shownAccount(AccountPageInputs inputs, QObject* owner)
+QObject* shownAccount(AccountPageInputs inputs, QObject* owner, std::string siteOrigin)
 {
-    return new ShownAccount(std::make_unique<AccountParts>(), std::move(inputs), owner);
+    return new ShownAccount(std::make_unique<AccountParts>(), std::move(inputs), std::move(siteOrigin), owner);
 }
 
 PellowmarAccount renderedAccount(std::vector<std::string> providers, int passkeys)

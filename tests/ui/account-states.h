@@ -13,8 +13,9 @@ class QObject;
 namespace pellowmar::test {
 
 // An account view object showing `inputs`, destroyed with `owner`. Its
-// controls reach an offline store and change nothing.
-QObject* shownAccount(AccountPageInputs inputs, QObject* owner);
+// controls reach an offline store and change nothing; it opens no page. Its
+// public website is `siteOrigin` (none when empty).
+QObject* shownAccount(AccountPageInputs inputs, QObject* owner, std::string siteOrigin = "https://pellowmar.example");
 
 // An account with the given identities and `passkeys` passkeys, made on
 // 14 November 2023 (UTC) and the days after.

@@ -27,9 +27,9 @@ protected:
         return in;
     }
 
-    void showAccount(AccountPageInputs in, const char* section = "all")
+    void showAccount(AccountPageInputs in, const char* section = "all", std::string siteOrigin = "https://pellowmar.example")
     {
-        QObject* account = shownAccount(std::move(in), &model);
+        QObject* account = shownAccount(std::move(in), &model, std::move(siteOrigin));
         model.changeAnswers([account](auto& a) { a.account = account; });
         show(QString::fromLatin1(R"(import Pellowmar.Account
 AccountPage {
@@ -85,6 +85,35 @@ TEST_F(AccountViewTest, SignInMethodsAreAppleAndGoogleOnlyAndSignOutFollowsTheSe
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre("keepSignedIn"));
     settle();
     EXPECT_FALSE(shown("signOutConfirmation"));
+}
+
+TEST_F(AccountViewTest, EscapeClosesTheSignOutConfirmationAndGivesTheKeysBack)
+{
+    showAccount(inputs(AccountStore::Page::account, renderedAccount({"apple"})));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre("signOutPill"));
+    settle();
+    ASSERT_TRUE(shown("signOutConfirmation"));
+    EXPECT_TRUE(item("signOutConfirmation")->hasActiveFocus());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(shown("signOutConfirmation"));
+    EXPECT_FALSE(item("signOutConfirmation")->hasActiveFocus());
+
+    // It opens again, and Escape closes it again.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre("signOutPill"));
+    settle();
+    ASSERT_TRUE(shown("signOutConfirmation"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(shown("signOutConfirmation"));
+}
+
+TEST_F(AccountViewTest, WithoutAWebsiteThePrivacyLinkIsAbsent)
+{
+    showAccount(inputs(AccountStore::Page::account, std::nullopt), "all", "");
+    EXPECT_FALSE(shown("privacyLink"));
+    EXPECT_TRUE(shown("signedOutContent"));
 }
 
 TEST_F(AccountViewTest, TheSettingsSectionHasNoSignOutPill)
