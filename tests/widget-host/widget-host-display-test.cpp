@@ -117,15 +117,16 @@ std::vector<std::string> windowTitles(xcb_connection_t* c, qint64 pid)
     return titles;
 }
 
-// Processes of this user whose environment names `display`, by program name.
-QStringList processesOnDisplay(const QString& display)
+// Processes of this user whose environment holds `entry` ("NAME=value"), by
+// program name.
+QStringList processesWithEnvironment(const QByteArray& entry)
 {
     QStringList found;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile environ("/proc/" + pid + "/environ");
         if (!environ.open(QIODevice::ReadOnly))
             continue;
-        if (!environ.readAll().split('\0').contains("DISPLAY=" + display.toLocal8Bit()))
+        if (!environ.readAll().split('\0').contains(entry))
             continue;
         QFile name("/proc/" + pid + "/comm");
         if (name.open(QIODevice::ReadOnly))
@@ -240,7 +241,10 @@ TEST_F(WidgetHostDisplay, NoBusDaemonIsLeftBehindWithoutASessionBus)
         << host.readAllStandardError().toStdString();
     host.terminate();
     ASSERT_TRUE(host.waitForFinished(10000));
-    const QStringList left = processesOnDisplay(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    // Only what the host started carries its private runtime folder: the
+    // session's own buses (an accessibility bus a keyring prompt started, say)
+    // are not the host's to end.
+    const QStringList left = processesWithEnvironment("XDG_RUNTIME_DIR=" + environment.value("XDG_RUNTIME_DIR").toLocal8Bit());
     EXPECT_FALSE(left.contains("dbus-launch") || left.contains("dbus-daemon")) << left.join(' ').toStdString();
 }
 
