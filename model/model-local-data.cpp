@@ -9,10 +9,10 @@
 #include "content-store/content-library.h"
 #include "content/performer-directory.h"
 #include "model/content-hooks.h"
+#include "model/error-description.h"
 #include "model/local-storage-usage.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
-#include "model/model-texts.h"
 #include "text/copy.h"
 
 #include <QPointer>
@@ -38,6 +38,7 @@ QCoro::Task<> PellowmarModel::measure(Flow flow)
     QPointer<PellowmarModel> weak(this);
     std::optional<LocalDataUsage> usage;
     std::optional<std::string> failure;
+    const UILanguage language = state().language;
     try {
         auto work = [content = content_, store = store_](const CancellationToken& token) {
             return pellowmar::localDataUsage(content->storageEntries(store, token), store);
@@ -46,7 +47,7 @@ QCoro::Task<> PellowmarModel::measure(Flow flow)
     } catch (const CancelledError&) {
         co_return;
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = failureText("无法统计本地数据，请重试。", error, language, "measuring the local data");
     }
     // A clearing cancels the measurement and starts its own afterwards; a
     // late result is dropped.
@@ -57,9 +58,8 @@ QCoro::Task<> PellowmarModel::measure(Flow flow)
     if (usage) {
         weak->setLocalDataUsage(std::move(usage));
     } else {
-        const UILanguage language = weak->state().language;
         weak->setLocalDataUsage(std::nullopt);
-        weak->setLocalDataError(Copy::text("无法统计本地数据，请重试。", language) + failureSeparator(language) + *failure);
+        weak->setLocalDataError(failure);
     }
     weak->setMeasuringLocalData(false);
 }
@@ -161,8 +161,7 @@ QCoro::Task<> PellowmarModel::clear(std::optional<Performer> target, bool stopsS
         weak->setLocated(false);
         weak->setMoving(false);
         weak->setNeedsRelocation(weak->state().publication.has_value());
-        weak->setInlineStatus(Copy::text("数据清理未完成，请重试。演出已暂停。", language) + failureSeparator(language)
-            + error.what());
+        weak->setInlineStatus(failureText("数据清理未完成，请重试。演出已暂停。", error, language, "clearing the local data"));
         weak->measureLocalData();
         co_return;
     }

@@ -6,13 +6,13 @@
 #include "model/pellowmar-model.h"
 
 #include "base/async-cancellation.h"
-#include "base/error.h"
 #include "content/performer-directory.h"
 #include "detection/publication-lookups.h"
 #include "detection/scene-tiles.h"
 #include "detection/widget-inventory.h"
 #include "model/content-hooks.h"
 #include "model/draft-editing.h"
+#include "model/error-description.h"
 #include "model/flow-error.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
@@ -478,10 +478,8 @@ void PellowmarModel::handleFlowFailure(LocateKind kind, std::exception_ptr error
         failure.reason = FlowFailure::Other {Copy::text(geometry.refusal(), language)};
     } catch (const GalleryAlignmentError& alignment) {
         failure.reason = alignment;
-    } catch (const LocalizedError& localized) {
-        failure.reason = FlowFailure::Other {localized.description()};
     } catch (const std::exception& other) {
-        failure.reason = FlowFailure::Other {other.what()};
+        failure.reason = FlowFailure::Other {errorDescription(other, language, "locating the widgets")};
     } catch (...) {
         failure.reason = FlowFailure::Other {};
     }

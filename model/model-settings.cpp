@@ -5,6 +5,7 @@
 #include "model/pellowmar-model.h"
 
 #include "model/click-sounds.h"
+#include "model/error-description.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/model-texts.h"
@@ -91,18 +92,18 @@ void PellowmarModel::toggleSound()
 void PellowmarModel::toggleLoginItem()
 {
     const bool wasOn = state().loginEnabled;
+    const UILanguage language = state().language;
     std::optional<std::string> failure;
     try {
         if (services_.setLoginItem)
             services_.setLoginItem(!wasOn);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = failureText("登录项设置未完成", error, language, "changing the login item");
     }
     const bool nowOn = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     setLoginEnabled(nowOn);
-    const UILanguage language = state().language;
     if (failure)
-        setInlineStatus(Copy::text("登录项设置未完成", language) + failureSeparator(language) + *failure);
+        setInlineStatus(failure);
     else if (wasOn || nowOn)
         setInlineStatus(std::nullopt);
     else

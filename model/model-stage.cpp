@@ -5,6 +5,7 @@
 
 #include "content-store/content-library.h"
 #include "model/draft-editing.h"
+#include "model/error-description.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/user-settings.h"
@@ -33,7 +34,7 @@ void PellowmarModel::apply()
     try {
         store_.removePendingComposition();
     } catch (const std::exception& error) {
-        showNotice(std::string(error.what()));
+        showNotice(errorDescription(error, state().language, "removing the pending arrangement"));
         return;
     }
     setPendingComposition(std::nullopt);
@@ -48,7 +49,7 @@ void PellowmarModel::applyDraft()
     try {
         store_.savePendingComposition(*composition);
     } catch (const std::exception& error) {
-        showNotice(std::string(error.what()));
+        showNotice(errorDescription(error, state().language, "saving the pending arrangement"));
         return;
     }
     setPendingComposition(composition);

@@ -9,10 +9,10 @@
 #include "content/product-error.h"
 #include "model/click-sounds.h"
 #include "model/draft-editing.h"
+#include "model/error-description.h"
 #include "model/model-start-support.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
-#include "model/model-texts.h"
 #include "model/user-settings.h"
 #include "performance/performer-runtime.h"
 #include "stage/cast-loading.h"
@@ -192,7 +192,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
     // The stored arrangements. Each later notice replaces an earlier one.
     std::optional<std::string> notice;
     const auto readFailure = [language](const std::exception& error) {
-        return Copy::text("上次的搭配暂时无法读取", language) + failureSeparator(language) + error.what();
+        return failureText("上次的搭配暂时无法读取", error, language, "reading the stored arrangements");
     };
     const std::string unavailable = Copy::text("上次的出演暂不可用，请重新选择。", language);
     const std::set<std::string> loadedIDs = castIDs(m.cast_);

@@ -8,6 +8,7 @@
 #include "model/click-sounds.h"
 #include "model/content-hooks.h"
 #include "model/draft-editing.h"
+#include "model/error-description.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/updater-hooks.h"
@@ -95,7 +96,7 @@ void PellowmarModel::draftDidChange(const DesktopDraft& old)
         store_.saveDraft(draft);
     } catch (const std::exception& error) {
         // The draft stays in memory; the next assignment tries again.
-        setNotice(std::string(error.what()));
+        setNotice(errorDescription(error, state().language, "saving the draft"));
     }
     if (changed && library_ && content_) {
         auto prune = [content = content_](CancellationToken) -> QCoro::Task<> {

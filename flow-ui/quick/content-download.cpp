@@ -1,9 +1,9 @@
 #include "flow-ui/quick/content-download.h"
 
 #include "base/async-cancellation.h"
-#include "base/error.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "model/error-description.h"
 
 #include <QCoreApplication>
 
@@ -97,13 +97,13 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
         folder = steps_.housekeeping();
         if (!folder)
             throw ContentError::damaged();
-    } catch (const ContentError& error) {
-        refused = error.kind() == ContentError::Kind::refused;
-        failure = QString::fromStdString(error.description());
-    } catch (const LocalizedError& error) {
-        failure = QString::fromStdString(error.description());
+    } catch (const CancelledError&) {
+        // A stopped attempt is no failure to explain: the screen's title says
+        // the download did not happen, and "重试" starts it again.
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        if (const auto* content = dynamic_cast<const ContentError*>(&error))
+            refused = content->kind() == ContentError::Kind::refused;
+        failure = QString::fromStdString(errorDescription(error, UILanguage::current(), "downloading the content"));
     }
     if (!self)
         co_return;

@@ -71,11 +71,12 @@ TEST(ModelLocalData, aMeasurementFillsTheUsageOrTheError)
     ASSERT_TRUE(model->state().localDataUsage);
     EXPECT_EQ(model->state().localDataUsage->totalBytes(), 6);
 
-    fixture.contentHooks->scanFailure = std::make_exception_ptr(std::runtime_error("disk gone"));
+    fixture.contentHooks->scanFailure = std::make_exception_ptr(FileError("list", "/home/someone/content", EACCES));
     model->measureLocalData();
     ASSERT_TRUE(test::runUntil([&] { return !model->state().measuringLocalData; }));
     EXPECT_EQ(model->state().localDataUsage, std::nullopt);
-    EXPECT_EQ(model->state().localDataError, "无法统计本地数据，请重试。：disk gone");
+    // The user reads the kind of trouble; the path and errno go to the log.
+    EXPECT_EQ(model->state().localDataError, "无法统计本地数据，请重试。：没有访问权限");
 }
 
 TEST(ModelLocalData, clearingAPerformerNobodyUsesKeepsTheAppRunning)
@@ -181,7 +182,7 @@ TEST(ModelLocalData, aFailedClearingPausesThePerformanceAndSaysWhy)
 {
     ModelFixture fixture;
     fixture.defaults->set("live", true);
-    fixture.contentHooks->removalFailure = std::make_exception_ptr(std::runtime_error("read-only"));
+    fixture.contentHooks->removalFailure = std::make_exception_ptr(FileError("remove", "/home/someone/content", ENOSPC));
     fixture.contentHooks->entries = {entry("a", 9, "beta")};
     const auto model = fixture.start();
     model->requestCleanup(QString("beta"));
@@ -189,7 +190,7 @@ TEST(ModelLocalData, aFailedClearingPausesThePerformanceAndSaysWhy)
     ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
     EXPECT_FALSE(model->state().busy);
     EXPECT_FALSE(model->state().live);
-    EXPECT_EQ(model->state().inlineStatus, "数据清理未完成，请重试。演出已暂停。：read-only");
+    EXPECT_EQ(model->state().inlineStatus, "数据清理未完成，请重试。演出已暂停。：磁盘空间不足");
     EXPECT_EQ(fixture.log->terminations, 0);
     // The figures are measured again.
     ASSERT_TRUE(test::runUntil([&] { return model->state().localDataUsage.has_value(); }));

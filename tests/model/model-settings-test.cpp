@@ -109,7 +109,7 @@ TEST_F(ModelSettings, theLoginItemShowsWhatTheSystemReports)
     fixture.loginFailure = "no room";
     model->toggleLoginItem();
     EXPECT_TRUE(model->state().loginEnabled);
-    EXPECT_EQ(model->state().inlineStatus, "登录项设置未完成：no room");
+    EXPECT_EQ(model->state().inlineStatus, "登录项设置未完成：系统出现意外错误");
     EXPECT_EQ(fixture.log->loginRequests, (std::vector<bool> {true, false}));
 
     // Opening a page clears the status line.

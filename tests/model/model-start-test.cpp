@@ -125,8 +125,7 @@ TEST(ModelStart, unreadableStoredStateBecomesTheStartNoticeAndIsNotWrittenOver)
     fixture.writeState(SharedStore::draftName, "{broken");
     fixture.writeState(SharedStore::preferencesName, "also broken");
     const auto model = fixture.start();
-    ASSERT_TRUE(model->state().notice);
-    EXPECT_EQ(model->state().notice->rfind("上次的搭配暂时无法读取：", 0), 0u) << *model->state().notice;
+    EXPECT_EQ(model->state().notice, "上次的搭配暂时无法读取：数据无法读取");
     // The draft falls back to what the desktop shows.
     EXPECT_EQ(model->state().draft.performer, "alpha");
     EXPECT_EQ(fixture.readState(SharedStore::draftName), "{broken");

@@ -41,8 +41,8 @@ const std::vector<TableCase>& tableCases()
         // host's gallery, menu and editor and 3 Linux wordings of the placement
         // and help pages that name the gallery, in place of 3 that named the
         // host's command line; + the wind-down's refusal while local data is
-        // cleared; + the updater's refusal of a folder that is not its install; + 4 of a start while the app runs; + the keyring failure when no keyring service runs.
-        {BuiltinTextTable::interface, "interface", 704,
+        // cleared; + the updater's refusal of a folder that is not its install; + 4 of a start while the app runs; + the keyring failure when no keyring service runs; + the 5 kinds of failure of the system and of parsers, and "expanded" and "collapsed".
+        {BuiltinTextTable::interface, "interface", 711,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update.
         {BuiltinTextTable::templates, "templates", 57,
