@@ -7,6 +7,8 @@
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
 
+#include <QAccessible>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace pellowmar::test {
@@ -91,6 +93,70 @@ TEST_F(HomeView, EscapeWhileHoldingPutsTheCardBack)
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, slotCentre(2));
     QTest::qWait(400);
     EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(HomeView, AHeldCardIsLiftedWithItsShadowAndTheClosedHand)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "full motion");
+        show(QString("HomePage { Component.onCompleted: Environment.reduceMotion = %1 }").arg(reduceMotion), {760, 573});
+        QQuickItem* card = item("slot0");
+        auto* shadow = card->findChild<QQuickItem*>("liftShadow");
+        ASSERT_TRUE(shadow);
+        EXPECT_EQ(card->scale(), 1);
+        EXPECT_FALSE(shadow->isVisible());
+        EXPECT_EQ(card->property("kind").toString(), "grab");
+
+        const QPoint from = slotCentre(0);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(window.get(), from + QPoint(4 * step, 3 * step));
+        settle();
+        // Slightly larger (not under reduce motion), on a soft shadow 6 points
+        // down whose blur reaches past the card, under the closed hand.
+        EXPECT_EQ(card->scale(), reduceMotion ? 1 : 1.025);
+        EXPECT_TRUE(shadow->isVisible());
+        EXPECT_EQ(shadow->property("radius").toDouble(), 9);
+        const QRectF shade = shadow->mapRectToItem(card, QRectF(0, 0, shadow->width(), shadow->height()));
+        EXPECT_NEAR(shade.center().x(), card->width() / 2, 1e-3);
+        EXPECT_NEAR(shade.center().y(), card->height() / 2 + 6, 1e-3);
+        EXPECT_GT(shade.width(), card->width() + 20);
+        EXPECT_EQ(card->property("kind").toString(), "grabbing");
+        EXPECT_TRUE(QGuiApplication::overrideCursor());
+
+        // Released, it comes down as it settles.
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from + QPoint(20, 15));
+        settle();
+        EXPECT_EQ(card->scale(), 1);
+        EXPECT_FALSE(shadow->isVisible());
+        EXPECT_EQ(card->property("kind").toString(), "grab");
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+        QTest::qWait(300);
+    }
+}
+
+TEST_F(HomeView, ScreenReadersMoveACardByItsNamedActions)
+{
+    show(homePage, {760, 573});
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(item("slot4"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name), item("slot4")->property("accessibleName").toString());
+    QAccessibleActionInterface* actions = card->actionInterface();
+    ASSERT_TRUE(actions);
+    const QString earlier = QString::fromUtf8("向前移动");
+    const QString later = QString::fromUtf8("向后移动");
+    EXPECT_EQ(actions->actionNames(), (QStringList {QAccessibleActionInterface::pressAction(), earlier, later}));
+    actions->doAction(later);
+    actions->doAction(earlier);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.calls, (QList<FakePellowmarModel::Call> {{"swapScenes", {4, 5}}, {"swapScenes", {4, 3}},
+                               {"openScenePicker", {4}}}));
+    // The card stays one of the grid's elements.
+    QAccessibleInterface* grid = card->parent();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->role(), QAccessible::Grouping);
+    EXPECT_GE(grid->indexOfChild(card), 0);
 }
 
 TEST_F(HomeView, EmptyCellsTellAnUnavailableSceneByItsStoredKey)

@@ -60,7 +60,7 @@ FocusScope {
             required property int index
             readonly property point centre: (grid.width, grid.height, Home.cellCentre(grid.width, grid.height,
                 grid.draft.rows, grid.draft.columns, grid.displayScale, index))
-            readonly property bool lifted: (drag.revision, drag.lifted(index))
+            readonly property bool lifted: drag.liftedSlot === index
             property real offsetX: 0
             property real offsetY: 0
 
@@ -113,18 +113,20 @@ FocusScope {
             onGestureEnded: drag.gestureEnded()
 
             // The assistive moves to the neighbouring cells.
-            Accessible.onDecreaseAction: drag.moveByOne(index, -1)
-            Accessible.onIncreaseAction: drag.moveByOne(index, 1)
+            NamedActions.names: [Texts.text("向前移动", Environment.language), Texts.text("向后移动", Environment.language)]
+            NamedActions.onTriggered: (action) => drag.moveByOne(index, action === 0 ? -1 : 1)
 
-            // The lifted card's shadow.
-            Rectangle {
+            // The lifted card's shadow, 6 points down.
+            SoftShadow {
+                objectName: "liftShadow"
                 z: -1
                 visible: card.lifted
-                x: 0
-                y: 6
-                width: card.width
-                height: card.height
+                radius: 9
                 color: Qt.rgba(0, 0, 0, 0.18)
+                x: -reach
+                y: 6 - reach
+                width: card.width + 2 * reach
+                height: card.height + 2 * reach
             }
         }
     }

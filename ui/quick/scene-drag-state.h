@@ -32,6 +32,8 @@ class SceneDragState : public QObject {
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(bool settling READ settling NOTIFY changed)
     Q_PROPERTY(int source READ source NOTIFY changed) // -1 without a drag
+    // The card held under the pointer, not yet released; -1 when none.
+    Q_PROPERTY(int liftedSlot READ liftedSlot NOTIFY changed)
 
 public:
     explicit SceneDragState(QObject* parent = nullptr);
@@ -56,6 +58,7 @@ public:
     bool active() const { return controller_->active(); }
     bool settling() const { return controller_->settling(); }
     int source() const { return controller_->source().value_or(-1); }
+    int liftedSlot() const { return controller_->settling() ? -1 : source(); }
 
     // The gesture of the card of `slot`, from where it began (dx, dy) and,
     // at its end, where it was released in the grid's space (x, y).
