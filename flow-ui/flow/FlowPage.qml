@@ -37,8 +37,10 @@ Item {
         contentHeight: instruction.item ? instruction.item.implicitHeight : 0
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // A bar only where there is something to scroll: one that waits to
+        // be needed flashes at full length while the page lays out.
         Controls.ScrollBar.vertical: Controls.ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AsNeeded
+            policy: scroller.contentHeight > scroller.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
         }
         Loader {
             id: instruction

@@ -18,6 +18,15 @@ Column {
 
     readonly property var card: SettingsRules.localData(appModel, appModel.revision)
 
+    // Coming back to the app while the figures are shown measures them again.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive)
+                localData.appModel.measureLocalData()
+        }
+    }
+
     // Keyboard focus to the clean button of a performer, or to "全部清除"
     // ("all").
     function focusCleanup(key) {
@@ -51,6 +60,10 @@ Column {
                 spacing: 3
                 KitText {
                     objectName: "localDataTotal"
+                    // "暂时无法统计" is long in some languages: it wraps beside
+                    // the button rather than running under it.
+                    width: parent.width
+                    wrapMode: Text.Wrap
                     size: 26
                     weight: "semibold"
                     text: localData.card.total
@@ -112,7 +125,7 @@ Column {
             width: parent.width
             height: visible ? 32 : 0
             accessibleName: Texts.text("按动画清理", Environment.language)
-            Accessible.description: localData.expanded ? "expanded" : "collapsed"
+            Accessible.description: Texts.text(localData.expanded ? "已展开" : "已收起", Environment.language)
             onActivated: localData.toggleExpanded()
             Item {
                 SymbolIcon {
@@ -179,7 +192,7 @@ Column {
                             spacing: 3
                             KitText {
                                 width: parent.width
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 size: 13
                                 text: modelData.name
                             }
@@ -232,7 +245,7 @@ Column {
                             spacing: 3
                             KitText {
                                 width: parent.width
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 size: 13
                                 text: modelData.name
                             }

@@ -1,7 +1,9 @@
 // SettingsAlert: a question over the settings panel: a dimmed backdrop, a
 // panel with the title, the message and two buttons, the confirming one on
-// the right. Escape or a tap on the backdrop cancels. `confirmed` and
-// `cancelled` tell the caller; the caller hides it.
+// the right. Escape or a tap on the backdrop cancels; Escape is claimed ahead
+// of the window's shortcuts and back action, so it answers the question and
+// leaves the panel open. `confirmed` and `cancelled` tell the caller; the
+// caller hides it.
 import QtQuick
 import Pellowmar.Ui
 
@@ -19,8 +21,16 @@ FocusScope {
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title
+    Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
     Keys.onEscapePressed: (event) => { cancelled(); event.accepted = true }
-    onVisibleChanged: if (visible) Qt.callLater(() => confirm.forceActiveFocus())
+    // The question takes keyboard focus while it is open, also when it is
+    // open from the start.
+    function takeFocus() {
+        if (visible)
+            confirm.forceActiveFocus()
+    }
+    onVisibleChanged: Qt.callLater(takeFocus)
+    Component.onCompleted: Qt.callLater(takeFocus)
 
     Rectangle {
         anchors.fill: parent

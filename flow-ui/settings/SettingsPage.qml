@@ -45,6 +45,9 @@ FocusScope {
     readonly property string accountTitleKey: SettingsRules.categoryTitleKey(App.SettingsCategory.Account, account.known)
 
     function focusCategory() {
+        // An open question keeps the focus.
+        if (restartAlert.visible || signOutAlert.visible)
+            return
         const row = sidebarRows.itemAt(indexOfCategory(category))
         if (row)
             row.button.forceActiveFocus()
@@ -92,15 +95,6 @@ FocusScope {
             }
         }
     }
-    // Coming back to the app measures the local data again.
-    Connections {
-        target: Qt.application
-        function onStateChanged() {
-            if (Qt.application.state === Qt.ApplicationActive && page.appModel)
-                page.appModel.measureLocalData()
-        }
-    }
-
     Row {
         anchors.fill: parent
 
@@ -255,8 +249,10 @@ FocusScope {
             contentHeight: column.implicitHeight + 60
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            // A bar only where there is something to scroll: one that waits to
+            // be needed flashes at full length while the page lays out.
             Controls.ScrollBar.vertical: Controls.ScrollBar {
-                policy: scroller.contentHeight > scroller.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AsNeeded
+                policy: scroller.contentHeight > scroller.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
             }
             Column {
                 id: column
@@ -317,6 +313,7 @@ FocusScope {
 
     // The language restart alert.
     SettingsAlert {
+        id: restartAlert
         objectName: "languageRestartAlert"
         anchors.fill: parent
         visible: page.appModel ? page.appModel.languageRestartPrompt : false
@@ -333,6 +330,7 @@ FocusScope {
     }
     // The sign-out confirmation.
     SettingsAlert {
+        id: signOutAlert
         objectName: "signOutAlert"
         anchors.fill: parent
         visible: page.logoutConfirmation

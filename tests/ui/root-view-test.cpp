@@ -4,6 +4,7 @@
 #include "ui/quick/overlay-frames.h"
 #include "ui/quick/window-event-filter.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace pellowmar::test {
@@ -200,6 +201,34 @@ TEST_F(RootViewTest, BackOnTheHelpPage)
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre("backButton"));
     EXPECT_EQ(model.callNames(), (QStringList {"playClick", "openPage"}));
     EXPECT_EQ(model.calls.value(1).arguments, QVariantList {int(AppPage::Desktop)});
+}
+
+TEST_F(RootViewTest, NoticesReachScreenReaders)
+{
+    model.setPage(AppPage::Desktop);
+    showRoot();
+    QQuickItem* announcer = item("noticeAnnouncer");
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(announcer);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Notification);
+    EXPECT_TRUE(element->state().invisible);
+
+    // Each notice shows the notification element afresh with its text (a
+    // screen reader speaks a notification as it appears), a repeated notice
+    // too.
+    std::vector<QString> shown;
+    QObject::connect(announcer, &QQuickItem::visibleChanged, [&] {
+        if (announcer->isVisible())
+            shown.push_back(element->text(QAccessible::Name));
+    });
+    const QString first = QString::fromUtf8("场景已换成喷泉广场");
+    const QString second = QString::fromUtf8("演出频率：间隔 5 分钟");
+    emit model.announcement(first);
+    emit model.announcement(first);
+    emit model.announcement(second);
+    EXPECT_EQ(shown, (std::vector<QString> {first, first, second}));
+    EXPECT_FALSE(element->state().invisible);
+    EXPECT_EQ(element->text(QAccessible::Name), second);
 }
 
 } // namespace

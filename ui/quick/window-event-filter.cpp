@@ -3,8 +3,11 @@
 #include "model/model-surface.h"
 #include "ui/quick/overlay-frames.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace pellowmar {
 
@@ -15,6 +18,24 @@ WindowEventFilter::WindowEventFilter(PellowmarModelSurface* model, OverlayFrames
 {
 }
 
+bool WindowEventFilter::focusClaims(QObject* watched, const QKeyEvent& key)
+{
+    auto* window = qobject_cast<QQuickWindow*>(watched);
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    if (!focused)
+        return false;
+    // Asked as Qt asks before a shortcut: the focused item first, then its
+    // parents until one accepts.
+    for (QQuickItem* item = focused; item; item = item->parentItem()) {
+        QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+        probe.setAccepted(false);
+        QCoreApplication::sendEvent(item, &probe);
+        if (probe.isAccepted())
+            return true;
+    }
+    return false;
+}
+
 bool WindowEventFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!model_)
@@ -22,7 +43,7 @@ bool WindowEventFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape)
-            return model_->goBack();
+            return !focusClaims(watched, *key) && model_->goBack();
     } else if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && model_->frequencyMenu() && frames_) {

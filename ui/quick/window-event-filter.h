@@ -2,10 +2,16 @@
 // The main window's two event monitors. Escape runs the model's back action
 // before any view sees the key, and is consumed only when that acted (so a
 // dialog header's own Escape shortcut runs only when the model did nothing).
+// A question open in the window (an alert over the settings panel) is nearer
+// to the user than the panel: the focused view that claims Escape as Qt's
+// views claim a key before the shortcuts (accepting the ShortcutOverride
+// event) gets it first, and the model's back action waits for the next press.
 // A left press anywhere outside the open frequency menu and its toggle closes
 // the menu; the press always goes on to whatever was clicked.
 #include <QObject>
 #include <QPointer>
+
+class QKeyEvent;
 
 namespace pellowmar {
 
@@ -21,6 +27,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the view with keyboard focus in `watched` takes `key` itself.
+    static bool focusClaims(QObject* watched, const QKeyEvent& key);
+
     QPointer<PellowmarModelSurface> model_;
     QPointer<OverlayFrames> frames_;
 };

@@ -14,7 +14,7 @@ ClickButton {
 
     tone: "tap"
     accessibleName: appModel.frequencyNotice(appModel.frequency)
-    Accessible.description: appModel.frequencyMenu ? "expanded" : "collapsed"
+    Accessible.description: Texts.text(appModel.frequencyMenu ? "已展开" : "已收起", Environment.language)
     onActivated: appModel.frequencyMenu = !appModel.frequencyMenu
     Component.onCompleted: if (frames) frames.frequencyToggleItem = control
     onFramesChanged: if (frames) frames.frequencyToggleItem = control

@@ -85,16 +85,19 @@ Item {
             }
         }
 
-        // 2. The settings panel over the home page.
-        DialogLayer {
+        // 2. The settings panel over the home page, made when it opens and
+        // gone when it closes, so that each opening starts afresh.
+        Loader {
             anchors.fill: parent
-            visible: root.showsSettingsPanel
+            active: root.showsSettingsPanel
             enabled: !root.dialogOpen
-            Accessible.ignored: !enabled
-            appModel: root.appModel
-            settings: true
-            views: root.views
-            focus: visible && !root.dialogOpen
+            focus: active && !root.dialogOpen
+            sourceComponent: DialogLayer {
+                Accessible.ignored: !enabled
+                appModel: root.appModel
+                settings: true
+                views: root.views
+            }
         }
 
         // 3. The open dialog; all but the performer picker leave the toolbar
@@ -123,6 +126,25 @@ Item {
                 appModel: root.appModel
             }
             onItemChanged: root.frames.frequencyMenuItem = item
+        }
+    }
+
+    // Screen readers hear every notice: each one shows this notification
+    // element afresh with its text.
+    Item {
+        id: announcer
+        objectName: "noticeAnnouncer"
+        property string text
+        visible: false
+        Accessible.role: Accessible.Notification
+        Accessible.name: text
+        Connections {
+            target: root.appModel
+            function onAnnouncement(text) {
+                announcer.visible = false
+                announcer.text = text
+                announcer.visible = true
+            }
         }
     }
 }
