@@ -61,7 +61,7 @@ Flickable {
                         objectName: "question" + index
                         width: parent.width
                         accessibleName: modelData.question
-                        Accessible.description: entry.expanded ? "expanded" : "collapsed"
+                        Accessible.description: Texts.text(entry.expanded ? "已展开" : "已收起", Environment.language)
                         onActivated: help.toggle(index)
                         Item {
                             implicitHeight: questionText.implicitHeight
@@ -95,6 +95,7 @@ Flickable {
                         height: visible ? implicitHeight : 0
                         topPadding: 10
                         size: 12
+                        lineSpacing: 9
                         color: Colors.inkMuted
                         text: modelData.answer
                     }

@@ -81,6 +81,7 @@ Rectangle {
                         size: 7
                         color: Colors.inkMuted
                         horizontalAlignment: Text.AlignHCenter
+                        truncates: true
                         elide: Text.ElideMiddle
                     }
                 }

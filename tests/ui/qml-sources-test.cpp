@@ -81,6 +81,17 @@ TEST(QmlSources, TheKitTextItemsArePlainTextInPixelSizes)
     EXPECT_EQ(found, 2);
 }
 
+TEST(QmlSources, TextsAreCutOnlyWhereTheyMayBe)
+{
+    // A text is cut with "…" only through KitText's `truncates`, which says
+    // the design allows it there and which the render's text-fit check reads.
+    static const std::regex elide(R"((^|[^A-Za-z0-9_])elide\s*:)");
+    for (const QmlFile& file : viewSources()) {
+        if (file.name != "ui/kit/KitText.qml")
+            EXPECT_FALSE(std::regex_search(withoutComments(file.text), elide)) << file.name;
+    }
+}
+
 TEST(QmlSources, EverySymbolNameIsInTheTable)
 {
     static const std::regex symbol(R"~(symbol:\s*(?:[^"\n]*\?\s*)?"([a-z0-9.]+)"(?:\s*:\s*"([a-z0-9.]+)")?)~");

@@ -1,7 +1,9 @@
 // Renders the views over the recording fake model into PNG files, one per
 // state, so that people can look at them:
-//   ui-render --out <folder> [--language en] [--only <state>] [--hold <ms>]
-// Offscreen and with the software renderer, so it runs anywhere.
+//   ui-render --out <folder> [--language en|all] [--only <state>] [--hold <ms>]
+// With --check-fit it checks that every text fits (text-fit.h) and fails when
+// one does not; pictures are then written only with --out. Offscreen and with
+// the software renderer, so it runs anywhere.
 #include "account-ui/quick/account-views.h"
 #include "content-store/content-error.h"
 #include "flow-ui/quick/content-download.h"
@@ -10,6 +12,7 @@
 #include "tests/ui/account-states.h"
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
+#include "tests/ui/text-fit.h"
 #include "content/performer.h"
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
@@ -183,7 +186,15 @@ void holdCard(QQuickWindow& window, const char* from, const char* over)
     QTest::qWait(300);
 }
 
-bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, const QString& folder, int holdMs)
+// What becomes of each rendered state.
+struct Output {
+    QString folder; // where its picture goes; none when empty
+    UILanguage language = UILanguage::en;
+    bool checkFit = false;
+    int holdMs = 0;
+};
+
+bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, const Output& output, int& problems)
 {
     QQmlComponent component(&engine);
     if (state.qml.startsWith("file:"))
@@ -213,16 +224,24 @@ bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, c
         state.act(window);
         QTest::qWait(50);
     }
-    const QString path = QDir(folder).filePath(QString::fromLatin1(state.name) + ".png");
-    if (!window.grabWindow().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
+    if (output.checkFit) {
+        const QStringList found = test::textFitProblems(window, output.language);
+        for (const QString& problem : found)
+            std::printf("%s [%s]: %s\n", state.name, std::string(output.language.rawValue()).c_str(), qPrintable(problem));
+        problems += int(found.size());
     }
-    std::printf("%s\n", qPrintable(path));
+    if (!output.folder.isEmpty()) {
+        const QString path = QDir(output.folder).filePath(QString::fromLatin1(state.name) + ".png");
+        if (!window.grabWindow().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
     std::fflush(stdout);
     // Time for a screenshot of the whole display, when on one.
-    if (holdMs > 0)
-        QTest::qWait(holdMs);
+    if (output.holdMs > 0)
+        QTest::qWait(output.holdMs);
     return true;
 }
 
@@ -239,319 +258,338 @@ int main(int argc, char** argv)
     parser.addOption({"hold", "Keep each window this many milliseconds after it is pictured.", "ms", "0"});
     parser.addOption({"only", "Render only the state of this name.", "name"});
     parser.addOption({"site", "Show the performer picker's portraits from this site origin.", "origin"});
+    parser.addOption({"check-fit", "Check that every text fits its box (see text-fit.h); list those that do not."});
     parser.addHelpOption();
     parser.process(app);
     const QString folder = parser.value("out");
-    QDir().mkpath(folder);
-    const QString language = parser.value("language");
+    // "all" renders every state in each interface language, one folder each.
+    const QStringList languages = parser.value("language") == QLatin1String("all")
+        ? QStringList {"zh-Hans", "zh-Hant", "en", "fr", "de", "ja", "ko", "es"}
+        : QStringList {parser.value("language")};
+    const bool checkFit = parser.isSet("check-fit");
+    bool ok = true;
+    int problems = 0;
+    for (const QString& language : languages) {
+        // The check alone writes no pictures unless it is given a folder.
+        Output output;
+        output.folder = !checkFit || parser.isSet("out") ? (languages.size() > 1 ? QDir(folder).filePath(language) : folder) : QString();
+        output.language = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en);
+        output.checkFit = checkFit;
+        output.holdMs = parser.value("hold").toInt();
+        if (!output.folder.isEmpty())
+            QDir().mkpath(output.folder);
 
-    const auto desktop = [language](FakePellowmarModel& m) {
-        const UILanguage uiLanguage = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en);
-        m.setLanguage(uiLanguage);
-        m.setPage(AppPage::Desktop);
-        m.setLiveValue(true);
-        m.changeAnswers([uiLanguage](auto& a) {
-            a.brand = {{BrandImage::Wordmark, brandPicture("wordmark.png")},
-                {BrandImage::JapaneseWordmark, brandPicture("wordmark-ja.png")},
-                {BrandImage::ChineseTagline, brandPicture("tagline-zh.png")},
-                {BrandImage::JapaneseTagline, brandPicture("tagline-ja.png")},
-                {BrandImage::Symbol, brandPicture("symbol.png")}};
-            a.applyHint = QString::fromStdString(Copy::text("点击「应用并检测」，再按指引摆放小组件。", uiLanguage));
-        });
-    };
-    // With a site, the picker asks it for portraits as it does over downloaded
-    // content, and the picture waits for them.
-    const QString site = parser.value("site");
-    if (!site.isEmpty())
-        qputenv("PELLOWMAR_SITE_ORIGIN", site.toUtf8());
-    const auto pickerWithSite = [&](FakePellowmarModel& m) {
-        desktop(m);
-        test::setUpPicker(m);
-        m.changeAnswers([&](auto& a) { a.hasContentLibrary = !site.isEmpty(); });
-    };
-    const auto waitForPortraits = [](QQuickWindow& window) {
-        QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
-        QObject* previews = picker ? picker->property("previews").value<QObject*>() : nullptr;
-        for (int i = 0; previews && i < 100 && previews->property("loading").toBool(); ++i)
-            QTest::qWait(50);
-        QTest::qWait(500);
-    };
-    const auto account = [language](AccountPageInputs inputs) {
-        return [language, inputs](FakePellowmarModel& m) {
-            m.setLanguage(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
-            QObject* shown = test::shownAccount(inputs, &m);
-            m.changeAnswers([shown](auto& a) { a.account = shown; });
+        const auto desktop = [language](FakePellowmarModel& m) {
+            const UILanguage uiLanguage = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en);
+            m.setLanguage(uiLanguage);
+            m.setPage(AppPage::Desktop);
+            m.setLiveValue(true);
+            m.changeAnswers([uiLanguage](auto& a) {
+                a.brand = {{BrandImage::Wordmark, brandPicture("wordmark.png")},
+                    {BrandImage::JapaneseWordmark, brandPicture("wordmark-ja.png")},
+                    {BrandImage::ChineseTagline, brandPicture("tagline-zh.png")},
+                    {BrandImage::JapaneseTagline, brandPicture("tagline-ja.png")},
+                    {BrandImage::Symbol, brandPicture("symbol.png")}};
+                a.applyHint = QString::fromStdString(Copy::text("点击「应用并检测」，再按指引摆放小组件。", uiLanguage));
+            });
         };
-    };
-    const auto accountIn = [](AccountStore::Page page, std::optional<PellowmarAccount> signedIn, bool pending) {
-        AccountPageInputs in;
-        in.page = page;
-        in.account = std::move(signedIn);
-        in.hasCredential = in.account.has_value();
-        in.hasPendingFlow = pending;
-        in.providers = {{"apple", true}, {"google", true}, {"passkey", true}};
-        return in;
-    };
-    auto busyWithFailure = accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 1), false);
-    busyWithFailure.busy = true;
-    busyWithFailure.failureCode = "NETWORK_UNKNOWN";
-    auto unconfigured = accountIn(AccountStore::Page::account, std::nullopt, false);
-    unconfigured.providers.clear();
-    auto credentialHeld = accountIn(AccountStore::Page::account, std::nullopt, false);
-    credentialHeld.hasCredential = true;
-    credentialHeld.failureCode = "KEYCHAIN_UNAVAILABLE";
-    auto noKeyringService = accountIn(AccountStore::Page::account, std::nullopt, false);
-    noKeyringService.failureCode = "KEYCHAIN_UNAVAILABLE";
-    noKeyringService.keychainProblem = KeychainProblem::noService;
-    auto linking = accountIn(AccountStore::Page::linkConfirm, test::renderedAccount({"google"}), true);
-    linking.providerIdentity = "apple";
-    const auto update = [language](test::ShownUpdate stage) {
-        return [language, stage](FakePellowmarModel& m) {
-            // The updater words its version in the process's language.
-            UILanguage::setCurrent(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
-            m.setLanguage(UILanguage::current());
-            QObject* updater = test::shownUpdater(stage, &m);
-            m.changeAnswers([updater](auto& a) { a.appUpdater = updater; });
-        };
-    };
-    const QString accountCentre = accountPage("账户中心", "all");
-    const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
-    const auto flowPage = [&](AppPage page, int rows, int columns) {
-        return [=](FakePellowmarModel& m) {
-            desktop(m);
-            test::setUpHome(m, rows, columns, test::filledCells(rows * columns));
-            m.changeAnswers([=](auto& a) { a.placementGrid = GridSizeRecord {rows, columns}; });
-            m.setPage(page);
-        };
-    };
-    const auto settings = [&](FakePellowmarModel& m, SettingsCategory category) {
-        desktop(m);
-        test::setUpHome(m, 3, 3, test::filledCells(9));
-        m.setPage(AppPage::Settings);
-        m.setSettingsCategory(category);
-    };
-    const auto measuredUsage = [](FakePellowmarModel& m) {
-        LocalDataUsage usage;
-        usage.animations = {{m.state().performers.front(), 48'200'000}};
-        usage.otherBytes = 3'400'000;
-        usage.retired = {{"lumen", "Lumen", 12'600'000}};
-        return usage;
-    };
-    const auto locating = [&](FakePellowmarModel& m) {
-        flowPage(AppPage::Locating, 2, 3)(m);
-        m.setDetectionTotal(6);
-        m.setDetectionStep(DetectionStep::Receipts);
-        m.setDetectionIdentities({0, 1, 2, 3, 4, 5});
-        m.setIdentifiedSlots({0, 1, 2, 3, 4, 5});
-        m.setConfirmedScenes({0, 1});
-    };
-    std::vector<State> states = {
-        {"kit", desktop, gallery, {760, 640}},
-        {"root-desktop", desktop, rootView},
-        {"root-frequency-menu", [&](auto& m) { desktop(m); m.setFrequencyValue(Frequency::FiveMinutes); m.setFrequencyMenu(true); }, rootView},
-        {"root-paused", [&](auto& m) { desktop(m); m.setLiveValue(false); }, rootView},
-        {"root-review", [&](auto& m) { desktop(m); m.setLayoutReviewRequired(true); }, rootView},
-        {"root-settings-panel", [&](auto& m) { desktop(m); m.setPage(AppPage::Settings); }, rootView},
-        {"root-scenes-dialog", [&](auto& m) { desktop(m); m.setDialog(AppDialog::Scenes); }, rootView},
-        {"root-help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
-        {"root-onboarding", [&](auto& m) { desktop(m); m.setPage(AppPage::Place); }, rootView},
-        {"root-narrow-tall", desktop, rootView, {700, 900}},
-        {"home-empty", [&](auto& m) { desktop(m); test::setUpHome(m, 2, 2, {}); }, rootView},
-        {"home-full", [&](auto& m) { desktop(m); test::setUpHome(m, 3, 3, test::filledCells(9)); }, rootView},
-        {"home-dragging", [&](auto& m) { desktop(m); test::setUpHome(m, 3, 3, test::filledCells(9)); }, rootView,
-            {760, 640}, [](QQuickWindow& window) { holdCard(window, "slot0", "slot4"); }},
-        {"home-custom-partly-filled", [&](auto& m) {
-            desktop(m);
-            test::setUpHome(m, 3, 2, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 4, std::nullopt});
-            m.setHighlightedSlot(2);
-        }, rootView},
-        {"home-wide", [&](auto& m) { desktop(m); test::setUpHome(m, 2, 3, test::filledCells(6)); }, rootView, {1100, 760}},
-        {"home-loading", [&](auto& m) {
-            desktop(m);
-            test::setUpHome(m, 3, 3, test::filledCells(9));
-            m.changeAnswers([](auto& a) { a.sceneFilesReady = false; });
-            m.setLoadingPerformer(m.state().performers.front());
-            m.setPerformerProgress(0.427);
-        }, rootView},
-        {"home-unavailable", [&](auto& m) {
-            desktop(m);
-            test::setUpHome(m, 2, 2, {});
-            m.changeAnswers([](auto& a) { a.currentPerformerUnavailable = true; a.sceneFilesReady = false; });
-        }, rootView},
-        {"home-unavailable-scene", [&](auto& m) {
-            desktop(m);
-            test::setUpHome(m, 2, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
-            DesktopDraft draft = m.state().draft;
-            draft.unavailable[1] = SavedDesktopDraft::Scene {std::string("hel-rider/old-bridge"), 7};
-            draft.unavailable[3] = SavedDesktopDraft::Scene {std::nullopt, 8};
-            m.setDraft(draft);
-        }, rootView},
-        {"home-applied", [&](auto& m) {
-            desktop(m);
-            test::setUpHome(m, 2, 2, test::filledCells(4));
-            m.changeAnswers([](auto& a) { a.canApply = true; a.hasUnappliedChanges = true; });
-        }, rootView},
-        {"scene-picker", [&](auto& m) {
-            desktop(m);
-            test::setUpHome(m, 3, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
-            m.changeAnswers([](auto& a) { a.placeableScenes = {104, 105, 106, 107, 108, 109}; });
-            m.setPickerSlot(0);
-            m.setDialog(AppDialog::Scenes);
-        }, rootView},
-        {"performer-picker", pickerWithSite, rootView, {760, 640}, waitForPortraits},
-        {"performer-picker-update", pickerWithSite, rootView, {760, 640}, [&](QQuickWindow& window) {
-            // The performer that waits for a newer app, found by its id.
-            QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
-            if (picker)
-                picker->setProperty("query", QString::fromStdString(Performer::builtIn()[6].id));
-            waitForPortraits(window);
-        }},
-        {"performer-picker-empty", [&](auto& m) {
+        // With a site, the picker asks it for portraits as it does over downloaded
+        // content, and the picture waits for them.
+        const QString site = parser.value("site");
+        if (!site.isEmpty())
+            qputenv("PELLOWMAR_SITE_ORIGIN", site.toUtf8());
+        const auto pickerWithSite = [&](FakePellowmarModel& m) {
             desktop(m);
             test::setUpPicker(m);
-            m.setPickerPerformer(std::nullopt);
-        }, rootView, {760, 640}, [](QQuickWindow& window) {
+            m.changeAnswers([&](auto& a) { a.hasContentLibrary = !site.isEmpty(); });
+        };
+        const auto waitForPortraits = [](QQuickWindow& window) {
             QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
-            if (picker)
-                picker->setProperty("query", QStringLiteral("nobody"));
-        }},
-        {"flow-place-first", flowPage(AppPage::Place, 2, 2), rootView},
-        {"flow-place-more", [&](auto& m) {
-            flowPage(AppPage::Place, 3, 3)(m);
-            m.setPublication(PublishedDesktop {Uuid(), DesktopComposition {"hel-rider", {2, 2}, {101, 102, 103, 104}}, Date(), 3, {}});
-        }, rootView},
-        {"flow-place-short", flowPage(AppPage::Place, 3, 3), rootView, {760, 420}},
-        {"flow-permission", [&](auto& m) {
-            flowPage(AppPage::Permission, 2, 2)(m);
-            m.setPermissionDenied(true);
-        }, rootView},
-        {"flow-locating", locating, rootView},
-        {"flow-locate-error", [&](auto& m) {
-            locating(m);
-            m.setPage(AppPage::LocateError);
-            m.setFailure(alignmentFailure(GalleryAlignmentError::Layout {{2, 3}, {3, 2}}));
-        }, rootView},
-        {"flow-sync-error", [&](auto& m) {
-            locating(m);
-            m.setPage(AppPage::SyncError);
-            m.setFailure(FlowFailure {FlowFailure::NotRead {{2, 5}}});
-        }, rootView},
-        {"flow-ready", flowPage(AppPage::Ready, 3, 3), rootView},
-        {"flow-resume", flowPage(AppPage::Resume, 3, 3), rootView},
-        {"settings-general", [&](auto& m) { settings(m, SettingsCategory::General); }, rootView},
-        {"settings-general-restart", [&](auto& m) {
-            settings(m, SettingsCategory::General);
-            m.changeAnswers([](auto& a) { a.languageRestartNeeded = true; });
-            m.setLanguageRestartPrompt(true);
-        }, rootView},
-        {"settings-desktop", [&](auto& m) {
-            settings(m, SettingsCategory::Desktop);
-            m.setPermission(true);
-            m.setNotice(std::string("还没有布置小组件"));
-        }, rootView},
-        {"settings-desktop-no-capture", [&](auto& m) { settings(m, SettingsCategory::Desktop); }, rootView},
-        {"settings-data", [&](auto& m) {
-            settings(m, SettingsCategory::Data);
-            m.setLocalDataUsage(measuredUsage(m));
-        }, rootView},
-        {"settings-data-measuring", [&](auto& m) {
-            settings(m, SettingsCategory::Data);
-            m.setMeasuringLocalData(true);
-        }, rootView},
-        {"settings-data-failed", [&](auto& m) {
-            settings(m, SettingsCategory::Data);
-            m.setLocalDataError(Copy::text("无法统计本地数据，请重试。", m.state().language) + " (Permission denied)");
-        }, rootView},
-        {"settings-account-slot", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView},
-        {"clear-data-all", [&](auto& m) {
-            settings(m, SettingsCategory::Data);
-            m.setLocalDataUsage(measuredUsage(m));
-            m.setDialog(AppDialog::ClearData);
-        }, rootView},
-        {"clear-data-performer", [&](auto& m) {
-            settings(m, SettingsCategory::Data);
-            m.setLocalDataUsage(measuredUsage(m));
-            m.setCleanupPerformer(m.state().performers.front());
-            m.changeAnswers([](auto& a) { a.performersInUse = {"hel-rider"}; });
-            m.setDialog(AppDialog::ClearData);
-        }, rootView},
-        {"help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
-        {"help-open", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView, {760, 640},
-            [](QQuickWindow& window) {
-                for (const char* name : {"question2", "question3"}) {
-                    QQuickItem* item = test::findItem(window.contentItem(), QString::fromLatin1(name));
-                    if (item)
-                        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(20, 8)).toPoint());
-                }
-            }},
-        {"download-progress", desktop, downloadView},
-        {"download-failed", desktop, downloadView},
-        {"download-refused", desktop, downloadView},
-        {"custom-layouts", [&](auto& m) {
+            QObject* previews = picker ? picker->property("previews").value<QObject*>() : nullptr;
+            for (int i = 0; previews && i < 100 && previews->property("loading").toBool(); ++i)
+                QTest::qWait(50);
+            QTest::qWait(500);
+        };
+        const auto account = [language](AccountPageInputs inputs) {
+            return [language, inputs](FakePellowmarModel& m) {
+                m.setLanguage(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
+                QObject* shown = test::shownAccount(inputs, &m);
+                m.changeAnswers([shown](auto& a) { a.account = shown; });
+            };
+        };
+        const auto accountIn = [](AccountStore::Page page, std::optional<PellowmarAccount> signedIn, bool pending) {
+            AccountPageInputs in;
+            in.page = page;
+            in.account = std::move(signedIn);
+            in.hasCredential = in.account.has_value();
+            in.hasPendingFlow = pending;
+            in.providers = {{"apple", true}, {"google", true}, {"passkey", true}};
+            return in;
+        };
+        auto busyWithFailure = accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 1), false);
+        busyWithFailure.busy = true;
+        busyWithFailure.failureCode = "NETWORK_UNKNOWN";
+        auto unconfigured = accountIn(AccountStore::Page::account, std::nullopt, false);
+        unconfigured.providers.clear();
+        auto credentialHeld = accountIn(AccountStore::Page::account, std::nullopt, false);
+        credentialHeld.hasCredential = true;
+        credentialHeld.failureCode = "KEYCHAIN_UNAVAILABLE";
+        auto noKeyringService = accountIn(AccountStore::Page::account, std::nullopt, false);
+        noKeyringService.failureCode = "KEYCHAIN_UNAVAILABLE";
+        noKeyringService.keychainProblem = KeychainProblem::noService;
+        auto linking = accountIn(AccountStore::Page::linkConfirm, test::renderedAccount({"google"}), true);
+        linking.providerIdentity = "apple";
+        const auto update = [language](test::ShownUpdate stage) {
+            return [language, stage](FakePellowmarModel& m) {
+                // The updater words its version in the process's language.
+                UILanguage::setCurrent(UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en));
+                m.setLanguage(UILanguage::current());
+                QObject* updater = test::shownUpdater(stage, &m);
+                m.changeAnswers([updater](auto& a) { a.appUpdater = updater; });
+            };
+        };
+        const QString accountCentre = accountPage("账户中心", "all");
+        const QString gallery = QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_TESTS "/KitGallery.qml")).toString();
+        const auto flowPage = [&](AppPage page, int rows, int columns) {
+            return [=](FakePellowmarModel& m) {
+                desktop(m);
+                test::setUpHome(m, rows, columns, test::filledCells(rows * columns));
+                m.changeAnswers([=](auto& a) { a.placementGrid = GridSizeRecord {rows, columns}; });
+                m.setPage(page);
+            };
+        };
+        const auto settings = [&](FakePellowmarModel& m, SettingsCategory category) {
             desktop(m);
-            test::setUpHome(m, 1, 5, test::filledCells(5));
-            m.setDialog(AppDialog::Layouts);
-        }, rootView},
-    };
-    const std::vector<State> accountStates = {
-        {"account-signed-out", account(accountIn(AccountStore::Page::account, std::nullopt, false)), accountCentre, {600, 640}},
-        {"account-signed-out-unconfigured", account(unconfigured), accountCentre, {600, 640}},
-        {"account-credential-held", account(credentialHeld), accountCentre, {600, 640}},
-        {"account-no-keyring-service", account(noKeyringService), accountCentre, {600, 640}},
-        {"account-signed-in", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 2), false)),
-            accountCentre, {600, 900}},
-        {"account-settings-security", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple", "google"}), false)),
-            accountPage("登录与安全", "security"), {559, 640}},
-        {"account-busy-with-failure", account(busyWithFailure), accountCentre, {600, 900}},
-        {"account-sign-out-confirmation", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}), false)),
-            accountCentre, {600, 900}, [](QQuickWindow& window) {
-                QQuickItem* page = test::findItem(window.contentItem(), QStringLiteral("accountPage"));
-                if (page)
-                    page->setProperty("logoutConfirmation", true);
+            test::setUpHome(m, 3, 3, test::filledCells(9));
+            m.setPage(AppPage::Settings);
+            m.setSettingsCategory(category);
+        };
+        const auto measuredUsage = [](FakePellowmarModel& m) {
+            LocalDataUsage usage;
+            usage.animations = {{m.state().performers.front(), 48'200'000}};
+            usage.otherBytes = 3'400'000;
+            usage.retired = {{"lumen", "Lumen", 12'600'000}};
+            return usage;
+        };
+        const auto locating = [&](FakePellowmarModel& m) {
+            flowPage(AppPage::Locating, 2, 3)(m);
+            m.setDetectionTotal(6);
+            m.setDetectionStep(DetectionStep::Receipts);
+            m.setDetectionIdentities({0, 1, 2, 3, 4, 5});
+            m.setIdentifiedSlots({0, 1, 2, 3, 4, 5});
+            m.setConfirmedScenes({0, 1});
+        };
+        std::vector<State> states = {
+            {"kit", desktop, gallery, {760, 640}},
+            {"root-desktop", desktop, rootView},
+            {"root-frequency-menu", [&](auto& m) { desktop(m); m.setFrequencyValue(Frequency::FiveMinutes); m.setFrequencyMenu(true); }, rootView},
+            {"root-paused", [&](auto& m) { desktop(m); m.setLiveValue(false); }, rootView},
+            {"root-review", [&](auto& m) { desktop(m); m.setLayoutReviewRequired(true); }, rootView},
+            {"root-settings-panel", [&](auto& m) { desktop(m); m.setPage(AppPage::Settings); }, rootView},
+            {"root-scenes-dialog", [&](auto& m) { desktop(m); m.setDialog(AppDialog::Scenes); }, rootView},
+            {"root-help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
+            {"root-onboarding", [&](auto& m) { desktop(m); m.setPage(AppPage::Place); }, rootView},
+            {"root-narrow-tall", desktop, rootView, {700, 900}},
+            {"home-empty", [&](auto& m) { desktop(m); test::setUpHome(m, 2, 2, {}); }, rootView},
+            {"home-full", [&](auto& m) { desktop(m); test::setUpHome(m, 3, 3, test::filledCells(9)); }, rootView},
+            {"home-dragging", [&](auto& m) { desktop(m); test::setUpHome(m, 3, 3, test::filledCells(9)); }, rootView,
+                {760, 640}, [](QQuickWindow& window) { holdCard(window, "slot0", "slot4"); }},
+            {"home-custom-partly-filled", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 3, 2, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 4, std::nullopt});
+                m.setHighlightedSlot(2);
+            }, rootView},
+            {"home-wide", [&](auto& m) { desktop(m); test::setUpHome(m, 2, 3, test::filledCells(6)); }, rootView, {1100, 760}},
+            {"home-loading", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 3, 3, test::filledCells(9));
+                m.changeAnswers([](auto& a) { a.sceneFilesReady = false; });
+                m.setLoadingPerformer(m.state().performers.front());
+                m.setPerformerProgress(0.427);
+            }, rootView},
+            {"home-unavailable", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 2, 2, {});
+                m.changeAnswers([](auto& a) { a.currentPerformerUnavailable = true; a.sceneFilesReady = false; });
+            }, rootView},
+            {"home-unavailable-scene", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 2, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
+                DesktopDraft draft = m.state().draft;
+                draft.unavailable[1] = SavedDesktopDraft::Scene {std::string("hel-rider/old-bridge"), 7};
+                draft.unavailable[3] = SavedDesktopDraft::Scene {std::nullopt, 8};
+                m.setDraft(draft);
+            }, rootView},
+            {"home-applied", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 2, 2, test::filledCells(4));
+                m.changeAnswers([](auto& a) { a.canApply = true; a.hasUnappliedChanges = true; });
+            }, rootView},
+            {"scene-picker", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 3, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
+                m.changeAnswers([](auto& a) { a.placeableScenes = {104, 105, 106, 107, 108, 109}; });
+                m.setPickerSlot(0);
+                m.setDialog(AppDialog::Scenes);
+            }, rootView},
+            {"performer-picker", pickerWithSite, rootView, {760, 640}, waitForPortraits},
+            {"performer-picker-update", pickerWithSite, rootView, {760, 640}, [&](QQuickWindow& window) {
+                // The performer that waits for a newer app, found by its id.
+                QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
+                if (picker)
+                    picker->setProperty("query", QString::fromStdString(Performer::builtIn()[6].id));
+                waitForPortraits(window);
             }},
-        {"account-provider-choice", account(accountIn(AccountStore::Page::providerChoice, std::nullopt, true)), accountCentre, {600, 640}},
-        {"account-reauth", account(accountIn(AccountStore::Page::reauth, test::renderedAccount({"apple", "google"}, 1), true)),
-            accountCentre, {600, 640}},
-        {"account-link-confirm", account(linking), accountCentre, {600, 640}},
-        {"account-delete-confirm", account(accountIn(AccountStore::Page::deleteConfirm, test::renderedAccount({"apple"}), true)),
-            accountCentre, {600, 640}},
-        {"account-passkey-remove-confirm",
-            account(accountIn(AccountStore::Page::passkeyRemoveConfirm, test::renderedAccount({"apple"}, 1), true)),
-            accountCentre, {600, 640}},
-        {"update-local-build", update(test::ShownUpdate::localBuild), updateSettings, {559, 240}},
-        {"update-not-checked", update(test::ShownUpdate::notChecked), updateSettings, {559, 240}},
-        {"update-checking", update(test::ShownUpdate::checking), updateSettings, {559, 240}},
-        {"update-downloading", update(test::ShownUpdate::downloading), updateSettings, {559, 240}},
-        {"update-ready", update(test::ShownUpdate::ready), updateSettings, {559, 240}},
-        {"update-failed", update(test::ShownUpdate::failed), updateSettings, {559, 240}},
-        {"update-up-to-date", update(test::ShownUpdate::upToDate), updateSettings, {559, 240}},
-        {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
-    };
-    states.insert(states.end(), accountStates.begin(), accountStates.end());
-    bool ok = true;
-    for (const State& state : states) {
-        if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
-            continue;
-        FakePellowmarModel model;
-        state.setUp(model);
-        QQmlEngine engine;
-        prepareViewEngine(engine, &model);
-        registerAccountViews();
-        registerUpdateViews();
-        prepareFlowViewEngine(engine);
-        const QString name = QString::fromLatin1(state.name);
-        std::unique_ptr<ContentDownload> download;
-        if (name.startsWith("download-")) {
-            download = renderedDownload(name == "download-failed" ? std::make_exception_ptr(ContentError::damaged())
-                    : name == "download-refused"                ? std::make_exception_ptr(ContentError::refused())
-                                                                : nullptr,
-                0.456);
-            engine.rootContext()->setContextProperty("renderDownload", download.get());
-            engine.rootContext()->setContextProperty("renderLanguage", language);
-            engine.rootContext()->setContextProperty("renderBrandFolder",
-                QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_RESOURCES "/Brand")));
+            {"performer-picker-empty", [&](auto& m) {
+                desktop(m);
+                test::setUpPicker(m);
+                m.setPickerPerformer(std::nullopt);
+            }, rootView, {760, 640}, [](QQuickWindow& window) {
+                QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
+                if (picker)
+                    picker->setProperty("query", QStringLiteral("nobody"));
+            }},
+            {"flow-place-first", flowPage(AppPage::Place, 2, 2), rootView},
+            {"flow-place-more", [&](auto& m) {
+                flowPage(AppPage::Place, 3, 3)(m);
+                m.setPublication(PublishedDesktop {Uuid(), DesktopComposition {"hel-rider", {2, 2}, {101, 102, 103, 104}}, Date(), 3, {}});
+            }, rootView},
+            {"flow-place-short", flowPage(AppPage::Place, 3, 3), rootView, {760, 420}},
+            {"flow-permission", [&](auto& m) {
+                flowPage(AppPage::Permission, 2, 2)(m);
+                m.setPermissionDenied(true);
+            }, rootView},
+            {"flow-locating", locating, rootView},
+            {"flow-locate-error", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(alignmentFailure(GalleryAlignmentError::Layout {{2, 3}, {3, 2}}));
+            }, rootView},
+            {"flow-sync-error", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::SyncError);
+                m.setFailure(FlowFailure {FlowFailure::NotRead {{2, 5}}});
+            }, rootView},
+            {"flow-ready", flowPage(AppPage::Ready, 3, 3), rootView},
+            {"flow-resume", flowPage(AppPage::Resume, 3, 3), rootView},
+            {"settings-general", [&](auto& m) { settings(m, SettingsCategory::General); }, rootView},
+            {"settings-general-restart", [&](auto& m) {
+                settings(m, SettingsCategory::General);
+                m.changeAnswers([](auto& a) { a.languageRestartNeeded = true; });
+                m.setLanguageRestartPrompt(true);
+            }, rootView},
+            {"settings-desktop", [&](auto& m) {
+                settings(m, SettingsCategory::Desktop);
+                m.setPermission(true);
+                m.setNotice(std::string("还没有布置小组件"));
+            }, rootView},
+            {"settings-desktop-no-capture", [&](auto& m) { settings(m, SettingsCategory::Desktop); }, rootView},
+            {"settings-data", [&](auto& m) {
+                settings(m, SettingsCategory::Data);
+                m.setLocalDataUsage(measuredUsage(m));
+            }, rootView},
+            {"settings-data-measuring", [&](auto& m) {
+                settings(m, SettingsCategory::Data);
+                m.setMeasuringLocalData(true);
+            }, rootView},
+            {"settings-data-failed", [&](auto& m) {
+                settings(m, SettingsCategory::Data);
+                m.setLocalDataError(Copy::text("无法统计本地数据，请重试。", m.state().language)
+                + Copy {m.state().language}.localized(Copy::Template("："), "：", ": ")
+                + Copy::text("没有访问权限", m.state().language));
+            }, rootView},
+            {"settings-account-slot", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView},
+            {"clear-data-all", [&](auto& m) {
+                settings(m, SettingsCategory::Data);
+                m.setLocalDataUsage(measuredUsage(m));
+                m.setDialog(AppDialog::ClearData);
+            }, rootView},
+            {"clear-data-performer", [&](auto& m) {
+                settings(m, SettingsCategory::Data);
+                m.setLocalDataUsage(measuredUsage(m));
+                m.setCleanupPerformer(m.state().performers.front());
+                m.changeAnswers([](auto& a) { a.performersInUse = {"hel-rider"}; });
+                m.setDialog(AppDialog::ClearData);
+            }, rootView},
+            {"help", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView},
+            {"help-open", [&](auto& m) { desktop(m); m.setPage(AppPage::Help); }, rootView, {760, 640},
+                [](QQuickWindow& window) {
+                    for (const char* name : {"question2", "question3"}) {
+                        QQuickItem* item = test::findItem(window.contentItem(), QString::fromLatin1(name));
+                        if (item)
+                            QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(20, 8)).toPoint());
+                    }
+                }},
+            {"download-progress", desktop, downloadView},
+            {"download-failed", desktop, downloadView},
+            {"download-refused", desktop, downloadView},
+            {"custom-layouts", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 1, 5, test::filledCells(5));
+                m.setDialog(AppDialog::Layouts);
+            }, rootView},
+        };
+        const std::vector<State> accountStates = {
+            {"account-signed-out", account(accountIn(AccountStore::Page::account, std::nullopt, false)), accountCentre, {600, 640}},
+            {"account-signed-out-unconfigured", account(unconfigured), accountCentre, {600, 640}},
+            {"account-credential-held", account(credentialHeld), accountCentre, {600, 640}},
+            {"account-no-keyring-service", account(noKeyringService), accountCentre, {600, 640}},
+            {"account-signed-in", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}, 2), false)),
+                accountCentre, {600, 900}},
+            {"account-settings-security", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple", "google"}), false)),
+                accountPage("登录与安全", "security"), {559, 640}},
+            {"account-busy-with-failure", account(busyWithFailure), accountCentre, {600, 900}},
+            {"account-sign-out-confirmation", account(accountIn(AccountStore::Page::account, test::renderedAccount({"apple"}), false)),
+                accountCentre, {600, 900}, [](QQuickWindow& window) {
+                    QQuickItem* page = test::findItem(window.contentItem(), QStringLiteral("accountPage"));
+                    if (page)
+                        page->setProperty("logoutConfirmation", true);
+                }},
+            {"account-provider-choice", account(accountIn(AccountStore::Page::providerChoice, std::nullopt, true)), accountCentre, {600, 640}},
+            {"account-reauth", account(accountIn(AccountStore::Page::reauth, test::renderedAccount({"apple", "google"}, 1), true)),
+                accountCentre, {600, 640}},
+            {"account-link-confirm", account(linking), accountCentre, {600, 640}},
+            {"account-delete-confirm", account(accountIn(AccountStore::Page::deleteConfirm, test::renderedAccount({"apple"}), true)),
+                accountCentre, {600, 640}},
+            {"account-passkey-remove-confirm",
+                account(accountIn(AccountStore::Page::passkeyRemoveConfirm, test::renderedAccount({"apple"}, 1), true)),
+                accountCentre, {600, 640}},
+            {"update-local-build", update(test::ShownUpdate::localBuild), updateSettings, {559, 240}},
+            {"update-not-checked", update(test::ShownUpdate::notChecked), updateSettings, {559, 240}},
+            {"update-checking", update(test::ShownUpdate::checking), updateSettings, {559, 240}},
+            {"update-downloading", update(test::ShownUpdate::downloading), updateSettings, {559, 240}},
+            {"update-ready", update(test::ShownUpdate::ready), updateSettings, {559, 240}},
+            {"update-failed", update(test::ShownUpdate::failed), updateSettings, {559, 240}},
+            {"update-up-to-date", update(test::ShownUpdate::upToDate), updateSettings, {559, 240}},
+            {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
+        };
+        states.insert(states.end(), accountStates.begin(), accountStates.end());
+        for (const State& state : states) {
+            if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
+                continue;
+            FakePellowmarModel model;
+            state.setUp(model);
+            QQmlEngine engine;
+            prepareViewEngine(engine, &model);
+            registerAccountViews();
+            registerUpdateViews();
+            prepareFlowViewEngine(engine);
+            const QString name = QString::fromLatin1(state.name);
+            std::unique_ptr<ContentDownload> download;
+            if (name.startsWith("download-")) {
+                download = renderedDownload(name == "download-failed" ? std::make_exception_ptr(ContentError::damaged())
+                        : name == "download-refused"                ? std::make_exception_ptr(ContentError::refused())
+                                                                    : nullptr,
+                    0.456);
+                engine.rootContext()->setContextProperty("renderDownload", download.get());
+                engine.rootContext()->setContextProperty("renderLanguage", language);
+                engine.rootContext()->setContextProperty("renderBrandFolder",
+                    QUrl::fromLocalFile(QStringLiteral(PELLOWMAR_UI_RESOURCES "/Brand")));
+            }
+            ok = render(engine, model, state, output, problems) && ok;
         }
-        ok = render(engine, model, state, folder, parser.value("hold").toInt()) && ok;
     }
-    return ok ? 0 : 1;
+    if (checkFit)
+        std::printf("%d texts do not fit\n", problems);
+    return ok && problems == 0 ? 0 : 1;
 }

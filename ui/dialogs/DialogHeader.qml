@@ -40,7 +40,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: header.title
                 size: 20
-                elide: Text.ElideRight
+                // A long title takes a second line rather than being cut.
+                wrapMode: Text.Wrap
                 width: Math.min(implicitWidth, parent.width - (detail.visible ? detail.implicitWidth + 12 : 0))
                 Accessible.role: Accessible.Heading
             }

@@ -60,7 +60,7 @@ ClickButton {
                     width: parent.width
                     text: option.name
                     size: option.nameSize
-                    elide: Text.ElideRight
+                    truncates: true
                     maximumLineCount: 1
                     Accessible.ignored: true
                 }
@@ -69,7 +69,7 @@ ClickButton {
                     text: option.style
                     size: 10
                     color: Colors.inkMuted
-                    elide: Text.ElideRight
+                    truncates: true
                     maximumLineCount: 1
                     Accessible.ignored: true
                 }

@@ -43,7 +43,7 @@ Column {
                 size: 11
                 weight: "semibold"
                 color: Colors.accentDeep
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 Accessible.ignored: true
             }
             KitText {
@@ -55,7 +55,7 @@ Column {
                 color: Colors.inkMuted
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                elide: Text.ElideRight
+                truncates: true
                 Accessible.ignored: true
             }
             KitText {
@@ -68,7 +68,7 @@ Column {
                 color: Colors.inkMuted
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                elide: Text.ElideRight
+                truncates: true
                 Accessible.ignored: true
             }
         }

@@ -229,7 +229,7 @@ FocusScope {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - stepThree.width - 4)
-                        elide: Text.ElideRight
+                        truncates: true
                         maximumLineCount: 1
                         horizontalAlignment: Text.AlignRight
                         text: (home.appModel.revision, home.appModel.filledLabel(

@@ -33,7 +33,8 @@ Rectangle {
         KitText {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, parent.width)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             text: card.appModel.draft.performer
             size: 13
             color: Colors.inkMuted

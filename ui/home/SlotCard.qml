@@ -133,7 +133,7 @@ ClickButton {
                         width: parent.width
                         text: card.title
                         size: card.metrics.titleSize
-                        elide: Text.ElideRight
+                        truncates: true
                         maximumLineCount: 1
                         Accessible.ignored: true
                     }
@@ -142,7 +142,7 @@ ClickButton {
                         width: parent.width
                         text: card.detail
                         size: card.metrics.detailSize
-                        elide: Text.ElideRight
+                        truncates: true
                         maximumLineCount: 1
                         Accessible.ignored: true
                     }

@@ -1,7 +1,8 @@
 // KitSelectableText: the kit's text that the user can select and copy (an
 // answer, a command line). Plain text like KitText, in the interface font of
 // the running language at `size` points and `weight`, read-only, wrapping at
-// its width. `monospace` sets a command in the system's fixed-width face.
+// its width, with `lineSpacing` points between its lines. `monospace` sets a
+// command in the system's fixed-width face.
 import QtQuick
 import Pellowmar.Ui
 
@@ -9,6 +10,15 @@ TextEdit {
     property real size: 14
     property string weight: "regular"
     property bool monospace: false
+    property real lineSpacing: 0
+
+    // The document is made again with every text, and loses its spacing.
+    function applyLineSpacing() {
+        Fonts.setLineSpacing(textDocument, lineSpacing)
+    }
+    onTextChanged: applyLineSpacing()
+    onLineSpacingChanged: applyLineSpacing()
+    Component.onCompleted: applyLineSpacing()
 
     textFormat: TextEdit.PlainText
     readOnly: true

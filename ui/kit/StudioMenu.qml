@@ -67,7 +67,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: menu.shownTitle
         size: 12
-        elide: Text.ElideRight
+        truncates: true
         Accessible.ignored: true
     }
     SymbolIcon {

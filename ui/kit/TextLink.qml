@@ -23,8 +23,6 @@ ClickButton {
             size: 12
             weight: link.emphasized ? "medium" : "regular"
             color: link.muted ? Colors.inkMuted : Colors.accentDeep
-            elide: Text.ElideRight
-            width: Math.min(implicitWidth, parent.width)
             Accessible.ignored: true
         }
     }

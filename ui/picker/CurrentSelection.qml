@@ -69,7 +69,7 @@ Item {
             size: 12
             wrapMode: Text.Wrap
             maximumLineCount: 2
-            elide: Text.ElideRight
+            truncates: true
             Accessible.ignored: true
         }
     }

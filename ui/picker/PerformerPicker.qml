@@ -215,7 +215,7 @@ FocusScope {
                                 text: Texts.text("搜索名称、拼音或别名", Environment.language)
                                 size: 11
                                 color: Colors.inkMuted
-                                elide: Text.ElideRight
+                                truncates: true
                                 Accessible.ignored: true
                             }
                         }
@@ -263,7 +263,7 @@ FocusScope {
                             height: 16
                             verticalAlignment: Text.AlignVCenter
                             width: Math.min(implicitWidth, parent.width - resultsCount.implicitWidth - 8)
-                            elide: Text.ElideRight
+                            truncates: true
                             text: Texts.text(picker.category.length > 0 ? picker.categoryTitles[picker.category] : "全部出演",
                                 Environment.language)
                             size: 10
@@ -393,7 +393,7 @@ FocusScope {
                 color: Colors.inkMuted
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                elide: Text.ElideRight
+                truncates: true
             }
             Pill {
                 id: confirmButton

@@ -82,7 +82,7 @@ FocusScope {
                     size: 14
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
-                    elide: Text.ElideRight
+                    truncates: true
                     Accessible.ignored: true
                 }
             }

@@ -3,7 +3,17 @@
 #include "model/model-surface.h"
 #include "platform/interface-qfont.h"
 #include "text/interface-font.h"
+#include "text/word-breaks.h"
 
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <cmath>
 
 namespace pellowmar {
@@ -48,6 +58,78 @@ QFont FontsObject::font(double pixelSize, const QString& weight, const QString& 
     // Design points are device-independent pixels here; QML sizes text in pixels.
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     return font;
+}
+
+void FontsObject::setLineSpacing(QQuickTextDocument* document, double spacing) const
+{
+    if (!document || !document->textDocument())
+        return;
+    // Changing the formats tells the text item its text changed, which asks
+    // for the spacing again: only a document without it is changed.
+    bool spaced = true;
+    for (QTextBlock block = document->textDocument()->begin(); block.isValid() && spaced; block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        spaced = format.lineHeightType() == QTextBlockFormat::LineDistanceHeight && format.lineHeight() == spacing;
+    }
+    if (spaced)
+        return;
+    QTextCursor all(document->textDocument());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(spacing, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(format);
+}
+
+QVariantList FontsObject::wordLineWidths(const QString& text, const QFont& font, double width, int wrapMode,
+    const QString& language) const
+{
+    const UILanguage shown = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::zh);
+    if (!keepsWordsTogether(shown) || width <= 0 || text.isEmpty() || wrapMode == QTextOption::NoWrap)
+        return {};
+    const std::vector<bool> allowed = lineEndsKeepingWords(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), shown);
+    // Where the layout itself may end a line (never before "。", say).
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    const auto mayEnd = [&](int at) {
+        breaks.setPosition(at);
+        return allowed[std::size_t(at)] && breaks.isAtBoundary();
+    };
+
+    // The layout of the text as the Text item makes it, line by line; a line
+    // that would end inside a word ends at the last word boundary before.
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapMode(wrapMode));
+    // As the Text item lays out its text when it draws it itself.
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    QVariantList widths;
+    bool shortened = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        double lineWidth = width;
+        if (end < text.size() && !allowed[std::size_t(end)]) {
+            for (int at = end - 1; at > start; --at) {
+                if (!mayEnd(at))
+                    continue;
+                line.setNumColumns(at - start);
+                // A little room, so that rounding never pushes the last
+                // character of the word to the next line.
+                lineWidth = std::min(width, line.naturalTextWidth() + 0.5);
+                shortened = true;
+                break;
+            }
+        }
+        widths.append(lineWidth);
+    }
+    layout.endLayout();
+    return shortened ? widths : QVariantList {};
 }
 
 std::optional<ClickTone> clickToneNamed(const QString& name)

@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QQuickTextDocument>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -55,6 +57,16 @@ public:
     // of "ultraLight", "thin", "light", "regular", "medium", "semibold",
     // "bold", "heavy", "black" (anything else counts as regular).
     Q_INVOKABLE QFont font(double pixelSize, const QString& weight, const QString& language) const;
+    // Puts `spacing` points between the lines of every paragraph of a
+    // selectable text (TextEdit has no line height of its own).
+    Q_INVOKABLE void setLineSpacing(QQuickTextDocument* document, double spacing) const;
+    // Chinese and Japanese texts wrap between words: for a text wrapped
+    // (`wrapMode`, a Text.WrapMode) at `width` in `font`, the width each line
+    // must be laid out at so that no line ends inside a word (the full
+    // `width` for the lines that need no change); empty when none needs one,
+    // as in every other language.
+    Q_INVOKABLE QVariantList wordLineWidths(const QString& text, const QFont& font, double width, int wrapMode,
+        const QString& language) const;
 };
 
 // The click tones by name: "tap", "select", "toggle", "confirm"; none for any

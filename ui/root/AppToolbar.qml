@@ -143,12 +143,21 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
 
+            // The update card takes what room the other tools leave it (a long
+            // translation never pushes the tools over the brand's rule).
             Loader {
+                id: updateCard
+                readonly property real room: tools.width - frequencyControl.width - playControl.width
+                    - settingsButton.width - 1 - 1 - 12 - 8
                 anchors.verticalCenter: parent.verticalCenter
                 active: !!toolbar.appModel.appUpdater && toolbar.updateCard !== null
                 sourceComponent: toolbar.updateCard
-                width: item ? item.implicitWidth + 8 : 0
-                onLoaded: item.appModel = toolbar.appModel
+                width: item ? Math.min(item.implicitWidth, Math.max(room, 0)) + 8 : 0
+                onLoaded: {
+                    item.appModel = toolbar.appModel
+                    if (item.maximumWidth !== undefined)
+                        item.maximumWidth = Qt.binding(() => Math.max(updateCard.room, 0))
+                }
             }
             FrequencyControl {
                 id: frequencyControl
@@ -159,6 +168,7 @@ Item {
             }
             Rectangle { width: 1; height: 34; color: Colors.graphite; anchors.verticalCenter: parent.verticalCenter }
             PlayControl {
+                id: playControl
                 objectName: "playControl"
                 anchors.verticalCenter: parent.verticalCenter
                 appModel: toolbar.appModel

@@ -11,6 +11,8 @@ Item {
 
     property var appModel
     property var updater: appModel ? appModel.appUpdater : null
+    // The most its button may take; the toolbar gives it what room it has.
+    property real maximumWidth: 210
 
     implicitWidth: restart.visible ? restart.implicitWidth : 0
     implicitHeight: restart.visible ? restart.implicitHeight : 0
@@ -23,6 +25,7 @@ Item {
 
     RestartUpdateButton {
         id: restart
+        maximumWidth: card.maximumWidth
         visible: view.state.cardShowsRestart
         onActivated: view.installReadyUpdate()
     }
