@@ -3,10 +3,14 @@
 #include "text/word-breaks.h"
 
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextLayout>
 
+#include <optional>
 #include <vector>
 
 namespace pellowmar::test {
@@ -170,12 +174,52 @@ std::optional<QString> tooBigForItsBox(const QQuickItem* item)
     return std::nullopt;
 }
 
-// Where a wrapped text ends a line inside a word: a word too long for its
-// line broken anywhere, or a Chinese or Japanese word split although an
-// earlier word boundary would have served. The lines are laid out again as
-// the text item lays them out, with the narrower lines it was given.
+// Why a line of `text` that runs from `start` to `end` may not end there: a
+// word too long for its line broken anywhere, or a Chinese or Japanese word
+// split although an earlier word boundary would have served.
+std::optional<QString> lineEndSplitsAWord(const QString& text, int start, int end, UILanguage language)
+{
+    if (end >= text.size() || end <= start)
+        return std::nullopt;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    const auto quoted = [&](const char* what) {
+        return QString::fromLatin1(what) + QStringLiteral(": \"") + text.mid(start, end - start) + QStringLiteral("\" / \"")
+            + text.mid(end, 6) + QStringLiteral("…\"");
+    };
+    breaks.setPosition(end);
+    if (!breaks.isAtBoundary())
+        return quoted("breaks a word across lines");
+    const std::vector<bool> allowed = lineEndsKeepingWords(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), language);
+    if (allowed[std::size_t(end)])
+        return std::nullopt;
+    for (int at = start + 1; at < end; ++at) {
+        breaks.setPosition(at);
+        if (allowed[std::size_t(at)] && breaks.isAtBoundary())
+            return quoted("ends a line inside a word");
+    }
+    return std::nullopt;
+}
+
+// Where a wrapped text ends a line inside a word. A Text item's lines are
+// laid out again as it lays them out, with the narrower lines it was given; a
+// selectable text's are read from its document.
 std::optional<QString> splitsAWord(const QQuickItem* item, UILanguage language)
 {
+    if (item->inherits("QQuickTextEdit")) {
+        const auto* document = item->property("textDocument").value<QQuickTextDocument*>();
+        if (!document || !document->textDocument())
+            return std::nullopt;
+        for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; lines && i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                if (auto found = lineEndSplitsAWord(block.text(), line.textStart(), line.textStart() + line.textLength(), language))
+                    return found;
+            }
+        }
+        return std::nullopt;
+    }
     if (!item->inherits("QQuickText"))
         return std::nullopt;
     const int wrapMode = item->property("wrapMode").toInt();
@@ -183,9 +227,6 @@ std::optional<QString> splitsAWord(const QQuickItem* item, UILanguage language)
         return std::nullopt;
     QString text = item->property("text").toString();
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const std::vector<bool> allowed = lineEndsKeepingWords(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), language);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     const QVariantList narrower = item->property("wordLines").toList();
     const double width = item->width() - item->property("leftPadding").toDouble() - item->property("rightPadding").toDouble();
 
@@ -199,26 +240,7 @@ std::optional<QString> splitsAWord(const QQuickItem* item, UILanguage language)
     int number = 0;
     for (QTextLine line = layout.createLine(); line.isValid() && !found; line = layout.createLine(), ++number) {
         line.setLineWidth(number < narrower.size() ? narrower[number].toDouble() : width);
-        const int start = line.textStart();
-        const int end = start + line.textLength();
-        if (end >= text.size())
-            continue;
-        breaks.setPosition(end);
-        if (!breaks.isAtBoundary()) {
-            found = QStringLiteral("breaks a word across lines: \"") + text.mid(start, end - start) + QStringLiteral("\" / \"")
-                + text.mid(end, 6) + QStringLiteral("…\"");
-            break;
-        }
-        if (allowed[std::size_t(end)])
-            continue;
-        for (int at = start + 1; at < end; ++at) {
-            breaks.setPosition(at);
-            if (allowed[std::size_t(at)] && breaks.isAtBoundary()) {
-                found = QStringLiteral("ends a line inside a word: \"") + text.mid(start, end - start) + QStringLiteral("\" / \"")
-                    + text.mid(end, 6) + QStringLiteral("…\"");
-                break;
-            }
-        }
+        found = lineEndSplitsAWord(text, line.textStart(), line.textStart() + line.textLength(), language);
     }
     layout.endLayout();
     return found;

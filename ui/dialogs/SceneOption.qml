@@ -60,6 +60,9 @@ ClickButton {
                     width: parent.width
                     text: option.name
                     size: option.nameSize
+                    // A long name shrinks a little before it is cut.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Math.floor(size * 0.8)
                     truncates: true
                     maximumLineCount: 1
                     Accessible.ignored: true

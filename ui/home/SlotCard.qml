@@ -133,6 +133,9 @@ ClickButton {
                         width: parent.width
                         text: card.title
                         size: card.metrics.titleSize
+                        // A long name shrinks a little before it is cut.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: Math.floor(size * 0.8)
                         truncates: true
                         maximumLineCount: 1
                         Accessible.ignored: true

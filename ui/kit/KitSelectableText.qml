@@ -1,8 +1,9 @@
 // KitSelectableText: the kit's text that the user can select and copy (an
 // answer, a command line). Plain text like KitText, in the interface font of
 // the running language at `size` points and `weight`, read-only, wrapping at
-// its width, with `lineSpacing` points between its lines. `monospace` sets a
-// command in the system's fixed-width face.
+// its width, with `lineSpacing` points between its lines; Chinese and
+// Japanese lines end between words. `monospace` sets a command in the
+// system's fixed-width face.
 import QtQuick
 import Pellowmar.Ui
 
@@ -12,13 +13,15 @@ TextEdit {
     property bool monospace: false
     property real lineSpacing: 0
 
-    // The document is made again with every text, and loses its spacing.
-    function applyLineSpacing() {
+    // The document is made again with every text, and loses its spacing and
+    // its joined words.
+    function layOut() {
+        Fonts.keepWordsTogether(textDocument, Environment.language)
         Fonts.setLineSpacing(textDocument, lineSpacing)
     }
-    onTextChanged: applyLineSpacing()
-    onLineSpacingChanged: applyLineSpacing()
-    Component.onCompleted: applyLineSpacing()
+    onTextChanged: layOut()
+    onLineSpacingChanged: layOut()
+    Component.onCompleted: layOut()
 
     textFormat: TextEdit.PlainText
     readOnly: true

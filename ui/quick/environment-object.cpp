@@ -80,6 +80,35 @@ void FontsObject::setLineSpacing(QQuickTextDocument* document, double spacing) c
     all.mergeBlockFormat(format);
 }
 
+void FontsObject::keepWordsTogether(QQuickTextDocument* document, const QString& language) const
+{
+    const UILanguage shown = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::zh);
+    if (!document || !document->textDocument() || !keepsWordsTogether(shown))
+        return;
+    QTextDocument& text = *document->textDocument();
+    const QString plain = text.toPlainText();
+    const std::vector<bool> allowed = lineEndsKeepingWords(
+        std::u16string_view(reinterpret_cast<const char16_t*>(plain.utf16()), std::size_t(plain.size())), shown);
+    const QChar joiner(0x2060);
+    std::vector<int> joins;
+    for (qsizetype at = plain.size() - 1; at > 0; --at) {
+        if (!allowed[std::size_t(at)] && plain[at] != joiner && plain[at - 1] != joiner && !plain[at].isLowSurrogate())
+            joins.push_back(int(at));
+    }
+    // Every change tells the item its text changed, which asks again: a text
+    // joined already is left alone, and the joiners go in as one change. From
+    // the end, so that the offsets before each insertion stay true.
+    if (joins.empty())
+        return;
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    for (int at : joins) {
+        cursor.setPosition(at);
+        cursor.insertText(QString(joiner));
+    }
+    cursor.endEditBlock();
+}
+
 QVariantList FontsObject::wordLineWidths(const QString& text, const QFont& font, double width, int wrapMode,
     const QString& language) const
 {

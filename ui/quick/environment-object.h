@@ -67,6 +67,12 @@ public:
     // as in every other language.
     Q_INVOKABLE QVariantList wordLineWidths(const QString& text, const QFont& font, double width, int wrapMode,
         const QString& language) const;
+    // The same for a selectable text, whose lines cannot be laid out one by
+    // one: an invisible word joiner (U+2060) between the characters of every
+    // Chinese or Japanese word keeps the layout from breaking inside it. A
+    // copy of the text carries the joiners, which other programs show as
+    // nothing.
+    Q_INVOKABLE void keepWordsTogether(QQuickTextDocument* document, const QString& language) const;
 };
 
 // The click tones by name: "tap", "select", "toggle", "confirm"; none for any
