@@ -280,6 +280,8 @@ Item {
             anchors.fill: parent
             onClicked: {}
         }
+        // Claimed before the window's own Escape, which would leave the page.
+        Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
         Keys.onEscapePressed: page.logoutConfirmation = false
 
         Rectangle {
