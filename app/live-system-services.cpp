@@ -148,7 +148,16 @@ SystemServices liveSystemServices(std::function<void()> terminate)
             startWidgetHostIfNeeded();
         return state;
     };
-    services.displayBounds = [](std::uint32_t display) { return displayFrame(*windowSystem(), display); };
+    services.displays = []() -> std::optional<std::vector<DisplayFrame>> {
+        try {
+            std::vector<DisplayFrame> frames;
+            for (const DisplayInfo& display : windowSystem()->displays())
+                frames.push_back({display.displayID, display.frame});
+            return frames;
+        } catch (const WindowSystemError&) {
+            return std::nullopt;
+        }
+    };
     services.makeOverlay = [](std::shared_ptr<StagePlayer> player) {
         return makeDesktopOverlayPanel(std::move(player), windowSystem());
     };

@@ -64,6 +64,7 @@ void PellowmarModel::placeStage(const PublishedDesktop& publication, const Galle
     setMoving(false);
     setOccluded(false);
     pendingFrames_.reset();
+    pendingHostWindows_.reset();
     setLocated(true);
     setNeedsRelocation(false);
     setFailure(std::nullopt);
@@ -84,17 +85,27 @@ void PellowmarModel::startFollowing()
     if (followTimer_ && followInterval_ == interval)
         return;
     followInterval_ = interval;
+    armFollowTimer();
+}
+
+void PellowmarModel::armFollowTimer()
+{
+    // The clock's timers fire once; the model holds the one pending firing and
+    // arms the next itself, so that stopping following (or the model going)
+    // cancels it and a spent timer never stays in the field.
     QPointer<PellowmarModel> weak(this);
-    // The clock's timers fire once: each firing arms the next before it ticks.
-    auto fire = std::make_shared<std::function<void()>>();
-    *fire = [weak, fire = std::weak_ptr<std::function<void()>>(fire)] {
-        if (!weak)
-            return;
-        if (auto again = fire.lock())
-            weak->followTimer_ = weak->clock_->scheduleOnce(weak->followInterval_, *again);
-        weak->followTick();
-    };
-    followTimer_ = clock_->scheduleOnce(interval, [fire] { (*fire)(); });
+    followTimer_ = clock_->scheduleOnce(followInterval_, [weak] {
+        if (weak)
+            weak->followTimerFired();
+    });
+}
+
+void PellowmarModel::followTimerFired()
+{
+    // Armed before the tick: the tick may stop following, which cancels it,
+    // or change the interval, which replaces it.
+    armFollowTimer();
+    followTick();
 }
 
 void PellowmarModel::requireRelocation(const GalleryAlignmentError& error)
@@ -121,25 +132,20 @@ void PellowmarModel::followTick()
             return;
         }
         const GalleryWindowState windows = services_.windows(bindings_);
+        const double now = services_.uptime ? services_.uptime() : 0;
         if (!windows.matches) {
             requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Changed {}));
             pendingFrames_.reset();
+            awaitReplacedWidgets(windows.hostWindows, now);
             return;
         }
+        pendingHostWindows_.reset();
         const std::optional<GalleryGrid> fitted = fitPublished(*windows.matches);
-        // A grid that reaches past its display (or whose display is gone)
-        // cannot carry the panel.
-        bool offDisplay = false;
-        if (fitted && displayID_ && services_.presentOverlay && services_.displayBounds) {
-            const std::optional<Rect> bounds = services_.displayBounds(*displayID_);
-            offDisplay = !bounds || !bounds->contains(fitted->frame);
-        }
-        if (!fitted || !displayID_ || offDisplay) {
+        if (!fitted || !displayID_ || !holdsGrid(fitted->frame)) {
             requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Irregular {grid}));
             pendingFrames_.reset();
             return;
         }
-        const double now = services_.uptime ? services_.uptime() : 0;
         if (state().located && framesMatch(*windows.matches, bindings_) && windows.hostWindows == hostWindows_) {
             if (windows.covered) {
                 if (!state().occluded) {
@@ -178,6 +184,27 @@ void PellowmarModel::followTick()
             locate(LocateKind::of(LocateReason::Monitor));
     }();
     startFollowing();
+}
+
+void PellowmarModel::awaitReplacedWidgets(const std::set<std::uint32_t>& shown, double now)
+{
+    // The bound windows are gone. A widget host that was started again shows
+    // its widgets in new windows (of another process, perhaps under the same
+    // numbers), where they stood: once at least as many as were bound stand
+    // still, they are looked at again, as moved ones are. Fewer (a widget
+    // taken away) wait for the user.
+    if (shown.size() < bindings_.size()) {
+        pendingHostWindows_.reset();
+        return;
+    }
+    setMoving(true);
+    if (pendingHostWindows_ != shown) {
+        pendingHostWindows_ = shown;
+        stableSince_ = now;
+        return;
+    }
+    if (now - stableSince_ >= stableSeconds)
+        locate(LocateKind::of(LocateReason::Monitor));
 }
 
 QCoro::Task<> PellowmarModel::checkInventory(PublishedDesktop publication, GalleryGrid grid, CancellationToken token)
@@ -235,6 +262,30 @@ void PellowmarModel::resumeStage(bool restart)
     desktop_->setPlaying(true, restart);
     if (services_.presentOverlay && overlay_)
         overlay_->orderFront();
+}
+
+bool PellowmarModel::holdsGrid(const Rect& frame)
+{
+    if (!services_.presentOverlay || !services_.displays)
+        return true;
+    const std::optional<std::vector<DisplayFrame>> listed = services_.displays();
+    // Unknown for now: the next tick asks again.
+    if (!listed)
+        return true;
+    const std::vector<DisplayFrame>& displays = *listed;
+    const auto bound = std::find_if(
+        displays.begin(), displays.end(), [&](const DisplayFrame& display) { return display.id == *displayID_; });
+    if (bound != displays.end() && bound->frame.contains(frame))
+        return true;
+    // Displays split, joined, moved or resized under widgets that stayed put:
+    // the grid belongs to whichever display holds it whole now. Only a grid
+    // that no display holds whole cannot carry the panel.
+    const auto holder = std::find_if(
+        displays.begin(), displays.end(), [&](const DisplayFrame& display) { return display.frame.contains(frame); });
+    if (holder == displays.end())
+        return false;
+    displayID_ = holder->id;
+    return true;
 }
 
 std::optional<GalleryGrid> PellowmarModel::fitPublished(const std::vector<TileMatch>& tiles) const

@@ -98,6 +98,8 @@ bool isAlignment(std::exception_ptr error)
 
 GalleryAlignmentError alignmentError(GalleryAlignmentError::Case reason) { return GalleryAlignmentError(std::move(reason)); }
 
+bool isErrorPage(AppPage page) { return page == AppPage::SyncError || page == AppPage::LocateError; }
+
 } // namespace
 
 struct PellowmarModel::LocateRun {
@@ -185,8 +187,12 @@ void PellowmarModel::locate(LocateKind kind)
     setDetectionTotal(composition.grid.rows * composition.grid.columns);
     setFrequencyMenu(false);
     setDialog(std::nullopt);
-    const AppPage page = state().page;
-    if (page == AppPage::SyncError || page == AppPage::LocateError || kind.reason == LocateReason::Relocate
+    // Launch retries and monitor runs go on behind whatever page shows; an
+    // error page they replaced with the progress page would be left showing
+    // progress with nothing running once they fail, since their failures
+    // leave the page alone.
+    const bool background = kind.reason == LocateReason::Launch || kind.reason == LocateReason::Monitor;
+    if ((isErrorPage(state().page) && !background) || kind.reason == LocateReason::Relocate
         || kind.reason == LocateReason::Placement)
         setPage(AppPage::Locating);
 
@@ -433,16 +439,11 @@ void PellowmarModel::completeLocate(LocateKind kind, const PublishedDesktop& pub
         resume();
         setPage(AppPage::Desktop);
         break;
-    // A run that started on an error page showed the progress page since;
-    // with the widgets found, the main page takes its place.
     case LocateReason::Launch:
-        resume();
-        if (state().page == AppPage::Locating)
-            setPage(AppPage::Desktop);
-        break;
     case LocateReason::Monitor:
+        // The error such a run was started behind is gone.
         resume();
-        if (state().page == AppPage::LocateError || state().page == AppPage::Locating)
+        if (isErrorPage(state().page) || state().page == AppPage::Locating)
             setPage(AppPage::Desktop);
         break;
     case LocateReason::Content:

@@ -165,6 +165,7 @@ void PellowmarModel::stopFollowing()
     cancelFollowing();
     bindings_.clear();
     pendingFrames_.reset();
+    pendingHostWindows_.reset();
     setOccluded(false);
 }
 

@@ -251,9 +251,15 @@ private:
     // The published grid's fit of these tiles, in the published order; none
     // when they no longer make that grid.
     std::optional<GalleryGrid> fitPublished(const std::vector<TileMatch>& tiles) const;
+    // Whether a display holds the grid's frame whole: the bound one, or else
+    // another, which becomes the bound one. Always true without an overlay.
+    bool holdsGrid(const Rect& frame);
     void applyDraft();
     void startFollowing();
+    void armFollowTimer();
+    void followTimerFired();
     void requireRelocation(const GalleryAlignmentError& error);
+    void awaitReplacedWidgets(const std::set<std::uint32_t>& shown, double now);
     QCoro::Task<> checkInventory(PublishedDesktop publication, GalleryGrid grid, CancellationToken token);
 
     SharedStore store_;
@@ -312,6 +318,9 @@ private:
     // Where the stage was bound by the last locate run.
     std::vector<TileMatch> bindings_;
     std::optional<std::vector<TileMatch>> pendingFrames_;
+    // The host windows seen while the bound ones are gone, until they stand
+    // still.
+    std::optional<std::set<std::uint32_t>> pendingHostWindows_;
     std::optional<LocateKind> pendingKind_;
     bool systemActive_ = true;
 

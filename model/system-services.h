@@ -28,6 +28,12 @@ namespace pellowmar {
 class OverlayPanel;
 class StagePlayer;
 
+struct DisplayFrame {
+    std::uint32_t id = 0;
+    Rect frame;
+    bool operator==(const DisplayFrame&) const = default;
+};
+
 struct SystemServices {
     using Progress = std::function<void(const GalleryScanProgress&)>;
 
@@ -56,9 +62,10 @@ struct SystemServices {
         locate;
     // Where the bound tiles are now and whether anything covers them.
     std::function<GalleryWindowState(const std::vector<TileMatch>&)> windows;
-    // The frame of a display (global screen points, y down) by the identifier
-    // a capture reports; none when no such display is connected now.
-    std::function<std::optional<Rect>(std::uint32_t display)> displayBounds;
+    // The displays connected now: the identifier a capture reports and the
+    // frame (global screen points, y down); none when the window server
+    // cannot say.
+    std::function<std::optional<std::vector<DisplayFrame>>()> displays;
     // Makes the panel the stage plays in over the widgets, hidden; called
     // once, with the model's stage player. Used only when `presentOverlay`
     // is set.

@@ -2,7 +2,6 @@
 
 #include "text/copy.h"
 
-#include <algorithm>
 
 namespace pellowmar {
 
@@ -22,16 +21,6 @@ std::string WindowSystemError::description() const
         "ウィンドウシステムが" + request_ + "要求を完了できませんでした（" + detail_
             + "）。しばらくしてからもう一度お試しください。",
         "The window system could not complete the " + request_ + " request (" + detail_ + "). Try again later.");
-}
-
-std::optional<Rect> displayFrame(const WindowSystem& windowSystem, std::uint32_t displayID)
-{
-    const std::vector<DisplayInfo> displays = windowSystem.displays();
-    const auto found = std::find_if(
-        displays.begin(), displays.end(), [displayID](const DisplayInfo& display) { return display.displayID == displayID; });
-    if (found == displays.end())
-        return std::nullopt;
-    return found->frame;
 }
 
 } // namespace pellowmar

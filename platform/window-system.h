@@ -69,8 +69,4 @@ public:
     virtual bool screenCaptureAllowed() const = 0;
 };
 
-// The frame of the display with this identifier, as `displays()` has it now;
-// none when no such display is connected. Throws WindowSystemError.
-std::optional<Rect> displayFrame(const WindowSystem& windowSystem, std::uint32_t displayID);
-
 } // namespace pellowmar

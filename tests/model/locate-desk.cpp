@@ -7,6 +7,7 @@
 #include "store/published-desktop.h"
 #include "store/widget-receipt.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pellowmar::test {
@@ -25,8 +26,9 @@ std::vector<TileMatch> LocateDesk::tiles() const
     for (std::size_t cell = 0; cell < screenOrder.size(); ++cell) {
         TileMatch tile;
         tile.style = static_cast<int>(screenOrder[cell]);
-        tile.frame = Rect {100 + double(cell % 2) * 180, 100 + double(cell / 2) * 180, tileSide, tileSide};
-        tile.windowID = 10 + static_cast<std::uint32_t>(screenOrder[cell]);
+        tile.frame = Rect {100 + shiftX + double(cell % 2) * 180, 100 + double(cell / 2) * 180, tileSide, tileSide};
+        tile.windowID = firstWindow + static_cast<std::uint32_t>(screenOrder[cell]);
+        tile.ownerPID = hostProcess;
         tiles.push_back(tile);
     }
     return tiles;
@@ -74,6 +76,10 @@ ModelStart LocateDesk::inputs()
     services.locate = [this](GridSize grid, std::vector<std::int64_t> order, std::optional<ReferenceTiles>,
                           SystemServices::Progress progress, CancellationToken) -> QCoro::Task<GalleryCapture> {
         ++captures;
+        ++capturesRunning;
+        const std::unique_ptr<int, void (*)(int*)> finished(&capturesRunning, [](int* running) { --*running; });
+        if (!hostShowing)
+            throw GalleryAlignmentError(GalleryAlignmentError::Missing {{0, 1, 2, 3}});
         // Slot 7 is not on this desktop: the model keeps to the slots it expects.
         progress(GalleryScanProgress {{0, 1, 2, 3, 7}, {1, 7}});
         lastProgress = progress;
@@ -82,11 +88,21 @@ ModelStart LocateDesk::inputs()
         co_return GalleryCapture {GalleryGrid::fit(tiles(), grid.rows, grid.columns, order), 1};
     };
     services.windows = [this](std::vector<TileMatch> bound) {
-        for (TileMatch& tile : bound)
-            tile.frame.origin.x += shiftX;
-        return GalleryWindowState {bound, {10, 11, 12, 13}, covered};
+        ++windowQueries;
+        const std::vector<TileMatch> shown = hostShowing ? tiles() : std::vector<TileMatch> {};
+        std::set<std::uint32_t> hostWindows;
+        for (const TileMatch& tile : shown)
+            hostWindows.insert(tile.windowID);
+        for (TileMatch& tile : bound) {
+            const auto now = std::find_if(shown.begin(), shown.end(),
+                [&](const TileMatch& t) { return t.windowID == tile.windowID && t.ownerPID == tile.ownerPID; });
+            if (now == shown.end())
+                return GalleryWindowState {std::nullopt, hostWindows, true};
+            tile.frame = now->frame;
+        }
+        return GalleryWindowState {bound, hostWindows, covered};
     };
-    services.displayBounds = [this](std::uint32_t id) { return id == 1 ? display : std::nullopt; };
+    services.displays = [this] { return std::optional(displays); };
     services.makeOverlay = [log = overlay](std::shared_ptr<StagePlayer>) -> std::unique_ptr<OverlayPanel> {
         ++log->made;
         return std::make_unique<RecordingOverlay>(log);
@@ -98,7 +114,7 @@ std::unique_ptr<PellowmarModel> LocateDesk::start() { return PellowmarModel::sta
 
 bool LocateDesk::settled(const PellowmarModel& model)
 {
-    return test::runUntil([&] { return !model.state().busy && !model.flowRunning(); });
+    return test::runUntil([&] { return !model.state().busy && !model.flowRunning() && capturesRunning == 0; });
 }
 
 void LocatedDesk::SetUp()

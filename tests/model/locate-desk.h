@@ -49,7 +49,11 @@ private:
 };
 
 // The widgets stand in `screenOrder` (row-major cells -> slots), each
-// `tileSide` points wide, 10 points apart, from (100, 100).
+// `tileSide` points wide, 10 points apart, from (100 + shiftX, 100). The
+// window of slot s is number `firstWindow` + s, owned by `hostProcess`; the
+// window list finds bound tiles by their window and owner, so a moved grid is
+// seen where it stands now and a restarted host's windows are not the bound
+// ones.
 class LocateDesk {
 public:
     ModelFixture fixture;
@@ -61,13 +65,16 @@ public:
     // Slots whose widgets never write a receipt.
     std::set<int> silent;
     bool covered = false;
-    // Moves every widget window this far right once the run has bound them.
     double shiftX = 0;
+    std::uint32_t firstWindow = 10;
+    std::int32_t hostProcess = 1;
+    // Whether the host shows its windows at all.
+    bool hostShowing = true;
     bool holdCapture = false;
     bool failInventory = false;
     int receiptAttempts = 40;
-    // The display the widgets are on; none when it is gone.
-    std::optional<Rect> display = Rect {0, 0, 1920, 1080};
+    // The displays; the capture finds the widgets on the one numbered 1.
+    std::vector<DisplayFrame> displays {{1, Rect {0, 0, 1920, 1080}}};
 
     // Called with the count of inventories so far as each one is taken, so
     // that a test changes the desktop between the two looks of a run.
@@ -79,6 +86,9 @@ public:
     // The progress handler of the latest capture; a capture reports it
     // before it waits while `holdCapture` is set.
     SystemServices::Progress lastProgress;
+    int windowQueries = 0;
+    // Captures not finished yet, cancelled runs' included: a desk outlives them.
+    int capturesRunning = 0;
     PublishedDesktop published;
     std::shared_ptr<OverlayLog> overlay = std::make_shared<OverlayLog>();
 
@@ -90,7 +100,8 @@ public:
     void drawWidgets() const;
     ModelStart inputs();
     std::unique_ptr<PellowmarModel> start();
-    // Runs events until no run is busy; false when one never ends.
+    // Runs events until no run is busy and no capture runs; false when one
+    // never ends.
     bool settled(const PellowmarModel& model);
 };
 

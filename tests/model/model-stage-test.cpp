@@ -275,7 +275,7 @@ TEST_F(LocatedDesk, aDisplayChangeLaysThePanelAgainWhereTheWidgetsAre)
 
 TEST_F(LocatedDesk, aGridNoLongerWhollyOnItsDisplayNeedsRelocating)
 {
-    desk.display = Rect {0, 0, 400, 1080};
+    desk.displays = {{1, Rect {0, 0, 400, 1080}}};
     model->refitOverlay();
     EXPECT_FALSE(model->state().located);
     EXPECT_TRUE(model->state().needsRelocation);
@@ -288,7 +288,7 @@ TEST_F(LocatedDesk, aGridNoLongerWhollyOnItsDisplayNeedsRelocating)
     const auto other = gone.start();
     other->relocate();
     ASSERT_TRUE(gone.settled(*other));
-    gone.display.reset();
+    gone.displays.clear();
     other->activeSpaceDidChange();
     EXPECT_FALSE(other->state().located);
 }
