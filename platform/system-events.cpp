@@ -4,6 +4,7 @@
 #include "platform/locale-change-watch.h"
 #include "platform/logind-watch.h"
 #include "platform/screen-change-watch.h"
+#include "platform/screensaver-watch.h"
 #include "platform/window-system.h"
 #include "platform/x11-root-watch.h"
 
@@ -47,6 +48,11 @@ std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, cons
     QObject::connect(logind, &LogindWatch::sessionInactive, owner, owner->later(h.sleep));
     QObject::connect(logind, &LogindWatch::woke, owner, owner->later(h.wake));
     QObject::connect(logind, &LogindWatch::sessionActive, owner, owner->later(h.wake));
+
+    // Blanked screens are asleep to the user, whether or not the machine is.
+    auto* saver = new ScreensaverWatch(QDBusConnection::sessionBus(), owner);
+    QObject::connect(saver, &ScreensaverWatch::blanked, owner, owner->later(h.sleep));
+    QObject::connect(saver, &ScreensaverWatch::unblanked, owner, owner->later(h.wake));
 
     auto* screens = new ScreenChangeWatch(owner);
     QObject::connect(screens, &ScreenChangeWatch::changed, owner, owner->later(h.screensChanged));

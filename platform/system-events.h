@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's notifications the app reacts to, each heard by one small
-// source: the login manager (sleep and wake, session lock and switch), Qt's
+// source: the login manager (sleep and wake, session lock and switch), the
+// screen saver (screens blanked and back), Qt's
 // screens (display changes), the X11 root window (current desktop), Qt's
 // application state (the app brought to the front), the application's locale
 // change and the desktop portal's settings (the animation setting).
@@ -13,9 +14,11 @@
 namespace pellowmar {
 
 struct SystemEventHandlers {
-    // The machine is about to sleep, or the session was locked or left.
+    // The machine is about to sleep, the session was locked or left, or the
+    // screen saver blanked the screens.
     std::function<void()> sleep;
-    // The machine woke, or the session was unlocked or returned to.
+    // The machine woke, the session was unlocked or returned to, or the screen
+    // saver gave the screens back.
     std::function<void()> wake;
     std::function<void()> screensChanged;
     std::function<void()> desktopChanged;
