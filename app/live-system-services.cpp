@@ -37,10 +37,10 @@ AutostartEntry loginItem()
 
 // One connection to the window server for every capture and window query,
 // opened when first needed.
-std::shared_ptr<const WindowSystem> windowSystem()
+std::shared_ptr<WindowSystem> windowSystem()
 {
     static std::mutex lock;
-    static std::shared_ptr<const WindowSystem> shared;
+    static std::shared_ptr<WindowSystem> shared;
     std::lock_guard guard(lock);
     if (!shared)
         shared = openX11WindowSystem();
@@ -74,18 +74,43 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
     co_return co_await runOnWorker(token, std::move(work));
 }
 
+// How long a host that was just started may take to listen on its socket.
+constexpr std::chrono::seconds hostStartTime {10};
+constexpr std::chrono::milliseconds hostStartPoll {100};
+
+// The widget host's widgets; also tells the window list how many pixels make
+// one of the host's points, so that its windows are measured as it lays them
+// out.
+QCoro::Task<std::vector<ConfiguredWidget>> askHost()
+{
+    WidgetConfigurations answer = co_await currentWidgetConfigurations();
+    windowSystem()->setHostScales(std::move(answer.scales));
+    co_return configuredWidgets(answer.widgets);
+}
+
 // The widget host is a program of its own that may end at any time (a crash,
 // a session tool, a person): when it no longer answers, the app starts it
-// again. This inventory still fails; the locate flow explains it and its next
-// run finds the restarted host.
-QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost()
+// again and asks the new one once it listens. A host that was started a
+// moment ago (by a follow tick that found its windows gone) is waited for the
+// same way: its widgets may show before its socket does.
+QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost(CancellationToken token)
 {
     try {
-        co_return co_await inventory();
+        co_return co_await askHost();
     } catch (const WidgetCenterError& error) {
-        if (error.kind() == WidgetCenterError::Kind::hostNotRunning)
-            startWidgetHostIfNeeded();
-        throw;
+        if (error.kind() != WidgetCenterError::Kind::hostNotRunning)
+            throw;
+    }
+    startWidgetHostIfNeeded();
+    const auto deadline = std::chrono::steady_clock::now() + hostStartTime;
+    for (;;) {
+        co_await sleepFor(token, hostStartPoll);
+        try {
+            co_return co_await askHost();
+        } catch (const WidgetCenterError& error) {
+            if (error.kind() != WidgetCenterError::Kind::hostNotRunning || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
     }
 }
 
@@ -138,7 +163,7 @@ SystemServices liveSystemServices(std::function<void()> terminate)
     // The X11 desktop has no privacy settings for screen capture.
     services.openPrivacySettings = [] {};
     services.reduceMotion = [] { return desktopReducesMotion(); };
-    services.inventory = [](CancellationToken) { return inventoryRestartingHost(); };
+    services.inventory = [](CancellationToken token) { return inventoryRestartingHost(std::move(token)); };
     services.locate = &locateOnWorker;
     services.windows = [](const std::vector<TileMatch>& tiles) {
         GalleryWindowState state = GalleryLocator(*windowSystem()).windowState(tiles);

@@ -47,8 +47,9 @@ QCoro::Task<> diagnose(QString socket)
 QCoro::Task<QByteArray> makeReport(QString socket)
 {
     // The watchdog bounds the wait, not the client's own limit.
-    const auto widgets = co_await currentWidgetConfigurations(std::move(socket),
-        std::chrono::duration_cast<std::chrono::milliseconds>(watchdogTime) * 2);
+    const auto widgets = (co_await currentWidgetConfigurations(std::move(socket),
+                              std::chrono::duration_cast<std::chrono::milliseconds>(watchdogTime) * 2))
+                             .widgets;
     Json records = Json::array();
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < widgets.size(); ++i) {

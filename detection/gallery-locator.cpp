@@ -141,9 +141,14 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
         if (onDisplay.empty())
             continue;
 
-        // Only the widgets' areas are redrawn as RGBA: converting the whole
-        // display would cost more than reading every tile.
-        const QImage screenshot = windowSystem_.capture(display);
+        // The widgets as they draw themselves: the stage, hidden just before,
+        // may still show on a desktop without a compositor. Only the widgets'
+        // areas are redrawn as RGBA: converting the whole display would cost
+        // more than reading every tile.
+        std::vector<std::uint32_t> shown;
+        for (const WindowInfo* widget : onDisplay)
+            shown.push_back(widget->windowID);
+        const QImage screenshot = windowSystem_.captureDrawn(display, shown);
         const double px = screenshot.width() / display.frame.width();
         const double py = screenshot.height() / display.frame.height();
         for (const WindowInfo* widget : onDisplay) {

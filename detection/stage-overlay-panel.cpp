@@ -1,6 +1,7 @@
 #include "detection/stage-overlay-panel.h"
 
 #include "detection/gallery-locator.h"
+#include "platform/qt-window-sync.h"
 #include "platform/window-stacking.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-stacking.h"
@@ -35,18 +36,26 @@ StageOverlayPanel::~StageOverlayPanel() = default;
 
 void StageOverlayPanel::setFrame(const Rect& frame)
 {
+    frame_ = frame;
+    // The widgets are measured in the widget host's points; this window is
+    // placed in ours, which differ where the two programs count another scale.
+    // The stage fills whatever size the window gets.
+    Rect own = frame;
+    if (windowSystem_) {
+        try {
+            own = windowSystem_->toOwnPoints(frame);
+        } catch (const WindowSystemError&) {
+            // Placed as measured; the next placement converts again.
+        }
+    }
     // The grid lies on whole points; rounding keeps a fitted frame that came
     // out a hair off from growing by a point.
-    window_->setGeometry(int(std::lround(frame.x())), int(std::lround(frame.y())), int(std::lround(frame.width())),
-        int(std::lround(frame.height())));
+    window_->setGeometry(int(std::lround(own.x())), int(std::lround(own.y())), int(std::lround(own.width())),
+        int(std::lround(own.height())));
     restack();
 }
 
-Rect StageOverlayPanel::frame() const
-{
-    const QRect geometry = window_->geometry();
-    return Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
-}
+Rect StageOverlayPanel::frame() const { return frame_; }
 
 void StageOverlayPanel::orderFront()
 {
@@ -55,7 +64,15 @@ void StageOverlayPanel::orderFront()
     restack();
 }
 
-void StageOverlayPanel::orderOut() { window_->hide(); }
+void StageOverlayPanel::orderOut()
+{
+    if (!window_->isVisible())
+        return;
+    window_->hide();
+    // A capture of the widgets follows; it must not come before the X server
+    // has taken the stage off them.
+    syncQtWindowRequests();
+}
 
 bool StageOverlayPanel::isVisible() const { return window_->isVisible(); }
 

@@ -2,6 +2,7 @@
 // The overlay panel on the desktop: the stage's own transparent, click-through
 // window, kept just above the widget host's windows (and so below the user's
 // normal windows) whenever it is shown and whenever the desktop restacks.
+#include "base/geometry.h"
 #include "detection/overlay-panel.h"
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
 private:
     std::unique_ptr<StageViewWindow> window_;
+    // As last set, in the points of the window list.
+    Rect frame_;
     std::shared_ptr<const WindowSystem> windowSystem_;
     std::unique_ptr<WindowStacking> stacking_;
 };

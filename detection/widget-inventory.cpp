@@ -74,12 +74,6 @@ std::vector<ConfiguredWidget> configuredWidgets(const std::vector<WidgetInfo>& w
     return configured;
 }
 
-QCoro::Task<std::vector<ConfiguredWidget>> inventory()
-{
-    const std::vector<WidgetInfo> widgets = co_await currentWidgetConfigurations();
-    co_return configuredWidgets(widgets);
-}
-
 std::vector<std::int64_t> validateInventory(const std::vector<ConfiguredWidget>& widgets, int rows, int columns)
 {
     int unnumbered = 0;

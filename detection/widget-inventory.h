@@ -4,7 +4,6 @@
 #include "base/json.h"
 #include "platform/widget-center.h"
 
-#include <QCoro/QCoroTask>
 
 #include <cstdint>
 #include <optional>
@@ -36,9 +35,6 @@ struct ConfiguredWidget {
 // The configured widgets of the extension, in the host's order; other widgets
 // are dropped.
 std::vector<ConfiguredWidget> configuredWidgets(const std::vector<WidgetInfo>& widgets);
-// The widget host's current configurations, classified: the `inventory` entry
-// of the live system services. Throws what currentWidgetConfigurations() throws.
-QCoro::Task<std::vector<ConfiguredWidget>> inventory();
 
 // The distinct slots, ascending, when the widgets can form a grid of rows x
 // columns; otherwise throws the first GalleryAlignmentError found (unnumbered,

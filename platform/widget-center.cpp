@@ -29,14 +29,21 @@ QCoro::Task<bool> nextEvent(QLocalSocket& socket, Clock::time_point deadline)
     co_return co_await wakeup != WakeReason::timedOut;
 }
 
-std::vector<WidgetInfo> widgetsOf(const QByteArray& line)
+WidgetConfigurations configurationsOf(const QByteArray& line)
 {
     try {
         const Json answer = parseJson(std::string_view(line.constData(), std::size_t(line.size())));
         const JsonReader reader(answer);
         if (!reader.required<bool>("ok"))
             throw WidgetCenterError(WidgetCenterError::Kind::unreadableAnswer);
-        return reader.required<std::vector<WidgetInfo>>("widgets");
+        WidgetConfigurations configurations {reader.required<std::vector<WidgetInfo>>("widgets"), {}};
+        // The scales only refine how the windows are measured: one that makes
+        // no sense is as good as none said.
+        if (const Json* scales = reader.find("scales"); scales && scales->is_object())
+            for (const auto& [screen, scale] : scales->items())
+                if (scale.is_number() && scale.get<double>() > 0)
+                    configurations.scales.emplace(screen, scale.get<double>());
+        return configurations;
     } catch (const JsonError&) {
         throw WidgetCenterError(WidgetCenterError::Kind::unreadableAnswer);
     }
@@ -68,12 +75,12 @@ Json WidgetInfo::toJson() const
     return writer.set("debugDescription", debugDescription).take();
 }
 
-QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations()
+QCoro::Task<WidgetConfigurations> currentWidgetConfigurations()
 {
     return currentWidgetConfigurations(widgetHostSocketPath(), widgetCenterTimeout);
 }
 
-QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations(QString socketPath, std::chrono::milliseconds timeout)
+QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socketPath, std::chrono::milliseconds timeout)
 {
     using Kind = WidgetCenterError::Kind;
     const auto deadline = Clock::now() + timeout;
@@ -101,7 +108,7 @@ QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations(QString socketP
     }
     const QByteArray line = socket.readLine(longestAnswer + 1);
     socket.abort();
-    co_return widgetsOf(line);
+    co_return configurationsOf(line);
 }
 
 } // namespace pellowmar

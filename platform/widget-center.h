@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,25 @@ struct WidgetInfo {
     Json toJson() const;
 };
 
+// What the host answers: its widgets, and how many device pixels make one of
+// its points on each screen, by screen name (empty from a host that does not
+// say).
+struct WidgetConfigurations {
+    std::vector<WidgetInfo> widgets;
+    std::map<std::string, double> scales;
+
+    bool operator==(const WidgetConfigurations&) const = default;
+};
+
 // A host answers at once; this only bounds a host that hangs.
 inline constexpr std::chrono::milliseconds widgetCenterTimeout {5000};
 
-// The configured widgets in the host's order. Throws WidgetCenterError when no
-// host listens at `socket` or it goes away before answering, when it does not
-// answer within `timeout`, or when its answer is not a list of widgets. Runs on
-// a thread with a Qt event loop.
-QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations();
-QCoro::Task<std::vector<WidgetInfo>> currentWidgetConfigurations(QString socket, std::chrono::milliseconds timeout);
+// The configured widgets in the host's order, with the host's scales. Throws
+// WidgetCenterError when no host listens at `socket` or it goes away before
+// answering, when it does not answer within `timeout`, or when its answer is
+// not a list of widgets (scales that are not positive numbers are left out).
+// Runs on a thread with a Qt event loop.
+QCoro::Task<WidgetConfigurations> currentWidgetConfigurations();
+QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socket, std::chrono::milliseconds timeout);
 
 } // namespace pellowmar

@@ -2,6 +2,8 @@
 
 #include "text/copy.h"
 
+#include <QImage>
+
 
 namespace pellowmar {
 
@@ -21,6 +23,11 @@ std::string WindowSystemError::description() const
         "ウィンドウシステムが" + request_ + "要求を完了できませんでした（" + detail_
             + "）。しばらくしてからもう一度お試しください。",
         "The window system could not complete the " + request_ + " request (" + detail_ + "). Try again later.");
+}
+
+QImage WindowSystem::captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>&) const
+{
+    return capture(display);
 }
 
 } // namespace pellowmar

@@ -10,6 +10,7 @@
 #include "base/geometry.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,22 @@ public:
     // The display's contents at its native pixel size, `scale` pixels per
     // point. Throws WindowSystemError.
     virtual QImage capture(const DisplayInfo& display) const = 0;
+    // The same, except that the listed windows (on this display) show what
+    // they draw themselves now: not a window that covered them a moment ago,
+    // nor one in front of them, nor an area they have yet to draw. A server
+    // that keeps each window's pixels anyway just captures.
+    virtual QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const;
+    // How many device pixels make a point on each display, by display name,
+    // as the widget host lays its windows out; these replace the figures this
+    // process derives from its own session for the displays named, so that
+    // both programs count the same points. May be called from any thread. A
+    // server without pixels of its own ignores them.
+    virtual void setHostScales(std::map<std::string, double> byDisplay) { (void)byDisplay; }
+    // An area in the points of the window list, in this process's own points,
+    // where its windows are placed: the two differ on a display where the
+    // widget host counts another scale than this process. Throws
+    // WindowSystemError.
+    virtual Rect toOwnPoints(const Rect& area) const { return area; }
     // Whether the session lets us read the screen at all.
     virtual bool screenCaptureAllowed() const = 0;
 };

@@ -1,11 +1,9 @@
 #include "platform/x11-window-stacking.h"
 
+#include "platform/qt-window-sync.h"
 #include "platform/x11-root-watch.h"
 #include "platform/xcb-replies.h"
 
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -31,7 +29,7 @@ public:
         // The window may have been mapped a moment ago through Qt's own
         // connection; a window manager or Qt restacking it at the map would
         // undo this request if it arrived first.
-        syncQtConnection();
+        syncQtWindowRequests();
         const xcb_window_t sibling = topLevelOf(below);
         const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
         const auto cookie = xcb_configure_window_checked(
@@ -50,16 +48,6 @@ public:
     }
 
 private:
-    static void syncQtConnection()
-    {
-        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection())
-            return;
-        xcb_connection_t* qt = x11->connection();
-        std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
-    }
-
     // Window managers put a client in a frame (and the frame sometimes in
     // another); stacking happens between the root's children.
     xcb_window_t topLevelOf(xcb_window_t window) const

@@ -1,9 +1,11 @@
 #include "platform/x11-window-system.h"
 
 #include "platform/display-scale.h"
+#include "platform/x11-redraw-wait.h"
 #include "platform/xcb-replies.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -23,11 +26,17 @@ using xcb::Reply;
 using xcb::take;
 using xcb::takeIfPresent;
 
+// Without a compositor, how long a capture waits for the widgets to draw
+// themselves again after they were uncovered; a program that hangs costs no
+// more than this.
+constexpr std::chrono::milliseconds redrawTimeout {1000};
+
 class X11WindowSystem : public WindowSystem {
 public:
-    X11WindowSystem(xcb_connection_t* connection, xcb_screen_t* screen)
-        : connection_(connection)
-        , screen_(screen)
+    X11WindowSystem(const xcb::Connection& opened, std::string displayName)
+        : connection_(opened.connection)
+        , screen_(opened.screen)
+        , displayName_(std::move(displayName))
     {
         const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "WM_CLASS",
             "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_BELOW",
@@ -37,6 +46,21 @@ public:
             cookies[i] = xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(names[i])), names[i]);
         for (std::size_t i = 0; i < std::size(names); ++i)
             atoms_[i] = take<xcb_intern_atom_reply_t>(connection_, xcb_intern_atom_reply, cookies[i], "InternAtom")->atom;
+        // A compositor owns this selection while it runs (one per screen).
+        const std::string compositor = "_NET_WM_CM_S" + std::to_string(opened.screenNumber);
+        compositorSelection_ = take<xcb_intern_atom_reply_t>(connection_, xcb_intern_atom_reply,
+            xcb_intern_atom(connection_, 0, std::uint16_t(compositor.size()), compositor.data()), "InternAtom")
+                                   ->atom;
+        // Qt reads the session's scale setting once, when a program starts, and
+        // keeps it: so do we, or a setting changed while the programs run would
+        // make us count points that neither this app nor the widget host uses.
+        if (auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply,
+                askProperty(screen_->root, atoms_[resourceManager], XCB_ATOM_STRING, 1 << 20));
+            reply && reply->format == 8) {
+            const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                std::size_t(xcb_get_property_value_length(reply.get())));
+            sessionDpi_ = xResourceValue(text, "Xft.dpi");
+        }
         // The server's RandR version never changes while we are connected.
         const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
         if (randr && randr->present) {
@@ -50,6 +74,13 @@ public:
     std::vector<WindowInfo> windows() const override;
     std::vector<DisplayInfo> displays() const override;
     QImage capture(const DisplayInfo& display) const override;
+    QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const override;
+    void setHostScales(std::map<std::string, double> byDisplay) override
+    {
+        const std::lock_guard guard(scalesLock_);
+        hostScales_ = std::move(byDisplay);
+    }
+    Rect toOwnPoints(const Rect& area) const override;
     // X11 has no per-application permission for reading the screen.
     bool screenCaptureAllowed() const override { return true; }
 
@@ -69,16 +100,17 @@ private:
         atomCount
     };
 
-    // A display as the window server has it: its area in pixels, and how many
-    // of them make a point.
+    // A display as the window server has it: its area in pixels, how many of
+    // them make a point of the window list (the widget host's, where it said),
+    // and how many make one of this process's own points.
     struct Monitor {
         std::uint32_t id = 0;
         Rect pixels;
         double scale = 1;
+        double ownScale = 1;
     };
     // The questions about the displays, sent together with others.
     struct MonitorQuestions {
-        xcb_get_property_cookie_t resources {};
         std::optional<xcb_randr_get_monitors_cookie_t> monitors;
     };
     // The questions about one listed window: the managed client and the
@@ -99,11 +131,22 @@ private:
     MonitorQuestions askMonitors() const;
     std::vector<Monitor> monitors(const MonitorQuestions& questions) const;
     std::vector<Monitor> monitors() const { return monitors(askMonitors()); }
+    Monitor monitor(std::uint32_t id, const Rect& pixels, const DisplayScaleSettings& settings, const std::string& name,
+        std::size_t index) const;
+    bool compositing() const;
+    // Paints each window's own pixels over its place in the display's
+    // screenshot; a window that cannot be read keeps what the screen shows.
+    void paintOwnPixels(QImage& screenshot, const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const;
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
+    std::string displayName_;
     xcb_atom_t atoms_[atomCount] {};
+    xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
     bool randrMonitors_ = false;
+    std::optional<std::string> sessionDpi_;
+    mutable std::mutex scalesLock_;
+    std::map<std::string, double> hostScales_;
 };
 
 // Points are laid out per display as Qt lays them out: a display keeps its
@@ -249,7 +292,6 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
     try {
         tree = take<xcb_query_tree_reply_t>(connection_, xcb_query_tree_reply, treeCookie, "QueryTree");
     } catch (const WindowSystemError&) {
-        xcb_discard_reply(connection_, monitorQuestions.resources.sequence);
         if (monitorQuestions.monitors)
             xcb_discard_reply(connection_, monitorQuestions.monitors->sequence);
         throw;
@@ -347,25 +389,25 @@ std::vector<WindowInfo> X11WindowSystem::windows() const
 
 X11WindowSystem::MonitorQuestions X11WindowSystem::askMonitors() const
 {
-    // Asked afresh every time: the desktop's settings may change the scale,
-    // and the displays may change, while we run.
+    // Asked afresh every time: the displays may change while we run.
     MonitorQuestions ask;
-    ask.resources = askProperty(screen_->root, atoms_[resourceManager], XCB_ATOM_STRING, 1 << 20);
     if (randrMonitors_)
         ask.monitors = xcb_randr_get_monitors(connection_, screen_->root, 1);
     return ask;
 }
 
+X11WindowSystem::Monitor X11WindowSystem::monitor(std::uint32_t id, const Rect& pixels,
+    const DisplayScaleSettings& settings, const std::string& name, std::size_t index) const
+{
+    const double own = displayScale(settings, name, index);
+    const std::lock_guard guard(scalesLock_);
+    const auto host = hostScales_.find(name);
+    return {id, pixels, host != hostScales_.end() ? host->second : own, own};
+}
+
 std::vector<X11WindowSystem::Monitor> X11WindowSystem::monitors(const MonitorQuestions& ask) const
 {
-    std::optional<std::string> dpi;
-    if (auto reply = takeIfPresent<xcb_get_property_reply_t>(connection_, xcb_get_property_reply, ask.resources);
-        reply && reply->format == 8) {
-        const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
-            std::size_t(xcb_get_property_value_length(reply.get())));
-        dpi = xResourceValue(text, "Xft.dpi");
-    }
-    const auto settings = DisplayScaleSettings::fromEnvironment(dpi);
+    const auto settings = DisplayScaleSettings::fromEnvironment(sessionDpi_);
     std::vector<Monitor> list;
     if (ask.monitors) {
         auto monitors = take<xcb_randr_get_monitors_reply_t>(
@@ -378,13 +420,13 @@ std::vector<X11WindowSystem::Monitor> X11WindowSystem::monitors(const MonitorQue
             const std::string name = reply ? std::string(xcb_get_atom_name_name(reply.get()),
                                                  std::size_t(xcb_get_atom_name_name_length(reply.get())))
                                            : std::string();
-            list.push_back({monitor.name, Rect(monitor.x, monitor.y, monitor.width, monitor.height),
-                displayScale(settings, name, list.size())});
+            list.push_back(this->monitor(
+                monitor.name, Rect(monitor.x, monitor.y, monitor.width, monitor.height), settings, name, list.size()));
         }
     }
     if (list.empty())
-        list.push_back({screen_->root, Rect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels),
-            displayScale(settings, "screen", 0)});
+        list.push_back(
+            monitor(screen_->root, Rect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels), settings, "screen", 0));
     return list;
 }
 
@@ -429,6 +471,76 @@ QImage X11WindowSystem::capture(const DisplayInfo& display) const
     return picture;
 }
 
+Rect X11WindowSystem::toOwnPoints(const Rect& area) const
+{
+    // The display that holds the area's middle, as the window list has it.
+    const std::vector<Monitor> list = monitors();
+    const auto home = std::find_if(list.begin(), list.end(), [&](const Monitor& monitor) {
+        return toPoints(monitor.pixels, monitor.pixels, monitor.scale).contains(area.centre());
+    });
+    if (home == list.end() || home->scale == home->ownScale)
+        return area;
+    // Both count from the display's corner, each in points of its own size.
+    const double factor = home->scale / home->ownScale;
+    const Point corner = home->pixels.origin;
+    return Rect(corner.x + (area.x() - corner.x) * factor, corner.y + (area.y() - corner.y) * factor,
+        area.width() * factor, area.height() * factor);
+}
+
+bool X11WindowSystem::compositing() const
+{
+    auto owner = takeIfPresent<xcb_get_selection_owner_reply_t>(
+        connection_, xcb_get_selection_owner_reply, xcb_get_selection_owner(connection_, compositorSelection_));
+    return owner && owner->owner != XCB_NONE;
+}
+
+QImage X11WindowSystem::captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const
+{
+    // A compositor keeps every window's pixels, whatever lies over it. Without
+    // one, the screen holds what covered a window until its program draws it
+    // again, and that has to be waited for.
+    if (!compositing()) {
+        waitForRedraw(displayName_, windows, redrawTimeout);
+        return capture(display);
+    }
+    QImage screenshot = capture(display);
+    paintOwnPixels(screenshot, display, windows);
+    return screenshot;
+}
+
+void X11WindowSystem::paintOwnPixels(
+    QImage& screenshot, const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const
+{
+    struct Asked {
+        xcb_window_t window;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+    };
+    std::vector<Asked> asked;
+    for (const std::uint32_t window : windows)
+        asked.push_back({window, xcb_get_geometry(connection_, window),
+            xcb_translate_coordinates(connection_, window, screen_->root, 0, 0)});
+    QPainter painter(&screenshot);
+    for (const Asked& ask : asked) {
+        auto geometry = takeIfPresent<xcb_get_geometry_reply_t>(connection_, xcb_get_geometry_reply, ask.geometry);
+        auto origin = takeIfPresent<xcb_translate_coordinates_reply_t>(
+            connection_, xcb_translate_coordinates_reply, ask.origin);
+        if (!geometry || !origin || geometry->width == 0 || geometry->height == 0)
+            continue;
+        auto image = takeIfPresent<xcb_get_image_reply_t>(connection_, xcb_get_image_reply,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, ask.window, 0, 0, geometry->width, geometry->height,
+                ~0u));
+        if (!image || (image->depth != 24 && image->depth != 32)
+            || xcb_get_image_data_length(image.get()) < int(geometry->width) * int(geometry->height) * 4)
+            continue;
+        // 32-bit pixels in the byte order checked by capture(); a window with
+        // an alpha channel holds premultiplied colours.
+        const QImage own(xcb_get_image_data(image.get()), geometry->width, geometry->height, geometry->width * 4,
+            image->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        painter.drawImage(QPoint(int(origin->dst_x - display.frame.x()), int(origin->dst_y - display.frame.y())), own);
+    }
+}
+
 } // namespace
 
 xcb::Connection xcb::connect(const std::string& displayName)
@@ -446,14 +558,14 @@ xcb::Connection xcb::connect(const std::string& displayName)
         xcb_disconnect(connection);
         throw WindowSystemError("connect", "the X display has no screen " + std::to_string(screenNumber));
     }
-    return {connection, it.data};
+    return {connection, it.data, screenNumber};
 }
 
 std::unique_ptr<WindowSystem> openX11WindowSystem(const std::string& displayName)
 {
     const xcb::Connection opened = xcb::connect(displayName);
     try {
-        return std::make_unique<X11WindowSystem>(opened.connection, opened.screen);
+        return std::make_unique<X11WindowSystem>(opened, displayName);
     } catch (const WindowSystemError&) {
         // A constructor that throws never reaches the destructor that would
         // close the connection.

@@ -58,6 +58,7 @@ Reply<R> takeIfPresent(xcb_connection_t* connection, Fn fn, Cookie cookie)
 struct Connection {
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
+    int screenNumber = 0;
 };
 Connection connect(const std::string& displayName);
 

@@ -38,12 +38,13 @@ QJsonObject refusal(const QString& message)
 }
 
 WidgetHostControl::WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets,
-    std::filesystem::path file, Listener listener, Screens screens)
+    std::filesystem::path file, Listener listener, Screens screens, Scales scales)
     : extension_(extension)
     , widgets_(std::move(widgets))
     , file_(std::move(file))
     , listener_(std::move(listener))
     , screens_(std::move(screens))
+    , scales_(std::move(scales))
 {
 }
 
@@ -154,7 +155,10 @@ QJsonObject WidgetHostControl::configurations() const
             {"family", hostFamilyRawValue(widget.family)}, {"familyName", hostFamilyName(widget.family)},
             {"configuration", widget.configuration}, {"debugDescription", debugDescription(widget)},
             {"position", QJsonObject {{"x", widget.position.x()}, {"y", widget.position.y()}}}});
-    return {{"ok", true}, {"widgets", list}};
+    QJsonObject reply {{"ok", true}, {"widgets", list}};
+    if (scales_)
+        reply.insert("scales", scales_());
+    return reply;
 }
 
 QJsonObject WidgetHostControl::add(const QJsonObject& request)

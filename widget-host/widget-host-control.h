@@ -32,9 +32,13 @@ public:
     // The geometries of the screens a widget may stand on; none known accepts
     // every place.
     using Screens = std::function<QList<QRect>()>;
+    // How many device pixels make a point on each screen, by screen name, as
+    // the windows are laid out now: the app turns the windows' pixels into
+    // the host's points with these, whatever its own environment says.
+    using Scales = std::function<QJsonObject()>;
 
     WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file,
-        Listener listener, Screens screens = {});
+        Listener listener, Screens screens = {}, Scales scales = {});
 
     const WidgetCollection& widgets() const { return widgets_; }
 
@@ -77,6 +81,7 @@ private:
     std::filesystem::path file_;
     Listener listener_;
     Screens screens_;
+    Scales scales_;
 };
 
 QJsonObject refusal(const QString& message);

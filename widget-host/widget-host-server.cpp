@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QScreen>
 
@@ -62,6 +63,12 @@ QStringList WidgetHostServer::start()
             for (const QScreen* screen : QGuiApplication::screens())
                 screens << screen->geometry();
             return screens;
+        },
+        [] {
+            QJsonObject scales;
+            for (const QScreen* screen : QGuiApplication::screens())
+                scales.insert(screen->name(), screen->devicePixelRatio());
+            return scales;
         });
     desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_);
     QStringList notices = control_->unknownKinds();

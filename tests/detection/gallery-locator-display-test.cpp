@@ -1,14 +1,21 @@
 // The locator on a real X11 desktop with our widget host showing real tiles:
 // arrangements located with their order and frames, at one, one and a half and
-// two pixels a point; other programs' windows, or only their title bars,
-// covering tiles or not; and widgets spread over two displays.
+// two pixels a point, and at a scale only the host knows; other programs'
+// windows, or only their title bars, covering tiles or not; widgets spread
+// over two displays; and a cover taken down just before the capture, with and
+// without a compositor.
 #include "detection/gallery-alignment-error.h"
 #include "detection/gallery-locator.h"
 #include "detection/publication-lookups.h"
 #include "detection-test-support.h"
+#include "platform/widget-center-error.h"
+#include "platform/widget-center.h"
+#include "platform/widget-host-socket.h"
 #include "platform/x11-window-system.h"
 #include "store/widget-receipt.h"
+#include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
+#include "tests/support/scoped-env.h"
 #include "private-x-server.h"
 #include "tests/store/store-fixture.h"
 #include "widget-host-desktop.h"
@@ -26,6 +33,8 @@
 #include <map>
 #include <numeric>
 #include <ostream>
+#include <csignal>
+#include <thread>
 #include <sys/uio.h>
 
 namespace pellowmar {
@@ -594,6 +603,122 @@ TEST_P(GalleryLocatorAtScale, LocatesArrangementsInPointsAndAgreesWithTheReceipt
 INSTANTIATE_TEST_SUITE_P(Scales, GalleryLocatorAtScale,
     ::testing::Values(ScaleCase {"one", 1, 96}, ScaleCase {"oneAndAHalf", 1.5, 144}, ScaleCase {"two", 2, 192}),
     test::NamedByContent());
+
+// A host that lays its windows out at another scale than this process would:
+// its own setting (QT_SCALE_FACTOR here), which the window list cannot know
+// from the session. Once the host has said its scale, its windows are measured
+// in its points and the stage laid over them in ours.
+TEST_F(PrivateDesktop, AHostAtAScaleOfItsOwnIsMeasuredInItsPoints)
+{
+    server = test::PrivateXServer::start({"3840x2160x24", true});
+    windowSystem = openX11WindowSystem(server->display());
+    desktop = std::make_unique<test::WidgetHostDesktop>(test::publicationOn({2, 2}));
+    const auto widgets = test::gridPlacements({2, 0, 3, 1}, 2, test::smallWidgetSide, Point {260, 70});
+    desktop->startHost(server->display(), widgets, {{"QT_SCALE_FACTOR", "2"}});
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", desktop->runtimeFolder(0).string());
+
+    // Measured by this process's own rule the widgets would be twice their
+    // size in points; the host says how it counts.
+    std::optional<WidgetConfigurations> answer;
+    ASSERT_TRUE(test::eventually([&] {
+        try {
+            answer = test::runTask(currentWidgetConfigurations());
+            return true;
+        } catch (const WidgetCenterError&) {
+            return false; // not listening yet
+        }
+    }));
+    ASSERT_EQ(answer->scales.size(), 1u);
+    EXPECT_EQ(answer->scales.begin()->second, 2);
+    windowSystem->setHostScales(answer->scales);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop->hostLogs();
+    const auto found = GalleryLocator(*windowSystem).locate({2, 2}, slotsUpTo(4), desktop->references());
+    for (const WidgetPlacement& widget : widgets)
+        EXPECT_EQ(found.grid.tiles[std::size_t(widget.slot)].frame, widget.bounds()) << "slot " << widget.slot;
+    EXPECT_TRUE(receiptsMatchTiles(readReceipts(desktop->store(), desktop->publication()), found.grid.tiles));
+    // This process places its windows in its own points: here, pixels.
+    EXPECT_EQ(windowSystem->toOwnPoints(found.grid.frame), found.grid.frame.scaledBy(2));
+}
+
+// A window over the widgets taken down just before the capture, as the stage
+// is before each capture of a locate run, while the host is slow to draw what
+// it uncovered: the capture reads the widgets, never what covered them, with
+// a compositor (which keeps every window's pixels) and without one (where the
+// screen keeps the cover's pixels until the host draws again).
+class CoverTakenDown : public PrivateDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CoverTakenDown, IsNeverReadInsteadOfTheWidgets)
+{
+    const bool composited = GetParam();
+    server = test::PrivateXServer::start({"1920x1080x24", true});
+    std::unique_ptr<test::ChildProcess> compositor;
+    xcb_connection_t* connection = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> closer(connection, &xcb_disconnect);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (composited) {
+        compositor = std::make_unique<test::ChildProcess>(
+            std::vector<std::string> {"xcompmgr"}, test::Environment {{"DISPLAY", server->display()}});
+        const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
+        ASSERT_TRUE(test::eventually([&] {
+            auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+            const bool owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+            return owned;
+        }));
+    }
+    windowSystem = openX11WindowSystem(server->display());
+    desktop = std::make_unique<test::WidgetHostDesktop>(test::publicationOn({3, 3}));
+    const auto widgets = test::gridPlacements({4, 7, 0, 2, 8, 5, 1, 6, 3}, 3, test::smallWidgetSide, Point {200, 90});
+    desktop->startHost(server->display(), widgets);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop->hostLogs();
+    const pid_t host = desktop->hostProcesses().front();
+    const ReferenceTiles references = desktop->references();
+
+    // The cover: an unmanaged window of one colour over the whole grid, as the
+    // stage is.
+    Rect grid;
+    for (const WidgetPlacement& widget : widgets)
+        grid = grid.united(widget.bounds());
+    const xcb_window_t cover = xcb_generate_id(connection);
+    const std::uint32_t attributes[] = {0xd04080, 1};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, cover, screen->root, std::int16_t(grid.x()),
+        std::int16_t(grid.y()), std::uint16_t(grid.width()), std::uint16_t(grid.height()), 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, attributes);
+    const auto sync = [&] { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); };
+    const QPoint middle(int(widgets.front().bounds().centre().x), int(widgets.front().bounds().centre().y));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        xcb_map_window(connection, cover);
+        sync();
+        ASSERT_TRUE(test::eventually([&] {
+            const DisplayInfo display = windowSystem->displays().front();
+            return windowSystem->capture(display).pixelColor(middle) == QColor(0xd0, 0x40, 0x80);
+        })) << "the cover never showed";
+
+        // The host draws nothing for a while after the cover is gone.
+        ::kill(host, SIGSTOP);
+        std::thread resume([host] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(host, SIGCONT);
+        });
+        xcb_unmap_window(connection, cover);
+        sync();
+        std::optional<GalleryCapture> found;
+        try {
+            found = GalleryLocator(*windowSystem).locate({3, 3}, slotsUpTo(9), references);
+        } catch (const GalleryAlignmentError& error) {
+            ADD_FAILURE() << "the capture read something else: " << error.description();
+        }
+        resume.join();
+        if (found) {
+            EXPECT_EQ(found->grid.identityOrder, (std::vector<std::int64_t> {4, 7, 0, 2, 8, 5, 1, 6, 3}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CoverTakenDown, ::testing::Values(false, true),
+    [](const auto& info) { return std::string(info.param ? "withACompositor" : "withoutACompositor"); });
 
 } // namespace
 } // namespace pellowmar

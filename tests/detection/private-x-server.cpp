@@ -134,6 +134,16 @@ void ChildProcess::stop()
     }
 }
 
+void ChildProcess::kill()
+{
+    if (!running())
+        return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+}
+
 bool waitForWindowManager(const std::string& display, std::chrono::milliseconds deadline)
 {
     return eventually([&] { return answers(display, true); }, deadline);

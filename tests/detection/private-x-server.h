@@ -33,6 +33,8 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     void stop();
+    // Ends it at once, as a crash would, and reaps it.
+    void kill();
 
 private:
     pid_t pid_ = -1;

@@ -215,6 +215,8 @@ std::vector<pid_t> WidgetHostDesktop::hostProcesses() const
     return pids;
 }
 
+void WidgetHostDesktop::killHost(std::size_t host) { hosts_.at(host)->kill(); }
+
 std::string WidgetHostDesktop::hostLogs() const
 {
     std::string text;

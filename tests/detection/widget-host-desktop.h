@@ -75,6 +75,8 @@ public:
 
     // The running hosts' process identifiers, in the order they were started.
     std::vector<pid_t> hostProcesses() const;
+    // Ends the `host`-th started host as a crash would.
+    void killHost(std::size_t host);
     // What the hosts wrote to their error output so far, for failure messages.
     std::string hostLogs() const;
 

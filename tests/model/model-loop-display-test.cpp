@@ -1,10 +1,12 @@
 // The whole loop on a real X11 desktop (openbox and a compositor): the model
 // with the app's live system services applies an arrangement of the demo
-// content to our widget host's widgets, lays the stage over them, follows them
-// when the host moves them, pauses while a window covers one and refits when
-// the displays change; and a widget host that is gone, hangs or answers
-// nonsense ends the run with its error instead of a hang (and one that is gone
-// is started again).
+// content to our widget host's widgets, lays the stage over them and, with
+// nothing but its follow timer watching, follows them when the host moves them
+// long after the placement, pauses while a window covers one and plays on over
+// displays split and joined; a host that ends is started again and its widgets
+// played over again; a scale setting changed while both run keeps the widgets
+// found; and a widget host that hangs or answers nonsense ends the run with
+// its error instead of a hang, while one that is gone is started and asked.
 #include "app/live-system-services.h"
 #include "base/file.h"
 #include "content/content-catalog-loading.h"
@@ -43,6 +45,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <list>
 #include <sys/stat.h>
 
 namespace pellowmar {
@@ -93,6 +97,14 @@ Rect unionOf(const std::vector<test::WidgetPlacement>& widgets)
     return all;
 }
 
+// The whole screen, for a person to look at, where PELLOWMAR_SCREENSHOTS names
+// a folder.
+void saveScreenshot(const QString& name)
+{
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) + "/" + name + ".png");
+}
+
 // A normal window of this program, managed by the window manager.
 class PlainWindow final : public QRasterWindow {
 protected:
@@ -141,9 +153,18 @@ struct LoopCase {
     GridSize grid;
     int side;
     std::vector<int> slotsInPlaces;
+    // How long after the placement the host moves the widgets; a window
+    // covers one ten seconds after that.
+    std::chrono::seconds moveAfter;
 };
 
-class ModelLoopDisplay : public ::testing::TestWithParam<LoopCase> {
+// Runs the event loop until `at`.
+void runUntilTime(std::chrono::steady_clock::time_point at)
+{
+    test::runUntil([&] { return std::chrono::steady_clock::now() >= at; }, std::chrono::minutes(2));
+}
+
+class LoopDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -192,6 +213,8 @@ protected:
     std::unique_ptr<WindowSystem> windowSystem;
 };
 
+class ModelLoopDisplay : public LoopDisplay, public ::testing::WithParamInterface<LoopCase> {};
+
 TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCoveredAndRefits)
 {
     const LoopCase& loop = GetParam();
@@ -226,6 +249,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     ASSERT_EQ(model->state().page, AppPage::Place);
     model->placementDone();
     ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 60s));
+    const auto placed = std::chrono::steady_clock::now();
     const ModelState& s = model->state();
     ASSERT_EQ(s.failure, std::nullopt) << failureText(s.failure) << "\n" << desk.desktop.hostLogs();
     ASSERT_TRUE(s.located);
@@ -265,9 +289,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     };
     const QImage before = grab();
     EXPECT_TRUE(test::runUntil([&] { return grab() != before; })) << "the stage stood still";
-    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QString::fromUtf8(shots) + "/loop-" + QString::fromLatin1(loop.name) + ".png");
+    saveScreenshot(QStringLiteral("loop-") + QString::fromLatin1(loop.name));
 
     // A click on the stage reaches the widget below it, which opens its link.
     const Rect first = widgets.front().bounds();
@@ -279,8 +301,10 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
         << "the click did not pass through the stage";
     EXPECT_TRUE(test::runUntil(stackedRight)) << "the click left the stage below a widget";
 
-    // The host moves every widget: from the follow timer's next tick on, the
-    // stage follows (how fast is measured by bench/loop-bench).
+    // The host moves every widget, well after the placement: the follow
+    // timer's next tick sees it, and the stage follows once they stand still
+    // (how fast is measured by bench/loop-bench).
+    runUntilTime(placed + loop.moveAfter);
     const Point shift {48, 32};
     auto moved = widgets;
     for (std::size_t i = 0; i < moved.size(); ++i) {
@@ -290,8 +314,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     }
     const Rect movedUnion = unionOf(moved);
     ASSERT_EQ(test::waitForWidgets(*windowSystem, moved, false), "") << desk.desktop.hostLogs();
-    model->followTick();
-    EXPECT_TRUE(s.moving);
+    EXPECT_TRUE(test::runUntil([&] { return s.moving; }, 7s)) << "the move was not seen";
     ASSERT_TRUE(test::runUntil([&] {
         return s.located && !s.busy && boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1);
     })) << "the stage lies at " << describe(boundsOf(overlayID)) << ", the widgets at " << describe(movedUnion);
@@ -299,14 +322,14 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
     EXPECT_TRUE(model->desktop().isPlaying());
 
     // A window over a widget pauses the stage; taken away, the stage plays on.
+    runUntilTime(placed + loop.moveAfter + 10s);
     const Rect cover = moved.back().bounds();
     normal.setGeometry(int(cover.x()) + 10, int(cover.y()) + 10, 120, 100);
     ASSERT_TRUE(test::runUntil([&] {
         const auto bounds = boundsOf(normalID);
         return bounds && bounds->intersects(cover);
     }));
-    model->followTick();
-    EXPECT_TRUE(s.occluded);
+    EXPECT_TRUE(test::runUntil([&] { return s.occluded; }, 7s)) << "the cover was not seen";
     EXPECT_FALSE(model->desktop().isPlaying());
     EXPECT_TRUE(test::runUntil([&] { return !boundsOf(overlayID); })) << "the stage still shows over a covered widget";
     normal.setGeometry(1500, 800, 200, 120);
@@ -314,8 +337,7 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
         const auto bounds = boundsOf(normalID);
         return bounds && !bounds->intersects(cover);
     }));
-    model->followTick();
-    EXPECT_FALSE(s.occluded);
+    EXPECT_TRUE(test::runUntil([&] { return !s.occluded; }, 3s)) << "the uncovering was not seen";
     EXPECT_TRUE(model->desktop().isPlaying());
     EXPECT_TRUE(test::runUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
         << "the stage did not come back over the widgets";
@@ -336,18 +358,32 @@ TEST_P(ModelLoopDisplay, laysTheStageOverTheWidgetsFollowsThemPausesWhileCovered
         process.start("xrandr", arguments);
         return process.waitForFinished(10000) && process.exitCode() == 0;
     };
+    const auto playsOnAfter = [&](const char* change) {
+        EXPECT_TRUE(test::runUntil([&] { return changes > 0; }, 10s)) << "no display change was heard: " << change;
+        changes = 0;
+        EXPECT_TRUE(s.located) << change << ": " << failureText(s.failure);
+        EXPECT_TRUE(test::runUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
+            << "the stage lies at " << describe(boundsOf(overlayID)) << " after " << change;
+        EXPECT_TRUE(model->desktop().isPlaying()) << change;
+    };
     ASSERT_TRUE(xrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}));
-    EXPECT_TRUE(test::runUntil([&] { return changes > 0; }, 10s)) << "no display change was heard";
-    EXPECT_TRUE(s.located) << failureText(s.failure);
-    EXPECT_TRUE(test::runUntil([&] { return boundsOf(overlayID) && within(*boundsOf(overlayID), movedUnion, 1); }))
-        << "the stage lies at " << describe(boundsOf(overlayID)) << " after the display change";
-    EXPECT_TRUE(model->desktop().isPlaying());
+    playsOnAfter("a display added");
+    // The screen split in two: the widgets' display has a new identity.
+    ASSERT_TRUE(xrandr({"--setmonitor", "left", "960/254x1080/286+0+0", "screen"}));
+    playsOnAfter("a split");
+    // And joined again, which some desktops do when a monitor is rearranged.
+    EXPECT_TRUE(xrandr({"--delmonitor", "left"}));
     EXPECT_TRUE(xrandr({"--delmonitor", "right"}));
+    playsOnAfter("the join");
+    // Another ten seconds of following on the joined display.
+    test::runUntil([] { return false; }, 10s);
+    EXPECT_TRUE(s.located) << failureText(s.failure);
+    EXPECT_TRUE(model->desktop().isPlaying());
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ModelLoopDisplay,
-    ::testing::Values(LoopCase {"2x2", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}},
-        LoopCase {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
+    ::testing::Values(LoopCase {"2x2", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}, 0s},
+        LoopCase {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}, 20s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A widget the person drags by hand after the gallery added the widgets:
@@ -480,17 +516,145 @@ private:
     std::filesystem::path runtime_;
 };
 
-// A widget host that cannot be asked for its widgets.
+// The model placed on a 2 x 2 of widgets of a host of its own, playing, with
+// the app's environment handed down to a host the app starts again: the
+// host's runtime and configuration folders and the group container.
+class PlacedOnDesktop : public LoopDisplay {
+protected:
+    void SetUp() override
+    {
+        LoopDisplay::SetUp();
+        if (HasFatalFailure())
+            return;
+        desk.desktop.startHost(display, widgets);
+        ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desk.desktop.hostLogs();
+        const auto runtime = desk.desktop.runtimeFolder(0);
+        environment.emplace_back("XDG_RUNTIME_DIR", runtime.string());
+        environment.emplace_back("XDG_CONFIG_HOME", (runtime.parent_path() / "config").string());
+        environment.emplace_back("XDG_DATA_HOME", desk.desktop.store().root().parent_path().string());
+        restartedHosts = std::make_unique<HostsEndedWith>(runtime);
+
+        desk.desktop.store().saveDraft(miraOn({2, 2}));
+        model = desk.start();
+        model->apply();
+        model->placementDone();
+        ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 60s));
+        ASSERT_TRUE(model->state().located) << failureText(model->state().failure) << desk.desktop.hostLogs();
+        QWindow* overlay = overlayWindow();
+        ASSERT_NE(overlay, nullptr);
+        overlayID = std::uint32_t(overlay->winId());
+    }
+
+    // Whether the model plays with the stage over `area` (the window
+    // server's pixels).
+    bool playingOver(const Rect& area) const
+    {
+        const ModelState& s = model->state();
+        const auto stage = boundsOf(overlayID);
+        return s.located && !s.busy && model->desktop().isPlaying() && stage && within(*stage, area, 1);
+    }
+
+    void killHost() { desk.desktop.killHost(0); }
+
+    LoopDesk desk;
+    const std::vector<test::WidgetPlacement> widgets
+        = test::gridPlacements({2, 0, 3, 1}, 2, test::smallWidgetSide, Point {200, 90});
+    std::list<test::ScopedEnv> environment;
+    std::unique_ptr<HostsEndedWith> restartedHosts;
+    std::unique_ptr<PellowmarModel> model;
+    std::uint32_t overlayID = 0;
+};
+
+TEST_F(PlacedOnDesktop, aWidgetHostThatEndsIsStartedAgainAndTheStagePlaysOnOverItsWidgets)
+{
+    const ModelState& s = model->state();
+    killHost();
+    EXPECT_TRUE(test::runUntil([&] { return !s.located && !model->desktop().isPlaying(); }, 10s))
+        << "the stage played on over an empty desktop";
+    EXPECT_TRUE(test::runUntil([&] { return playingOver(unionOf(widgets)); }, 40s))
+        << "the stage lies at " << describe(boundsOf(overlayID)) << "; " << failureText(s.failure);
+    EXPECT_EQ(s.lastKind, LocateKind::of(LocateReason::Monitor));
+    EXPECT_EQ(s.failure, std::nullopt) << failureText(s.failure);
+    saveScreenshot(QStringLiteral("loop-restarted-host"));
+}
+
+// The desktop's scale setting (Xft.dpi) as it was, put back however the test
+// ends: later tests start programs that read it.
+class ScaleSettingRestored {
+public:
+    ScaleSettingRestored()
+    {
+        QProcess query;
+        query.start("xrdb", {"-query"});
+        query.waitForFinished(10000);
+        saved_ = query.readAllStandardOutput();
+    }
+    ~ScaleSettingRestored()
+    {
+        QProcess restore;
+        restore.start("xrdb", {"-load"});
+        restore.write(saved_);
+        restore.closeWriteChannel();
+        restore.waitForFinished(10000);
+    }
+    static bool set(int dpi)
+    {
+        QProcess merge;
+        merge.start("xrdb", {"-merge"});
+        merge.write("Xft.dpi: " + QByteArray::number(dpi) + "\n");
+        merge.closeWriteChannel();
+        return merge.waitForFinished(10000) && merge.exitCode() == 0;
+    }
+
+private:
+    QByteArray saved_;
+};
+
+TEST_F(PlacedOnDesktop, aScaleSettingChangedWhileBothRunKeepsTheWidgetsFound)
+{
+    const ModelState& s = model->state();
+    const ScaleSettingRestored restored;
+    ASSERT_TRUE(ScaleSettingRestored::set(192));
+
+    // Neither program lays its windows out anew: the next check still finds
+    // every widget where it is, and the following after it.
+    model->relocate();
+    ASSERT_TRUE(test::runUntil([&] { return !s.busy; }, 60s));
+    EXPECT_EQ(s.failure, std::nullopt) << failureText(s.failure);
+    EXPECT_TRUE(test::runUntil([&] { return playingOver(unionOf(widgets)); }, 10s))
+        << "the stage lies at " << describe(boundsOf(overlayID));
+    test::runUntil([] { return false; }, 6s);
+    EXPECT_TRUE(playingOver(unionOf(widgets))) << failureText(s.failure);
+
+    // A host started again under the new setting counts twice the pixels per
+    // point; the app counts the host's points for its windows and lays the
+    // stage over them in its own.
+    killHost();
+    Rect doubled = unionOf(widgets);
+    doubled = Rect(doubled.x() * 2, doubled.y() * 2, doubled.width() * 2, doubled.height() * 2);
+    EXPECT_TRUE(test::runUntil([&] { return playingOver(doubled); }, 40s))
+        << "the stage lies at " << describe(boundsOf(overlayID)) << ", the widgets at " << describe(doubled) << "; "
+        << failureText(s.failure);
+    saveScreenshot(QStringLiteral("loop-host-at-scale-2"));
+}
+
+// A widget host that cannot be asked for its widgets, or is gone.
 struct BrokenHostCase {
     const char* name;
     // Whether something listens on the host's socket, and what it answers
     // (empty: nothing, ever).
     bool listening;
     QByteArray answer;
-    WidgetCenterError::Kind error;
+    // What the run records, in the interface language of the moment.
+    std::function<FlowFailure()> failure;
     // Whether the app starts a host of its own again.
     bool restarted;
 };
+
+std::function<FlowFailure()> failureOf(WidgetCenterError::Kind kind)
+{
+    return [kind] { return FlowFailure {FlowFailure::Other {WidgetCenterError(kind).description()}}; };
+}
 
 class BrokenWidgetHost : public ::testing::TestWithParam<BrokenHostCase> {
 protected:
@@ -504,6 +668,9 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     test::TempDir runtimeFolder;
     ::chmod(runtimeFolder.path().c_str(), 0700);
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", runtimeFolder.path().string());
+    // A host the app starts shows no widgets.
+    test::TempDir configFolder;
+    test::ScopedEnv config("XDG_CONFIG_HOME", configFolder.path().string());
     const HostsEndedWith restartedHosts(runtimeFolder.path());
     std::optional<test::FakeWidgetHost> host;
     if (broken.listening)
@@ -514,16 +681,16 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
         std::nullopt});
     const auto model = desk.start();
     model->relocate();
-    // The host's answer is awaited for five seconds at most.
-    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 10s)) << "the run never ended";
+    // The host's answer is awaited for five seconds at most; a host started
+    // again for ten at most.
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 15s)) << "the run never ended";
     const ModelState& s = model->state();
     EXPECT_EQ(s.page, AppPage::LocateError);
     EXPECT_FALSE(s.located);
     EXPECT_TRUE(s.needsRelocation);
-    EXPECT_EQ(s.failure, FlowFailure {FlowFailure::Other {WidgetCenterError(broken.error).description()}})
-        << failureText(s.failure);
-    // A host that is gone is started again for the next run; one that is
-    // there but broken is left alone.
+    EXPECT_EQ(s.failure, broken.failure()) << failureText(s.failure);
+    // A host that is gone is started again and asked; one that is there but
+    // broken is left alone.
     if (broken.restarted)
         EXPECT_TRUE(test::runUntil([&] { return !hostsRunningIn(runtimeFolder.path()).empty(); }, 10s));
     else
@@ -531,12 +698,14 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BrokenWidgetHost,
-    ::testing::Values(BrokenHostCase {"gone", false, {}, WidgetCenterError::Kind::hostNotRunning, true},
-        BrokenHostCase {"hanging", true, {}, WidgetCenterError::Kind::noAnswer, false},
-        BrokenHostCase {"talkingNonsense", true, "widgets, 3 of them\n", WidgetCenterError::Kind::unreadableAnswer,
-            false},
+    ::testing::Values(
+        BrokenHostCase {"gone", false, {},
+            [] { return FlowFailure {GalleryAlignmentError(GalleryAlignmentError::Fewer {4, 0})}; }, true},
+        BrokenHostCase {"hanging", true, {}, failureOf(WidgetCenterError::Kind::noAnswer), false},
+        BrokenHostCase {"talkingNonsense", true, "widgets, 3 of them\n",
+            failureOf(WidgetCenterError::Kind::unreadableAnswer), false},
         BrokenHostCase {"refusing", true, R"({"ok":false,"error":"no"})" "\n",
-            WidgetCenterError::Kind::unreadableAnswer, false}),
+            failureOf(WidgetCenterError::Kind::unreadableAnswer), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -30,7 +30,7 @@ using Answer = std::variant<std::vector<WidgetInfo>, Kind>;
 Answer ask(const QString& socket, std::chrono::milliseconds timeout = 5s)
 {
     try {
-        return test::runTask(currentWidgetConfigurations(socket, timeout));
+        return test::runTask(currentWidgetConfigurations(socket, timeout)).widgets;
     } catch (const WidgetCenterError& error) {
         return error.kind();
     }
@@ -163,6 +163,21 @@ TEST_F(WidgetCenter, AnswersThatAreNoListOfWidgetsAreUnreadable)
     ScriptedHost fine(socket(), R"({"ok":true,"widgets":[{"kind":"K","family":1,"debugDescription":"d"}]})" "\n");
     const std::vector<WidgetInfo> one {{"K", 1, Json(), "d"}};
     EXPECT_EQ(ask(socket()), Answer {one});
+}
+
+TEST_F(WidgetCenter, theHostsScalesComeWithTheWidgetsAndNonsenseScalesAreLeftOut)
+{
+    {
+        ScriptedHost scripted(socket(),
+            R"({"ok":true,"widgets":[],"scales":{"left":2,"right":1.25,"gone":0,"minus":-1,"word":"two","list":[2]}})"
+            "\n");
+        const WidgetConfigurations answer = test::runTask(currentWidgetConfigurations(socket(), 5s));
+        EXPECT_TRUE(answer.widgets.empty());
+        EXPECT_EQ(answer.scales, (std::map<std::string, double> {{"left", 2}, {"right", 1.25}}));
+    }
+    // A host that says nothing sensible of its scales.
+    ScriptedHost silent(socket(), R"({"ok":true,"widgets":[],"scales":"none"})" "\n");
+    EXPECT_TRUE(test::runTask(currentWidgetConfigurations(socket(), 5s)).scales.empty());
 }
 
 } // namespace

@@ -55,8 +55,9 @@ struct ControlFixture {
     int changes = 0;
     int reloads = 0;
     QList<QRect> screens;
-    WidgetHostControl control {
-        extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }, {}}, [this] { return screens; }};
+    QJsonObject scales {{"left", 2}, {"right", 1}};
+    WidgetHostControl control {extension, {}, file, {[this] { ++changes; }, [this] { ++reloads; }, {}},
+        [this] { return screens; }, [this] { return scales; }};
 
     QJsonObject ask(const QJsonObject& request) { return control.answer(QJsonDocument(request).toJson(QJsonDocument::Compact)); }
     QJsonArray widgets() { return ask({{"request", "configurations"}}).value("widgets").toArray(); }
@@ -131,6 +132,14 @@ TEST(WidgetHostControl, GalleryRequestShowsTheGallery)
     WidgetHostControl control {f.extension, {}, f.file, {{}, {}, [&] { ++shown; }}};
     EXPECT_TRUE(control.answer(QJsonObject {{"request", "gallery"}}).value("ok").toBool());
     EXPECT_EQ(shown, 1);
+}
+
+TEST(WidgetHostControl, TheConfigurationsTellTheScalesOfTheScreensAsTheyAreNow)
+{
+    ControlFixture f;
+    EXPECT_EQ(f.ask({{"request", "configurations"}}).value("scales").toObject(), f.scales);
+    f.scales = QJsonObject {{"screen", 1.5}};
+    EXPECT_EQ(f.ask({{"request", "configurations"}}).value("scales").toObject(), (QJsonObject {{"screen", 1.5}}));
 }
 
 TEST(WidgetHostControl, MalformedRequestsAreRefusedAndChangeNothing)
