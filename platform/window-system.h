@@ -66,10 +66,10 @@ public:
     // The display's contents at its native pixel size, `scale` pixels per
     // point. Throws WindowSystemError.
     virtual QImage capture(const DisplayInfo& display) const = 0;
-    // The same, except that the listed windows (on this display) show what
-    // they draw themselves now: not a window that covered them a moment ago,
-    // nor one in front of them, nor an area they have yet to draw. A server
-    // that keeps each window's pixels anyway just captures.
+    // The same, except that the listed windows (on this display, front to
+    // back) show what they draw themselves now: not a window that covered them
+    // a moment ago, nor one in front of them, nor an area they have yet to
+    // draw. A server that keeps each window's pixels anyway just captures.
     virtual QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const;
     // How many device pixels make a point on each display, by display name,
     // as the widget host lays its windows out; these replace the figures this

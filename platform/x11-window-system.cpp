@@ -520,8 +520,11 @@ void X11WindowSystem::paintOwnPixels(
     for (const std::uint32_t window : windows)
         asked.push_back({window, xcb_get_geometry(connection_, window),
             xcb_translate_coordinates(connection_, window, screen_->root, 0, 0)});
+    // Back to front, so that where widgets overlap the front one shows, as on
+    // the screen.
     QPainter painter(&screenshot);
-    for (const Asked& ask : asked) {
+    for (auto it = asked.rbegin(); it != asked.rend(); ++it) {
+        const Asked& ask = *it;
         auto geometry = takeIfPresent<xcb_get_geometry_reply_t>(connection_, xcb_get_geometry_reply, ask.geometry);
         auto origin = takeIfPresent<xcb_translate_coordinates_reply_t>(
             connection_, xcb_translate_coordinates_reply, ask.origin);
