@@ -1,17 +1,20 @@
 // The whole loop on a 3 x 3 of our widget host's real widgets, through the
 // model with the app's live system services: from applying new scenes to the
-// stage's first frame on screen, and from the follow tick that first sees the
-// widgets moved to the stage lying over them again. While applying, the
-// receipts are read again and again until the widgets have drawn the new
-// arrangement instead of every 750 ms, so what is measured is the work, the
-// widgets' own redraw and the 450 ms the run gives them to finish drawing
-// once their receipts agree; its goal is under one second.
+// stage's first frame on screen; from widgets moved long after a placement to
+// the stage lying over them again, with nothing but the follow timer watching;
+// and what the app and the host cost while the stage is followed and the
+// performer rests. While applying, the receipts are read again and again until
+// the widgets have drawn the new arrangement instead of every 750 ms, so what
+// is measured is the work, the widgets' own redraw and the 450 ms the run
+// gives them to finish drawing once their receipts agree; its goal is under
+// one second. Applies whose capture read something other than the widgets
+// (the stage just hidden, an area not drawn yet) are counted as "misread".
 //
-// Run it in the test X session, whose compositor keeps each window's pixels:
+// Run it in the test X session, with or without its compositor:
 //   scripts/x-session.sh build/bench/loop-bench
-// (without a compositor the host must repaint what the hidden stage covered
-// before the next capture can read the widgets). Without PELLOWMAR_DEMO_CONTENT
-// (the folder holding "version") it generates the demo content first.
+//   PELLOWMAR_X_COMPOSITOR=none scripts/x-session.sh build/bench/loop-bench
+// Without PELLOWMAR_DEMO_CONTENT (the folder holding "version") it generates
+// the demo content first.
 #include "app/live-system-services.h"
 #include "base/async-sleep.h"
 #include "content/content-catalog-loading.h"
@@ -30,16 +33,23 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +99,9 @@ struct Loop {
     ExposeWatch exposes;
     // Whether the model reads the receipts without pausing between reads.
     std::shared_ptr<bool> instantWaits = std::make_shared<bool>(true);
+    // When the stage was last laid over the widgets.
+    std::chrono::steady_clock::time_point placed;
+    int moves = 0;
 };
 
 Loop* loop = nullptr;
@@ -170,7 +183,42 @@ std::unique_ptr<Loop> makeLoop(const std::string& display, std::filesystem::path
     if (!made->overlay)
         throw std::runtime_error("the model made no stage window");
     made->overlay->installEventFilter(&made->exposes);
+    made->placed = std::chrono::steady_clock::now();
     return made;
+}
+
+// Runs the event loop, not a busy loop, for `duration`.
+void runFor(std::chrono::milliseconds duration)
+{
+    QEventLoop wait;
+    QTimer::singleShot(std::max(duration, 0ms), &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+// CPU seconds (user and system, every thread) of this process, and of
+// another one from /proc.
+double ownCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double cpuSecondsOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's closing parenthesis; utime and stime are
+    // the 12th and 13th of them.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12)
+            ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
 // New scenes on the same grid: the run publishes them, the widgets redraw,
@@ -180,40 +228,63 @@ void BM_ApplyToFirstFrame(benchmark::State& state)
     PellowmarModel& model = *loop->model;
     const ModelState& s = model.state();
     *loop->instantWaits = true;
+    int misread = 0;
     for (auto _ : state) {
         // The widgets finish drawing the last arrangement first.
         spinUntil([] { return false; }, 500ms);
         model.swapScenes(0, 1);
         const auto start = std::chrono::steady_clock::now();
         model.apply();
-        if (!spinUntil([&] { return !s.busy && loop->exposes.lastExpose > start && loop->overlay->isExposed(); })) {
-            state.SkipWithError(("no first frame: " + std::string(s.busy ? "still busy" : "done") + ", "
-                + (s.located ? "located" : "not located") + ", page " + std::to_string(int(s.page)) + ", notice "
-                + s.notice.value_or("none") + ", " + failureText(s.failure)).c_str());
+        if (!spinUntil([&] { return !s.busy; })) {
+            state.SkipWithError("the run never ended");
+            break;
+        }
+        // A capture that read the stage or an area not drawn yet fails the
+        // run; it is counted, and the widgets are looked at again.
+        if (!s.located) {
+            ++misread;
+            std::fprintf(stderr, "loop-bench: apply failed: %s\n", failureText(s.failure).c_str());
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            model.relocate();
+            spinUntil([&] { return !s.busy; });
+            continue;
+        }
+        if (!spinUntil([&] { return loop->exposes.lastExpose > start && loop->overlay->isExposed(); })) {
+            state.SkipWithError("no first frame");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(loop->exposes.lastExpose - start).count());
-        if (!s.located || !model.desktop().isPlaying()) {
+        if (!model.desktop().isPlaying()) {
             state.SkipWithError("the stage was not placed");
             break;
         }
     }
+    loop->placed = std::chrono::steady_clock::now();
+    state.counters["misread"] = misread;
 }
 BENCHMARK(BM_ApplyToFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
-// The host moves every widget; the follow tick that first sees it starts the
-// measure (the timer's next tick comes one second later, and the widgets must
-// have stood still for 0.8 s). The model waits as it does in the app here.
-void BM_FollowMovedWidgets(benchmark::State& state)
+// The host moves every widget twenty seconds or more after the stage was laid
+// over them; the measure runs from the moment the window server has them at their
+// new place to the stage lying over them again, with only the follow timer
+// watching (it looks every five seconds while nothing moves, then every
+// second, and the widgets must have stood still for 0.8 s). The model waits
+// as it does in the app here.
+void BM_FollowWidgetsMovedLongAfterPlacement(benchmark::State& state)
 {
     PellowmarModel& model = *loop->model;
     const ModelState& s = model.state();
     const auto overlayID = std::uint32_t(loop->overlay->winId());
     *loop->instantWaits = false;
-    int step = 0;
+    double slowest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++step;
+        const int step = ++loop->moves;
+        // Twenty seconds and a part of the five-second interval, a different
+        // part each time, so that the moves meet the timer in every phase.
+        const auto phase = std::chrono::milliseconds(step * 1300 % 5000);
+        runFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+            loop->placed + 20s + phase - std::chrono::steady_clock::now()));
         auto moved = loop->widgets;
         for (std::size_t i = 0; i < moved.size(); ++i) {
             moved[i].at = Point {moved[i].at.x + (step % 2) * 48, moved[i].at.y + (step % 2) * 32};
@@ -233,15 +304,49 @@ void BM_FollowMovedWidgets(benchmark::State& state)
         const Rect target = unionOf(moved);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        model.followTick();
         if (!spinUntil([&] { return s.located && !s.busy && boundsOf(*loop->windowSystem, overlayID) == target; })) {
             state.SkipWithError("the stage did not follow the widgets");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        loop->placed = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(loop->placed - start).count();
+        state.SetIterationTime(seconds);
+        slowest = std::max(slowest, seconds);
     }
+    // The timer's phase decides most of it: the slowest move is the figure.
+    state.counters["slowest_ms"] = slowest * 1000;
 }
-BENCHMARK(BM_FollowMovedWidgets)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowWidgetsMovedLongAfterPlacement)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A minute of following while the performer rests between rounds: what the
+// follow timer, its window queries and the idle stage cost the app and the
+// host, in percent of one core.
+void BM_FollowingWhileResting(benchmark::State& state)
+{
+    PellowmarModel& model = *loop->model;
+    const ModelState& s = model.state();
+    model.setFrequency(Frequency::FiveMinutes);
+    if (!spinUntil([&] { return s.resting; }, 120s)) {
+        state.SkipWithError("the performer never rested");
+        return;
+    }
+    const pid_t host = loop->desktop->hostProcesses().front();
+    for (auto _ : state) {
+        const double app = ownCpuSeconds();
+        const double hosting = cpuSecondsOf(host);
+        const auto start = std::chrono::steady_clock::now();
+        runFor(60s);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["app_cpu_percent"] = (ownCpuSeconds() - app) / elapsed * 100;
+        state.counters["host_cpu_percent"] = (cpuSecondsOf(host) - hosting) / elapsed * 100;
+        if (!s.located || !s.resting) {
+            state.SkipWithError("the stage was lost or the performer played while measuring");
+            break;
+        }
+    }
+    model.setFrequency(Frequency::Loop);
+}
+BENCHMARK(BM_FollowingWhileResting)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session: Xvfb, openbox, a compositor and a
 # tray host, all under their own D-Bus session, with HOME and the XDG folders in
-# a temporary folder. Used by the display tests.
+# a temporary folder. Used by the display tests. PELLOWMAR_X_COMPOSITOR=none
+# leaves the compositor out, as on a desktop without one.
 set -euo pipefail
 if [ "${PELLOWMAR_IN_DBUS:-}" != 1 ]; then
   export PELLOWMAR_IN_DBUS=1
@@ -54,7 +55,9 @@ exec_session() {
     kill $xvfb 2>/dev/null || true
     return 1
   fi
-  xcompmgr >"$session_dir/xcompmgr.log" 2>&1 &
+  if [ "${PELLOWMAR_X_COMPOSITOR:-xcompmgr}" != none ]; then
+    xcompmgr >"$session_dir/xcompmgr.log" 2>&1 &
+  fi
   trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$session_dir/trayer.log" 2>&1 &
   # The secret service of the session, for the keychain tests: a fresh login
   # keyring in the temporary data folder, created and unlocked with a
