@@ -98,8 +98,6 @@ bool isAlignment(std::exception_ptr error)
 
 GalleryAlignmentError alignmentError(GalleryAlignmentError::Case reason) { return GalleryAlignmentError(std::move(reason)); }
 
-bool isErrorPage(AppPage page) { return page == AppPage::SyncError || page == AppPage::LocateError; }
-
 } // namespace
 
 struct PellowmarModel::LocateRun {
@@ -109,6 +107,8 @@ struct PellowmarModel::LocateRun {
     std::vector<TileMatch> previousBindings;
     bool publishing = false;
     LocateKind kind;
+    // The page the run replaced with the progress page, if any.
+    std::optional<AppPage> replacedPage;
 
     // Throws CancelledError when the run was cancelled or replaced: a
     // replaced run ends without writing anything.
@@ -187,16 +187,16 @@ void PellowmarModel::locate(LocateKind kind)
     setDetectionTotal(composition.grid.rows * composition.grid.columns);
     setFrequencyMenu(false);
     setDialog(std::nullopt);
-    // Launch retries and monitor runs go on behind whatever page shows; an
-    // error page they replaced with the progress page would be left showing
-    // progress with nothing running once they fail, since their failures
-    // leave the page alone.
-    const bool background = kind.reason == LocateReason::Launch || kind.reason == LocateReason::Monitor;
-    if ((isErrorPage(state().page) && !background) || kind.reason == LocateReason::Relocate
-        || kind.reason == LocateReason::Placement)
+    const AppPage page = state().page;
+    std::optional<AppPage> replacedPage;
+    if (page == AppPage::SyncError || page == AppPage::LocateError || kind.reason == LocateReason::Relocate
+        || kind.reason == LocateReason::Placement) {
+        replacedPage = page;
         setPage(AppPage::Locating);
+    }
 
-    LocateRun run {operation_.start(), {}, std::move(composition), std::move(previousBindings), publishing, kind};
+    LocateRun run {
+        operation_.start(), {}, std::move(composition), std::move(previousBindings), publishing, kind, replacedPage};
     QPointer<PellowmarModel> weak(this);
     task_ = FlowTask::start([weak, run = std::move(run)](CancellationToken token) mutable -> QCoro::Task<> {
         if (!weak)
@@ -413,6 +413,12 @@ void PellowmarModel::endFailedRun(const LocateRun& run, std::exception_ptr error
         if (!operation_.isCurrent(run.flow))
             return;
         handleFlowFailure(run.kind, error);
+        // A launch retry or a monitor run leaves the page to its caller, but
+        // one that began on an error page showed the progress page since:
+        // with nothing running any more, the page the user saw comes back.
+        const bool leavesPage = run.kind.reason == LocateReason::Launch || run.kind.reason == LocateReason::Monitor;
+        if (leavesPage && run.replacedPage && state().page == AppPage::Locating)
+            setPage(*run.replacedPage);
         if (!run.publishing && !state().pendingComposition && !run.previousBindings.empty()
             && (isAlignment<GalleryAlignmentError::Covered>(error) || isAlignment<GalleryAlignmentError::Obscured>(error))) {
             bindings_ = run.previousBindings;
@@ -439,11 +445,16 @@ void PellowmarModel::completeLocate(LocateKind kind, const PublishedDesktop& pub
         resume();
         setPage(AppPage::Desktop);
         break;
+    // A run that started on an error page showed the progress page since;
+    // with the widgets found, the main page takes its place.
     case LocateReason::Launch:
-    case LocateReason::Monitor:
-        // The error such a run was started behind is gone.
         resume();
-        if (isErrorPage(state().page) || state().page == AppPage::Locating)
+        if (state().page == AppPage::Locating)
+            setPage(AppPage::Desktop);
+        break;
+    case LocateReason::Monitor:
+        resume();
+        if (state().page == AppPage::LocateError || state().page == AppPage::Locating)
             setPage(AppPage::Desktop);
         break;
     case LocateReason::Content:

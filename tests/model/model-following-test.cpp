@@ -253,10 +253,10 @@ TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
     EXPECT_EQ(s.lastKind, LocateKind::of(LocateReason::Monitor));
 }
 
-// Launch retries and monitor runs work behind the page the user sees: a
-// failure leaves an error page showing, not the progress page with nothing
-// running; a success takes it away.
-TEST(BackgroundRun, keepsTheErrorPageItWasStartedBehind)
+// A launch retry or a monitor run begun on an error page shows the progress
+// page while it runs; when it fails, the error page comes back rather than
+// the progress page with nothing running.
+TEST(BackgroundRun, thatFailsGivesBackTheErrorPageItWasStartedOn)
 {
     for (const LocateReason reason : {LocateReason::Launch, LocateReason::Monitor}) {
         SCOPED_TRACE(int(reason));
@@ -268,18 +268,17 @@ TEST(BackgroundRun, keepsTheErrorPageItWasStartedBehind)
         ASSERT_EQ(model->state().page, AppPage::LocateError);
 
         model->locate(LocateKind::of(reason));
-        EXPECT_TRUE(model->state().busy);
-        EXPECT_EQ(model->state().page, AppPage::LocateError);
+        EXPECT_EQ(model->state().page, AppPage::Locating);
         ASSERT_TRUE(desk.settled(*model));
         EXPECT_EQ(model->state().page, AppPage::LocateError);
         EXPECT_TRUE(model->state().failure);
+        EXPECT_FALSE(model->state().busy);
 
-        desk.failInventory = false;
-        desk.drawWidgets();
+        // Begun on another page, the page is left alone as before.
+        model->openPage(AppPage::Settings);
         model->locate(LocateKind::of(reason));
         ASSERT_TRUE(desk.settled(*model));
-        EXPECT_TRUE(model->state().located);
-        EXPECT_EQ(model->state().page, AppPage::Desktop);
+        EXPECT_EQ(model->state().page, AppPage::Settings);
     }
 }
 
