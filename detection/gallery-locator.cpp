@@ -148,7 +148,7 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
         std::vector<std::uint32_t> shown;
         for (const WindowInfo* widget : onDisplay)
             shown.push_back(widget->windowID);
-        const QImage screenshot = windowSystem_.captureDrawn(display, shown);
+        const QImage screenshot = windowSystem_.captureDrawn(display, shown, cancellation);
         const double px = screenshot.width() / display.frame.width();
         const double py = screenshot.height() / display.frame.height();
         for (const WindowInfo* widget : onDisplay) {

@@ -25,7 +25,8 @@ std::string WindowSystemError::description() const
         "The window system could not complete the " + request_ + " request (" + detail_ + "). Try again later.");
 }
 
-QImage WindowSystem::captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>&) const
+QImage WindowSystem::captureDrawn(
+    const DisplayInfo& display, const std::vector<std::uint32_t>&, const CancellationToken&) const
 {
     return capture(display);
 }

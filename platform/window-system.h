@@ -6,6 +6,7 @@
 //
 // Every rectangle is in points, as the programs that made the windows laid
 // them out (display-scale.h); only screenshots are in the display's pixels.
+#include "base/async-cancellation.h"
 #include "base/error.h"
 #include "base/geometry.h"
 
@@ -69,8 +70,10 @@ public:
     // The same, except that the listed windows (on this display, front to
     // back) show what they draw themselves now: not a window that covered them
     // a moment ago, nor one in front of them, nor an area they have yet to
-    // draw. A server that keeps each window's pixels anyway just captures.
-    virtual QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const;
+    // draw. A server that keeps each window's pixels anyway just captures. A
+    // cancellation ends the wait for the windows early.
+    virtual QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows,
+        const CancellationToken& cancellation = {}) const;
     // How many device pixels make a point on each display, by display name,
     // as the widget host lays its windows out; these replace the figures this
     // process derives from its own session for the displays named, so that

@@ -7,6 +7,7 @@
 
 #include <xcb/damage.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <poll.h>
@@ -25,7 +26,7 @@ struct Watched {
 } // namespace
 
 void waitForRedraw(const std::string& displayName, const std::vector<std::uint32_t>& windows,
-    std::chrono::milliseconds timeout)
+    std::chrono::milliseconds timeout, const CancellationToken& cancellation)
 {
     using Clock = std::chrono::steady_clock;
     if (windows.empty())
@@ -86,7 +87,9 @@ void waitForRedraw(const std::string& displayName, const std::vector<std::uint32
                 return false;
         return true;
     };
-    while (!complete()) {
+    // Asked in short slices, so that a cancellation is heard soon.
+    constexpr std::chrono::milliseconds slice {20};
+    while (!complete() && !cancellation.isCancelled()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
@@ -95,7 +98,7 @@ void waitForRedraw(const std::string& displayName, const std::vector<std::uint32
             if (xcb_connection_has_error(connection))
                 break;
             pollfd wait {xcb_get_file_descriptor(connection), POLLIN, 0};
-            ::poll(&wait, 1, int(left.count()));
+            ::poll(&wait, 1, int(std::min(left, slice).count()));
             continue;
         }
         // Errors (a window that closed meanwhile) arrive as events too.

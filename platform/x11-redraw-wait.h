@@ -6,6 +6,8 @@
 // and waits until they have drawn every visible pixel of them, so that a
 // screenshot taken next shows the windows as they draw themselves. What
 // uncovered them must have been handled by the X server before.
+#include "base/async-cancellation.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -14,11 +16,12 @@
 namespace pellowmar {
 
 // Returns once every window was drawn again in full, or after `timeout` (a
-// program that hangs, a window still partly covered). Windows that are gone
-// are skipped; without the DAMAGE extension it returns at once. Uses a
-// connection of its own to `displayName` (empty: $DISPLAY). Throws
-// WindowSystemError when the X server cannot be reached.
+// program that hangs, a window still partly covered), or soon after
+// `cancellation`. Windows that are gone are skipped; without the DAMAGE
+// extension it returns at once. Uses a connection of its own to `displayName`
+// (empty: $DISPLAY). Throws WindowSystemError when the X server cannot be
+// reached.
 void waitForRedraw(const std::string& displayName, const std::vector<std::uint32_t>& windows,
-    std::chrono::milliseconds timeout);
+    std::chrono::milliseconds timeout, const CancellationToken& cancellation = {});
 
 } // namespace pellowmar

@@ -74,7 +74,8 @@ public:
     std::vector<WindowInfo> windows() const override;
     std::vector<DisplayInfo> displays() const override;
     QImage capture(const DisplayInfo& display) const override;
-    QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const override;
+    QImage captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows,
+        const CancellationToken& cancellation) const override;
     void setHostScales(std::map<std::string, double> byDisplay) override
     {
         const std::lock_guard guard(scalesLock_);
@@ -494,13 +495,14 @@ bool X11WindowSystem::compositing() const
     return owner && owner->owner != XCB_NONE;
 }
 
-QImage X11WindowSystem::captureDrawn(const DisplayInfo& display, const std::vector<std::uint32_t>& windows) const
+QImage X11WindowSystem::captureDrawn(
+    const DisplayInfo& display, const std::vector<std::uint32_t>& windows, const CancellationToken& cancellation) const
 {
     // A compositor keeps every window's pixels, whatever lies over it. Without
     // one, the screen holds what covered a window until its program draws it
     // again, and that has to be waited for.
     if (!compositing()) {
-        waitForRedraw(displayName_, windows, redrawTimeout);
+        waitForRedraw(displayName_, windows, redrawTimeout, cancellation);
         return capture(display);
     }
     QImage screenshot = capture(display);
