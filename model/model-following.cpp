@@ -8,6 +8,7 @@
 #include "detection/overlay-panel.h"
 #include "detection/publication-lookups.h"
 #include "detection/widget-inventory.h"
+#include "model/error-description.h"
 #include "model/model-state.h"
 #include "performance/performer-runtime.h"
 #include "stage/stage-player.h"
@@ -231,10 +232,12 @@ QCoro::Task<> PellowmarModel::checkInventory(PublishedDesktop publication, Galle
     } catch (const CancelledError&) {
     } catch (const GalleryAlignmentError& error) {
         problem = error;
-    } catch (const LocalizedError& error) {
-        problem = GalleryAlignmentError(GalleryAlignmentError::Unavailable {error.description()});
     } catch (const std::exception& error) {
-        problem = GalleryAlignmentError(GalleryAlignmentError::Unavailable {error.what()});
+        // The host's or the system's own words go to the log; the user reads
+        // what kind of trouble it was, in the interface language.
+        if (self)
+            problem = GalleryAlignmentError(GalleryAlignmentError::Unavailable {
+                errorDescription(error, state().language, "checking the widgets")});
     }
     if (!self)
         co_return;

@@ -10,6 +10,7 @@
 #include "content/product-error.h"
 #include "model/content-hooks.h"
 #include "model/draft-editing.h"
+#include "model/error-description.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/updater-hooks.h"
@@ -145,11 +146,11 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
         co_return;
     } catch (const ContentError& error) {
         if (weak)
-            weak->performerLoadFailed(flow, error.what(), error.kind() == ContentError::Kind::refused);
+            weak->performerLoadFailed(flow, error, error.kind() == ContentError::Kind::refused);
         co_return;
     } catch (const std::exception& error) {
         if (weak)
-            weak->performerLoadFailed(flow, error.what(), false);
+            weak->performerLoadFailed(flow, error, false);
         co_return;
     }
 
@@ -176,17 +177,18 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
     } catch (const CancelledError&) {
     } catch (const std::exception& error) {
         if (weak)
-            weak->performerLoadFailed(flow, error.what(), false);
+            weak->performerLoadFailed(flow, error, false);
     }
 }
 
-void PellowmarModel::performerLoadFailed(const Flow& flow, const std::string& description, bool refused)
+void PellowmarModel::performerLoadFailed(const Flow& flow, const std::exception& error, bool refused)
 {
     if (!performerRequest_.isCurrent(flow) || flow.token.isCancelled())
         return;
     performerTask_ = {};
-    // The failed performer stays shown with its error and its progress.
-    setPerformerLoadError(description);
+    // The failed performer stays shown with its error and its progress; a
+    // system's or parser's own words go to the log.
+    setPerformerLoadError(errorDescription(error, state().language, "loading the performer"));
     touch();
     if (refused && updater_)
         updater_->checkForUpdates();

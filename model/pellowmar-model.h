@@ -220,7 +220,7 @@ private:
     Performer currentPerformerValue() const;
     void applyPerformer(const Performer& performer);
     QCoro::Task<> loadPerformer(Performer performer, Flow flow);
-    void performerLoadFailed(const Flow& flow, const std::string& description, bool refused);
+    void performerLoadFailed(const Flow& flow, const std::exception& error, bool refused);
 
     // Local data.
     QCoro::Task<> measure(Flow flow);

@@ -4,6 +4,7 @@
 // windows, or only their title bars, covering tiles or not; widgets spread
 // over two displays; and a cover taken down just before the capture, with and
 // without a compositor.
+#include "base/async-cancellation.h"
 #include "detection/gallery-alignment-error.h"
 #include "detection/gallery-locator.h"
 #include "detection/publication-lookups.h"
@@ -715,6 +716,27 @@ TEST_P(CoverTakenDown, IsNeverReadInsteadOfTheWidgets)
             EXPECT_EQ(found->grid.identityOrder, (std::vector<std::int64_t> {4, 7, 0, 2, 8, 5, 1, 6, 3}));
         }
     }
+
+    // Without a compositor the capture waits for the host to draw; a scan
+    // cancelled meanwhile (the app quits) does not wait out that second.
+    if (composited)
+        return;
+    xcb_map_window(connection, cover);
+    sync();
+    ::kill(host, SIGSTOP);
+    xcb_unmap_window(connection, cover);
+    sync();
+    CancellationSource cancel;
+    std::thread quit([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel.cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(GalleryLocator(*windowSystem).locate({3, 3}, slotsUpTo(9), references, {}, cancel.token()),
+        CancelledError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    quit.join();
+    ::kill(host, SIGCONT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CoverTakenDown, ::testing::Values(false, true),

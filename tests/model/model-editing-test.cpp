@@ -10,8 +10,11 @@
 #include "model/updater-hooks.h"
 #include "stage/stage-player.h"
 #include "store/published-desktop.h"
+#include "text/copy.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace pellowmar {
 namespace {
@@ -262,6 +265,19 @@ TEST_F(ModelLoading, aFailedLoadKeepsThePerformerWithItsError)
     model->loadCurrentPerformerIfNeeded();
     EXPECT_TRUE(model->performerLoadRunning());
     EXPECT_EQ(model->state().performerLoadError, std::nullopt);
+}
+
+// A load that fails on the disk says what kind of trouble it was, never the
+// system's own words or the user's folders.
+TEST_F(ModelLoading, aLoadThatFailsOnTheDiskSaysOnlyWhatKindOfTroubleItWas)
+{
+    model->selectPerformer(QString("beta"));
+    ASSERT_TRUE(test::runUntil([&] { return fixture.contentHooks->installs.size() == 1; }));
+    fixture.contentHooks->installFailure
+        = std::make_exception_ptr(FileError("write", "/home/someone/.local/share/pellowmar/beta", ENOSPC));
+    fixture.contentHooks->installs[0].release();
+    ASSERT_TRUE(test::runUntil([&] { return model->state().performerLoadError.has_value(); }));
+    EXPECT_EQ(model->state().performerLoadError, Copy::text("磁盘空间不足", model->state().language));
 }
 
 TEST_F(ModelLoading, closingThePickerLoadsTheDraftsPerformer)

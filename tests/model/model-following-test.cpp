@@ -2,13 +2,17 @@
 // intervals for the life of a placement, through covers, moves, a restarted
 // widget host, display changes and stops of every kind, on the injected clock
 // and once on the real one.
+#include "base/file.h"
+#include "model/flow-failure.h"
 #include "model/model-state.h"
 #include "stage/stage-player-qt-clock.h"
 #include "stage/stage-player.h"
 #include "tests/model/locate-desk.h"
+#include "text/copy.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 
@@ -218,6 +222,20 @@ TEST_F(LongFollowing, displaysChangingUnderWidgetsThatStayPutKeepTheStage)
     EXPECT_TRUE(model->state().needsRelocation);
 }
 
+// The host's or the system's own words never reach the screen: an inventory
+// check that fails on a file shows what kind of trouble it was.
+TEST_F(LongFollowing, anInventoryCheckThatFailsOnTheSystemSaysOnlyWhatKindOfTroubleItWas)
+{
+    const std::string path = "/home/someone/.config/pellowmar-widget-host/widgets.json";
+    desk.onInventory = [&](int) { throw FileError("read", path, EIO); };
+    wait(30);
+    const ModelState& s = model->state();
+    EXPECT_TRUE(s.needsRelocation);
+    EXPECT_FALSE(model->desktop().isPlaying());
+    EXPECT_EQ(s.failure,
+        FlowFailure {GalleryAlignmentError(GalleryAlignmentError::Unavailable {Copy::text("数据无法读取", s.language)})});
+}
+
 // The real clock, end to end: nothing calls a tick by hand.
 TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
 {
@@ -251,35 +269,6 @@ TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
         [&] { return s.located && !s.busy && desk.overlay->frames.back() == gridFrame(30); }, 4s));
     EXPECT_TRUE(desk.overlay->visible);
     EXPECT_EQ(s.lastKind, LocateKind::of(LocateReason::Monitor));
-}
-
-// A launch retry or a monitor run begun on an error page shows the progress
-// page while it runs; when it fails, the error page comes back rather than
-// the progress page with nothing running.
-TEST(BackgroundRun, thatFailsGivesBackTheErrorPageItWasStartedOn)
-{
-    for (const LocateReason reason : {LocateReason::Launch, LocateReason::Monitor}) {
-        SCOPED_TRACE(int(reason));
-        LocateDesk desk;
-        desk.failInventory = true;
-        const auto model = desk.start();
-        model->relocate();
-        ASSERT_TRUE(desk.settled(*model));
-        ASSERT_EQ(model->state().page, AppPage::LocateError);
-
-        model->locate(LocateKind::of(reason));
-        EXPECT_EQ(model->state().page, AppPage::Locating);
-        ASSERT_TRUE(desk.settled(*model));
-        EXPECT_EQ(model->state().page, AppPage::LocateError);
-        EXPECT_TRUE(model->state().failure);
-        EXPECT_FALSE(model->state().busy);
-
-        // Begun on another page, the page is left alone as before.
-        model->openPage(AppPage::Settings);
-        model->locate(LocateKind::of(reason));
-        ASSERT_TRUE(desk.settled(*model));
-        EXPECT_EQ(model->state().page, AppPage::Settings);
-    }
 }
 
 } // namespace

@@ -149,23 +149,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterAFailedRun,
             [](LocateDesk& desk) { desk.failInventory = false; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A run the user did not start, begun while the locate error page shows.
-class FromTheErrorPage : public ::testing::TestWithParam<LocateReason> {};
+// A run the user did not start (a launch retry, a monitor run), begun while
+// the locate error page shows: the progress page shows while it runs.
+class FromTheErrorPage : public ::testing::TestWithParam<LocateReason> {
+protected:
+    void SetUp() override
+    {
+        desk.failInventory = true;
+        model->relocate();
+        ASSERT_TRUE(desk.settled(*model));
+        ASSERT_EQ(model->state().page, AppPage::LocateError);
+    }
+
+    void runAgain()
+    {
+        model->locate(LocateKind::of(GetParam()));
+        EXPECT_EQ(model->state().page, AppPage::Locating);
+        ASSERT_TRUE(desk.settled(*model));
+    }
+
+    LocateDesk desk;
+    std::unique_ptr<PellowmarModel> model = desk.start();
+};
 
 TEST_P(FromTheErrorPage, aRunThatFindsTheWidgetsEndsOnTheMainPage)
 {
-    LocateDesk desk;
-    desk.failInventory = true;
-    const auto model = desk.start();
-    model->relocate();
-    ASSERT_TRUE(desk.settled(*model));
-    ASSERT_EQ(model->state().page, AppPage::LocateError);
     desk.failInventory = false;
-    model->locate(LocateKind::of(GetParam()));
-    EXPECT_EQ(model->state().page, AppPage::Locating);
-    ASSERT_TRUE(desk.settled(*model));
+    runAgain();
     EXPECT_TRUE(model->state().located);
     EXPECT_EQ(model->state().page, AppPage::Desktop);
+}
+
+// Failing, it gives back the error page rather than leaving the progress page
+// with nothing running; begun on another page, it leaves the page alone.
+TEST_P(FromTheErrorPage, aRunThatFailsGivesBackTheErrorPage)
+{
+    runAgain();
+    EXPECT_EQ(model->state().page, AppPage::LocateError);
+    EXPECT_TRUE(model->state().failure);
+    EXPECT_FALSE(model->state().busy);
+
+    model->openPage(AppPage::Settings);
+    model->locate(LocateKind::of(GetParam()));
+    ASSERT_TRUE(desk.settled(*model));
+    EXPECT_EQ(model->state().page, AppPage::Settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FromTheErrorPage, ::testing::Values(LocateReason::Launch, LocateReason::Monitor),
