@@ -3,6 +3,7 @@
 // desktop setting changes; only the animation setting is news.
 #include "platform/desktop-settings-watch.h"
 
+#include "tests/platform/bus-stand-in.h"
 #include "tests/support/eventually.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,12 @@
 namespace pellowmar {
 namespace {
 
+using test::BusStandIn;
+
 TEST(DesktopSettingsWatch, hearsTheAnimationSettingOfThePortalOnly)
 {
-    int argc = 1;
-    static char name[] = "desktop-settings-watch-test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    QDBusConnection portal = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+    BusStandIn standIn(QStringLiteral("fake-portal"));
+    QDBusConnection& portal = standIn.bus;
     ASSERT_TRUE(portal.isConnected()) << "no session bus: run under the test X session";
     ASSERT_TRUE(portal.registerService(QString::fromLatin1(DesktopSettingsWatch::portalService)));
 

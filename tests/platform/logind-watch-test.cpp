@@ -3,6 +3,7 @@
 // logind sends on sleep, wake, lock, unlock and session switches.
 #include "platform/logind-watch.h"
 
+#include "tests/platform/bus-stand-in.h"
 #include "tests/support/eventually.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 
 namespace pellowmar {
 namespace {
+
+using test::BusStandIn;
 
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
 
@@ -49,12 +52,8 @@ bool processUntil(const std::function<bool()>& ready)
 
 TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
 {
-    int argc = 1;
-    static char name[] = "logind-watch-test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    QDBusConnection manager = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-login"));
+    BusStandIn standIn(QStringLiteral("fake-login"));
+    QDBusConnection& manager = standIn.bus;
     ASSERT_TRUE(manager.isConnected()) << "no session bus: run under the test X session";
     FakeLogin login;
     ASSERT_TRUE(manager.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &login));

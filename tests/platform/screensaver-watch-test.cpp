@@ -2,6 +2,7 @@
 // test session's own bus send ActiveChanged as the desktops' screen savers do.
 #include "platform/screensaver-watch.h"
 
+#include "tests/platform/bus-stand-in.h"
 #include "tests/support/eventually.h"
 
 #include <QCoreApplication>
@@ -16,14 +17,12 @@
 namespace pellowmar {
 namespace {
 
+using test::BusStandIn;
+
 TEST(ScreensaverWatch, turnsEveryDesktopsScreenSaverIntoOneBlankAndUnblank)
 {
-    int argc = 1;
-    static char name[] = "screensaver-watch-test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    QDBusConnection saver = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-saver"));
+    BusStandIn standIn(QStringLiteral("fake-saver"));
+    QDBusConnection& saver = standIn.bus;
     ASSERT_TRUE(saver.isConnected()) << "no session bus: run under the test X session";
     ScreensaverWatch watch(QDBusConnection::sessionBus());
     std::vector<std::string> heard;
