@@ -4,7 +4,6 @@
 #include "text/content-copy.h"
 #include "text/text-table.h"
 
-#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -160,42 +159,7 @@ std::string Copy::localized(const Template& source, std::string_view ja, std::st
         const std::string* localisedArgument = argumentEntry ? argumentEntry->text(language) : nullptr;
         arguments.push_back(localisedArgument ? *localisedArgument : argument);
     }
-    return fill(*translated, arguments);
-}
-
-std::string Copy::fill(std::string_view templateText, const std::vector<std::string>& arguments)
-{
-    std::string filled;
-    filled.reserve(templateText.size());
-    std::size_t copiedUpTo = 0;
-    std::size_t position = 0;
-    while ((position = templateText.find('{', position)) != std::string_view::npos) {
-        std::size_t digitsEnd = position + 1;
-        std::size_t index = 0;
-        bool fits = true;
-        while (digitsEnd < templateText.size() && templateText[digitsEnd] >= '0' && templateText[digitsEnd] <= '9') {
-            const std::size_t digit = static_cast<std::size_t>(templateText[digitsEnd] - '0');
-            if (index > (std::numeric_limits<std::size_t>::max() - digit) / 10)
-                fits = false;
-            else
-                index = index * 10 + digit;
-            ++digitsEnd;
-        }
-        const bool isPlaceholder = digitsEnd > position + 1 && digitsEnd < templateText.size()
-            && templateText[digitsEnd] == '}';
-        if (!isPlaceholder) {
-            ++position;
-            continue;
-        }
-        if (fits && index < arguments.size()) {
-            filled.append(templateText.substr(copiedUpTo, position - copiedUpTo));
-            filled += arguments[index];
-            copiedUpTo = digitsEnd + 1;
-        }
-        position = digitsEnd + 1;
-    }
-    filled.append(templateText.substr(copiedUpTo));
-    return filled;
+    return fill(*translated, arguments, language);
 }
 
 std::set<std::string> Copy::missingKeys()

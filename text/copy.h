@@ -74,8 +74,14 @@ struct Copy {
     std::string localized(const Template& source, std::string_view ja, std::string_view en) const;
 
     // Replaces each "{N}" whose N names an argument with that argument; other
-    // placeholders stay as written, unnamed arguments are dropped.
-    static std::string fill(std::string_view templateText, const std::vector<std::string>& arguments);
+    // placeholders stay as written, unnamed arguments are dropped. A count may
+    // choose its words: "{N, plural, one {# widget} other {# widgets}}" takes
+    // the branch of argument N's plural category in `language` (an exact "=N"
+    // first, "other" when the category has no branch) with "#" standing for
+    // the argument. A name that begins with an article is joined to the word
+    // before it as `language` does (text/name-composition.h).
+    static std::string fill(std::string_view templateText, const std::vector<std::string>& arguments,
+        UILanguage language = UILanguage::en);
 
     // The failed lookups so far: a source text no table has, or a language code,
     // ":" and the source text of a row that lacks that language. Safe from any
