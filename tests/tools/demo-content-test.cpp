@@ -15,6 +15,7 @@
 #include "stage/stage-geometry.h"
 #include "stage/stage-timeline.h"
 #include "store/sha256-digest.h"
+#include "text/copy.h"
 #include "tests/support/temp-dir.h"
 #include "tools/demo-content/demo-publication.h"
 #include "tools/demo-content/demo-version.h"
@@ -29,6 +30,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace pellowmar {
@@ -204,6 +206,39 @@ TEST(DemoContent, theScenesOfAPerformerAreToldApartByTheirTiles)
             for (std::size_t b = a + 1; b < signatures.size(); ++b)
                 EXPECT_LT(signatureSimilarity(signatures[a], signatures[b]), signatureThreshold)
                     << performer.id << " scenes " << performer.sceneIDs[a] << " and " << performer.sceneIDs[b];
+    }
+}
+
+TEST(DemoContent, theScenesOfAPerformerHaveNamesOfTheirOwnInEveryLanguage)
+{
+    const DemoVersion& demo = demoVersion();
+    // Loading installs the version's performer directory, whose own rows
+    // translate the scene names.
+    const ContentCatalog catalog = loadContentCatalog(demo.version / "catalog.json", true);
+    std::map<std::int64_t, WorldScene> scenes;
+    for (const WorldScene& scene : catalog.allScenes())
+        scenes.emplace(scene.id, scene);
+    for (const Performer& performer : Performer::builtIn()) {
+        for (UILanguage language : UILanguage::allCases()) {
+            std::set<std::string> names;
+            for (std::int64_t id : performer.sceneIDs) {
+                const auto found = scenes.find(id);
+                ASSERT_NE(found, scenes.end()) << id;
+                const WorldScene* scene = &found->second;
+                const std::string shown = Copy::text(scene->name, language);
+                EXPECT_NE(shown, Copy::text(performer.name, language)) << performer.id;
+                // Traditional Chinese may write a name as the source does, but
+                // it has a row of its own, as every other language.
+                const auto missing = Copy::missingKeys();
+                EXPECT_FALSE(missing.contains(scene->name) || missing.contains(std::string(language.rawValue()) + ":" + scene->name))
+                    << language.rawValue() << " lacks " << scene->name;
+                if (language != UILanguage::zh && language != UILanguage::zhHant) {
+                    EXPECT_NE(shown, scene->name) << language.rawValue() << " lacks " << scene->name;
+                }
+                names.insert(shown);
+            }
+            EXPECT_EQ(names.size(), performer.sceneIDs.size()) << performer.id << " in " << language.rawValue();
+        }
     }
 }
 

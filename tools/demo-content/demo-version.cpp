@@ -8,6 +8,7 @@
 #include "store/sha256-digest.h"
 #include "tools/demo-content/demo-random.h"
 #include "tools/demo-content/performer-sprites.h"
+#include "tools/demo-content/scene-names.h"
 #include "tools/demo-content/scene-pictures.h"
 #include "tools/demo-content/sprite-folder-builder.h"
 
@@ -61,16 +62,18 @@ std::string slugOf(std::int64_t sceneID)
     return key.substr(key.find('/') + 1);
 }
 
-// The scene records use texts every interface language already has: the
-// performer's name and summary and its category.
-WorldScene sceneRecord(const Performer& performer, std::int64_t id)
+// The scene records use texts every interface language has: a name of the
+// scene's own (its picture's place among the performer's scenes), the
+// performer's summary and its category.
+WorldScene sceneRecord(const Performer& performer, std::size_t index)
 {
+    const std::int64_t id = performer.sceneIDs.at(index);
     const std::string category(rawValue(performer.category));
     WorldScene scene;
     scene.id = id;
     scene.key = SceneIdentity::legacyIDs().at(id).key;
     scene.performer = performer.id;
-    scene.name = performer.name;
+    scene.name = demoSceneName(index);
     scene.style = category;
     scene.description = performer.summary;
     scene.category = category;
@@ -175,7 +178,7 @@ ContentManifest generateDemoContent(const fs::path& folder, std::uint64_t seed)
     for (const Performer& performer : roster) {
         const std::vector<SceneDesign> designs = sceneDesigns(performer);
         for (std::size_t i = 0; i < performer.sceneIDs.size(); ++i) {
-            const WorldScene scene = sceneRecord(performer, performer.sceneIDs[i]);
+            const WorldScene scene = sceneRecord(performer, i);
             (performer.story ? storyScenes : freeScenes).push_back(scene);
             const std::uint64_t sceneSeed = DemoRandom(seed, static_cast<std::uint64_t>(scene.id)).next();
             jobs.push_back([path = folder / "Design" / scene.file, design = designs[i], sceneSeed] {
@@ -194,7 +197,7 @@ ContentManifest generateDemoContent(const fs::path& folder, std::uint64_t seed)
     for (std::size_t i = 0; i < roster.size(); ++i)
         listings.push_back(directoryListing(roster[i], i));
     writeBytes(folder / "performer-directory.json",
-        dumpJson(Json {{"format", 1}, {"performers", listings}, {"copy", Json::object()}}));
+        dumpJson(Json {{"format", 1}, {"performers", listings}, {"copy", demoSceneNameRows()}}));
 
     ContentManifest manifest = manifestOfFolder(folder);
     writeBytes(folder / ".manifest.json", dumpJson(manifest.toJson()));
