@@ -1,6 +1,7 @@
 #include "app/live-system-services.h"
 
 #include "app/build-configuration.h"
+#include "app/desktop-entry.h"
 #include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "base/async-worker.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSystemTrayIcon>
 
 #include <cerrno>
 #include <ctime>
@@ -32,7 +34,8 @@ AutostartEntry loginItem()
     const auto folder = AutostartEntry::userFolder();
     if (!folder)
         throw FileError("find the autostart folder", "~/.config/autostart", ENOENT);
-    return AutostartEntry(*folder, buildconfig::appID, QCoreApplication::applicationFilePath().toStdString());
+    return AutostartEntry(*folder, buildconfig::appID, QCoreApplication::applicationFilePath().toStdString(),
+        desktopEntryNameAndComment().toStdString());
 }
 
 // One connection to the window server for every capture and window query,
@@ -160,9 +163,11 @@ SystemServices liveSystemServices(std::function<void()> terminate)
         return folder && loginItem().isEnabled();
     };
     services.setLoginItem = [](bool enabled) { loginItem().setEnabled(enabled); };
+    services.loginItemFolder = [] { return AutostartEntry::userFolderText(); };
     // The X11 desktop has no privacy settings for screen capture.
     services.openPrivacySettings = [] {};
     services.reduceMotion = [] { return desktopReducesMotion(); };
+    services.systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     services.inventory = [](CancellationToken token) { return inventoryRestartingHost(std::move(token)); };
     services.locate = &locateOnWorker;
     services.windows = [](const std::vector<TileMatch>& tiles) {

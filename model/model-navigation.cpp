@@ -149,6 +149,8 @@ void PellowmarModel::refreshSystemState()
         setLoginEnabled(services_.loginItemEnabled());
     if (services_.reduceMotion)
         setReduceMotion(services_.reduceMotion());
+    if (services_.systemTrayAvailable)
+        setSystemTrayAvailable(services_.systemTrayAvailable());
 }
 
 } // namespace pellowmar

@@ -102,12 +102,16 @@ void PellowmarModel::toggleLoginItem()
     }
     const bool nowOn = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     setLoginEnabled(nowOn);
-    if (failure)
+    if (failure) {
         setInlineStatus(failure);
-    else if (wasOn || nowOn)
+    } else if (nowOn != wasOn) {
         setInlineStatus(std::nullopt);
-    else
-        setInlineStatus(Copy::text("登录时启动没有打开。请确认自动启动文件夹（~/.config/autostart）可以写入，再试一次。", language));
+    } else {
+        // Nothing failed, yet the switch did not move: the entry did not land
+        // where the desktop looks for it, so the user is shown that folder.
+        const std::string folder = services_.loginItemFolder ? services_.loginItemFolder() : "~/.config/autostart";
+        setInlineStatus(loginItemHint(!wasOn, folder, language));
+    }
 }
 
 } // namespace pellowmar

@@ -187,6 +187,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
     if (m.feedback_)
         m.feedback_->setEnabled(m.state().soundOn);
     m.setLoginEnabled(m.services_.loginItemEnabled ? m.services_.loginItemEnabled() : false);
+    m.setSystemTrayAvailable(m.services_.systemTrayAvailable ? m.services_.systemTrayAvailable() : true);
     m.setPermission(m.services_.screenCapture ? m.services_.screenCapture() : false);
 
     // The stored arrangements. Each later notice replaces an earlier one.

@@ -59,6 +59,8 @@ struct ModelState {
     bool live = false;
     bool loginEnabled = false;
     bool reduceMotion = false;
+    // Until the desktop says otherwise, the closed window's app is in the tray.
+    bool systemTrayAvailable = true;
 
     // Local data.
     std::optional<LocalDataUsage> localDataUsage;

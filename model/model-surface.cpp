@@ -142,6 +142,7 @@ Frequency PellowmarModelSurface::frequency() const { return state_->frequency; }
 bool PellowmarModelSurface::live() const { return state_->live; }
 bool PellowmarModelSurface::loginEnabled() const { return state_->loginEnabled; }
 bool PellowmarModelSurface::reduceMotion() const { return state_->reduceMotion; }
+bool PellowmarModelSurface::systemTrayAvailable() const { return state_->systemTrayAvailable; }
 
 QVariant PellowmarModelSurface::localDataUsage() const { return recordValue(state_->localDataUsage); }
 QString PellowmarModelSurface::localDataError() const { return qtText(state_->localDataError); }
@@ -378,6 +379,10 @@ void PellowmarModelSurface::setFrequencyValue(Frequency frequency)
 void PellowmarModelSurface::setLiveValue(bool on) { PELLOWMAR_SURFACE_SET(live, on, liveChanged); }
 void PellowmarModelSurface::setLoginEnabled(bool enabled) { PELLOWMAR_SURFACE_SET(loginEnabled, enabled, loginEnabledChanged); }
 void PellowmarModelSurface::setReduceMotion(bool on) { PELLOWMAR_SURFACE_SET(reduceMotion, on, reduceMotionChanged); }
+void PellowmarModelSurface::setSystemTrayAvailable(bool available)
+{
+    PELLOWMAR_SURFACE_SET(systemTrayAvailable, available, systemTrayAvailableChanged);
+}
 void PellowmarModelSurface::setLocalDataUsage(std::optional<LocalDataUsage> usage)
 {
     PELLOWMAR_SURFACE_SET(localDataUsage, std::move(usage), localDataUsageChanged);

@@ -88,6 +88,9 @@ class PellowmarModelSurface : public QObject {
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     Q_PROPERTY(bool loginEnabled READ loginEnabled NOTIFY loginEnabledChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    // Whether the desktop shows a system tray, where the app stays once its
+    // window is closed.
+    Q_PROPERTY(bool systemTrayAvailable READ systemTrayAvailable NOTIFY systemTrayAvailableChanged)
 
     // Local data.
     Q_PROPERTY(QVariant localDataUsage READ localDataUsage NOTIFY localDataUsageChanged) // LocalDataUsageRecord
@@ -185,6 +188,7 @@ public:
     bool live() const;
     bool loginEnabled() const;
     bool reduceMotion() const;
+    bool systemTrayAvailable() const;
 
     QVariant localDataUsage() const;
     QString localDataError() const;
@@ -345,6 +349,7 @@ signals:
     void liveChanged();
     void loginEnabledChanged();
     void reduceMotionChanged();
+    void systemTrayAvailableChanged();
     void localDataUsageChanged();
     void localDataErrorChanged();
     void measuringLocalDataChanged();
@@ -399,6 +404,7 @@ protected:
     void setLiveValue(bool on);
     void setLoginEnabled(bool enabled);
     void setReduceMotion(bool on);
+    void setSystemTrayAvailable(bool available);
     void setLocalDataUsage(std::optional<LocalDataUsage> usage);
     void setLocalDataError(std::optional<std::string> text);
     void setMeasuringLocalData(bool measuring);

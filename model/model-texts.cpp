@@ -33,7 +33,7 @@ std::string frequencyNotice(std::string_view label, UILanguage language)
 {
     const Copy copy {language};
     const std::string localized = copy.text(label);
-    return copy.localized(Copy::Template("演出频率：").value(label), "再生間隔：" + localized,
+    return copy.localized(Copy::Template("演出频率：").value(label), "再生の頻度：" + localized,
         "Playback frequency: " + localized);
 }
 
@@ -41,7 +41,27 @@ std::string restingStatusText(std::string_view time, UILanguage language)
 {
     const std::string text(time);
     return Copy {language}.localized(Copy::Template("出演在休息 · ").value(time).text(" 开始下一轮"),
-        "出演者は休憩中 · " + text + "に次の再生", "The cast is resting · Next round at " + text);
+        "キャラクターは休憩中 · " + text + "に次の再生", "The cast is resting · Next round at " + text);
+}
+
+std::string loginItemHint(bool turningOn, std::string_view folder, UILanguage language)
+{
+    const std::string shown(folder);
+    const Copy copy {language};
+    if (turningOn) {
+        return copy.localized(
+            Copy::Template("登录时启动没有打开。请确认自动启动文件夹（").value(folder).text("）可以写入，再试一次。"),
+            "「ログイン時に起動」をオンにできませんでした。自動起動フォルダ（" + shown
+                + "）に書き込めるか確認してから、もう一度お試しください。",
+            "Open at Login didn't turn on. Make sure your autostart folder (" + shown
+                + ") can be written to, then try again.");
+    }
+    return copy.localized(
+        Copy::Template("登录时启动没有关闭。请确认自动启动文件夹（").value(folder).text("）可以写入，再试一次。"),
+        "「ログイン時に起動」をオフにできませんでした。自動起動フォルダ（" + shown
+            + "）に書き込めるか確認してから、もう一度お試しください。",
+        "Open at Login didn't turn off. Make sure your autostart folder (" + shown
+            + ") can be written to, then try again.");
 }
 
 std::string failureSeparator(UILanguage language)

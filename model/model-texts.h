@@ -19,6 +19,10 @@ std::string sceneChangedNotice(std::string_view name, UILanguage language);
 std::string frequencyNotice(std::string_view label, UILanguage language);
 // "出演在休息 · {time} 开始下一轮", the time already formatted.
 std::string restingStatusText(std::string_view time, UILanguage language);
+// Why the Open at Login switch did not move: "登录时启动没有打开。请确认自动启动
+// 文件夹（~/.config/autostart）可以写入，再试一次。", or "没有关闭" when it was
+// being turned off; `folder` as the user types it.
+std::string loginItemHint(bool turningOn, std::string_view folder, UILanguage language);
 // What stands between an inline failure text and the error's description:
 // "：" in Chinese and Japanese, ": " in English.
 std::string failureSeparator(UILanguage language);

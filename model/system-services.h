@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellowmar {
@@ -46,6 +47,9 @@ struct SystemServices {
     std::function<void()> reloadWidgets;
     // Whether the app opens at login.
     std::function<bool()> loginItemEnabled;
+    // The folder of the login item as the user would type it
+    // ("~/.config/autostart"), for the hint when it cannot be written.
+    std::function<std::string()> loginItemFolder;
     // Registers (true) or removes (false) the app's login item; the system's
     // error is thrown unchanged.
     std::function<void(bool)> setLoginItem;
@@ -53,6 +57,8 @@ struct SystemServices {
     std::function<void()> openPrivacySettings;
     // The desktop's reduce-motion setting.
     std::function<bool()> reduceMotion;
+    // Whether the desktop shows a system tray for the app's status item.
+    std::function<bool()> systemTrayAvailable;
     // The extension's widgets as the host lists them; may fail.
     std::function<QCoro::Task<std::vector<ConfiguredWidget>>(CancellationToken)> inventory;
     // Captures the widgets of the grid, reads their slots and fits the grid;

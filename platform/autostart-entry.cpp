@@ -23,10 +23,12 @@ std::optional<std::filesystem::path> absoluteVariable(const char* name)
 
 } // namespace
 
-AutostartEntry::AutostartEntry(std::filesystem::path autostartFolder, std::string appID, std::filesystem::path program)
+AutostartEntry::AutostartEntry(
+    std::filesystem::path autostartFolder, std::string appID, std::filesystem::path program, std::string nameKeys)
     : path_(autostartFolder / (appID + ".desktop"))
     , appID_(std::move(appID))
     , program_(std::move(program))
+    , nameKeys_(std::move(nameKeys))
 {
 }
 
@@ -37,6 +39,19 @@ std::optional<std::filesystem::path> AutostartEntry::userFolder()
     if (auto home = absoluteVariable("HOME"))
         return *home / ".config" / "autostart";
     return std::nullopt;
+}
+
+std::string AutostartEntry::userFolderText()
+{
+    const auto folder = userFolder();
+    if (!folder)
+        return "~/.config/autostart";
+    if (const auto home = absoluteVariable("HOME")) {
+        const std::filesystem::path relative = folder->lexically_relative(*home);
+        if (!relative.empty() && *relative.begin() != "..")
+            return (std::filesystem::path("~") / relative).string();
+    }
+    return folder->string();
 }
 
 bool AutostartEntry::isEnabled() const
@@ -67,9 +82,7 @@ std::string AutostartEntry::contents() const
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=pellowmar\n"
-           "Exec="
-        + desktopEntryExecArgument(program_)
+        + nameKeys_ + "Exec=" + desktopEntryExecArgument(program_)
         + "\n"
           "Terminal=false\n"
           "X-GNOME-Autostart-enabled=true\n";

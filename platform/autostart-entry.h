@@ -10,13 +10,19 @@ namespace pellowmar {
 
 class AutostartEntry {
 public:
-    // The entry of `appID` in `autostartFolder`, starting `program`.
-    AutostartEntry(std::filesystem::path autostartFolder, std::string appID, std::filesystem::path program);
+    // The entry of `appID` in `autostartFolder`, starting `program`;
+    // `nameKeys` are the entry's Name (and Comment) lines, translations
+    // included, each ending in a line break.
+    AutostartEntry(std::filesystem::path autostartFolder, std::string appID, std::filesystem::path program,
+        std::string nameKeys = "Name=pellowmar\n");
 
     // The user's autostart folder: $XDG_CONFIG_HOME/autostart, or
     // ~/.config/autostart while XDG_CONFIG_HOME is unset or not absolute. No
     // value without an absolute HOME either.
     static std::optional<std::filesystem::path> userFolder();
+    // The user's autostart folder as a person types it: below the home folder
+    // with "~" ("~/.config/autostart"), elsewhere in full.
+    static std::string userFolderText();
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -34,6 +40,7 @@ private:
     std::filesystem::path path_;
     std::string appID_;
     std::filesystem::path program_;
+    std::string nameKeys_;
 };
 
 // A program path as one argument of a desktop entry's Exec key: quoted, with

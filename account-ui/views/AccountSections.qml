@@ -85,7 +85,7 @@ Column {
         SectionCard {
             objectName: "passkeysCard"
             KitText {
-                text: "Passkey"
+                text: sections.t("Passkey")
                 size: 15
                 weight: "semibold"
                 Accessible.role: Accessible.Heading

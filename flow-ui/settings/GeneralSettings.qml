@@ -73,10 +73,16 @@ Column {
         }
     }
     KitText {
+        objectName: "closeWindowNote"
         width: parent.width
         wrapMode: Text.Wrap
         size: 11
         color: Colors.inkMuted
-        text: Texts.text("关闭窗口后仍在系统托盘中运行。", Environment.language)
+        // Without a tray nothing shows once the window is closed: the note
+        // says how to bring the window back instead.
+        text: Texts.text(general.appModel.systemTrayAvailable
+            ? "关闭窗口后仍在系统托盘中运行。"
+            : "关闭窗口后 pellowmar 仍在运行，但这个桌面没有系统托盘。要再次打开窗口，请从应用程序菜单再次启动 pellowmar。",
+            Environment.language)
     }
 }

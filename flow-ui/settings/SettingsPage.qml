@@ -206,7 +206,7 @@ FocusScope {
                     wrapMode: Text.Wrap
                     size: 10
                     color: Colors.inkMuted
-                    text: "pellowmar"
+                    text: Texts.text("pellowmar", Environment.language)
                 }
             }
         }

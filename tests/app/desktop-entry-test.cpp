@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 namespace pellowmar {
 namespace {
 
@@ -18,6 +20,35 @@ TEST(DesktopEntry, HandlesTheSchemeAndQuotesTheProgram)
     // program, quotes and all.
     EXPECT_TRUE(desktopEntryText(QStringLiteral("/opt/pellowmar-1.2/bin/pellowmar"))
                     .contains(QStringLiteral("\nExec=/opt/pellowmar-1.2/bin/pellowmar %u\n")));
+}
+
+TEST(DesktopEntry, NamesAndDescribesTheAppInEveryLanguage)
+{
+    const QString keys = desktopEntryNameAndComment();
+    for (const char* line : {"Name=pellowmar\n", "Comment=A performer plays across your desktop widgets\n",
+             "Name[ja]=ペロウマー\n", "Name[de]=pellowmar\n", "Comment[zh]=出演在桌面小组件之间演出\n",
+             "Comment[zh_TW]=出演在桌面小工具之間演出\n", "Comment[zh_HK]=出演在桌面小工具之間演出\n",
+             "Comment[zh_MO]=出演在桌面小工具之間演出\n", "Comment[de]=Ein Charakter spielt zwischen Ihren Desktop-Widgets\n"}) {
+        EXPECT_TRUE(keys.contains(QString::fromUtf8(line))) << line;
+    }
+    for (const char* code : {"fr", "ko", "es"}) {
+        EXPECT_TRUE(keys.contains(QStringLiteral("\nName[%1]=").arg(QLatin1String(code)))) << code;
+        EXPECT_TRUE(keys.contains(QStringLiteral("\nComment[%1]=").arg(QLatin1String(code)))) << code;
+    }
+    EXPECT_TRUE(desktopEntryText(QStringLiteral("/bin/pellowmar")).contains(keys));
+}
+
+TEST(DesktopEntry, TheInstalledEntryCarriesTheSameNamesAsTheOneTheAppWrites)
+{
+    // packaging/ holds the entry a package installs; it is kept by hand, so
+    // this catches a translation that changed in the tables alone.
+    const QString installed = QString::fromStdString(readFile(PELLOWMAR_SOURCE_DIR "/packaging/dev.pellowmar.app.desktop"));
+    QStringList names;
+    for (const QString& line : installed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("Name")) || line.startsWith(QLatin1String("Comment")))
+            names << line;
+    }
+    EXPECT_EQ(names.join(QLatin1Char('\n')) + QLatin1Char('\n'), desktopEntryNameAndComment());
 }
 
 TEST(DesktopEntry, WrittenWhenMissingOrStaleOnly)

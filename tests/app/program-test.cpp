@@ -128,8 +128,8 @@ TEST(Program, RefusesASessionThatIsNotX11BeforeAnyWindow)
     const auto outcome = program.run({QStringLiteral("--ui-language"), QStringLiteral("de")});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-        QStringLiteral("pellowmar benötigt eine X11-Desktopsitzung. Melde dich in einer X11-Sitzung an und öffne "
-                       "pellowmar dann erneut.\n"));
+        QStringLiteral("pellowmar benötigt eine X11-Desktopsitzung. Melden Sie sich in einer X11-Sitzung an und "
+                       "öffnen Sie pellowmar dann erneut.\n"));
 }
 
 } // namespace

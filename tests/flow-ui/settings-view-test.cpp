@@ -110,6 +110,17 @@ TEST_F(SettingsView, LanguageNeedingARestartShowsTheAlertAndKeepsTheNote)
     EXPECT_FALSE(item("restartNote")->isVisible());
 }
 
+TEST_F(SettingsView, TheCloseWindowNoteSaysWhereTheAppStaysByWhetherThereIsATray)
+{
+    openSettings(SettingsCategory::General);
+    showActive(settingsPage);
+    EXPECT_EQ(item("closeWindowNote")->property("text").toString(), QString::fromUtf8("关闭窗口后仍在系统托盘中运行。"));
+    model.setSystemTrayAvailable(false);
+    settle();
+    EXPECT_EQ(item("closeWindowNote")->property("text").toString(),
+        QString::fromUtf8("关闭窗口后 pellowmar 仍在运行，但这个桌面没有系统托盘。要再次打开窗口，请从应用程序菜单再次启动 pellowmar。"));
+}
+
 TEST_F(SettingsView, RestartFromTheAlert)
 {
     openSettings(SettingsCategory::General);

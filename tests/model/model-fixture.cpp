@@ -210,6 +210,7 @@ SystemServices ModelFixture::services()
         loginEnabled = on;
     };
     services.reduceMotion = [this] { return reduceMotion; };
+    services.systemTrayAvailable = [this] { return systemTray; };
     services.uptime = [clock = clock] { return clock->now(); };
     services.terminate = [log = log] { ++log->terminations; };
     return services;

@@ -126,6 +126,7 @@ public:
     bool captureAllowed = true;
     bool loginEnabled = false;
     bool reduceMotion = false;
+    bool systemTray = true;
     // When set, setLoginItem throws it.
     std::optional<std::string> loginFailure;
     std::shared_ptr<FakeContentHooks> contentHooks = std::make_shared<FakeContentHooks>();

@@ -121,11 +121,23 @@ TEST_F(ModelSettings, aLoginItemThatDidNotStayOnPointsAtTheAutostartFolder)
 {
     ModelStart inputs = fixture.inputs();
     inputs.services.setLoginItem = [](bool) {};
+    inputs.services.loginItemFolder = [] { return std::string("~/.local/etc/autostart"); };
     const auto model = PellowmarModel::start(std::move(inputs));
     model->toggleLoginItem();
     EXPECT_FALSE(model->state().loginEnabled);
     EXPECT_EQ(model->state().inlineStatus,
-        "登录时启动没有打开。请确认自动启动文件夹（~/.config/autostart）可以写入，再试一次。");
+        "登录时启动没有打开。请确认自动启动文件夹（~/.local/etc/autostart）可以写入，再试一次。");
+}
+
+TEST_F(ModelSettings, theSettingsPageAsksAgainWhetherTheDesktopHasATray)
+{
+    fixture.systemTray = false;
+    const auto model = fixture.start();
+    EXPECT_FALSE(model->state().systemTrayAvailable);
+    // A tray host that started later is seen when the settings open.
+    fixture.systemTray = true;
+    model->openPage(AppPage::Settings);
+    EXPECT_TRUE(model->state().systemTrayAvailable);
 }
 
 TEST_F(ModelSettings, reduceMotionFollowsTheSystemWithoutTouchingPlayback)

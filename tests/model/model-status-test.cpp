@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DetectionStatus,
 TEST(RestingStatus, namesTheTimeOfTheNextRoundInEachForm)
 {
     EXPECT_EQ(restingStatusText("10:30", UILanguage::zh), "出演在休息 · 10:30 开始下一轮");
-    EXPECT_EQ(restingStatusText("10:30", UILanguage::ja), "出演者は休憩中 · 10:30に次の再生");
+    EXPECT_EQ(restingStatusText("10:30", UILanguage::ja), "キャラクターは休憩中 · 10:30に次の再生");
     EXPECT_EQ(restingStatusText("10:30", UILanguage::en), "The cast is resting · Next round at 10:30");
     const std::string french = restingStatusText("10:30", UILanguage::fr);
     EXPECT_NE(french.find("10:30"), std::string::npos);

@@ -13,7 +13,8 @@ namespace {
 TEST(AutostartEntry, appearsAndDisappearsAndLaunchesTheProgram)
 {
     test::TempDir config;
-    const AutostartEntry entry(config / "autostart", "dev.pellowmar.app", "/opt/pellowmar/bin/pellowmar");
+    const AutostartEntry entry(config / "autostart", "dev.pellowmar.app", "/opt/pellowmar/bin/pellowmar",
+        "Name=pellowmar\nName[ja]=ペロウマー\n");
     EXPECT_FALSE(entry.isEnabled());
     entry.setEnabled(false); // nothing to remove is fine
     entry.setEnabled(true);
@@ -23,6 +24,7 @@ TEST(AutostartEntry, appearsAndDisappearsAndLaunchesTheProgram)
     EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
     EXPECT_NE(text.find("\nExec=\"/opt/pellowmar/bin/pellowmar\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\nName=pellowmar\nName[ja]=ペロウマー\nExec="), std::string::npos);
     entry.setEnabled(true);
     EXPECT_TRUE(entry.isEnabled());
     entry.setEnabled(false);
@@ -61,6 +63,26 @@ TEST(AutostartEntry, theUserFolderFollowsTheConfigurationHome)
     test::ScopedEnv relative("XDG_CONFIG_HOME", "cfg");
     test::ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(AutostartEntry::userFolder(), std::filesystem::path("/home/u/.config/autostart"));
+}
+
+TEST(AutostartEntry, theFolderIsShownAsAPersonTypesIt)
+{
+    test::ScopedEnv home("HOME", "/home/u");
+    {
+        test::ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
+        EXPECT_EQ(AutostartEntry::userFolderText(), "~/.config/autostart");
+    }
+    {
+        test::ScopedEnv config("XDG_CONFIG_HOME", "/home/u/.local/etc");
+        EXPECT_EQ(AutostartEntry::userFolderText(), "~/.local/etc/autostart");
+    }
+    {
+        // A sibling whose name starts like the home folder is not below it.
+        test::ScopedEnv config("XDG_CONFIG_HOME", "/home/u2/cfg");
+        EXPECT_EQ(AutostartEntry::userFolderText(), "/home/u2/cfg/autostart");
+    }
+    test::ScopedEnv config("XDG_CONFIG_HOME", "/etc/xdg-user");
+    EXPECT_EQ(AutostartEntry::userFolderText(), "/etc/xdg-user/autostart");
 }
 
 } // namespace

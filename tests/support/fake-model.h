@@ -133,6 +133,7 @@ public:
     using PellowmarModelSurface::setReduceMotion;
     using PellowmarModelSurface::setResting;
     using PellowmarModelSurface::setSoundOn;
+    using PellowmarModelSurface::setSystemTrayAvailable;
     using PellowmarModelSurface::touch;
 
     QObject* accountObject() const override { return answers_.account; }

@@ -56,7 +56,7 @@ TEST(ComposedTextsTest, GridSizeLabelInTheLanguagesWords)
         {"en singular", gridSizeLabel(1, 1, UILanguage::en), "1 row × 1 column"},
         {"ko", gridSizeLabel(2, 3, UILanguage::ko), "2행 × 3열"},
         {"de", gridSizeLabel(3, 3, UILanguage::de), "Zeilen: 3 × Spalten: 3"},
-        {"fr", gridSizeLabel(1, 2, UILanguage::fr), "Lignes : 1 × colonnes : 2"},
+        {"fr", gridSizeLabel(1, 2, UILanguage::fr), "Lignes\u202f: 1 × colonnes\u202f: 2"},
         {"es", gridSizeLabel(4, 2, UILanguage::es), "Filas: 4 × columnas: 2"},
     });
 }
@@ -71,7 +71,7 @@ TEST(ComposedTextsTest, GivenExamples)
         {"fillSlot en", en.fillSlot(2), "Fill slot 3"},
         {"addNumberedWidgets 9 en", en.addNumberedWidgets(9), "Add 01 through 09, or any 9 different numbers, once each."},
         {"addNumberedWidgets 9 zh", zh.addNumberedWidgets(9), "添加「01」至「09」，或任选 9 个不重复的编号。"},
-        {"addNumberedWidgets 1 ja", ja.addNumberedWidgets(1), "「01」（どの番号でも可）を追加し、"},
+        {"addNumberedWidgets 1 ja", ja.addNumberedWidgets(1), "「01」を追加してください（どの番号でも可）。"},
         {"addNumberedWidgets 1 zh", zh.addNumberedWidgets(1), "添加「01」（任一编号均可）。"},
         {"performerCount 1", en.performerCount(1), "1 performer"},
         {"performerCount 0", en.performerCount(0), "0 performers"},
@@ -105,7 +105,7 @@ TEST(ComposedTextsTest, GivenExamples)
             "Number 01 was added more than once (including on other displays). Keep one widget per number: in a terminal, "
             "find their IDs with the widget host's list command and take the extras away with its remove command."},
         {"contentHint two ja", ja.contentHint({0, 1}),
-            "番号01・02のシーン画像をまだ確認できません。設定は保存済みです。更新後に再試行してください。"},
+            "番号01・02のシーン画像をまだ確認できません。構成は保存済みです。更新後に再試行してください。"},
         {"removeExtraWidgets", en.removeExtraWidgets(1, 4), "Remove 1 extra widget, leaving 4."},
         {"addWidgets", en.addWidgets(2), "Add 2 pellowmar widgets beside your existing set."},
         {"unnumberedHint", en.unnumberedHint(1),
@@ -140,7 +140,7 @@ TEST(ComposedTextsTest, SingleWidgetStatusesAreInterfaceRows)
         {"updating 1 en", en.widgetsUpdating(1), "One widget is still updating"},
         // One: the interface row; three: the template row with 3 filled in.
         {"missing 1 fr", fr.widgetsMissing(1), "Un widget est encore introuvable"},
-        {"missing 3 fr", fr.widgetsMissing(3), "Widgets introuvables : 3"},
+        {"missing 3 fr", fr.widgetsMissing(3), "Widgets introuvables\u202f: 3"},
         {"missing 3 zh", zh.widgetsMissing(3), "还有 3 格没找到"},
         {"missing 3 en", en.widgetsMissing(3), "3 widgets are still missing"},
         {"updating 3 ja", ja.widgetsUpdating(3), "3個の枠を更新中です"},

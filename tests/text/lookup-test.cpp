@@ -60,6 +60,100 @@ TEST(FillTest, ReplacesOnlyPlaceholdersThatNameAnArgument)
         EXPECT_EQ(Copy::fill(testCase.templateText, testCase.arguments), testCase.expected) << testCase.templateText;
 }
 
+TEST(FillTest, CountsChooseTheBranchOfTheirLanguagesPluralCategory)
+{
+    struct Case {
+        UILanguage language;
+        const char* templateText;
+        std::vector<std::string> arguments;
+        const char* expected;
+    };
+    const char* widgets = "{0, plural, one {# widget} other {# widgets}}";
+    const std::vector<Case> cases {
+        // French counts 0 as one, German and Spanish do not.
+        {UILanguage::fr, widgets, {"0"}, "0 widget"},
+        {UILanguage::fr, widgets, {"1"}, "1 widget"},
+        {UILanguage::fr, widgets, {"2"}, "2 widgets"},
+        {UILanguage::de, widgets, {"0"}, "0 widgets"},
+        {UILanguage::de, widgets, {"1"}, "1 widget"},
+        {UILanguage::es, widgets, {"1"}, "1 widget"},
+        {UILanguage::es, widgets, {"12"}, "12 widgets"},
+        {UILanguage::ko, widgets, {"1"}, "1 widgets"},
+        // An exact match comes first; a missing category falls back to other.
+        {UILanguage::de, "{0, plural, =1 {ein Feld} one {# Feld} other {# Felder}}", {"1"}, "ein Feld"},
+        {UILanguage::de, "{0, plural, other {# Felder}}", {"1"}, "1 Felder"},
+        // Placeholders and blocks inside a branch are filled too; "#" is the
+        // innermost count.
+        {UILanguage::de, "{0, plural, one {# von {1, plural, one {# Feld} other {# Feldern}}} other {#}}", {"1", "3"},
+            "1 von 3 Feldern"},
+        {UILanguage::fr, "A{0, plural,one{x}other{y}}B{0}", {"4"}, "AyB4"},
+        // A text that is not a whole number takes other.
+        {UILanguage::fr, widgets, {"1.5"}, "1.5 widgets"},
+        {UILanguage::fr, widgets, {"un"}, "un widgets"},
+        // Anything that is not a well-formed block stays as written.
+        {UILanguage::fr, "{0, plural, one {# widget}", {"1"}, "{0, plural, one {# widget}"},
+        {UILanguage::fr, "{0, plural, one {# widget}}", {"2"}, "{0, plural, one {# widget}}"},
+        {UILanguage::fr, "{0, plural,}", {"2"}, "{0, plural,}"},
+        {UILanguage::fr, "{0, select, one {x} other {y}}", {"2"}, "{0, select, one {x} other {y}}"},
+        {UILanguage::fr, "{1, plural, other {#}}", {"2"}, "{1, plural, other {#}}"},
+        {UILanguage::fr, "{0, plural, one {# {widget} other {# widgets}}", {"2"}, "{0, plural, one {# {widget} other {# widgets}}"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Copy::fill(testCase.templateText, testCase.arguments, testCase.language), testCase.expected)
+            << testCase.language.rawValue() << ": " << testCase.templateText;
+    }
+}
+
+TEST(FillTest, NestingBeyondFourBlocksStaysAsWritten)
+{
+    std::string nested = "#";
+    for (int depth = 0; depth < 6; ++depth)
+        nested = "{0, plural, other {" + nested + "}}";
+    const std::string filled = Copy::fill(nested, {"7"}, UILanguage::fr);
+    EXPECT_NE(filled.find("{0, plural, other {"), std::string::npos) << filled;
+    EXPECT_EQ(Copy::fill("{0, plural, other {{0, plural, other {#!}}}}", {"7"}, UILanguage::fr), "7!");
+}
+
+TEST(FillTest, NamesWithAnArticleJoinTheWordBeforeThem)
+{
+    struct Case {
+        UILanguage language;
+        const char* templateText;
+        const char* name;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        {UILanguage::fr, "les animations de {0}…", "Le cavalier de Hel", "les animations du cavalier de Hel…"},
+        {UILanguage::fr, "les animations de {0}…", "Les vallées", "les animations des vallées…"},
+        {UILanguage::fr, "les animations de {0}…", "La skateuse", "les animations de la skateuse…"},
+        {UILanguage::fr, "les animations de {0}…", "L’escouade orange", "les animations de l’escouade orange…"},
+        {UILanguage::fr, "les animations de {0}…", "Inkball", "les animations d’Inkball…"},
+        {UILanguage::fr, "les animations de {0}…", "Mira", "les animations de Mira…"},
+        {UILanguage::fr, "Retour à {0}", "Le marché", "Retour au marché"},
+        {UILanguage::fr, "Retour à {0}", "Les tournesols", "Retour aux tournesols"},
+        {UILanguage::fr, "Choisir {0}", "Le vélo rouge", "Choisir le vélo rouge"},
+        // At the start, after punctuation or inside quotation marks the name
+        // stays as it is.
+        {UILanguage::fr, "{0}", "Le vélo rouge", "Le vélo rouge"},
+        {UILanguage::fr, "Nouvelle scène\u202f: {0}", "Le marché", "Nouvelle scène\u202f: Le marché"},
+        {UILanguage::fr, "Case 2, {0}", "Le marché", "Case 2, Le marché"},
+        {UILanguage::fr, "la scène «\u202f{0}\u202f»", "Le marché", "la scène «\u202fLe marché\u202f»"},
+        {UILanguage::es, "las animaciones de {0}…", "El jinete de Hel", "las animaciones del jinete de Hel…"},
+        {UILanguage::es, "Volver a {0}", "El mercado", "Volver al mercado"},
+        {UILanguage::es, "las animaciones de {0}…", "La bicicleta roja", "las animaciones de la bicicleta roja…"},
+        {UILanguage::es, "las animaciones de {0}…", "Inkball", "las animaciones de Inkball…"},
+        {UILanguage::es, "Nueva escena: {0}", "El mercado", "Nueva escena: El mercado"},
+        // German declines by gender, so its templates never put a name here;
+        // the name is left alone, as in every other language.
+        {UILanguage::de, "Animationen von {0}", "Der Hel-Reiter", "Animationen von Der Hel-Reiter"},
+        {UILanguage::en, "the animation of {0}", "The sky whale", "the animation of The sky whale"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Copy::fill(testCase.templateText, {testCase.name}, testCase.language), testCase.expected)
+            << testCase.language.rawValue() << ": " << testCase.templateText;
+    }
+}
+
 TEST_F(LookupTest, ChineseReturnsTheSourceWithoutLookingUp)
 {
     const std::string source = "没有任何表认识的文字·zh";
@@ -203,15 +297,15 @@ TEST_F(LookupTest, TemplateTableTranslatesAndLocalisesArguments)
     EXPECT_EQ(Copy{UILanguage::zh}.localized(slot, "ja", "en"), "格子 2，墨团");
     EXPECT_EQ(Copy{UILanguage::zhHant}.localized(slot, "ja", "en"), "格子 2，墨團");
     EXPECT_EQ(Copy{UILanguage::ko}.localized(slot, "ja", "en"), "슬롯 2, 잉크볼");
-    EXPECT_EQ(Copy{UILanguage::fr}.localized(slot, "ja", "en"), "Emplacement 2, Inkball");
-    EXPECT_EQ(Copy{UILanguage::de}.localized(slot, "ja", "en"), "Steckplatz 2, Inkball");
-    EXPECT_EQ(Copy{UILanguage::es}.localized(slot, "ja", "en"), "Ranura 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::fr}.localized(slot, "ja", "en"), "Case 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::de}.localized(slot, "ja", "en"), "Feld 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::es}.localized(slot, "ja", "en"), "Casilla 2, Inkball");
 
     // An argument row that lacks the language is used as given, with no English
     // fallback and nothing recorded.
     install({{"只有英文的名字", UILanguage::en, "English name"}});
     const Copy::Template unknown = Copy::Template("格子 ").value(1).text("，").value("只有英文的名字");
-    EXPECT_EQ(Copy{UILanguage::de}.localized(unknown, "ja", "en"), "Steckplatz 1, 只有英文的名字");
+    EXPECT_EQ(Copy{UILanguage::de}.localized(unknown, "ja", "en"), "Feld 1, 只有英文的名字");
     EXPECT_FALSE(recorded("de:只有英文的名字"));
 }
 

@@ -3,6 +3,7 @@
 // is present.
 #include "base/json.h"
 #include "text/builtin-text-tables.h"
+#include "text/copy.h"
 #include "text/text-table.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,12 @@ const std::vector<TableCase>& tableCases()
         // host's gallery, menu and editor and 3 Linux wordings of the placement
         // and help pages that name the gallery, in place of 3 that named the
         // host's command line; + the wind-down's refusal while local data is
-        // cleared; + the updater's refusal of a folder that is not its install; + 4 of a start while the app runs; + the keyring failure when no keyring service runs; + the 5 kinds of failure of the system and of parsers, and "expanded" and "collapsed".
-        {BuiltinTextTable::interface, "interface", 711,
+        // cleared; + the updater's refusal of a folder that is not its install; + 4 of a start while the app runs; + the keyring failure when no keyring service runs; + the 5 kinds of failure of the system and of parsers, and "expanded" and "collapsed"; + the note for a desktop without a tray, the desktop entry's comment, the passkeys heading and the product name of the settings sidebar, less the login-item hint that named a fixed folder (now a template).
+        {BuiltinTextTable::interface, "interface", 714,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
-        // 55 + the two of the question about a downloaded update.
-        {BuiltinTextTable::templates, "templates", 57,
+        // 55 + the two of the question about a downloaded update + the two
+        // login-item hints that name the autostart folder.
+        {BuiltinTextTable::templates, "templates", 59,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
@@ -63,12 +65,14 @@ Rows rowsOf(BuiltinTextTable table, UILanguage language)
     return parseTextTableFile(builtinTextTableFile(table, language));
 }
 
+// The placeholders a text uses, as "{N}": a plain one, or the count that
+// chooses the branch of a plural block ("{N, plural, ...}").
 std::set<std::string> placeholders(const std::string& text)
 {
-    static const std::regex placeholder(R"(\{\d+\})");
+    static const std::regex placeholder(R"(\{(\d+)(\}|, *plural *,))");
     std::set<std::string> found;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+        found.insert("{" + (*it)[1].str() + "}");
     return found;
 }
 
@@ -129,6 +133,13 @@ TEST_P(TableCheckTest, EveryLanguageFileFollowsTheMasterList)
             first = false;
             EXPECT_FALSE(text.empty()) << source;
             EXPECT_EQ(placeholders(text), placeholders(source)) << source << " -> " << text;
+            // Every plural block is well formed: filled, it leaves no syntax.
+            if (text.find("plural") != std::string::npos) {
+                for (const char* count : {"0", "1", "2", "5"}) {
+                    const std::string filled = Copy::fill(text, std::vector<std::string>(4, count), language);
+                    EXPECT_EQ(filled.find("plural"), std::string::npos) << source << " -> " << filled;
+                }
+            }
             if (language == UILanguage::zh) {
                 EXPECT_EQ(text, source);
             }

@@ -478,6 +478,10 @@ int main(int argc, char** argv)
                 m.changeAnswers([](auto& a) { a.languageRestartNeeded = true; });
                 m.setLanguageRestartPrompt(true);
             }, rootView},
+            {"settings-general-no-tray", [&](auto& m) {
+                settings(m, SettingsCategory::General);
+                m.setSystemTrayAvailable(false);
+            }, rootView},
             {"settings-desktop", [&](auto& m) {
                 settings(m, SettingsCategory::Desktop);
                 m.setPermission(true);

@@ -40,8 +40,8 @@ FocusScope {
             width: parent.width
             appModel: picker.appModel
             title: picker.changing
-                ? Texts.localized("更换场景", "シーンを選ぶ", "Change scene", Environment.language)
-                : Texts.localized("选择场景", "シーンを選ぶ", "Choose scene", Environment.language)
+                ? Texts.localized("更换场景", "シーンを変更", "Change scene", Environment.language)
+                : Texts.localized("选择场景", "シーンを選ぶ", "Choose a scene", Environment.language)
             subtitle: Texts.text("已选择的场景不可重复选择。", Environment.language)
             inlineDetail: picker.performer ? Texts.text(picker.performer.name, Environment.language) : ""
         }

@@ -1,0 +1,348 @@
+// Holds every text to the glossary (text/GLOSSARY.md): no banned variant of a
+// term in any row or composed text, French typography, and names with an
+// article composed without broken grammar.
+#include "base/file.h"
+#include "text/builtin-text-tables.h"
+#include "text/copy.h"
+#include "text/text-table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sstream>
+
+namespace pellowmar {
+namespace {
+
+struct BannedVariant {
+    std::string language;
+    std::vector<std::string> scope; // terms the source must hold; "!term" must be absent
+    std::string banned;
+    std::string instead;
+};
+
+std::string trimmed(std::string text)
+{
+    const auto start = text.find_first_not_of(' ');
+    const auto end = text.find_last_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+}
+
+// The rows of the glossary's "Banned variants" table.
+std::vector<BannedVariant> bannedVariants()
+{
+    std::istringstream glossary(readFile(PELLOWMAR_GLOSSARY));
+    std::vector<BannedVariant> variants;
+    bool inTable = false;
+    for (std::string line; std::getline(glossary, line);) {
+        if (line.starts_with("## ")) {
+            inTable = line == "## Banned variants";
+            continue;
+        }
+        if (!inTable || !line.starts_with("|"))
+            continue;
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');)
+            cells.push_back(trimmed(cell));
+        if (cells.size() != 4 || cells[0] == "language" || cells[0].starts_with("-"))
+            continue;
+        BannedVariant variant {cells[0], {}, cells[2], cells[3]};
+        std::istringstream scope(cells[1]);
+        for (std::string term; scope >> term;)
+            variant.scope.push_back(term);
+        variants.push_back(std::move(variant));
+    }
+    return variants;
+}
+
+bool inScope(const BannedVariant& variant, std::string_view source)
+{
+    for (const std::string& term : variant.scope) {
+        const bool absent = term.starts_with('!');
+        const bool found = source.find(absent ? std::string_view(term).substr(1) : std::string_view(term))
+            != std::string_view::npos;
+        if (found == absent)
+            return false;
+    }
+    return true;
+}
+
+bool isLatinLetterAt(std::string_view text, std::size_t at, bool before)
+{
+    // ASCII letters, and the two-byte letters of Latin-1 and Latin Extended-A.
+    auto ascii = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (before) {
+        if (at == 0)
+            return false;
+        if (ascii(text[at - 1]))
+            return true;
+        return at >= 2 && (text[at - 2] == '\xC3' || text[at - 2] == '\xC4' || text[at - 2] == '\xC5');
+    }
+    if (at >= text.size())
+        return false;
+    return ascii(text[at]) || text[at] == '\xC3' || text[at] == '\xC4' || text[at] == '\xC5';
+}
+
+// Whether `text` holds the variant: a Latin-script variant as a whole word
+// (or the start of one, with a trailing "*"), its first letter in either case.
+bool holds(std::string_view text, std::string_view variant)
+{
+    const bool prefix = variant.ends_with('*');
+    if (prefix)
+        variant.remove_suffix(1);
+    const bool latin = isLatinLetterAt(variant, 0, false);
+    std::vector<std::string> forms {std::string(variant)};
+    if (variant[0] >= 'a' && variant[0] <= 'z')
+        forms.push_back(static_cast<char>(variant[0] - 'a' + 'A') + std::string(variant.substr(1)));
+    for (const std::string& form : forms) {
+        for (std::size_t at = text.find(form); at != std::string_view::npos; at = text.find(form, at + 1)) {
+            if (!latin)
+                return true;
+            if (!isLatinLetterAt(text, at, true) && (prefix || !isLatinLetterAt(text, at + form.size(), false)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What breaks the French rules of text/GLOSSARY.md in `text`, or nothing.
+std::string frenchTypographyFault(std::string_view text)
+{
+    constexpr std::string_view narrow = "\u202f";
+    auto narrowBefore = [&](std::size_t at) { return at >= 3 && text.substr(at - 3, 3) == narrow; };
+    if (text.find('\'') != std::string_view::npos)
+        return "a straight apostrophe";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if ((c == ';' || c == '?' || c == '!') && at > 0) {
+            const char previous = text[at - 1];
+            if (previous == ';' || previous == '?' || previous == '!')
+                continue;
+            if (!narrowBefore(at))
+                return std::string("no narrow no-break space before ") + c;
+        }
+        if (c == ':' && at > 0 && (at + 1 == text.size() || text[at + 1] == ' ') && !narrowBefore(at)
+            && text.substr(0, at).find_first_not_of(" ") != std::string_view::npos)
+            return "no narrow no-break space before :";
+    }
+    for (std::size_t at = text.find("«"); at != std::string_view::npos; at = text.find("«", at + 1)) {
+        if (text.substr(at + std::string_view("«").size(), 3) != narrow)
+            return "no narrow no-break space after «";
+    }
+    for (std::size_t at = text.find("»"); at != std::string_view::npos; at = text.find("»", at + 1)) {
+        if (!narrowBefore(at))
+            return "no narrow no-break space before »";
+    }
+    return {};
+}
+
+const BuiltinTextTable allTables[] = {BuiltinTextTable::interface, BuiltinTextTable::templates, BuiltinTextTable::content};
+
+TEST(GlossaryTest, TheBannedVariantTableIsReadWhole)
+{
+    const auto variants = bannedVariants();
+    ASSERT_GE(variants.size(), 20u);
+    for (const BannedVariant& variant : variants) {
+        EXPECT_TRUE(UILanguage::fromRawValue(variant.language)) << variant.language;
+        EXPECT_FALSE(variant.banned.empty());
+        EXPECT_FALSE(variant.instead.empty()) << variant.banned;
+    }
+}
+
+TEST(GlossaryTest, VariantsMatchWholeWordsInEitherCase)
+{
+    EXPECT_TRUE(holds("Melde dich an", "dich"));
+    EXPECT_TRUE(holds("Du bist", "du"));
+    EXPECT_FALSE(holds("durch das Fenster", "du"));
+    EXPECT_TRUE(holds("Aktualisierungsdienst", "Aktualisierung*"));
+    EXPECT_FALSE(holds("Aktualisierungsdienst", "Aktualisierung"));
+    EXPECT_FALSE(holds("tú", "tu"));
+    EXPECT_TRUE(holds("再生を停止しました", "を停止"));
+    EXPECT_FALSE(holds("再生を一時停止しました", "を停止"));
+}
+
+TEST(GlossaryTest, NoRowUsesABannedVariant)
+{
+    const auto variants = bannedVariants();
+    for (BuiltinTextTable table : allTables) {
+        const auto sources = parseTextTableFile(builtinTextTableFile(table, UILanguage::en));
+        for (UILanguage language : UILanguage::allCases()) {
+            for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(table, language))) {
+                for (const BannedVariant& variant : variants) {
+                    if (variant.language == language.rawValue() && inScope(variant, source)) {
+                        EXPECT_FALSE(holds(text, variant.banned))
+                            << language.rawValue() << ": \"" << variant.banned << "\" (write \"" << variant.instead
+                            << "\") in " << source << " -> " << text;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(GlossaryTest, FrenchRowsFollowFrenchTypography)
+{
+    EXPECT_EQ(frenchTypographyFault("Code d\u2019erreur\u202f: {0} ; ok"), "no narrow no-break space before ;");
+    EXPECT_EQ(frenchTypographyFault("l'app"), "a straight apostrophe");
+    EXPECT_EQ(frenchTypographyFault("«\u202fOui\u202f» à 12:30\u202f?!"), "");
+    for (BuiltinTextTable table : allTables) {
+        for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(table, UILanguage::fr)))
+            EXPECT_EQ(frenchTypographyFault(text), "") << source << " -> " << text;
+    }
+}
+
+// Every composed text, with values that reach its singular and its plural.
+using Compose = std::function<std::string(const Copy&)>;
+const std::vector<Compose>& composedTexts()
+{
+    static const std::vector<Compose> texts {
+        [](const Copy& c) { return c.chooseLayout(2, 3); },
+        [](const Copy& c) { return c.customLayout(1, 2); },
+        [](const Copy& c) { return c.placementDiagram(3, 3); },
+        [](const Copy& c) { return c.equalSizeGrid(2, 2); },
+        [](const Copy& c) { return c.irregularHint(3, 2); },
+        [](const Copy& c) { return c.layoutMismatchHint(2, 3, 3, 2); },
+        [](const Copy& c) { return c.choosePerformer("冥骑"); },
+        [](const Copy& c) { return c.useScene("世界边缘"); },
+        [](const Copy& c) { return c.changeSlot(2, "世界边缘"); },
+        [](const Copy& c) { return c.fillSlot(4); },
+        [](const Copy& c) { return c.clearAnimationsMenuItem("冥骑"); },
+        [](const Copy& c) { return c.clearAnimationsTitle("冥骑"); },
+        [](const Copy& c) { return c.clearAnimationsMessage("冥骑"); },
+        [](const Copy& c) { return c.downloadedOfTotal(1, 3); },
+        [](const Copy& c) { return c.findAppInList("pellowmar"); },
+        [](const Copy& c) { return c.appNotInList("pellowmar"); },
+        [](const Copy& c) { return c.dragAppIntoList("pellowmar"); },
+        [](const Copy& c) { return c.extraWidgetsHint(1, 3); },
+        [](const Copy& c) { return c.fewerWidgetsHint(4, 1); },
+        [](const Copy& c) { return c.missingWidgetsHint({0, 2}); },
+        [](const Copy& c) { return c.duplicateNumbersHint({1}); },
+        [](const Copy& c) { return c.notReadHint({1, 2}); },
+        [](const Copy& c) { return c.contentHint({0}); },
+        [](const Copy& c) { return c.displaysHint(2); },
+        [](const Copy& c) { return c.recognitionHint("E7"); },
+    };
+    static const std::vector<Compose> all = [] {
+        std::vector<Compose> with = texts;
+        for (int count : {0, 1, 2, 5}) {
+            with.push_back([count](const Copy& c) { return c.performerCount(count); });
+            with.push_back([count](const Copy& c) { return c.downloadedCount(count); });
+            with.push_back([count](const Copy& c) { return c.slotsStillEmpty(count); });
+            with.push_back([count](const Copy& c) { return c.placeLittleWorlds(count); });
+            with.push_back([count](const Copy& c) { return c.addWidgets(count); });
+            with.push_back([count](const Copy& c) { return c.removeExtraWidgets(count, 2); });
+            with.push_back([count](const Copy& c) { return c.addNumberedWidgets(count); });
+            with.push_back([count](const Copy& c) { return c.revealWidgets(count); });
+            with.push_back([count](const Copy& c) { return c.widgetsMissing(count); });
+            with.push_back([count](const Copy& c) { return c.widgetsUpdating(count); });
+            with.push_back([count](const Copy& c) { return c.unnumberedHint(count); });
+        }
+        return with;
+    }();
+    return all;
+}
+
+TEST(GlossaryTest, ComposedTextsUseNoBannedVariantAndNoLeftoverSyntax)
+{
+    const auto variants = bannedVariants();
+    for (std::size_t i = 0; i < composedTexts().size(); ++i) {
+        const Compose& compose = composedTexts()[i];
+        // The Chinese form is the filled source: it holds the terms a scope asks for.
+        const std::string source = compose(Copy {UILanguage::zh});
+        for (UILanguage language : UILanguage::allCases()) {
+            const std::string text = compose(Copy {language});
+            SCOPED_TRACE(std::string(language.rawValue()) + " #" + std::to_string(i) + ": " + text);
+            EXPECT_EQ(text.find("plural,"), std::string::npos);
+            EXPECT_EQ(text.find('#'), std::string::npos);
+            EXPECT_EQ(std::regex_search(text, std::regex(R"(\{\d+\})")), false);
+            for (const BannedVariant& variant : variants) {
+                if (variant.language == language.rawValue() && inScope(variant, source)) {
+                    EXPECT_FALSE(holds(text, variant.banned)) << variant.banned;
+                }
+            }
+            if (language == UILanguage::fr) {
+                EXPECT_EQ(frenchTypographyFault(text), "");
+            }
+        }
+    }
+}
+
+TEST(GlossaryTest, CountsOfOneAreSingularInGermanFrenchAndSpanish)
+{
+    struct Case {
+        UILanguage language;
+        std::function<std::string(const Copy&)> compose;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        {UILanguage::de, [](const Copy& c) { return c.addWidgets(1); },
+            "Fügen Sie neben den vorhandenen ein weiteres pellowmar-Widget hinzu."},
+        {UILanguage::de, [](const Copy& c) { return c.addWidgets(3); },
+            "Fügen Sie neben den vorhandenen 3 weitere pellowmar-Widgets hinzu."},
+        {UILanguage::fr, [](const Copy& c) { return c.removeExtraWidgets(1, 4); },
+            "Retirez 1 widget en trop et gardez-en 4."},
+        {UILanguage::fr, [](const Copy& c) { return c.removeExtraWidgets(2, 4); },
+            "Retirez 2 widgets en trop et gardez-en 4."},
+        {UILanguage::es, [](const Copy& c) { return c.performerCount(1); }, "1 personaje"},
+        {UILanguage::es, [](const Copy& c) { return c.performerCount(0); }, "0 personajes"},
+        {UILanguage::fr, [](const Copy& c) { return c.performerCount(0); }, "0 personnage"},
+        {UILanguage::de, [](const Copy& c) { return c.fewerWidgetsHint(1, 0); },
+            "Diese Anordnung braucht 1 Widget, auf dem Desktop sind 0. Fügen Sie ein weiteres mit einer noch nicht "
+            "verwendeten Nummer hinzu."},
+        {UILanguage::es, [](const Copy& c) { return c.slotsStillEmpty(1); }, "Falta 1 casilla por completar"},
+        {UILanguage::es, [](const Copy& c) { return c.slotsStillEmpty(2); }, "Faltan 2 casillas por completar"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(testCase.compose(Copy {testCase.language}), testCase.expected) << testCase.language.rawValue();
+}
+
+// Every name of the content table, in the language: the names that begin with
+// an article are the ones that matter.
+std::vector<std::string> contentSources()
+{
+    std::vector<std::string> sources;
+    for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(BuiltinTextTable::content, UILanguage::en)))
+        if (source.size() <= 30) // names and titles, not descriptions
+            sources.push_back(source);
+    return sources;
+}
+
+TEST(GlossaryTest, NamesWithAnArticleNeverFollowAPrepositionUnchanged)
+{
+    // A preposition straight before a capitalised article: « de Le », "von
+    // Der", "de El".
+    const std::regex broken(R"((^| |\u00a0)(de|à|a|par|pour|sur|avec|von|zu|mit|für|bei|aus|en|con|por|para) )"
+                            R"((Le|La|Les|L’|Der|Die|Das|Den|Dem|El|Los|Las) )");
+    const std::vector<std::function<std::string(const Copy&, const std::string&)>> withName {
+        [](const Copy& c, const std::string& name) { return c.choosePerformer(name); },
+        [](const Copy& c, const std::string& name) { return c.useScene(name); },
+        [](const Copy& c, const std::string& name) { return c.changeSlot(0, name); },
+        [](const Copy& c, const std::string& name) { return c.clearAnimationsMenuItem(name); },
+        [](const Copy& c, const std::string& name) { return c.clearAnimationsTitle(name); },
+        [](const Copy& c, const std::string& name) { return c.clearAnimationsMessage(name); },
+    };
+    std::size_t articled = 0;
+    for (const std::string& name : contentSources()) {
+        for (UILanguage language : {UILanguage::de, UILanguage::fr, UILanguage::es}) {
+            const Copy copy {language};
+            const std::string shown = copy.text(name);
+            if (std::regex_search(shown, std::regex("^(Le|La|Les|L’|Der|Die|Das|El|Los|Las) ")))
+                ++articled;
+            for (const auto& compose : withName) {
+                const std::string text = compose(copy, name);
+                EXPECT_FALSE(std::regex_search(text, broken)) << language.rawValue() << ": " << text;
+            }
+        }
+    }
+    // The content table has such names in all three languages ("Le cavalier de
+    // Hel", "Der Hel-Reiter", "El jinete de Hel"): the check is not empty.
+    EXPECT_GT(articled, 30u);
+    EXPECT_EQ(Copy {UILanguage::fr}.clearAnimationsMenuItem("冥骑"), "Effacer les animations du cavalier de Hel…");
+    EXPECT_EQ(Copy {UILanguage::es}.clearAnimationsTitle("冥骑"), "¿Borrar las animaciones del jinete de Hel?");
+    EXPECT_EQ(Copy {UILanguage::de}.clearAnimationsMenuItem("冥骑"), "Animationen des Charakters „Der Hel-Reiter“ löschen…");
+}
+
+} // namespace
+} // namespace pellowmar
