@@ -117,16 +117,20 @@ TEST_F(ModelSettings, theLoginItemShowsWhatTheSystemReports)
     EXPECT_EQ(model->state().inlineStatus, std::nullopt);
 }
 
-TEST_F(ModelSettings, aLoginItemThatDidNotStayOnPointsAtTheAutostartFolder)
+TEST_F(ModelSettings, aLoginItemThatDidNotMovePointsAtTheAutostartFolder)
 {
-    ModelStart inputs = fixture.inputs();
-    inputs.services.setLoginItem = [](bool) {};
-    inputs.services.loginItemFolder = [] { return std::string("~/.local/etc/autostart"); };
-    const auto model = PellowmarModel::start(std::move(inputs));
-    model->toggleLoginItem();
-    EXPECT_FALSE(model->state().loginEnabled);
-    EXPECT_EQ(model->state().inlineStatus,
-        "登录时启动没有打开。请确认自动启动文件夹（~/.local/etc/autostart）可以写入，再试一次。");
+    for (const bool wasOn : {false, true}) {
+        fixture.loginEnabled = wasOn;
+        ModelStart inputs = fixture.inputs();
+        inputs.services.setLoginItem = [](bool) {};
+        inputs.services.loginItemFolder = [] { return std::string("~/.local/etc/autostart"); };
+        const auto model = PellowmarModel::start(std::move(inputs));
+        model->toggleLoginItem();
+        EXPECT_EQ(model->state().loginEnabled, wasOn);
+        EXPECT_EQ(model->state().inlineStatus,
+            std::string(wasOn ? "登录时启动没有关闭" : "登录时启动没有打开")
+                + "。请确认自动启动文件夹（~/.local/etc/autostart）可以写入，再试一次。");
+    }
 }
 
 TEST_F(ModelSettings, theSettingsPageAsksAgainWhetherTheDesktopHasATray)

@@ -434,10 +434,11 @@ int main(int argc, char** argv)
             }, rootView},
             {"performer-picker", pickerWithSite, rootView, {760, 640}, waitForPortraits},
             {"performer-picker-update", pickerWithSite, rootView, {760, 640}, [&](QQuickWindow& window) {
-                // The performer that waits for a newer app, found by its id.
+                // The performer that waits for a newer app, searched for by its
+                // name as a person would type it.
                 QQuickItem* picker = test::findItem(window.contentItem(), QStringLiteral("performerPicker"));
                 if (picker)
-                    picker->setProperty("query", QString::fromStdString(Performer::builtIn()[6].id));
+                    picker->setProperty("query", QString::fromStdString(Copy::text(Performer::builtIn()[6].name, output.language)));
                 waitForPortraits(window);
             }},
             {"performer-picker-empty", [&](auto& m) {
