@@ -2,9 +2,6 @@
 
 #include "app/build-configuration.h"
 #include "platform/desktop-entry-file.h"
-#include "text/copy.h"
-
-#include <utility>
 
 namespace pellowmar {
 
@@ -18,29 +15,7 @@ constexpr const char* entryName = "pellowmar";
 
 QString desktopEntryNameAndComment()
 {
-    const std::pair<UILanguage, std::vector<const char*>> locales[] {
-        {UILanguage::zh, {"zh"}},
-        {UILanguage::zhHant, {"zh_TW", "zh_HK", "zh_MO"}},
-        {UILanguage::fr, {"fr"}},
-        {UILanguage::de, {"de"}},
-        {UILanguage::ja, {"ja"}},
-        {UILanguage::ko, {"ko"}},
-        {UILanguage::es, {"es"}},
-    };
-    auto line = [](const char* key, const std::string& value) {
-        // A desktop entry value is one line.
-        return QString::fromLatin1(key) + QString::fromStdString(value).simplified() + QLatin1Char('\n');
-    };
-    QString lines = line("Name=", Copy::text(entryName, UILanguage::en))
-        + line("Comment=", Copy::text(entryComment, UILanguage::en));
-    for (const auto& [language, codes] : locales) {
-        for (const char* code : codes) {
-            const std::string suffix = std::string("[") + code + "]=";
-            lines += line(("Name" + suffix).c_str(), Copy::text(entryName, language));
-            lines += line(("Comment" + suffix).c_str(), Copy::text(entryComment, language));
-        }
-    }
-    return lines;
+    return localizedDesktopEntryKey("Name", entryName) + localizedDesktopEntryKey("Comment", entryComment);
 }
 
 QString desktopEntryText(const QString& program)

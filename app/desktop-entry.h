@@ -10,11 +10,9 @@ namespace pellowmar {
 // The entry for the program at `program`.
 QString desktopEntryText(const QString& program);
 
-// The entry's name and comment in every interface language: "Name=" and
-// "Comment=" in English, then "Name[fr]=", "Comment[fr]=" and so on, one key a
-// line. Simplified Chinese is "zh", which the desktop also finds for zh_CN and
-// zh_SG; Traditional Chinese is written for zh_TW, zh_HK and zh_MO. The
-// installed entry (packaging/) and the login item carry the same lines.
+// The entry's Name and Comment lines in every interface language (see
+// localizedDesktopEntryKey). The installed entry (packaging/) and the login
+// item carry the same lines.
 QString desktopEntryNameAndComment();
 
 // "$XDG_DATA_HOME/applications/dev.pellowmar.app.desktop" (default under

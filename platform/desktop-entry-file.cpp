@@ -1,6 +1,7 @@
 #include "platform/desktop-entry-file.h"
 
 #include "base/file.h"
+#include "text/copy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace pellowmar {
 
@@ -25,6 +28,29 @@ QString desktopEntryArgument(const QString& argument)
     quoted += u'"';
     // The key's value is itself a string in which a backslash is escaped.
     return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+}
+
+QString localizedDesktopEntryKey(const char* key, std::string_view source)
+{
+    const std::pair<UILanguage, std::vector<const char*>> locales[] {
+        {UILanguage::zh, {"zh"}},
+        {UILanguage::zhHant, {"zh_TW", "zh_HK", "zh_MO"}},
+        {UILanguage::fr, {"fr"}},
+        {UILanguage::de, {"de"}},
+        {UILanguage::ja, {"ja"}},
+        {UILanguage::ko, {"ko"}},
+        {UILanguage::es, {"es"}},
+    };
+    // A value is one line.
+    const auto value = [source](UILanguage language) {
+        return QString::fromStdString(Copy::text(source, language)).simplified();
+    };
+    QString lines = QStringLiteral("%1=%2\n").arg(QLatin1String(key), value(UILanguage::en));
+    for (const auto& [language, codes] : locales) {
+        for (const char* code : codes)
+            lines += QStringLiteral("%1[%2]=%3\n").arg(QLatin1String(key), QLatin1String(code), value(language));
+    }
+    return lines;
 }
 
 QString userApplicationEntryPath(const QString& id)

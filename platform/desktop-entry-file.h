@@ -5,6 +5,8 @@
 // install keeps its entries right.
 #include <QString>
 
+#include <string_view>
+
 namespace pellowmar {
 
 // An argument of an entry's Exec key: as it is when it holds none of the
@@ -13,6 +15,13 @@ namespace pellowmar {
 // quotes and all), else quoted, with the characters reserved inside quotes
 // escaped.
 QString desktopEntryArgument(const QString& argument);
+
+// The lines of an entry's `key` ("Name", "Comment") in every interface
+// language, from the interface table's row of `source`: "Name=" in English,
+// then "Name[fr]=" and so on, one line each. Simplified Chinese is "zh", which
+// the desktop also finds for zh_CN and zh_SG; Traditional Chinese is written
+// for zh_TW, zh_HK and zh_MO.
+QString localizedDesktopEntryKey(const char* key, std::string_view source);
 
 // "$XDG_DATA_HOME/applications/<id>.desktop" (default under ~/.local/share);
 // empty when there is no such folder.

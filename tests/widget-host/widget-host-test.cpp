@@ -561,12 +561,13 @@ TEST(HostDesktopEntry, OpensTheGalleryAndIsNamedInEveryLanguage)
 {
     const QString text = hostDesktopEntryText(QStringLiteral("/opt/my apps/bin/pellowmar-widget-host"));
     for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=pellowmar Widgets\n",
-             "\nName[zh_CN]=pellowmar 小组件\n", "\nName[zh_TW]=pellowmar 小工具\n", "\nName[de]=pellowmar-Widgets\n",
+             "\nName[zh]=pellowmar 小组件\n", "\nName[zh_TW]=pellowmar 小工具\n", "\nName[zh_HK]=pellowmar 小工具\n", "\nName[de]=pellowmar-Widgets\n",
              "\nName[ja]=ペロウマー ウィジェット\n", "\nName[fr]=Widgets pellowmar\n", "\nName[ko]=pellowmar 위젯\n",
              "\nName[es]=Widgets de pellowmar\n", "\nComment=Add the numbered pellowmar widgets to your desktop.\n",
              "\nExec=\"/opt/my apps/bin/pellowmar-widget-host\" gallery\n", "\nTerminal=false\n"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("Comment[")), 7);
+    // Simplified Chinese once, Traditional Chinese for three regions, five more.
+    EXPECT_EQ(text.count(QStringLiteral("Comment[")), 9);
 }
 
 } // namespace
