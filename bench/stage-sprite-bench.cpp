@@ -1,9 +1,16 @@
 // Sprite sheet decoding and frame storage on a large generated sheet: an
 // 8192 x 4096 RGBA sheet of 128 frames of 512 x 512, written by libpng (Qt's
-// writer) so that both readers see a file from a standard encoder.
+// writer) so that every reader sees a file from a standard encoder.
 //
-// - DecodeSheet/ours and DecodeSheet/qt: the same file through our streaming
-//   decoder and through QImageReader.
+// Decoding, three readers of the same file, each named for what it does:
+// - DecodeRows_ours: our streaming decoder, one row at a time, the whole
+//   image never in memory (container and CRC checks included).
+// - DecodeRows_libpng: the like-for-like reference, libpng reading row by row
+//   into one row buffer (built when libpng's headers are installed).
+// - DecodeWholeImage_qt: QImageReader building the whole 128 MiB image. Not a
+//   like comparison: it shows what streaming saves in memory and allocation,
+//   not a faster inflate.
+//
 // - LoadSprites: a whole sprite folder load over that sheet; the counters give
 //   the peak of heap bytes in use during the load, the size of the decoded
 //   sheet and the peak as a percentage of it (the goal: under 25).
@@ -23,6 +30,13 @@
 #include <QRadialGradient>
 
 #include <benchmark/benchmark.h>
+
+#if PELLOWMAR_BENCH_LIBPNG
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -178,7 +192,7 @@ void writeFolder(const Fixture& f)
         << "{\"landingOffset\":0,\"rows\":{\"all\":[" << registration << "]}}";
 }
 
-void DecodeSheet_ours(benchmark::State& state)
+void DecodeRows_ours(benchmark::State& state)
 {
     const Fixture& f = fixture();
     for (auto _ : state) {
@@ -189,9 +203,56 @@ void DecodeSheet_ours(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * sheetWidth * sheetHeight * 4);
 }
-BENCHMARK(DecodeSheet_ours)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(DecodeRows_ours)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void DecodeSheet_qt(benchmark::State& state)
+#if PELLOWMAR_BENCH_LIBPNG
+// Reads the sheet with libpng's row reader (png_read_row) into one row buffer,
+// touching each row as our decoder's caller does. False on a libpng error.
+bool decodeRowsWithLibpng(const fs::path& path, std::uint64_t& sum)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(std::size_t(sheetWidth) * 4);
+    // Set only after the last libpng call, and volatile, as it lives across
+    // setjmp.
+    volatile bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        if (png_get_image_width(png, info) == png_uint_32(sheetWidth)
+            && png_get_image_height(png, info) == png_uint_32(sheetHeight)
+            && png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA) {
+            for (int y = 0; y < sheetHeight; ++y) {
+                png_read_row(png, row.data(), nullptr);
+                sum += row[std::size_t(sheetWidth) * 2];
+            }
+            png_read_end(png, nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return ok;
+}
+
+void DecodeRows_libpng(benchmark::State& state)
+{
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        if (!decodeRowsWithLibpng(f.sheet, sum))
+            state.SkipWithError("libpng could not read the sheet");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * sheetWidth * sheetHeight * 4);
+}
+BENCHMARK(DecodeRows_libpng)->Unit(benchmark::kMillisecond)->MinTime(3);
+#endif
+
+void DecodeWholeImage_qt(benchmark::State& state)
 {
     const Fixture& f = fixture();
     for (auto _ : state) {
@@ -204,7 +265,7 @@ void DecodeSheet_qt(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * sheetWidth * sheetHeight * 4);
 }
-BENCHMARK(DecodeSheet_qt)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(DecodeWholeImage_qt)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void LoadSprites(benchmark::State& state)
 {
