@@ -1,9 +1,14 @@
 // The app as a person runs it, measured from outside on an X11 desktop: how
 // long a start takes to show the home page with the content installed, and
-// what the app and the widget host cost while a performer plays on nine
-// widgets. Run by scripts/bench-app.sh inside a private X session:
+// what the app, the widget host and the X server with its compositor cost
+// while a performer plays on nine widgets, first with the main window open,
+// then with it closed. Run by scripts/bench-app.sh inside a private X session:
 //
-//   app-session-bench <published demo site> [--starts N] [--seconds S]
+//   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
+//
+// --app measures another build of the app (an earlier one kept beside this
+// build's program, so that it finds the same resources), to compare two
+// builds on the same machine in one sitting.
 //
 // Prints one line per figure. Every program it starts stops with it.
 #include "content/desktop-composition.h"
@@ -23,6 +28,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +41,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 using namespace pellowmar;
 using Clock = std::chrono::steady_clock;
@@ -173,6 +182,100 @@ double memoryMiB(qint64 pid, const std::string& field)
     fail("no " + field + " for process " + std::to_string(pid));
 }
 
+// Resident memory split by kind, from the process's smaps_rollup, in MiB:
+// everything resident, the private memory that is not backed by a file (the
+// heap, thread stacks and arenas), and the proportional share, which divides
+// pages shared with other processes (libraries, fonts) among them.
+struct Resident {
+    double total = 0;
+    double anonymous = 0;
+    double proportional = 0;
+};
+
+Resident residentMemory(qint64 pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Resident resident;
+    const auto field = [](const std::string& line, const char* name, double& into) {
+        const std::string prefix = std::string(name) + ":";
+        if (line.rfind(prefix, 0) == 0)
+            into = std::stod(line.substr(prefix.size())) / 1024.0;
+    };
+    for (std::string line; std::getline(file, line);) {
+        field(line, "Rss", resident.total);
+        field(line, "Anonymous", resident.anonymous);
+        field(line, "Pss", resident.proportional);
+    }
+    if (resident.total <= 0)
+        fail("no resident memory for process " + std::to_string(pid));
+    return resident;
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The X server of this display and the compositor drawing on it: they do the
+// work of showing what the app and the host draw. The server is the Xvfb (or
+// Xorg) whose arguments name the display; the compositor is the one whose
+// environment does.
+std::vector<qint64> displayServerProcesses()
+{
+    const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+    std::vector<qint64> found;
+    if (display.empty())
+        return found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string command = readWhole(entry.path().string() + "/comm");
+        if (!command.empty() && command.back() == '\n')
+            command.pop_back();
+        std::string arguments = readWhole(entry.path().string() + "/cmdline");
+        std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+        const bool server = (command == "Xvfb" || command == "Xorg") && (' ' + arguments + ' ').find(' ' + display + ' ') != std::string::npos;
+        std::string environment = readWhole(entry.path().string() + "/environ");
+        const bool compositor = (command == "xcompmgr" || command == "picom" || command == "compton")
+            && (std::string(1, '\0') + environment).find(std::string(1, '\0') + "DISPLAY=" + display + '\0') != std::string::npos;
+        if (server || compositor)
+            found.push_back(std::stoll(name));
+    }
+    return found;
+}
+
+// Asks the window manager to close a window, as its close button would.
+void closeWindow(std::uint32_t window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        fail("cannot connect to the X server to close the main window");
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char* name = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom) {
+        xcb_disconnect(connection);
+        fail("the X server has no _NET_CLOSE_WINDOW");
+    }
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom->atom;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager or a person's tool
+    std::free(atom);
+    xcb_send_event(connection, 0, screen->root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+}
+
 std::optional<WindowInfo> mainWindow(const WindowSystem& windows, qint64 pid)
 {
     for (const WindowInfo& window : windows.windows()) {
@@ -204,6 +307,7 @@ bool drawn(const QImage& image)
 
 struct Options {
     QString site;
+    QString app = QStringLiteral(PELLOWMAR_APP);
     int starts = 5;
     int seconds = 20;
 };
@@ -216,12 +320,49 @@ Options parse(const QStringList& arguments)
             options.starts = arguments[++i].toInt();
         else if (arguments[i] == "--seconds" && i + 1 < arguments.size())
             options.seconds = arguments[++i].toInt();
+        else if (arguments[i] == "--app" && i + 1 < arguments.size())
+            options.app = arguments[++i];
         else
             options.site = arguments[i];
     }
     if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1)
-        fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S]");
+        fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]");
     return options;
+}
+
+// CPU and memory over `seconds` of play: the app, the widget host, and the X
+// server with its compositor.
+void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
+{
+    const std::vector<qint64> display = displayServerProcesses();
+    const auto displayCpu = [&display] {
+        double sum = 0;
+        for (qint64 pid : display)
+            sum += cpuSeconds(pid);
+        return sum;
+    };
+    const double appStart = cpuSeconds(app);
+    const double hostStart = cpuSeconds(host);
+    const double displayStart = displayCpu();
+    const auto began = Clock::now();
+    double peakRss = 0;
+    while (Clock::now() - began < std::chrono::seconds(seconds)) {
+        QThread::msleep(500);
+        peakRss = std::max(peakRss, residentMemory(app).total);
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+    const double appCpu = (cpuSeconds(app) - appStart) / elapsed * 100;
+    const double hostCpu = (cpuSeconds(host) - hostStart) / elapsed * 100;
+    const double displayShare = (displayCpu() - displayStart) / elapsed * 100;
+    const Resident resident = residentMemory(app);
+    std::printf("playing on 3x3, %s, over %.0f s:\n", situation, elapsed);
+    std::printf("  CPU: app %.2f %%, widget host %.2f %%, together %.2f %% of one core; X server and compositor %.2f %%"
+                " (%zu processes)\n",
+        appCpu, hostCpu, appCpu + hostCpu, displayShare, display.size());
+    std::printf("  resident memory of the app: %.1f MiB now (%.1f MiB private memory, %.1f MiB of mapped files such as"
+                " libraries), %.1f MiB at most, %.1f MiB high-water mark; proportional share %.1f MiB\n",
+        resident.total, resident.anonymous, resident.total - resident.anonymous, peakRss, memoryMiB(app, "VmHWM"),
+        resident.proportional);
 }
 
 void runBench(const Options& options)
@@ -247,8 +388,17 @@ void runBench(const Options& options)
         }, std::chrono::seconds(30), std::chrono::milliseconds(100)))
         fail("the widget host did not answer");
 
-    const QString app = QStringLiteral(PELLOWMAR_APP);
-    // The first launch downloads and installs the content.
+    const QString& app = options.app;
+    // The user picked the performer that plays below, so the first launch
+    // downloads and installs the content with its files, and the launch that
+    // plays starts from installed content as well.
+    const Performer* inkball = nullptr;
+    for (const Performer& performer : Performer::builtIn())
+        if (performer.id == "inkball")
+            inkball = &performer;
+    if (!inkball)
+        fail("no performer inkball");
+    SharedStore(user.container()).saveSelection(inkball->id);
     {
         QProcess& first = processes.start(app, {});
         const auto current = user.container() / "Library/Application Support/dev.pellowmar.app/CloudContent/current.json";
@@ -279,12 +429,6 @@ void runBench(const Options& options)
         startMs[startMs.size() / 2], startMs.front(), startMs.back(), options.starts);
 
     // A 3x3 story published and its nine widgets placed in order.
-    const Performer* inkball = nullptr;
-    for (const Performer& performer : Performer::builtIn())
-        if (performer.id == "inkball")
-            inkball = &performer;
-    if (!inkball)
-        fail("no performer inkball");
     PublishedDesktop publication;
     publication.revision = Uuid::random();
     publication.composition = DesktopComposition::opening(*inkball);
@@ -318,30 +462,27 @@ void runBench(const Options& options)
             + QDir::temp().filePath(QStringLiteral("app-session-bench.png")).toStdString() + ")");
     }
     QThread::sleep(3);
+    measurePlaying(playing.processId(), host.processId(), options.seconds, "main window open");
 
-    const double appStart = cpuSeconds(playing.processId());
-    const double hostStart = cpuSeconds(host.processId());
-    const auto began = Clock::now();
-    double peakRss = 0;
-    while (Clock::now() - began < std::chrono::seconds(options.seconds)) {
-        QThread::msleep(500);
-        peakRss = std::max(peakRss, memoryMiB(playing.processId(), "VmRSS"));
-    }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
-    const double appCpu = (cpuSeconds(playing.processId()) - appStart) / elapsed * 100;
-    const double hostCpu = (cpuSeconds(host.processId()) - hostStart) / elapsed * 100;
-    std::printf("CPU while playing on 3x3 over %.0f s: app %.2f %%, widget host %.2f %%, together %.2f %% of one core\n",
-        elapsed, appCpu, hostCpu, appCpu + hostCpu);
-    std::printf("resident memory of the app while playing: %.1f MiB now, %.1f MiB at most, %.1f MiB high-water mark\n",
-        memoryMiB(playing.processId(), "VmRSS"), peakRss, memoryMiB(playing.processId(), "VmHWM"));
+    // Closed as a person closes it; the app keeps playing.
+    const std::optional<WindowInfo> window = mainWindow(*windows, playing.processId());
+    if (!window)
+        fail("the main window is not shown while playing");
+    closeWindow(window->windowID);
+    if (!waitUntil([&] { return !mainWindow(*windows, playing.processId()); }, std::chrono::seconds(10)))
+        fail("the main window did not close");
+    QThread::sleep(3);
+    measurePlaying(playing.processId(), host.processId(), options.seconds, "main window closed");
     if (playing.state() != QProcess::Running)
         fail("the app stopped while playing");
 }
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Each figure shows as soon as it is measured, also when the output goes
+    // to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication application(argc, argv);
     try {
         runBench(parse(application.arguments()));
