@@ -1,6 +1,7 @@
 #include "detection/scene-tiles.h"
 
 #include "detection/slot-tile.h"
+#include "detection/tile-luminance.h"
 #include "stage/scene-assets.h"
 
 namespace pellowmar {
@@ -16,14 +17,25 @@ QImage sceneTile(const SceneAssets& assets, std::int64_t scene, std::int64_t slo
     return tile;
 }
 
-std::vector<std::pair<std::int64_t, QImage>> sceneTiles(
+QImage sceneReference(const SceneAssets& assets, std::int64_t scene, std::int64_t slot)
+{
+    const std::string key = "reference:" + SceneAssets::tileKey(scene, slot);
+    if (QImage cached = assets.images().image(key); !cached.isNull())
+        return cached;
+    const QImage background = assets.background(scene);
+    QImage reference = signatureSample(renderSlotTile(static_cast<int>(slot), background, slotNumberColor(background)));
+    assets.images().insert(reference, key, scene);
+    return reference;
+}
+
+std::vector<std::pair<std::int64_t, QImage>> sceneReferences(
     const SceneAssets& assets, const std::map<std::int64_t, std::int64_t>& sceneBySlot)
 {
-    std::vector<std::pair<std::int64_t, QImage>> tiles;
-    tiles.reserve(sceneBySlot.size());
+    std::vector<std::pair<std::int64_t, QImage>> references;
+    references.reserve(sceneBySlot.size());
     for (const auto& [slot, scene] : sceneBySlot)
-        tiles.emplace_back(slot, sceneTile(assets, scene, slot));
-    return tiles;
+        references.emplace_back(slot, sceneReference(assets, scene, slot));
+    return references;
 }
 
 } // namespace pellowmar

@@ -39,6 +39,13 @@ TileLuminance tileLuminance(const QImage& image, const std::optional<QColor>& fi
     return result;
 }
 
+QImage signatureSample(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    return image.scaled(signatureSide, signatureSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 TileLuminance tileLuminance(const QImage& image, const std::optional<QColor>& fill, RowBand rows)
 {
     return tileLuminance(image, fill, {rows});

@@ -41,6 +41,16 @@ private:
 TileLuminance tileLuminance(const QImage& image, const std::optional<QColor>& fill, std::initializer_list<RowBand> rows);
 TileLuminance tileLuminance(const QImage& image, const std::optional<QColor>& fill, RowBand rows = {});
 
+// The side of the reduction a tile's signature is read from.
+inline constexpr int signatureSide = 64;
+
+// The signatureSide x signatureSide area-averaged reduction a tile's signature
+// is read from (a bilinear fetch from a tile ten times larger would sample
+// only a few of its pixels and alias); a reduction is returned as it is. Its
+// signature is exactly the image's own, at a small fraction of the bytes:
+// what a reference needs to keep.
+QImage signatureSample(const QImage& image);
+
 // The premultiplied RGBA format every buffer of the tile code is drawn in.
 inline constexpr QImage::Format tileBufferFormat = QImage::Format_RGBA8888_Premultiplied;
 

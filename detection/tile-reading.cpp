@@ -142,19 +142,15 @@ std::optional<int> decodeSlotCodeLeniently(const TileLuminance& luminance)
 
 TileSignature tileSignature(const QImage& image, const std::optional<QColor>& background)
 {
-    constexpr int side = 64;
+    constexpr int side = signatureSide;
     QImage buffer(side, side, tileBufferFormat);
     buffer.fill(Qt::transparent);
     {
         QPainter painter(&buffer);
         if (background)
             painter.fillRect(QRect(0, 0, side, side), *background);
-        if (!image.isNull()) {
-            // Area-averaged reduction: a bilinear fetch from a tile ten times
-            // larger would sample only a few of its pixels and alias.
-            painter.drawImage(QPoint(0, 0),
-                image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        }
+        if (!image.isNull())
+            painter.drawImage(QPoint(0, 0), signatureSample(image));
     }
     TileSignature values;
     values.reserve(46 * 52);

@@ -292,7 +292,7 @@ QCoro::Task<> PellowmarModel::runLocate(LocateRun run)
             throw alignmentError(GalleryAlignmentError::Changed {});
         run.checkpoint(operation_);
         ReferenceTiles references;
-        for (auto& [slot, tile] : sceneTiles(*assets_, publication.sceneBySlot()))
+        for (auto& [slot, tile] : sceneReferences(*assets_, publication.sceneBySlot()))
             references.emplace(static_cast<int>(slot), std::move(tile));
         setDetectionStep(DetectionStep::Scenes);
         if (!gridA.tiles.empty()) {

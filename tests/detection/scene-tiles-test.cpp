@@ -2,6 +2,7 @@
 
 #include "detection-test-support.h"
 #include "detection/slot-tile.h"
+#include "detection/tile-luminance.h"
 #include "detection/tile-reading.h"
 #include "stage/scene-assets.h"
 #include "tests/support/temp-dir.h"
@@ -54,16 +55,26 @@ namespace {
         EXPECT_EQ(sceneTile(assets, 99, 0), renderSlotTile(0));
     }
 
-    TEST_F(SceneTiles, OneTilePerSlot)
+    // What the app keeps to confirm a scene: the tile's signature, bit for
+    // bit, in a small fraction of the bytes; one per slot.
+    TEST_F(SceneTiles, ReferencesKeepTheTilesSignaturesInAFractionOfTheBytes)
     {
         const SceneAssets assets(catalog, folder.path());
-        EXPECT_TRUE(sceneTiles(assets, {}).empty());
-        const auto tiles = sceneTiles(assets, {{4, 12}, {0, 12}});
-        ASSERT_EQ(tiles.size(), 2u);
-        for (const auto& [slot, image] : tiles) {
-            EXPECT_EQ(image, sceneTile(assets, 12, slot));
-            EXPECT_EQ(readSlot(image, {512, 512})->slot, slot);
+        EXPECT_TRUE(sceneReferences(assets, {}).empty());
+        const auto references = sceneReferences(assets, {{4, 12}, {0, 12}});
+        ASSERT_EQ(references.size(), 2u);
+        for (const auto& [slot, reference] : references) {
+            const QImage tile = sceneTile(assets, 12, slot);
+            EXPECT_EQ(reference, signatureSample(tile));
+            EXPECT_EQ(tileSignature(reference, widgetContainerColor()), tileSignature(tile, widgetContainerColor()));
+            EXPECT_LE(SceneImageCache::cost(reference) * 100, SceneImageCache::cost(tile));
+            EXPECT_EQ(reference, sceneReference(assets, 12, slot));
         }
+        EXPECT_NE(references[0].second, references[1].second);
+        // Drawn once: the second call reads the cache.
+        const QImage marker = signatureSample(renderSlotTile(3));
+        assets.images().insert(marker, "reference:tile:12:3", 12);
+        EXPECT_EQ(sceneReference(assets, 12, 3), marker);
     }
 
 } // namespace
