@@ -468,8 +468,20 @@ void runBench(const Options& options)
     const std::optional<WindowInfo> window = mainWindow(*windows, playing.processId());
     if (!window)
         fail("the main window is not shown while playing");
+    // Asked again now and then, as a person clicks again when a click was
+    // missed: a close that comes while the window manager is still busy with
+    // the window can go unanswered.
+    auto lastAsked = Clock::now();
     closeWindow(window->windowID);
-    if (!waitUntil([&] { return !mainWindow(*windows, playing.processId()); }, std::chrono::seconds(10)))
+    if (!waitUntil([&] {
+            if (!mainWindow(*windows, playing.processId()))
+                return true;
+            if (Clock::now() - lastAsked > std::chrono::seconds(2)) {
+                closeWindow(window->windowID);
+                lastAsked = Clock::now();
+            }
+            return false;
+        }, std::chrono::seconds(20)))
         fail("the main window did not close");
     QThread::sleep(3);
     measurePlaying(playing.processId(), host.processId(), options.seconds, "main window closed");
