@@ -217,15 +217,7 @@ void PellowmarDelegate::launch()
 
     // 10. to 12. Window, status item, status menu.
     if (shell_.desktop) {
-        window_ = std::make_unique<SetupWindow>(environment_.autosaveWindowFrame ? environment_.defaults : nullptr);
-        connect(window_.get(), &SetupWindow::closing, this, [this] {
-            if (model_)
-                model_->setFrequencyMenu(false);
-        });
-        connect(window_.get(), &SetupWindow::mainMenuRequested, this, [this](const QPoint& at) {
-            if (mainMenu_)
-                popUpMainMenu(at);
-        });
+        makeWindow();
         makeStatusItem();
     }
     rebuildStatusMenu();
@@ -250,6 +242,23 @@ void PellowmarDelegate::launch()
         startContentUpdate(model_->state().draft.performer.empty()
                 ? std::nullopt
                 : std::optional(model_->state().draft.performer));
+}
+
+void PellowmarDelegate::makeWindow()
+{
+    window_ = std::make_unique<SetupWindow>(environment_.autosaveWindowFrame ? environment_.defaults : nullptr);
+    connect(window_.get(), &SetupWindow::closing, this, [this] {
+        if (model_)
+            model_->setFrequencyMenu(false);
+        // Read now: once closed, the window no longer knows where it was.
+        releasedWindowAt_ = window_->position();
+        // Once the close has hidden the window.
+        QMetaObject::invokeMethod(this, &PellowmarDelegate::releaseWindowWhileClosed, Qt::QueuedConnection);
+    });
+    connect(window_.get(), &SetupWindow::mainMenuRequested, this, [this](const QPoint& at) {
+        if (mainMenu_)
+            popUpMainMenu(at);
+    });
 }
 
 void PellowmarDelegate::relaunchAtLaunch()

@@ -13,6 +13,7 @@
 #include "content-store/downloaded-performers-reconciliation.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
+#include "platform/freed-memory.h"
 #include "platform/qsettings-defaults.h"
 #include "platform/system-events.h"
 #include "store/defaults.h"
@@ -83,6 +84,13 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     rebuildStatusMenu();
     connect(model_.get(), &PellowmarModelSurface::revisionChanged, this, [this] {
         scheduleStatusRebuild(60, modelRebuild_);
+    });
+    // The start read the content and decoded the sprites; a scan of the
+    // widgets drew and read tiles: each leaves freed memory behind.
+    scheduleFreedMemoryReturn();
+    connect(model_.get(), &PellowmarModelSurface::busyChanged, this, [this] {
+        if (model_ && !model_->busy())
+            scheduleFreedMemoryReturn();
     });
     installObservers();
 
@@ -188,8 +196,45 @@ QCoro::Task<> PellowmarDelegate::showWindowAfterLaunchLocate()
 
 void PellowmarDelegate::bringWindowToFront()
 {
+    if (!window_ && releasedWindowAt_) {
+        makeWindow();
+        window_->place(*std::exchange(releasedWindowAt_, std::nullopt));
+        installViews();
+        // The main menu's shortcuts and the title belong to the window.
+        menuLanguage_.reset();
+        rebuildStatusMenu();
+    }
     if (window_)
         window_->bringToFront();
+}
+
+void PellowmarDelegate::releaseWindowWhileClosed()
+{
+    // The app plays on for days with its window closed, and the window's
+    // views, its engine with the compiled pages, its scene graph and its
+    // pictures are most of what it would hold for nothing. The views keep
+    // nothing of their own beyond hover, focus and what is expanded: a window
+    // made again from the model shows the same page, where this one was. The
+    // first-download screen stays: it shows a download.
+    if (!window_ || window_->isVisible() || !model_ || !releasedWindowAt_)
+        return;
+    // Children of the window, they go with it.
+    shortcuts_.clear();
+    window_.reset();
+    scheduleFreedMemoryReturn();
+}
+
+void PellowmarDelegate::scheduleFreedMemoryReturn()
+{
+    if (!freedMemoryReturn_) {
+        freedMemoryReturn_ = new QTimer(this);
+        freedMemoryReturn_->setSingleShot(true);
+        // Long enough for the objects deleted later and the worker threads'
+        // last frees to be done.
+        freedMemoryReturn_->setInterval(2000);
+        connect(freedMemoryReturn_, &QTimer::timeout, this, [] { returnFreedMemory(); });
+    }
+    freedMemoryReturn_->start();
 }
 
 } // namespace pellowmar

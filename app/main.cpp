@@ -14,6 +14,7 @@
 #include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "model/user-settings.h"
+#include "platform/freed-memory.h"
 #include "platform/build-tree.h"
 #include "store/defaults.h"
 #include "store/language-override.h"
@@ -69,6 +70,7 @@ void showAlert(const std::string& message, const std::string& informative, const
 
 int main(int argc, char** argv)
 {
+    limitRetainedMemory();
     const QStringList arguments = argumentList(argc, argv);
     if (wantsWidgetDiagnosis(arguments))
         WidgetDiagnostics::run(QString());

@@ -45,6 +45,9 @@ public:
     QObject* showView(const QString& type, const QVariantMap& properties);
     // Shows, raises and activates the window, fitted to its screen.
     void bringToFront();
+    // Sizes the window for the screen its corner at `topLeft` falls on and
+    // puts it wholly on that screen.
+    void place(QPoint topLeft);
 
     // How far the canvas is scrolled up under the window, in points.
     double scroll() const { return scroll_; }
@@ -61,9 +64,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Sizes the window for the screen its corner at `topLeft` falls on and
-    // puts it wholly on that screen.
-    void place(QPoint topLeft);
     void layoutCanvas();
     void scrollTo(double scroll);
     void revealFocusedItem();

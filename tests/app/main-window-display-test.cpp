@@ -8,7 +8,9 @@
 #include "app/setup-window.h"
 #include "base/async-cancellation.h"
 #include "detection/gallery-locator.h"
+#include "app/app-menus.h"
 #include "model/app-enums.h"
+#include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "model/system-services.h"
 #include "tests/app/desktop-journey.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QThreadPool>
 
 #include <filesystem>
@@ -86,6 +89,36 @@ TEST_F(MainWindowOnTheDesktop, OpensBesideTheWidgetsMovesByItsToolbarAndComesBac
     app.reset();
     startApp();
     EXPECT_EQ(frame().topLeft(), moved);
+}
+
+// Closed, the window and its views go while the app plays on; opened again
+// from the menu, it comes back where it was, on the page the model shows, with
+// the main menu's shortcuts.
+TEST_F(MainWindowOnTheDesktop, ClosedItLetsGoOfItsViewsAndOpensAgainWhereItWas)
+{
+    startApp();
+    const QPoint where = frame().topLeft() + QPoint(-200, 40);
+    app->window()->setPosition(where);
+    ASSERT_TRUE(test::runUntil([&] { return frame().topLeft() == where; }, 5s));
+    const QString title = app->window()->title();
+    app->delegate().runMenuAction(MenuAction::closeWindow);
+    ASSERT_TRUE(test::runUntil([&] { return app->window() == nullptr; }, 5s)) << "the closed window was kept";
+    ASSERT_NE(app->model(), nullptr);
+    EXPECT_FALSE(app->model()->state().frequencyMenu);
+
+    // Twice: a second close and opening work as the first.
+    for (int round = 0; round < 2; ++round) {
+        app->delegate().runMenuAction(MenuAction::show);
+        ASSERT_NE(app->window(), nullptr);
+        ASSERT_TRUE(test::runUntil([&] { return app->window()->isExposed() && app->item(QStringLiteral("playControl")); }, 10s))
+            << "no home page after opening again";
+        EXPECT_EQ(frame().topLeft(), where);
+        EXPECT_EQ(app->window()->title(), title);
+        EXPECT_FALSE(app->window()->findChildren<QShortcut*>().isEmpty()) << "the main menu's shortcuts are gone";
+        shot(round == 0 ? "04-opened-again" : "05-opened-again-twice");
+        app->window()->close();
+        ASSERT_TRUE(test::runUntil([&] { return app->window() == nullptr; }, 5s));
+    }
 }
 
 TEST_F(MainWindowOnTheDesktop, AClickOnAWidgetReachesTheAppThroughItsDesktopEntry)
