@@ -117,8 +117,10 @@ QObject* SetupWindow::showView(const QString& type, const QVariantMap& propertie
 
 void SetupWindow::bringToFront()
 {
-    // The screens may have changed since the window was placed.
-    place(position());
+    // The screens may have changed since the window was placed. A hidden
+    // window's own position is not where it was: the window manager puts a
+    // window it lets go back where it first mapped it.
+    place(isVisible() ? position() : shownAt_.value_or(position()));
     if (windowStates().testFlag(Qt::WindowMinimized))
         setWindowStates(windowStates() & ~Qt::WindowMinimized);
     show();
@@ -243,7 +245,10 @@ bool SetupWindow::event(QEvent* event)
     case QEvent::Move:
     case QEvent::Hide:
         moveGrip_.reset();
-        saveFrame();
+        if (event->type() == QEvent::Hide || isVisible()) {
+            shownAt_ = position();
+            saveFrame();
+        }
         break;
     default:
         break;

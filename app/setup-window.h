@@ -80,6 +80,8 @@ private:
     // While the window moves itself (a window manager that cannot move it):
     // where the press was, from the window's corner.
     std::optional<QPoint> moveGrip_;
+    // Where the window last was while shown, for showing it there again.
+    std::optional<QPoint> shownAt_;
 };
 
 // Chooses how the app's Qt Quick windows are drawn, before the first one is
