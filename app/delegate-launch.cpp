@@ -250,10 +250,6 @@ void PellowmarDelegate::makeWindow()
     connect(window_.get(), &SetupWindow::closing, this, [this] {
         if (model_)
             model_->setFrequencyMenu(false);
-        // Read now: once closed, the window no longer knows where it was.
-        releasedWindowAt_ = window_->position();
-        // Once the close has hidden the window.
-        QMetaObject::invokeMethod(this, &PellowmarDelegate::releaseWindowWhileClosed, Qt::QueuedConnection);
     });
     connect(window_.get(), &SetupWindow::mainMenuRequested, this, [this](const QPoint& at) {
         if (mainMenu_)

@@ -196,32 +196,8 @@ QCoro::Task<> PellowmarDelegate::showWindowAfterLaunchLocate()
 
 void PellowmarDelegate::bringWindowToFront()
 {
-    if (!window_ && releasedWindowAt_) {
-        makeWindow();
-        window_->place(*std::exchange(releasedWindowAt_, std::nullopt));
-        installViews();
-        // The main menu's shortcuts and the title belong to the window.
-        menuLanguage_.reset();
-        rebuildStatusMenu();
-    }
     if (window_)
         window_->bringToFront();
-}
-
-void PellowmarDelegate::releaseWindowWhileClosed()
-{
-    // The app plays on for days with its window closed, and the window's
-    // views, its engine with the compiled pages, its scene graph and its
-    // pictures are most of what it would hold for nothing. The views keep
-    // nothing of their own beyond hover, focus and what is expanded: a window
-    // made again from the model shows the same page, where this one was. The
-    // first-download screen stays: it shows a download.
-    if (!window_ || window_->isVisible() || !model_ || !releasedWindowAt_)
-        return;
-    // Children of the window, they go with it.
-    shortcuts_.clear();
-    window_.reset();
-    scheduleFreedMemoryReturn();
 }
 
 void PellowmarDelegate::scheduleFreedMemoryReturn()

@@ -121,10 +121,7 @@ private:
     void startModel(const std::filesystem::path& contentFolder, bool promoted);
     void checkWidgetBuild(bool promoted);
     void installViews();
-    // The window goes while it is closed and comes back where it was when it
-    // shows again.
     void makeWindow();
-    void releaseWindowWhileClosed();
     // Gives the memory freed by a burst of work back to the system once the
     // burst is over.
     void scheduleFreedMemoryReturn();
@@ -177,8 +174,6 @@ private:
     std::unique_ptr<SetupWindow> window_;
     QPointer<OverlayFrames> frames_;
     QPointer<WindowEventFilter> monitors_;
-    // Where the window was when its close let it go.
-    std::optional<QPoint> releasedWindowAt_;
     QTimer* freedMemoryReturn_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;

@@ -9,11 +9,11 @@ namespace pellowmar {
 void limitRetainedMemory()
 {
 #if defined(__GLIBC__)
-    // Blocks from 256 KiB up (a sprite frame of 256 x 256 pixels, every
-    // picture and tile) are mapped on their own; at most 1 MiB of free memory
-    // stays at the heap's top; two arenas serve all threads.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // Two arenas serve all threads: the decoding and capture workers would
+    // otherwise each keep an arena of freed memory. The mapping threshold is
+    // left to adjust itself (setting it, or the trim threshold, fixes it), so
+    // a buffer allocated every frame stays in the heap instead of being
+    // mapped and faulted in anew each time.
     mallopt(M_ARENA_MAX, 2);
 #endif
 }

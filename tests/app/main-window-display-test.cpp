@@ -91,10 +91,10 @@ TEST_F(MainWindowOnTheDesktop, OpensBesideTheWidgetsMovesByItsToolbarAndComesBac
     EXPECT_EQ(frame().topLeft(), moved);
 }
 
-// Closed, the window and its views go while the app plays on; opened again
-// from the menu, it comes back where it was, on the page the model shows, with
-// the main menu's shortcuts.
-TEST_F(MainWindowOnTheDesktop, ClosedItLetsGoOfItsViewsAndOpensAgainWhereItWas)
+// Closed, the window is hidden while the app plays on; opened again from the
+// menu, it comes back where it was, on the page the model shows, with the main
+// menu's shortcuts.
+TEST_F(MainWindowOnTheDesktop, ClosedItHidesAndOpensAgainWhereItWas)
 {
     startApp();
     const QPoint where = frame().topLeft() + QPoint(-200, 40);
@@ -102,14 +102,13 @@ TEST_F(MainWindowOnTheDesktop, ClosedItLetsGoOfItsViewsAndOpensAgainWhereItWas)
     ASSERT_TRUE(test::runUntil([&] { return frame().topLeft() == where; }, 5s));
     const QString title = app->window()->title();
     app->delegate().runMenuAction(MenuAction::closeWindow);
-    ASSERT_TRUE(test::runUntil([&] { return app->window() == nullptr; }, 5s)) << "the closed window was kept";
+    ASSERT_TRUE(test::runUntil([&] { return !app->window()->isVisible(); }, 5s)) << "the window stayed open";
     ASSERT_NE(app->model(), nullptr);
     EXPECT_FALSE(app->model()->state().frequencyMenu);
 
     // Twice: a second close and opening work as the first.
     for (int round = 0; round < 2; ++round) {
         app->delegate().runMenuAction(MenuAction::show);
-        ASSERT_NE(app->window(), nullptr);
         ASSERT_TRUE(test::runUntil([&] { return app->window()->isExposed() && app->item(QStringLiteral("playControl")); }, 10s))
             << "no home page after opening again";
         EXPECT_EQ(frame().topLeft(), where);
@@ -117,7 +116,7 @@ TEST_F(MainWindowOnTheDesktop, ClosedItLetsGoOfItsViewsAndOpensAgainWhereItWas)
         EXPECT_FALSE(app->window()->findChildren<QShortcut*>().isEmpty()) << "the main menu's shortcuts are gone";
         shot(round == 0 ? "04-opened-again" : "05-opened-again-twice");
         app->window()->close();
-        ASSERT_TRUE(test::runUntil([&] { return app->window() == nullptr; }, 5s));
+        ASSERT_TRUE(test::runUntil([&] { return !app->window()->isVisible(); }, 5s));
     }
 }
 
