@@ -1,9 +1,13 @@
 #include "stage/stage-render-layer.h"
 
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace pellowmar {
 
@@ -120,6 +124,36 @@ void paintLayer(QPainter& painter, const StageLayer& layer, const QTransform& pa
     painter.restore();
 }
 
+// Qt's raster engine splits every fill of more than about a hundred scan lines
+// into pieces for the global thread pool, unless it already runs on one of the
+// pool's threads. A performer that size is drawn in several regions each frame,
+// and waking and waiting for the pool's threads cost far more than the pieces
+// save (most of the app's CPU while playing went to it). So a frame is painted
+// whole on one reserved pool thread while the caller waits: one hand-over per
+// frame, and a thread even when the pool is busy with other work.
+template<typename Paint> void paintOnPoolThread(Paint&& paint)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    QSemaphore done;
+    std::exception_ptr failure;
+    pool->reserveThread();
+    pool->startOnReservedThread([&] {
+        try {
+            paint();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.release();
+    });
+    done.acquire();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 bool paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QImage& picture, QRectF& painted)
@@ -137,17 +171,19 @@ bool paintStageLayers(const StageLayer& root, Size size, double pixelRatio, QIma
         picture.fill(Qt::transparent);
         fresh = true;
     }
-    QPainter painter(&picture);
-    // Only what the last paint into this picture covered needs clearing; a
-    // full clear of a large stage costs more than drawing the performer.
-    if (!painted.isEmpty()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(painted.toAlignedRect().adjusted(-1, -1, 1, 1), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    painted = {};
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    paintLayer(painter, root, yDownTransform(size.height), 1.0, painted);
+    paintOnPoolThread([&] {
+        QPainter painter(&picture);
+        // Only what the last paint into this picture covered needs clearing; a
+        // full clear of a large stage costs more than drawing the performer.
+        if (!painted.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(painted.toAlignedRect().adjusted(-1, -1, 1, 1), Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        painted = {};
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        paintLayer(painter, root, yDownTransform(size.height), 1.0, painted);
+    });
     return fresh;
 }
 

@@ -1,12 +1,14 @@
 #include "stage/stage-view-window.h"
 
-#include <QPaintEvent>
+#include <QExposeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace pellowmar {
 
 StageViewWindow::StageViewWindow(std::shared_ptr<StagePlayer> player, StageView::Options options)
 {
+    setSurfaceType(QSurface::RasterSurface);
     // The window manager would frame a managed window, and the frame would take
     // the clicks that the input-transparent window lets through, so the window
     // manager is bypassed; the stage is placed exactly where it is told anyway.
@@ -39,7 +41,7 @@ StageViewWindow::~StageViewWindow()
 
 Size StageViewWindow::bounds() const { return {double(width()), double(height())}; }
 
-double StageViewWindow::devicePixelRatio() const { return QRasterWindow::devicePixelRatio(); }
+double StageViewWindow::devicePixelRatio() const { return QWindow::devicePixelRatio(); }
 
 bool StageViewWindow::isShownOnScreen() const { return isVisible() && isExposed(); }
 
@@ -55,38 +57,55 @@ void StageViewWindow::present(const QImage& picture, const QRectF& changed)
 {
     picture_ = picture;
     // Only the changed area is repainted and sent to the X server: a mostly
-    // empty stage in a large window costs little per frame.
-    if (!changed.isEmpty())
-        update(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
+    // empty stage in a large window costs little per frame. It is painted
+    // now rather than on an update request, which would wait for a timer of
+    // its own and another turn of the event loop, every frame.
+    if (!changed.isEmpty() && isExposed())
+        repaint(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-void StageViewWindow::paintEvent(QPaintEvent* event)
+void StageViewWindow::repaint(const QRect& area)
 {
-    QPainter painter(this);
-    // The picture replaces the window's pixels, transparency included.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect area = event->rect();
-    const QRect pictureArea(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
-    if (!pictureArea.contains(area))
-        painter.fillRect(area, Qt::transparent);
-    const QRect drawn = area & pictureArea;
-    if (drawn.isEmpty())
+    const QRect window(QPoint(0, 0), size());
+    const QRect repainted = area & window;
+    if (repainted.isEmpty())
         return;
-    const double ratio = picture_.devicePixelRatio();
-    const QRectF source(drawn.x() * ratio, drawn.y() * ratio, drawn.width() * ratio, drawn.height() * ratio);
-    painter.drawImage(QRectF(drawn), picture_, source);
+    if (store_.size() != size())
+        store_.resize(size());
+    store_.beginPaint(repainted);
+    {
+        QPainter painter(store_.paintDevice());
+        // The picture replaces the window's pixels, transparency included.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect pictureArea(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+        if (!pictureArea.contains(repainted))
+            painter.fillRect(repainted, Qt::transparent);
+        const QRect drawn = repainted & pictureArea;
+        if (!drawn.isEmpty()) {
+            const double ratio = picture_.devicePixelRatio();
+            const QRectF source(drawn.x() * ratio, drawn.y() * ratio, drawn.width() * ratio, drawn.height() * ratio);
+            painter.drawImage(QRectF(drawn), picture_, source);
+        }
+    }
+    store_.endPaint();
+    store_.flush(repainted);
 }
 
 void StageViewWindow::exposeEvent(QExposeEvent* event)
 {
-    QRasterWindow::exposeEvent(event);
+    QWindow::exposeEvent(event);
+    // What the window system lost is drawn again from the last picture at
+    // once; the view then brings the picture up to date.
+    if (isExposed())
+        repaint(QRect(QPoint(0, 0), size()));
     if (view_)
         view_->refreshDisplayLink();
 }
 
 void StageViewWindow::resizeEvent(QResizeEvent* event)
 {
-    QRasterWindow::resizeEvent(event);
+    QWindow::resizeEvent(event);
+    store_.resize(size());
     if (view_)
         view_->refreshDisplayLink();
 }

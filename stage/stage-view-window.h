@@ -1,20 +1,22 @@
 #pragma once
 // The stage view's window: transparent, frameless and click-through, showing
-// each presented picture, redrawing only the area that changed. A precise
-// timer stands in for the display link, and the window's expose state stands
-// in for its occlusion state.
+// each presented picture, redrawing only the area that changed, at once and
+// without a trip through the event loop. A precise timer stands in for the
+// display link, and the window's expose state stands in for its occlusion
+// state.
 #include "stage/stage-view.h"
 
+#include <QBackingStore>
 #include <QImage>
-#include <QRasterWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
 
 namespace pellowmar {
 
-class StageViewWindow final : public QRasterWindow, public StageHost {
+class StageViewWindow final : public QWindow, public StageHost {
 public:
     // The frame callback's period: the shortest whole number of milliseconds
     // that keeps it at no more than 24 calls per second (1000 / 24 rounded
@@ -33,11 +35,15 @@ public:
     void present(const QImage& picture, const QRectF& changed) override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Draws the picture over `area` (points) of the window and sends that
+    // area to the window system.
+    void repaint(const QRect& area);
+
+    QBackingStore store_ {this};
     QTimer link_;
     QImage picture_;
     std::shared_ptr<StageView> view_;
