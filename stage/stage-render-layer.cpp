@@ -107,8 +107,14 @@ void paintLayer(QPainter& painter, const StageLayer& layer, const QTransform& pa
     if (layer.mask) {
         painter.setTransform(QTransform());
         painter.setClipRect(extent, Qt::IntersectClip);
-        painter.setTransform(local);
-        painter.setClipPath(*layer.mask, Qt::IntersectClip);
+        // A mask that holds all that is painted inside, with a pixel to spare
+        // for antialiased edges, clips nothing; rasterising it anyway took a
+        // good part of every frame while the performer stands inside a tile.
+        const QRectF spare = local.inverted().mapRect(extent.adjusted(-1, -1, 1, 1));
+        if (!layer.mask->contains(spare)) {
+            painter.setTransform(local);
+            painter.setClipPath(*layer.mask, Qt::IntersectClip);
+        }
     }
     painter.setTransform(local);
     if (!layer.contents.isNull() && layer.bounds.width > 0 && layer.bounds.height > 0) {

@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 #include <QDir>
+#include <QPainter>
+#include <QScreen>
 
 #include <functional>
 #include <tuple>
@@ -490,6 +492,107 @@ TEST_F(ViewFixture, TheChangedAreaHoldsEveryPixelThatDiffersFromTheLastPicture)
     host.size = {688, 800};
     view->render();
     EXPECT_EQ(host.changed, QRectF(0, 0, 688, 800)) << "a new picture is new everywhere";
+}
+
+// A region's mask limits what its layers paint; where everything painted lies
+// well inside it the painting skips the mask, and the pixels must be exactly
+// those of painting through it, on both sides of that line.
+TEST(StageLayerPainting, AMaskClipsExactlyWhereverThePerformerStands)
+{
+    const Size size {344, 344};
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, 164, 164), 0.17 * 164, 0.17 * 164);
+    const QImage sprite = twoColourImage(32, 32, red, blue);
+
+    struct Case {
+        const char* name;
+        Point position;
+        double angle;
+    };
+    const Case cases[] = {
+        {"well inside the tile", {82, 80}, 0},
+        {"turned, inside", {82, 80}, 0.4},
+        {"a pixel from the edge", {82, 146.5}, 0},
+        {"over the rounded corner", {150, 150}, 0},
+        {"half out of the tile", {164, 60}, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = StageLayer::make();
+        auto region = StageLayer::make();
+        region->setFrame({0, 0, size.width, size.height});
+        region->mask = rounded;
+        auto actor = StageLayer::make();
+        actor->contents = sprite;
+        actor->bounds = {34, 34};
+        actor->position = c.position;
+        actor->transform = QTransform().rotateRadians(c.angle);
+        region->addSublayer(actor);
+        root->addSublayer(region);
+
+        QImage picture;
+        QRectF painted;
+        paintStageLayers(*root, size, 1, picture, painted);
+
+        // The same drawing, always through the mask.
+        QImage expected(344, 344, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            const QTransform local = actor->toSuperlayer() * region->toSuperlayer() * yDownTransform(size.height);
+            painter.setTransform(region->toSuperlayer() * yDownTransform(size.height));
+            painter.setClipPath(rounded);
+            painter.setTransform(yDownTransform(actor->bounds.height) * local);
+            painter.drawImage(QRectF(0, 0, actor->bounds.width, actor->bounds.height), sprite);
+        }
+        int drawn = 0;
+        for (int y = 0; y < 344; ++y) {
+            for (int x = 0; x < 344; ++x) {
+                ASSERT_EQ(picture.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                drawn += qAlpha(picture.pixel(x, y)) > 0;
+            }
+        }
+        EXPECT_GT(drawn, 200) << "the performer is drawn";
+    }
+}
+
+// The window puts each frame on screen as it is presented, all of it that
+// changed, with nothing left of the frame before.
+TEST_F(ViewFixture, TheWindowShowsEachFrameAsItIsPresented)
+{
+    static int argc = 1;
+    static char name[] = "stage-player-tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    StageViewWindow window(player);
+    window.resize(344, 344);
+    window.show();
+    for (int i = 0; i < 20 && !window.isExposed(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isExposed());
+
+    const Point steps[] = {{82, 200}, {90, 196}, {120, 190}, {172, 200}, {250, 120}, {250, 118}, {60, 60}, {82, 200}};
+    QImage previous;
+    for (const Point& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.x << "," << step.y);
+        frame.position = step;
+        window.view().render(); // no event loop turn: the frame is on screen when it returns
+        QImage expected;
+        QRectF painted;
+        paintStageLayers(window.view().rootLayer(), {344, 344}, 1, expected, painted);
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(344, 344));
+        int differences = 0;
+        for (int y = 0; y < 344; ++y)
+            for (int x = 0; x < 344; ++x)
+                differences += (shown.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff);
+        EXPECT_EQ(differences, 0);
+        EXPECT_NE(shown, previous) << "the frame moved the performer";
+        previous = shown;
+    }
 }
 
 TEST_F(ViewFixture, TheWindowRunsTheLinkOnlyWhileItIsShown)
