@@ -119,24 +119,32 @@ void StageView::render()
     mapping.mx = (bounds.width - mapping.v * all.width()) / 2;
     mapping.my = (bounds.height - mapping.v * all.height()) / 2;
 
-    std::string key = player_->composition().performer + ":";
-    for (std::int64_t scene : player_->composition().scenes)
-        key += std::to_string(scene) + ',';
-    key += ':';
-    for (const Rect& r : rects) {
-        appendKeyNumber(key, r.x());
-        appendKeyNumber(key, r.y());
-        appendKeyNumber(key, r.width());
-        appendKeyNumber(key, r.height());
-    }
-    key += ':';
-    appendKeyNumber(key, bounds.width);
-    appendKeyNumber(key, bounds.height);
-    if (key != structureKey_) {
-        structureKey_ = key;
-        // The performer's gap rule and drawing style depend on its id alone,
-        // which the key holds, so they are looked up only here.
-        rebuild(mapping, bounds, performerHasGap());
+    // The key is written out only when what it is made of changed, not on
+    // every frame.
+    const auto& composition = player_->composition();
+    if (composition.performer != structureInputs_.performer || composition.scenes != structureInputs_.scenes
+        || rects != structureInputs_.rects || bounds != structureInputs_.bounds) {
+        StructureInputs inputs {composition.performer, composition.scenes, rects, bounds};
+        std::string key = inputs.performer + ":";
+        for (std::int64_t scene : inputs.scenes)
+            key += std::to_string(scene) + ',';
+        key += ':';
+        for (const Rect& r : rects) {
+            appendKeyNumber(key, r.x());
+            appendKeyNumber(key, r.y());
+            appendKeyNumber(key, r.width());
+            appendKeyNumber(key, r.height());
+        }
+        key += ':';
+        appendKeyNumber(key, bounds.width);
+        appendKeyNumber(key, bounds.height);
+        structureInputs_ = std::move(inputs);
+        if (key != structureKey_) {
+            structureKey_ = key;
+            // The performer's gap rule and drawing style depend on its id
+            // alone, which the key holds, so they are looked up only here.
+            rebuild(mapping, bounds, performerHasGap());
+        }
     }
 
     if (!patchLayer_->superlayer())

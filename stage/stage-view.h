@@ -127,6 +127,14 @@ private:
     std::vector<QPainterPath> roundedPaths_; // stage coordinates
     std::vector<std::map<std::string, QPainterPath>> regionMasks_; // view coordinates
     std::vector<std::string> depthKeys_;
+    // What the structure key was last made of.
+    struct StructureInputs {
+        std::string performer;
+        std::vector<std::int64_t> scenes;
+        std::vector<Rect> rects;
+        Size bounds;
+    };
+    StructureInputs structureInputs_;
     std::string structureKey_;
     double lastFrame_ = -std::numeric_limits<double>::infinity();
     std::array<QImage, 2> pictures_;

@@ -494,6 +494,24 @@ TEST_F(ViewFixture, TheChangedAreaHoldsEveryPixelThatDiffersFromTheLastPicture)
     EXPECT_EQ(host.changed, QRectF(0, 0, 688, 800)) << "a new picture is new everywhere";
 }
 
+// A window needs the application object; this program makes none itself.
+void makeGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "stage-player-tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+bool showAndWaitForExposure(QWindow& window)
+{
+    window.show();
+    for (int i = 0; i < 20 && !window.isExposed(); ++i)
+        QCoreApplication::processEvents();
+    return window.isExposed();
+}
+
 // A region's mask limits what its layers paint; where everything painted lies
 // well inside it the painting skips the mask, and the pixels must be exactly
 // those of painting through it, on both sides of that line.
@@ -562,17 +580,10 @@ TEST(StageLayerPainting, AMaskClipsExactlyWhereverThePerformerStands)
 // changed, with nothing left of the frame before.
 TEST_F(ViewFixture, TheWindowShowsEachFrameAsItIsPresented)
 {
-    static int argc = 1;
-    static char name[] = "stage-player-tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)app;
+    makeGuiApplication();
     StageViewWindow window(player);
     window.resize(344, 344);
-    window.show();
-    for (int i = 0; i < 20 && !window.isExposed(); ++i)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(window.isExposed());
+    ASSERT_TRUE(showAndWaitForExposure(window));
 
     const Point steps[] = {{82, 200}, {90, 196}, {120, 190}, {172, 200}, {250, 120}, {250, 118}, {60, 60}, {82, 200}};
     QImage previous;
@@ -597,19 +608,11 @@ TEST_F(ViewFixture, TheWindowShowsEachFrameAsItIsPresented)
 
 TEST_F(ViewFixture, TheWindowRunsTheLinkOnlyWhileItIsShown)
 {
-    // A window needs the application object; this program makes none itself.
-    static int argc = 1;
-    static char name[] = "stage-player-tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)app;
+    makeGuiApplication();
     StageViewWindow window(player);
     window.resize(344, 344);
     EXPECT_FALSE(window.view().isLinkRunning()) << "not shown yet";
-    window.show();
-    for (int i = 0; i < 20 && !window.isExposed(); ++i)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(window.isExposed());
+    ASSERT_TRUE(showAndWaitForExposure(window));
     EXPECT_TRUE(window.view().isLinkRunning());
     EXPECT_FALSE(window.view().regions().empty());
     // Hiding reaches the view through the window's own expose event.
