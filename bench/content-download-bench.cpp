@@ -9,13 +9,22 @@
 //   ceiling of the network stack and the service.
 // - PlainParallelHttp/1: the same, each body written to its file unverified,
 //   as a plain parallel downloader does: the ceiling when the disk takes part.
+// - CurlParallel: the same files fetched by curl in a process of its own
+//   (`curl --parallel --parallel-max 4`, each body written to its file), when
+//   curl is installed.
+// - LongBodySync: a whole sync against a service that sends 2 GiB for the
+//   version's catalog, which the manifest declares at a few bytes; /0 without a
+//   length (the body ends when the connection closes), /1 with the 2 GiB
+//   announced. The sync must fail as damaged without holding the body.
 //
 // Counters: bytes per second, and the growth of the process's peak resident
-// memory during one download (the fake service in the same process included),
-// which four bodies in flight should bound, not the version's size.
+// memory during one download or sync (the fake service in the same process
+// included), which the transfers in flight should bound, not the version's or
+// the body's size.
 #include "base/async-wakeup.h"
 #include "base/date.h"
 #include "base/file.h"
+#include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "tests/support/async-test.h"
 #include "tests/support/fake-content-service.h"
@@ -24,6 +33,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -167,8 +178,84 @@ void PlainParallelHttp(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * v.bytes);
 }
 
+// curl's own parallel download of the same files, each request signed as the
+// service wants it and its body written to a file.
+void CurlParallel(benchmark::State& state)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    Version& v = version();
+    test::FakeContentService service(v.published.path());
+    const ContentRemote remote(service.endpoint(), test::testContentKey());
+    test::TempDir target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Signed afresh for every run: a signature is good for two minutes.
+        std::string config;
+        int index = 0;
+        for (const auto& file : v.manifest.files) {
+            if (index > 0)
+                config += "next\n";
+            const std::string path = "v1/objects/" + file.sha256;
+            const QNetworkRequest request = remote.signedRequest(path, 0, Date::now().unixSeconds());
+            config += "url = \"" + request.url().toString().toStdString() + "\"\n";
+            for (const QByteArray& name : request.rawHeaderList())
+                config += "header = \"" + name.toStdString() + ": " + request.rawHeader(name).toStdString() + "\"\n";
+            config += "output = \"" + (target / ("f" + std::to_string(index++))).string() + "\"\n";
+        }
+        writeFile(target / "curl.conf", config);
+        state.ResumeTiming();
+        QProcess process;
+        process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
+                                QStringLiteral("--parallel-max"), QString::number(ContentLibrary::maxTransfers),
+                                QStringLiteral("--config"), QString::fromStdString((target / "curl.conf").string())});
+        if (!process.waitForFinished(5 * 60 * 1000) || process.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * v.bytes);
+}
+
+// A sync whose catalog arrives as 2 GiB: what it costs the process's memory
+// before the sync gives up.
+void LongBodySync(benchmark::State& state)
+{
+    test::coreApplication();
+    constexpr std::int64_t bodyBytes = std::int64_t(2) << 30;
+    test::TempDir published;
+    test::publishContentVersion(published.path(), std::map<std::string, std::string> {{"catalog.json", "{}"}}, "0123abcd");
+    test::FakeContentService service(published.path());
+    test::TempDir container;
+    ContentLibrary library(SharedStore(container.path()), ContentRemote(service.endpoint(), test::testContentKey()));
+    long peakGrowth = 0;
+    for (auto _ : state) {
+        service.inject(test::FakeContentService::Fault::longer(bodyBytes, state.range(0) != 0, "v1/objects/"));
+        resetPeakMemory();
+        const long before = kilobytesFromStatus("VmRSS:");
+        try {
+            test::runTask(library.sync(std::nullopt, false, {}, {}), std::chrono::minutes(5));
+            state.SkipWithError("the sync took the long catalog");
+            return;
+        } catch (const ContentError& error) {
+            if (error.kind() != ContentError::Kind::damaged) {
+                state.SkipWithError(error.what());
+                return;
+            }
+        }
+        peakGrowth = std::max(peakGrowth, kilobytesFromStatus("VmHWM:") - before);
+    }
+    state.counters["peak_rss_growth_MB"] = double(peakGrowth) / 1024;
+    state.counters["peak_rss_MB"] = double(kilobytesFromStatus("VmHWM:")) / 1024;
+}
+
 } // namespace
 
+BENCHMARK(LongBodySync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(PlainParallelHttp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(VerifiedDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();

@@ -65,11 +65,28 @@ void pause(std::chrono::milliseconds duration, const std::atomic<bool>& stopping
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(5ms, until - std::chrono::steady_clock::now()));
 }
 
-std::string header(int status, std::size_t length, std::chrono::seconds skew = 0s)
+// Without a length the body ends when the connection closes.
+std::string header(int status, std::optional<std::int64_t> length, std::chrono::seconds skew = 0s,
+    const std::string& more = {})
 {
     const Date now = Date::now().addingSeconds(double(skew.count()));
     return "HTTP/1.1 " + std::to_string(status) + " " + httpReasonPhrase(status) + "\r\nDate: " + formatHttpDate(now)
-        + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+        + "\r\nContent-Type: application/octet-stream\r\n"
+        + (length ? "Content-Length: " + std::to_string(*length) : std::string("Connection: close")) + "\r\n" + more
+        + "\r\n";
+}
+
+// `count` bytes of filler, sent a megabyte at a time.
+bool sendFiller(int socket, std::int64_t count, const std::atomic<bool>& stopping)
+{
+    const std::string filler(1 << 20, 'x');
+    while (count > 0) {
+        const std::size_t piece = std::size_t(std::min<std::int64_t>(count, std::int64_t(filler.size())));
+        if (!sendAll(socket, std::string_view(filler).substr(0, piece), stopping))
+            return false;
+        count -= std::int64_t(piece);
+    }
+    return true;
 }
 
 std::string jsonError(const std::string& code)
@@ -144,10 +161,28 @@ FakeContentService::Fault FakeContentService::Fault::refusedAt(std::chrono::seco
     return fault;
 }
 
-FakeContentService::Fault FakeContentService::Fault::slow(std::chrono::milliseconds delay, std::string pathPrefix)
+FakeContentService::Fault FakeContentService::Fault::slow(std::chrono::milliseconds delay, std::string pathPrefix,
+    std::size_t pieceBytes)
 {
     Fault fault = of(FaultKind::slowBody, std::move(pathPrefix));
     fault.delay = delay;
+    fault.pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    return fault;
+}
+
+FakeContentService::Fault FakeContentService::Fault::longer(std::int64_t extraBytes, bool announced,
+    std::string pathPrefix)
+{
+    Fault fault = of(FaultKind::longBody, std::move(pathPrefix));
+    fault.extraBytes = extraBytes;
+    fault.announced = announced;
+    return fault;
+}
+
+FakeContentService::Fault FakeContentService::Fault::redirectTo(std::string location, std::string pathPrefix)
+{
+    Fault fault = of(FaultKind::redirect, std::move(pathPrefix));
+    fault.location = std::move(location);
     return fault;
 }
 
@@ -357,6 +392,8 @@ bool FakeContentService::answer(int socket, const Request& request)
             return reply(fault->status, fault->body);
         case FaultKind::skewedDate:
             return reply(403, fault->body, fault->skew);
+        case FaultKind::redirect:
+            return sendAll(socket, header(302, 0, 0s, "Location: " + fault->location + "\r\n"), stopping_);
         default:
             break;
         }
@@ -421,13 +458,18 @@ bool FakeContentService::answer(int socket, const Request& request)
         case FaultKind::slowBody: {
             if (!sendAll(socket, header(200, body->size()), stopping_))
                 return false;
-            constexpr std::size_t piece = 16 * 1024;
-            for (std::size_t at = 0; at < body->size(); at += piece) {
+            for (std::size_t at = 0; at < body->size(); at += fault->pieceBytes) {
                 pause(fault->delay, stopping_);
-                if (!sendAll(socket, std::string_view(*body).substr(at, piece), stopping_))
+                if (!sendAll(socket, std::string_view(*body).substr(at, fault->pieceBytes), stopping_))
                     return false;
             }
             return true;
+        }
+        case FaultKind::longBody: {
+            const std::int64_t length = std::int64_t(body->size()) + fault->extraBytes;
+            if (sendAll(socket, header(200, fault->announced ? std::optional(length) : std::nullopt) + *body, stopping_))
+                sendFiller(socket, fault->extraBytes, stopping_);
+            return false;
         }
         default:
             break;

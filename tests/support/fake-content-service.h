@@ -41,7 +41,9 @@ public:
         shortBody,      // serves the object one byte short, with a matching length
         truncatedBody,  // promises the whole object, sends half and closes
         wrongBytes,     // serves the object with its first byte changed
-        slowBody,       // sends the body in pieces, `delay` apart
+        slowBody,       // sends the body in pieces of `pieceBytes`, `delay` apart
+        longBody,       // sends the object and `extraBytes` more, its length announced only when `announced`
+        redirect,       // answers 302 with "Location: `location`"
     };
 
     struct Fault {
@@ -52,11 +54,19 @@ public:
         std::string body;
         std::chrono::seconds skew {0};
         std::chrono::milliseconds delay {0};
+        std::size_t pieceBytes = 16 * 1024;
+        std::int64_t extraBytes = 0;
+        bool announced = false;
+        std::string location;
 
         static Fault of(FaultKind kind, std::string pathPrefix = {});
         static Fault answer(int status, std::string body = {}, std::string pathPrefix = {});
         static Fault refusedAt(std::chrono::seconds skew, std::string body = {});
-        static Fault slow(std::chrono::milliseconds delay, std::string pathPrefix = {});
+        static Fault slow(std::chrono::milliseconds delay, std::string pathPrefix = {}, std::size_t pieceBytes = 16 * 1024);
+        // The object followed by `extraBytes` bytes made up on the way, so
+        // that even gigabytes cost the service no memory.
+        static Fault longer(std::int64_t extraBytes, bool announced, std::string pathPrefix = {});
+        static Fault redirectTo(std::string location, std::string pathPrefix = {});
         // The same fault for every matching request.
         Fault always() const;
     };
