@@ -82,8 +82,8 @@ public:
     static constexpr std::string_view stagedPointerName = "staged.json";
     static constexpr std::string_view previewPinName = "preview.json";
     static constexpr std::string_view catalogName = "catalog.json";
-    static constexpr std::string_view installedManifestName = ".manifest.json";
-    static constexpr std::string_view remoteManifestName = ".remote-manifest.json";
+    static constexpr std::string_view installedManifestName = ContentManifest::installedCopyName;
+    static constexpr std::string_view remoteManifestName = ContentManifest::remoteCopyName;
     static constexpr std::string_view stagingFolderName = "ContentStaging";
     static constexpr std::string_view stagingPrefix = ".staging-";
 

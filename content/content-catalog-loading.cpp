@@ -168,7 +168,7 @@ std::vector<Performer> versionPerformers(const std::filesystem::path& folder, bo
 
 std::optional<ContentManifest> versionManifest(const std::filesystem::path& folder)
 {
-    for (const char* name : {".remote-manifest.json", ".manifest.json"}) {
+    for (const std::string_view name : {ContentManifest::remoteCopyName, ContentManifest::installedCopyName}) {
         try {
             ContentManifest manifest
                 = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxIndexFileBytes)));

@@ -24,21 +24,31 @@ bool isPathCharacter(char c)
         || c == '.' || c == '/';
 }
 
-bool hasParentPart(const std::string& path)
+// Each file has one spelling: the path as written is the file's only name, so
+// that no two entries can name one file and the exact-string duplicate check
+// holds. A file system would read "a//b", "./a/b" and "a/b/" as "a/b"; they
+// are refused rather than normalised, and so are "..", which leaves the folder.
+bool hasOneSpelling(std::string_view path)
 {
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t end = std::min(path.find('/', start), path.size());
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
-            return true;
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
         start = end + 1;
     }
-    return false;
+    return true;
+}
+
+bool isReservedPath(std::string_view path)
+{
+    return path == ContentManifest::installedCopyName || path == ContentManifest::remoteCopyName;
 }
 
 bool isValidFile(const ContentManifest::File& file)
 {
-    return !file.path.empty() && file.path.front() != '/' && !hasParentPart(file.path)
+    return hasOneSpelling(file.path) && !isReservedPath(file.path)
         && std::all_of(file.path.begin(), file.path.end(), isPathCharacter) && file.sha256.size() == 64
         && isHex(file.sha256) && file.size > 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellowmar {
@@ -26,10 +27,17 @@ struct ContentManifest {
 
     bool operator==(const ContentManifest&) const = default;
 
+    // The names of the two manifest copies a version folder keeps beside its
+    // files: what is installed there, and what the service published.
+    static constexpr std::string_view installedCopyName = ".manifest.json";
+    static constexpr std::string_view remoteCopyName = ".remote-manifest.json";
+
     // Well formed by the store's rules: format 1, a version name of 8 to 64
-    // hexadecimal digits, at least one file, every path relative, without ".."
-    // parts and of plain ASCII name characters, 64-digit digests, sizes above 0
-    // that add up to a 64-bit size, no path listed twice. Everything that joins a manifest path to a folder or
+    // hexadecimal digits, at least one file, every path relative and written
+    // in its one spelling (parts separated by single "/", none empty, "." or
+    // ".."), of plain ASCII name characters and not the name of a manifest
+    // copy, 64-digit digests, sizes above 0 that add up to a 64-bit size, no
+    // path listed twice. Everything that joins a manifest path to a folder or
     // trusts a digest checks this first.
     bool isValid() const;
 
