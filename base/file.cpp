@@ -119,16 +119,53 @@ void writeFile(const fs::path& path, std::string_view bytes)
 
 void writeFile(const fs::path& path, const std::vector<std::string_view>& pieces)
 {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0)
-        throw FileError("write", path, errno);
+    FileOutput file = FileOutput::create(path);
     for (const std::string_view piece : pieces)
-        writeAll(fd.get(), piece, path);
-    if (::close(fd.release()) != 0)
-        throw FileError("close", path, errno);
+        file.write(piece);
+    file.close();
 }
 
-std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
+FileOutput::FileOutput(int fd, fs::path path)
+    : fd_(fd)
+    , path_(std::move(path))
+{
+}
+
+FileOutput::FileOutput(FileOutput&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1))
+    , path_(std::move(other.path_))
+{
+}
+
+FileOutput::~FileOutput()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileOutput FileOutput::create(fs::path path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw FileError("write", path, errno);
+    return FileOutput(fd, std::move(path));
+}
+
+void FileOutput::write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        throw FileError("write", path_, EBADF);
+    writeAll(fd_, bytes, path_);
+}
+
+void FileOutput::close()
+{
+    if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0)
+        throw FileError("close", path_, errno);
+}
+
+bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxBytes,
+    const std::function<void(std::string_view)>& piece, std::size_t* sizeAtOpen)
 {
     int flags = O_RDONLY | O_CLOEXEC;
     if (follow == FollowLinks::no)
@@ -136,7 +173,7 @@ std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks fo
     FileDescriptor fd(::open(path.c_str(), flags));
     if (fd.get() < 0) {
         if (errno == ENOENT)
-            return std::nullopt;
+            return false;
         throw FileError("read", path, errno);
     }
     struct stat info {};
@@ -146,8 +183,9 @@ std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks fo
         throw FileError("read", path, EISDIR);
     if (static_cast<std::size_t>(info.st_size) > maxBytes)
         throw FileError("read", path, EFBIG);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (sizeAtOpen)
+        *sizeAtOpen = static_cast<std::size_t>(info.st_size);
+    std::size_t total = 0;
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -158,10 +196,29 @@ std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks fo
         }
         if (count == 0)
             break;
-        if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
+        // The file may grow while it is read.
+        total += static_cast<std::size_t>(count);
+        if (total > maxBytes)
             throw FileError("read", path, EFBIG);
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        piece(std::string_view(buffer, static_cast<std::size_t>(count)));
     }
+    return true;
+}
+
+std::optional<std::string> readFileIfExists(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
+{
+    std::string bytes;
+    std::size_t size = 0;
+    const bool found = readFilePieces(
+        path, follow, maxBytes,
+        [&](std::string_view piece) {
+            if (bytes.empty())
+                bytes.reserve(size);
+            bytes.append(piece);
+        },
+        &size);
+    if (!found)
+        return std::nullopt;
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,29 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // The same with the bytes given as pieces, written one after the other.
 void writeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
 
+// A file written piece by piece in place, as writeFile writes it whole, for
+// bytes that are never held whole (a download written as it arrives). The
+// parent folder must exist; a link at the path is refused (ELOOP). On failure
+// the file may hold part of the bytes.
+class FileOutput {
+public:
+    // Creates the file, replacing what was there. Throws FileError.
+    static FileOutput create(std::filesystem::path path);
+    FileOutput(FileOutput&& other) noexcept;
+    FileOutput& operator=(FileOutput&&) = delete;
+    // Closes the file without a word when close() was not called.
+    ~FileOutput();
+
+    void write(std::string_view bytes);
+    // Closes the file; a failed close (a late write error) is a FileError.
+    void close();
+
+private:
+    FileOutput(int fd, std::filesystem::path path);
+    int fd_;
+    std::filesystem::path path_;
+};
+
 // Creates the folder and its missing parents; an existing folder is fine.
 void createDirectories(const std::filesystem::path& path);
 
@@ -59,6 +83,12 @@ void createDirectories(const std::filesystem::path& path);
 // refused (ELOOP). A file larger than maxBytes is refused (EFBIG) before it is read.
 std::string readFile(const std::filesystem::path& path, FollowLinks follow = FollowLinks::yes,
     std::size_t maxBytes = std::size_t(-1));
+
+// Reads a file as readFile does, handing it to `piece` a block at a time
+// instead of holding it whole; `sizeAtOpen`, when given, receives the file's
+// size before the first piece. Answers false for a missing file (ENOENT).
+bool readFilePieces(const std::filesystem::path& path, FollowLinks follow, std::size_t maxBytes,
+    const std::function<void(std::string_view)>& piece, std::size_t* sizeAtOpen = nullptr);
 
 // As readFile, but a missing file (ENOENT) is no value rather than an error.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path,
