@@ -17,26 +17,36 @@ public:
     };
 
     static ContentError offline(std::string detail) { return ContentError(Kind::offline, std::move(detail)); }
+    // `offline` because a transfer took too long: nothing came for the
+    // request's time-out, or it fell below the least pace of a transfer.
+    static ContentError timedOut() { return ContentError(Kind::offline, "传输超时", true); }
+    // `offline` because the service sent a request on to another origin,
+    // where it is not followed.
+    static ContentError redirectedAway() { return ContentError(Kind::offline, "请求被转到了其他地址", true); }
     static ContentError refused() { return ContentError(Kind::refused); }
     static ContentError damaged() { return ContentError(Kind::damaged); }
     static ContentError manifestChanged() { return ContentError(Kind::manifestChanged); }
 
     Kind kind() const { return kind_; }
     // What went wrong on the way to the service ("HTTP 404"); empty but for
-    // `offline`.
+    // `offline`. Our own causes are given as their source texts.
     const std::string& detail() const { return detail_; }
 
     std::string description() const override;
 
 private:
-    explicit ContentError(Kind kind, std::string detail = {})
+    explicit ContentError(Kind kind, std::string detail = {}, bool detailIsSourceText = false)
         : kind_(kind)
         , detail_(std::move(detail))
+        , detailIsSourceText_(detailIsSourceText)
     {
     }
 
     Kind kind_;
     std::string detail_;
+    // The detail is looked up in the interface language when described; a
+    // detail from the network stack is shown as it came.
+    bool detailIsSourceText_ = false;
 };
 
 } // namespace pellowmar

@@ -1,10 +1,10 @@
 #pragma once
 #include "base/async-cancellation.h"
 #include "base/date.h"
-#include "content-store/content-body.h"
 #include "content-store/content-preview-pin.h"
 #include "content-store/content-remote.h"
 #include "content-store/content-transfers.h"
+#include "content-store/transfer-pace.h"
 #include "content/content-manifest.h"
 #include "store/shared-store.h"
 
@@ -28,6 +28,8 @@ namespace pellowmar {
 
 struct ContentCatalog;
 struct Performer;
+class ReplySink;
+class StagingFile;
 
 // The one object per process that owns the local content store inside the
 // group container: one folder per installed content version, the pointers
@@ -77,6 +79,11 @@ public:
     // Transfers in flight at most, for one operation and, since operations
     // pass the gate one at a time, for the whole app.
     static constexpr int maxTransfers = 4;
+    // The most bytes of a document the service sends without a size from a
+    // manifest: the manifest itself. The demo version's lists 277 files in
+    // 37 KB; this is room for some 60,000 files, ten times the largest
+    // version in sight.
+    static constexpr std::int64_t maxDocumentBytes = std::int64_t(8) << 20;
 
     static constexpr std::string_view currentPointerName = "current.json";
     static constexpr std::string_view stagedPointerName = "staged.json";
@@ -101,6 +108,8 @@ public:
 
     // The local clock requests are signed by; tests set a wrong one.
     void setClock(Clock clock);
+    // The least pace of every transfer; tests set a quicker one.
+    void setTransferPace(TransferPace pace) { pace_ = pace; }
     // Seconds added to the local clock when signing: the service's clock minus
     // ours as last measured, 0 until a request was refused for its time.
     double clockOffset() const;
@@ -157,15 +166,18 @@ public:
 
     // --- Requests to the content service ---
 
-    // GETs `path` ("v1/manifest.json", "v1/objects/<sha256>") signed with the
-    // corrected clock and answers the body of a 200. When the service refuses
-    // the signing time (403 with a "Date" more than `clockTolerance` away from
-    // our corrected clock) and `retry` is set, the clock offset is measured
-    // anew and the request sent once more. Throws ContentError: `offline` for a
-    // transport failure (its description) or an unexpected status ("HTTP
-    // 404"), `manifestChanged` for a 401, 403 or 409 whose JSON body has the
-    // error "CONTENT_VERSION_CHANGED", `refused` for other 401, 403, 409 and
-    // for 426.
+    // GETs `path` ("v1/manifest.json") signed with the corrected clock and
+    // answers the body of a 200, a document of at most `maxDocumentBytes`
+    // (objects go to their staging files with fetchObject). When the service
+    // refuses the signing time (403 with a "Date" more than `clockTolerance`
+    // away from our corrected clock) and `retry` is set, the clock offset is
+    // measured anew and the request sent once more. Throws ContentError:
+    // `offline` for a transport failure (its description), a transfer that
+    // fell below the least pace (`timedOut`), a redirect off the service's
+    // origin (`redirectedAway`) or an unexpected status ("HTTP 404"),
+    // `manifestChanged` for a 401, 403 or 409 whose JSON body has the error
+    // "CONTENT_VERSION_CHANGED", `refused` for other 401, 403, 409, for 426
+    // and for a document longer than `maxDocumentBytes`.
     QCoro::Task<QByteArray> fetch(std::string path, bool retry, CancellationToken token = {});
     // The service's "Date" header; no value when absent or unreadable.
     static std::optional<Date> serverDate(std::optional<std::string_view> text);
@@ -180,10 +192,11 @@ public:
     // Brings one manifest file into `staging` at its path: from `localCopy`
     // when that holds exactly the listed bytes, else from the service, with
     // one recovery when the object is gone (404) or the service reports a new
-    // version that still lists the same file. Bytes reach the destination only
-    // after their size and digest were checked (ContentError::damaged
-    // otherwise). Throws the fetch's ContentError, FileError for the folder or
-    // the write.
+    // version that still lists the same file. The body is written to its
+    // file as it arrives and hashed on the way; a body or announced length
+    // beyond the listed size is cut off there. The file stays only when its
+    // size and digest are the listed ones (ContentError::damaged otherwise).
+    // Throws the fetch's ContentError, FileError for the folder or the write.
     QCoro::Task<> fetchObject(ContentManifest::File file, std::string version, std::filesystem::path staging,
         std::optional<std::filesystem::path> localCopy, CancellationToken token = {});
 
@@ -264,8 +277,12 @@ private:
 
     ContentRemote requireRemote() const;
     Network& network();
-    // `fetch` with the body as it arrived, for objects that a worker verifies.
-    QCoro::Task<ContentBody> receive(std::string path, bool retry, CancellationToken token);
+    // One signed GET whose 200 body goes to `sink`, piece by piece, held to the
+    // sink's limit, the least pace and the service's origin.
+    QCoro::Task<> receive(std::string path, bool retry, ReplySink& sink, CancellationToken token);
+    // The object's body into `target`, with fetchObject's one recovery.
+    QCoro::Task<> download(ContentManifest::File file, std::string version, std::shared_ptr<StagingFile> target,
+        CancellationToken token);
     // Whether `folder` is the live version's folder; only its performer
     // directory may become the running app's.
     bool isLive(const std::filesystem::path& folder) const;
@@ -277,6 +294,7 @@ private:
     std::optional<ContentRemote> remote_;
     ContentTransfers transfers_;
     Clock clock_;
+    TransferPace pace_;
     mutable std::mutex lock_; // guards offset_
     double offset_ = 0;
     std::unique_ptr<Network> network_;

@@ -1,16 +1,21 @@
-// Signed requests to the content service and the clock correction that keeps
-// their signatures acceptable when the local clock is wrong.
+// Signed requests to the content service, the clock correction that keeps
+// their signatures acceptable when the local clock is wrong, and the bounds
+// every reply is held to: the size of its body, the least pace of its
+// transfer and the service's origin.
 #include "base/async-wakeup.h"
 #include "base/http-date.h"
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content-store/reply-sink.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -18,13 +23,27 @@ namespace pellowmar {
 
 namespace {
 
+// The body of a refusal is read only for its error code, a line of JSON.
+constexpr std::int64_t maxRefusalBytes = 64 * 1024;
+// What Qt buffers of a reply that has not been taken yet. Beyond it Qt stops
+// reading the socket, so a body that arrives faster than it is written waits
+// in the network, not in memory.
+constexpr qint64 readBufferBytes = 1 << 20;
+
 double systemClock()
 {
     return Date::now().unixSeconds();
 }
 
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
+// A reply still running when its request ends (a failure found on the way)
+// is aborted, so that nothing more is received for it.
+struct ReplyCloser {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
 };
 
 // 401, 403 and 409 carry the reason in a JSON body; only the version change is
@@ -43,6 +62,46 @@ ContentError refusal(const QByteArray& body)
     return ContentError::refused();
 }
 
+// A reply that failed on the way. Every abort of ours ends the request at
+// once, so a cancelled reply is one that Qt's time-out ended.
+ContentError transportFailure(const QNetworkReply& reply)
+{
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return ContentError::timedOut();
+    return ContentError::offline(reply.errorString().toStdString());
+}
+
+// Scheme, host and port: what a request's signature and the trust in the
+// endpoint were given to.
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
+    return a.scheme() == b.scheme() && a.host() == b.host() && port(a) == port(b);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The body of a document, held in memory up to its limit.
+class DocumentSink final : public ReplySink {
+public:
+    std::int64_t limit() const override { return ContentLibrary::maxDocumentBytes; }
+    // Nothing this app could read is that long: the service offers content
+    // for another app.
+    ContentError overLimit() const override { return ContentError::refused(); }
+    QCoro::Task<> take(QByteArray piece) override
+    {
+        body_.append(piece);
+        co_return;
+    }
+    QByteArray body() const { return body_; }
+
+private:
+    QByteArray body_;
+};
+
 } // namespace
 
 // The session of content requests: one network access manager, used only on
@@ -54,9 +113,10 @@ public:
     {
         // Content is addressed by digest and verified on arrival; a second
         // copy on disk would only be state to go stale. Cookies are neither
-        // sent nor kept (each request says so).
+        // sent nor kept (each request says so). Each redirect is judged by
+        // the request that meets it.
         manager_.setCache(nullptr);
-        manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        manager_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     }
 
     QNetworkAccessManager& manager()
@@ -126,77 +186,132 @@ std::optional<Date> ContentLibrary::serverDate(std::optional<std::string_view> t
 
 QCoro::Task<QByteArray> ContentLibrary::fetch(std::string path, bool retry, CancellationToken token)
 {
-    const ContentBody body = co_await receive(std::move(path), retry, std::move(token));
-    co_return body.joined();
+    DocumentSink document;
+    co_await receive(std::move(path), retry, document, std::move(token));
+    co_return document.body();
 }
 
-QCoro::Task<ContentBody> ContentLibrary::receive(std::string path, bool retry, CancellationToken token)
+QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& sink, CancellationToken token)
 {
     token.throwIfCancelled();
     const double offset = clockOffset();
+    const TransferPace pace = pace_;
     const QNetworkRequest request = requireRemote().signedRequest(path, offset, clock_());
-    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(network().manager().get(request));
-    // The body is taken piece by piece as it arrives, each piece as Qt
-    // received it: read() of what is available hands over Qt's own buffer,
-    // where readAll() would copy every object into fresh memory on this
-    // thread, which then spends more time on page faults than the network
-    // spends on the transfer.
-    ContentBody body;
-    const auto take = [&body, source = reply.get()] { body.append(source->read(source->bytesAvailable())); };
-    {
-        const QMetaObject::Connection arriving = QObject::connect(reply.get(), &QIODevice::readyRead, take);
-        Wakeup finished(token);
-        finished.wakeOn(reply.get(), &QNetworkReply::finished);
-        co_await finished;
-        QObject::disconnect(arriving);
-        if (finished.reason() == WakeReason::cancelled) {
-            reply->abort();
-            throw CancelledError();
-        }
-    }
-    take();
+    const std::unique_ptr<QNetworkReply, ReplyCloser> reply(network().manager().get(request));
+    reply->setReadBufferSize(readBufferBytes);
+    QElapsedTimer clock;
+    clock.start();
 
-    // Qt flags every 4xx and 5xx as an error too, so the status comes first:
-    // only a reply without one failed on the way.
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError)
-        throw ContentError::offline(reply->errorString().toStdString());
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    // A redirect is followed only on the service's own origin: anywhere else
+    // the request, and the signature made for it, would go to a host the app
+    // was never told to trust, over plain http from a loopback endpoint.
+    bool leftOrigin = false;
+    const QObject redirects; // ends the connection with this request
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &redirects,
+        [&leftOrigin, origin = request.url(), target = reply.get()](const QUrl& to) {
+            if (sameOrigin(origin, origin.resolved(to))) {
+                emit target->redirectAllowed();
+            } else {
+                leftOrigin = true;
+                target->abort();
+            }
+        });
 
-    if (status == 200) {
-        // A body that broke off is a lost connection, not a short file.
-        if (reply->error() != QNetworkReply::NoError)
-            throw ContentError::offline(reply->errorString().toStdString());
-        co_return body;
-    }
+    std::optional<int> status;
+    std::int64_t received = 0; // bytes of the body so far
+    QByteArray refusalBody;
+    for (;;) {
+        if (leftOrigin)
+            throw ContentError::redirectedAway();
 
-    if (status == 403 && retry) {
-        const QByteArray dateHeader = reply->rawHeader("Date");
-        const std::optional<Date> date = reply->hasRawHeader("Date")
-            ? serverDate(std::string_view(dateHeader.constData(), std::size_t(dateHeader.size())))
-            : std::nullopt;
-        if (date) {
-            // Judged against the clock the request was signed with: a clock
-            // that was corrected once and then fixed by the user must be
-            // corrected back, or every later request would be refused.
-            const double now = clock_();
-            if (std::abs(date->unixSeconds() - (now + offset)) > clockTolerance) {
-                storeClockOffset(date->unixSeconds() - now);
-                co_return co_await receive(std::move(path), false, token);
+        // The status decides what becomes of the body, once it is known. A
+        // redirect's status stays while it is followed, and when following it
+        // failed, the failure is what counts; while the next answer is
+        // awaited Qt may show an informational status.
+        if (!status) {
+            const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int code = attribute.isValid() ? attribute.toInt() : 0;
+            const bool following = (isRedirect(code) || (code >= 100 && code < 200))
+                && (reply->isRunning() || reply->error() != QNetworkReply::NoError);
+            const bool final = attribute.isValid() && !following;
+            if (final) {
+                status = attribute.toInt();
+                const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+                const std::int64_t length = announced.isValid() ? announced.toLongLong() : 0;
+                if (*status == 200) {
+                    if (length > sink.limit())
+                        throw sink.overLimit();
+                } else if (*status == 403 && retry) {
+                    const QByteArray dateHeader = reply->rawHeader("Date");
+                    const std::optional<Date> date = reply->hasRawHeader("Date")
+                        ? serverDate(std::string_view(dateHeader.constData(), std::size_t(dateHeader.size())))
+                        : std::nullopt;
+                    // Judged against the clock the request was signed with: a
+                    // clock that was corrected once and then fixed by the user
+                    // must be corrected back, or every later request would be
+                    // refused.
+                    const double now = clock_();
+                    if (date && std::abs(date->unixSeconds() - (now + offset)) > clockTolerance) {
+                        storeClockOffset(date->unixSeconds() - now);
+                        reply->abort();
+                        co_await receive(std::move(path), false, sink, token);
+                        co_return;
+                    }
+                }
+                if (*status == 426)
+                    throw ContentError::refused();
+                if (*status != 200 && *status != 401 && *status != 403 && *status != 409)
+                    throw ContentError::offline("HTTP " + std::to_string(*status));
+                if (*status != 200 && length > maxRefusalBytes)
+                    throw ContentError::refused();
             }
         }
+
+        // What has arrived, taken before anything more is awaited.
+        const qint64 available = status ? reply->bytesAvailable() : 0;
+        if (available > 0) {
+            const bool content = *status == 200;
+            if (received + available > (content ? sink.limit() : maxRefusalBytes))
+                throw content ? sink.overLimit() : ContentError::refused();
+            QByteArray piece = reply->read(available);
+            received += piece.size();
+            if (content)
+                co_await sink.take(std::move(piece));
+            else
+                refusalBody.append(piece);
+            continue;
+        }
+        if (reply->isFinished())
+            break;
+
+        const double behind = pace.behindAfter(received) - double(clock.elapsed()) / 1000;
+        if (behind <= 0)
+            throw ContentError::timedOut();
+        Wakeup wake(token);
+        wake.wakeOn(reply.get(), &QNetworkReply::metaDataChanged);
+        wake.wakeOn(reply.get(), &QNetworkReply::readyRead);
+        wake.wakeOn(reply.get(), &QNetworkReply::finished);
+        wake.setTimeout(std::chrono::milliseconds(std::llround(std::ceil(behind * 1000))));
+        if (co_await wake == WakeReason::cancelled)
+            throw CancelledError();
     }
 
-    switch (status) {
-    case 401:
-    case 403:
-    case 409:
-        throw refusal(body.joined());
-    case 426:
-        throw ContentError::refused();
-    default:
-        throw ContentError::offline("HTTP " + std::to_string(status));
+    if (leftOrigin)
+        throw ContentError::redirectedAway();
+    // Qt flags every 4xx and 5xx as an error too, so the status comes first:
+    // only a reply without one failed on the way.
+    if (!status) {
+        if (reply->error() != QNetworkReply::NoError)
+            throw transportFailure(*reply);
+        throw ContentError::offline("HTTP 0");
     }
+    if (*status == 200) {
+        // A body that broke off is a lost connection, not a short file.
+        if (reply->error() != QNetworkReply::NoError)
+            throw transportFailure(*reply);
+        co_return;
+    }
+    throw refusal(refusalBody);
 }
 
 } // namespace pellowmar

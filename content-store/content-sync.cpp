@@ -6,10 +6,10 @@
 #include "content-store/content-library.h"
 #include "content-store/launch-content-check.h"
 #include "content-store/portrait-check.h"
+#include "content-store/staging-file.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
 #include "store/app-upgrade-journal.h"
-#include "store/sha256-digest.h"
 #include "store/published-desktop.h"
 
 #include <algorithm>
@@ -265,18 +265,8 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
                 const auto local = localFiles.find(file.sha256);
                 if (neededPaths.contains(file.path) || local == localFiles.end())
                     continue;
-                std::string bytes;
-                try {
-                    bytes = readFile(local->second, FollowLinks::no);
-                } catch (const FileError&) {
-                    continue;
-                }
-                if (!verifyDownloadedFile(bytes, file.size, file.sha256))
-                    continue;
-                const fs::path destination = staging / file.path;
-                createDirectories(destination.parent_path());
-                writeFile(destination, bytes);
-                collected.push_back(file);
+                if (copyIfVerified(local->second, staging / file.path, file))
+                    collected.push_back(file);
             }
             verifyPortraits(staging, planned.staged.catalog, manifest.files);
             if (validate) {

@@ -5,7 +5,8 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
-#include "store/sha256-digest.h"
+#include "content-store/reply-sink.h"
+#include "content-store/staging-file.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,6 +37,31 @@ bool mayHaveMoved(const ContentError& error)
     return error.kind() == ContentError::Kind::manifestChanged
         || (error.kind() == ContentError::Kind::offline && error.detail() == "HTTP 404");
 }
+
+// An object's body, written to its staging file on a worker as it arrives.
+// The request waits for each piece to be written before it takes the next,
+// so the pieces in memory are what the network stack buffers meanwhile.
+class StagingFileSink final : public ReplySink {
+public:
+    explicit StagingFileSink(std::shared_ptr<StagingFile> file)
+        : file_(std::move(file))
+    {
+    }
+    std::int64_t limit() const override { return file_->listed().size; }
+    ContentError overLimit() const override { return ContentError::damaged(); }
+    QCoro::Task<> take(QByteArray piece) override
+    {
+        // Written to its end whatever happens to the transfer, so that no
+        // write lands after the file was discarded.
+        auto write = [file = file_, piece = std::move(piece)] {
+            file->write(std::string_view(piece.constData(), std::size_t(piece.size())));
+        };
+        co_await runOnWorker(CancellationToken(), std::move(write));
+    }
+
+private:
+    std::shared_ptr<StagingFile> file_;
+};
 
 } // namespace
 
@@ -74,51 +100,56 @@ QCoro::Task<> ContentLibrary::fetchObject(ContentManifest::File file, std::strin
     // write lands in the staging folder after the caller has removed it.
     auto copyLocally = [file, destination, localCopy] {
         createDirectories(destination.parent_path());
-        if (!localCopy)
-            return false;
-        std::string bytes;
-        try {
-            bytes = readFile(*localCopy, FollowLinks::no);
-        } catch (const FileError&) {
-            return false;
-        }
-        if (!verifyDownloadedFile(bytes, file.size, file.sha256))
-            return false;
-        writeFile(destination, bytes);
-        return true;
+        return localCopy && copyIfVerified(*localCopy, destination, file);
     };
     if (co_await runOnWorker(CancellationToken(), std::move(copyLocally)))
         co_return;
     token.throwIfCancelled();
 
+    auto open = [destination, file] { return std::shared_ptr<StagingFile>(StagingFile::create(destination, file)); };
+    const std::shared_ptr<StagingFile> target = co_await runOnWorker(CancellationToken(), std::move(open));
+    std::exception_ptr failure;
+    try {
+        co_await download(file, version, target, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto end = [target, failed = bool(failure)] {
+        if (failed)
+            target->discard();
+        else
+            target->commit();
+    };
+    co_await runOnWorker(CancellationToken(), std::move(end));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ContentLibrary::download(ContentManifest::File file, std::string version,
+    std::shared_ptr<StagingFile> target, CancellationToken token)
+{
     const std::string objectPath = "v1/objects/" + file.sha256;
-    ContentBody body;
+    StagingFileSink sink(std::move(target));
     std::exception_ptr first;
     try {
-        body = co_await receive(objectPath, true, token);
+        co_await receive(objectPath, true, sink, token);
     } catch (const ContentError& error) {
+        // Neither a missing object nor a version change carries a body, so
+        // the staging file is still empty for the second try.
         if (!mayHaveMoved(error))
             throw;
         first = std::current_exception();
     }
-    if (first) {
-        const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
-        auto decode = [manifestBody] { return decodeManifest(manifestBody); };
-        const ContentManifest latest = co_await runOnWorker(token, std::move(decode));
-        if (!latest.isValid() || latest.version == version)
-            std::rethrow_exception(first);
-        if (std::find(latest.files.begin(), latest.files.end(), file) == latest.files.end())
-            throw ContentError::manifestChanged();
-        body = co_await receive(objectPath, true, token);
-    }
-
-    auto store = [body = std::move(body), file, destination] {
-        const std::vector<std::string_view> pieces = body.pieces();
-        if (!verifyDownloadedFile(pieces, file.size, file.sha256))
-            throw ContentError::damaged();
-        writeFile(destination, pieces);
-    };
-    co_await runOnWorker(CancellationToken(), std::move(store));
+    if (!first)
+        co_return;
+    const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
+    auto decode = [manifestBody] { return decodeManifest(manifestBody); };
+    const ContentManifest latest = co_await runOnWorker(token, std::move(decode));
+    if (!latest.isValid() || latest.version == version)
+        std::rethrow_exception(first);
+    if (std::find(latest.files.begin(), latest.files.end(), file) == latest.files.end())
+        throw ContentError::manifestChanged();
+    co_await receive(objectPath, true, sink, token);
 }
 
 } // namespace pellowmar

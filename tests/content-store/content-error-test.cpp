@@ -33,6 +33,8 @@ TEST(ContentError, MessagesComeFromTheSourceTextsInTheCurrentLanguage)
         const char* source;
     } cases[] = {
         { ContentError::offline("HTTP 404"), "无法连接内容服务：HTTP 404" },
+        { ContentError::timedOut(), "无法连接内容服务：传输超时" },
+        { ContentError::redirectedAway(), "无法连接内容服务：请求被转到了其他地址" },
         { ContentError::refused(), "内容服务拒绝了这个版本的 pellowmar，请更新 App。" },
         { ContentError::damaged(), "下载的内容不完整，请重试。" },
         { ContentError::manifestChanged(), "内容已更新，请退出并重新打开 pellowmar 后重试。" },
@@ -64,6 +66,19 @@ TEST(ContentError, OfflineJoinsTheLocalisedTextAndTheDetailWithTheLanguagesSepar
     {
         LanguageScope japanese(UILanguage::ja);
         EXPECT_EQ(error.description(), Copy::text("无法连接内容服务", UILanguage::ja) + "：HTTP 404");
+    }
+}
+
+TEST(ContentError, OurOwnCausesOfOfflineAreLookedUpWhenDescribed)
+{
+    const ContentError error = ContentError::timedOut();
+    EXPECT_EQ(error.kind(), ContentError::Kind::offline);
+    for (const UILanguage language : {UILanguage::en, UILanguage::de}) {
+        LanguageScope scope(language);
+        const std::string cause = Copy::text("传输超时", language);
+        EXPECT_NE(cause, "传输超时");
+        EXPECT_EQ(error.description(),
+            Copy::text("无法连接内容服务", language) + Copy {language}.localized(Copy::Template("："), "：", ": ") + cause);
     }
 }
 

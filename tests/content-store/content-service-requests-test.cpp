@@ -182,7 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ContentStatusRules,
         StatusCase {"DroppedConnection", fault(FakeContentService::FaultKind::dropConnection).always(),
             ContentError::Kind::offline, "*", 0},
         StatusCase {"TruncatedBody", fault(FakeContentService::FaultKind::truncatedBody), ContentError::Kind::offline,
-            "*"}),
+            "*"},
+        // A redirect on the service's own origin is followed, its signature
+        // still the one made for this origin.
+        StatusCase {"RedirectOnTheOrigin", Fault::redirectTo("/v1/manifest.json"), std::nullopt, "", 2},
+        // A refusal's body is read for its code only while it is short.
+        StatusCase {"LongRefusal409", status(409, versionChanged + std::string(100 * 1024, ' ')),
+            ContentError::Kind::refused, ""}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 TEST_F(ContentRequests, ANetworkFailureIsOfflineWithItsDescription)

@@ -5,7 +5,7 @@
 #include "content/performer-directory.h"
 #include "content/product-error.h"
 #include "store/sha256-digest.h"
-#include "tests/content-store/content-service-fixture.h"
+#include "tests/content-store/content-sync-fixture.h"
 #include "tests/content-store/content-version-fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,66 +23,6 @@ using test::FakeContentService;
 
 const std::string v1 = "0123abcd";
 const std::string v2 = "4567abcd";
-
-class ContentSyncTest : public test::ContentServiceFixture {
-public:
-    std::vector<double> reports;
-    ContentLibrary::PerformerCheck validate;
-    CancellationSource cancellation;
-
-    std::optional<std::string> sync(std::optional<std::string> preferred = "alpha")
-    {
-        return test::runTask(library.sync(std::move(preferred), false, validate,
-            [this](double fraction) { reports.push_back(fraction); }, cancellation.token()));
-    }
-
-    fs::path folder(const std::string& version) const { return library.storeFolder() / version; }
-    bool has(const std::string& version, const std::string& path) const { return fs::exists(folder(version) / path); }
-
-    std::size_t stagingEntries() const
-    {
-        std::error_code error;
-        if (!fs::exists(library.stagingParent(), error))
-            return 0;
-        return std::size_t(std::distance(fs::directory_iterator(library.stagingParent()), fs::directory_iterator()));
-    }
-
-    // Every file of a folder with its bytes.
-    std::map<std::string, std::string> snapshot(const fs::path& root) const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file())
-                files.emplace(fs::relative(entry.path(), root).generic_string(), readFile(entry.path()));
-        }
-        return files;
-    }
-
-    Performer performer(const std::string& version, const std::string& id) const
-    {
-        for (const Performer& candidate : playablePerformers(folder(version))) {
-            if (candidate.id == id)
-                return candidate;
-        }
-        ADD_FAILURE() << id << " is not playable in " << version;
-        return {};
-    }
-
-    ContentManifest installedManifest(const std::string& version) const
-    {
-        return ContentManifest::fromJson(parseJson(readFile(folder(version) / ".manifest.json")));
-    }
-
-    std::string digestOf(const ContentManifest& manifest, const std::string& path) const
-    {
-        for (const auto& file : manifest.files) {
-            if (file.path == path)
-                return file.sha256;
-        }
-        ADD_FAILURE() << path << " is not listed";
-        return {};
-    }
-};
 
 class ContentSync : public ContentSyncTest, public testing::Test { };
 

@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(ObjectTransfer, AVerifiedLocalCopyIsCopiedAndAChangedOneDownloaded)
+TEST_F(ObjectTransfer, AVerifiedLocalCopyIsCopiedAndAnyOtherDownloaded)
 {
     const auto file = publishOne("Design/a.png", "scene picture");
     const fs::path local = scratch.write("installed/a.png", "scene picture");
@@ -61,16 +61,30 @@ TEST_F(ObjectTransfer, AVerifiedLocalCopyIsCopiedAndAChangedOneDownloaded)
     EXPECT_EQ(readFile(staging / "Design/a.png"), "scene picture");
     EXPECT_EQ(service.requestCount("v1/objects/"), 0);
 
-    scratch.write("installed/a.png", "edited picture");
-    fs::remove(staging / "Design/a.png");
-    transfer(file, local);
-    EXPECT_EQ(readFile(staging / "Design/a.png"), "scene picture");
-    EXPECT_EQ(service.requestCount("v1/objects/"), 1);
+    const fs::path link = scratch / "installed/link.png";
+    fs::create_symlink(local, link);
+    const struct {
+        const char* what;
+        fs::path copy;
+        std::string bytes;
+    } others[] = {
+        {"edited in place", local, "edited picture"},
+        {"grown past its listed size", local, "scene picture and more"},
+        {"a link to the listed bytes", link, "scene picture"},
+    };
+    int downloads = 0;
+    for (const auto& other : others) {
+        scratch.write("installed/a.png", other.bytes);
+        fs::remove(staging / "Design/a.png");
+        transfer(file, other.copy);
+        EXPECT_EQ(readFile(staging / "Design/a.png"), "scene picture") << other.what;
+        EXPECT_EQ(service.requestCount("v1/objects/"), ++downloads) << other.what;
+    }
 }
 
 struct BodyFault {
     std::string name;
-    FakeContentService::FaultKind kind;
+    FakeContentService::Fault fault;
 };
 
 void PrintTo(const BodyFault& c, std::ostream* out)
@@ -83,15 +97,57 @@ class DamagedBodies : public ObjectTransfer, public testing::WithParamInterface<
 TEST_P(DamagedBodies, NeverReachTheStagingFolder)
 {
     const auto file = publishOne("sprite/sheet.png", "0123456789");
-    service.inject(FakeContentService::Fault::of(GetParam().kind, "v1/objects/"));
+    FakeContentService::Fault fault = GetParam().fault;
+    fault.pathPrefix = "v1/objects/";
+    service.inject(fault);
     EXPECT_EQ(failure(file), ContentError::Kind::damaged);
     EXPECT_FALSE(fs::exists(staging / "sprite/sheet.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedBodies,
-    testing::Values(BodyFault {"OneByteShort", FakeContentService::FaultKind::shortBody},
-        BodyFault {"WrongBytes", FakeContentService::FaultKind::wrongBytes}),
+    testing::Values(BodyFault {"OneByteShort", FakeContentService::Fault::of(FakeContentService::FaultKind::shortBody)},
+        BodyFault {"WrongBytes", FakeContentService::Fault::of(FakeContentService::FaultKind::wrongBytes)},
+        // Cut off at the first byte past the listed size, however long the
+        // body goes on.
+        BodyFault {"LongerThanListed", FakeContentService::Fault::longer(std::int64_t(1) << 30, false)},
+        BodyFault {"LongerLengthThanListed", FakeContentService::Fault::longer(std::int64_t(1) << 30, true)}),
     [](const testing::TestParamInfo<BodyFault>& info) { return info.param.name; });
+
+struct PaceCase {
+    std::string name;
+    std::chrono::milliseconds delay; // between pieces of a kilobyte
+    bool arrives;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TransferPaces : public ObjectTransfer, public testing::WithParamInterface<PaceCase> { };
+
+// Twelve pieces of a kilobyte against a floor of 8 KiB/s after half a second,
+// with the real clock: at 4 KiB/s the transfer falls behind after some
+// three pieces, well before its end.
+TEST_P(TransferPaces, ATransferBelowTheFloorFailsAsATimeOut)
+{
+    library.setTransferPace({0.5, 8 * 1024});
+    const auto file = publishOne("sprite/sheet.png", std::string(12 * 1024, 's'));
+    service.inject(FakeContentService::Fault::slow(GetParam().delay, "v1/objects/", 1024));
+    if (GetParam().arrives) {
+        transfer(file);
+        EXPECT_EQ(fs::file_size(staging / "sprite/sheet.png"), 12u * 1024);
+        return;
+    }
+    std::string detail;
+    EXPECT_EQ(failure(file, &detail), ContentError::Kind::offline);
+    EXPECT_EQ(detail, "传输超时");
+    EXPECT_FALSE(fs::exists(staging / "sprite/sheet.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, TransferPaces,
+    testing::Values(PaceCase {"TwentyKilobytesPerSecond", 50ms, true}, PaceCase {"FourKilobytesPerSecond", 250ms, false}),
+    [](const testing::TestParamInfo<PaceCase>& info) { return info.param.name; });
 
 TEST_F(ObjectTransfer, AnUpperCaseDigestNeverVerifies)
 {

@@ -393,7 +393,10 @@ bool FakeContentService::answer(int socket, const Request& request)
         case FaultKind::skewedDate:
             return reply(403, fault->body, fault->skew);
         case FaultKind::redirect:
-            return sendAll(socket, header(302, 0, 0s, "Location: " + fault->location + "\r\n"), stopping_);
+            // And closes: on a connection kept open after a redirect, Qt 6.4
+            // now and then sends the followed request twice.
+            sendAll(socket, header(302, std::nullopt, 0s, "Location: " + fault->location + "\r\n"), stopping_);
+            return false;
         default:
             break;
         }

@@ -1,0 +1,84 @@
+#pragma once
+// A sync test's view of the store: the library's sync with a recorded
+// progress, the version folders and what they hold, and the staging folders
+// left behind.
+#include "base/file.h"
+#include "base/json.h"
+#include "content/content-catalog-loading.h"
+#include "tests/content-store/content-service-fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellowmar {
+
+class ContentSyncTest : public test::ContentServiceFixture {
+public:
+    std::vector<double> reports;
+    ContentLibrary::PerformerCheck validate;
+    CancellationSource cancellation;
+
+    std::optional<std::string> sync(std::optional<std::string> preferred = "alpha")
+    {
+        return test::runTask(library.sync(std::move(preferred), false, validate,
+            [this](double fraction) { reports.push_back(fraction); }, cancellation.token()));
+    }
+
+    std::filesystem::path folder(const std::string& version) const { return library.storeFolder() / version; }
+    bool has(const std::string& version, const std::string& path) const
+    {
+        return std::filesystem::exists(folder(version) / path);
+    }
+
+    std::size_t stagingEntries() const
+    {
+        std::error_code error;
+        if (!std::filesystem::exists(library.stagingParent(), error))
+            return 0;
+        return std::size_t(std::distance(
+            std::filesystem::directory_iterator(library.stagingParent()), std::filesystem::directory_iterator()));
+    }
+
+    // Every file of a folder with its bytes.
+    std::map<std::string, std::string> snapshot(const std::filesystem::path& root) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file())
+                files.emplace(std::filesystem::relative(entry.path(), root).generic_string(), readFile(entry.path()));
+        }
+        return files;
+    }
+
+    Performer performer(const std::string& version, const std::string& id) const
+    {
+        for (const Performer& candidate : playablePerformers(folder(version))) {
+            if (candidate.id == id)
+                return candidate;
+        }
+        ADD_FAILURE() << id << " is not playable in " << version;
+        return {};
+    }
+
+    ContentManifest installedManifest(const std::string& version) const
+    {
+        return ContentManifest::fromJson(parseJson(readFile(folder(version) / ".manifest.json")));
+    }
+
+    std::string digestOf(const ContentManifest& manifest, const std::string& path) const
+    {
+        for (const auto& file : manifest.files) {
+            if (file.path == path)
+                return file.sha256;
+        }
+        ADD_FAILURE() << path << " is not listed";
+        return {};
+    }
+};
+
+} // namespace pellowmar
