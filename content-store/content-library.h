@@ -29,7 +29,6 @@ namespace pellowmar {
 struct ContentCatalog;
 struct Performer;
 class ReplySink;
-class StagingFile;
 
 // The one object per process that owns the local content store inside the
 // group container: one folder per installed content version, the pointers
@@ -280,9 +279,8 @@ private:
     // One signed GET whose 200 body goes to `sink`, piece by piece, held to the
     // sink's limit, the least pace and the service's origin.
     QCoro::Task<> receive(std::string path, bool retry, ReplySink& sink, CancellationToken token);
-    // The object's body into `target`, with fetchObject's one recovery.
-    QCoro::Task<> download(ContentManifest::File file, std::string version, std::shared_ptr<StagingFile> target,
-        CancellationToken token);
+    // The object's body into `sink`, with fetchObject's one recovery.
+    QCoro::Task<> download(ContentManifest::File file, std::string version, ReplySink& sink, CancellationToken token);
     // Whether `folder` is the live version's folder; only its performer
     // directory may become the running app's.
     bool isLive(const std::filesystem::path& folder) const;

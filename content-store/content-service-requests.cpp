@@ -27,8 +27,10 @@ namespace {
 constexpr std::int64_t maxRefusalBytes = 64 * 1024;
 // What Qt buffers of a reply that has not been taken yet. Beyond it Qt stops
 // reading the socket, so a body that arrives faster than it is written waits
-// in the network, not in memory.
-constexpr qint64 readBufferBytes = 1 << 20;
+// in the network, not in memory. Qt reads on only after the next read on this
+// thread; a buffer of one megabyte held four loopback transfers to about half
+// the pace of a plain parallel download.
+constexpr qint64 readBufferBytes = 4 << 20;
 
 double systemClock()
 {

@@ -5,8 +5,8 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
-#include "content-store/reply-sink.h"
 #include "content-store/staging-file.h"
+#include "content-store/staging-file-sink.h"
 
 #include <algorithm>
 #include <exception>
@@ -37,31 +37,6 @@ bool mayHaveMoved(const ContentError& error)
     return error.kind() == ContentError::Kind::manifestChanged
         || (error.kind() == ContentError::Kind::offline && error.detail() == "HTTP 404");
 }
-
-// An object's body, written to its staging file on a worker as it arrives.
-// The request waits for each piece to be written before it takes the next,
-// so the pieces in memory are what the network stack buffers meanwhile.
-class StagingFileSink final : public ReplySink {
-public:
-    explicit StagingFileSink(std::shared_ptr<StagingFile> file)
-        : file_(std::move(file))
-    {
-    }
-    std::int64_t limit() const override { return file_->listed().size; }
-    ContentError overLimit() const override { return ContentError::damaged(); }
-    QCoro::Task<> take(QByteArray piece) override
-    {
-        // Written to its end whatever happens to the transfer, so that no
-        // write lands after the file was discarded.
-        auto write = [file = file_, piece = std::move(piece)] {
-            file->write(std::string_view(piece.constData(), std::size_t(piece.size())));
-        };
-        co_await runOnWorker(CancellationToken(), std::move(write));
-    }
-
-private:
-    std::shared_ptr<StagingFile> file_;
-};
 
 } // namespace
 
@@ -108,11 +83,19 @@ QCoro::Task<> ContentLibrary::fetchObject(ContentManifest::File file, std::strin
 
     auto open = [destination, file] { return std::shared_ptr<StagingFile>(StagingFile::create(destination, file)); };
     const std::shared_ptr<StagingFile> target = co_await runOnWorker(CancellationToken(), std::move(open));
+    StagingFileSink sink(target);
     std::exception_ptr failure;
     try {
-        co_await download(file, version, target, token);
+        co_await download(file, version, sink, token);
     } catch (...) {
         failure = std::current_exception();
+    }
+    // Every piece taken is written before the file is ended.
+    try {
+        co_await sink.flush();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
     }
     auto end = [target, failed = bool(failure)] {
         if (failed)
@@ -125,11 +108,10 @@ QCoro::Task<> ContentLibrary::fetchObject(ContentManifest::File file, std::strin
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ContentLibrary::download(ContentManifest::File file, std::string version,
-    std::shared_ptr<StagingFile> target, CancellationToken token)
+QCoro::Task<> ContentLibrary::download(ContentManifest::File file, std::string version, ReplySink& sink,
+    CancellationToken token)
 {
     const std::string objectPath = "v1/objects/" + file.sha256;
-    StagingFileSink sink(std::move(target));
     std::exception_ptr first;
     try {
         co_await receive(objectPath, true, sink, token);
