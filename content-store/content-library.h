@@ -80,8 +80,7 @@ public:
     static constexpr int maxTransfers = 4;
     // The most bytes of a document the service sends without a size from a
     // manifest: the manifest itself. The demo version's lists 277 files in
-    // 37 KB; this is room for some 60,000 files, ten times the largest
-    // version in sight.
+    // 37 KB, about 135 bytes a file; this leaves room for some 60,000.
     static constexpr std::int64_t maxDocumentBytes = std::int64_t(8) << 20;
 
     static constexpr std::string_view currentPointerName = "current.json";

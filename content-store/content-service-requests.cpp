@@ -86,6 +86,57 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The final status of the answer, once its headers are in. A redirect's
+// status stays while it is followed, and when following it failed, the
+// failure is what counts; while the next answer is awaited Qt may show an
+// informational status.
+std::optional<int> finalStatus(const QNetworkReply& reply)
+{
+    const QVariant attribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!attribute.isValid())
+        return std::nullopt;
+    const int status = attribute.toInt();
+    const bool following = (isRedirect(status) || (status >= 100 && status < 200))
+        && (reply.isRunning() || reply.error() != QNetworkReply::NoError);
+    if (following)
+        return std::nullopt;
+    return status;
+}
+
+// Throws when the status and the announced length alone settle the answer:
+// a body longer than the sink takes, a refusal of this app's version, an
+// unexpected status, or a refusal too long to be read for its code.
+void admitAnswer(int status, std::int64_t announced, const ReplySink& sink)
+{
+    if (status == 200) {
+        if (announced > sink.limit())
+            throw sink.overLimit();
+        return;
+    }
+    if (status == 426)
+        throw ContentError::refused();
+    if (status != 401 && status != 403 && status != 409)
+        throw ContentError::offline("HTTP " + std::to_string(status));
+    if (announced > maxRefusalBytes)
+        throw ContentError::refused();
+}
+
+// The new clock offset when a 403 came with a "Date" more than the tolerance
+// away from the clock the request was signed with (`now` plus `offset`): a
+// clock that was corrected once and then fixed by the user must be corrected
+// back, or every later request would be refused.
+std::optional<double> clockCorrection(const QNetworkReply& reply, double now, double offset)
+{
+    if (!reply.hasRawHeader("Date"))
+        return std::nullopt;
+    const QByteArray header = reply.rawHeader("Date");
+    const std::optional<Date> date
+        = ContentLibrary::serverDate(std::string_view(header.constData(), std::size_t(header.size())));
+    if (!date || std::abs(date->unixSeconds() - (now + offset)) <= ContentLibrary::clockTolerance)
+        return std::nullopt;
+    return date->unixSeconds() - now;
+}
+
 // The body of a document, held in memory up to its limit.
 class DocumentSink final : public ReplySink {
 public:
@@ -226,47 +277,20 @@ QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& s
         if (leftOrigin)
             throw ContentError::redirectedAway();
 
-        // The status decides what becomes of the body, once it is known. A
-        // redirect's status stays while it is followed, and when following it
-        // failed, the failure is what counts; while the next answer is
-        // awaited Qt may show an informational status.
+        // The status decides what becomes of the body, once it is known.
         if (!status) {
-            const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const int code = attribute.isValid() ? attribute.toInt() : 0;
-            const bool following = (isRedirect(code) || (code >= 100 && code < 200))
-                && (reply->isRunning() || reply->error() != QNetworkReply::NoError);
-            const bool final = attribute.isValid() && !following;
-            if (final) {
-                status = attribute.toInt();
-                const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-                const std::int64_t length = announced.isValid() ? announced.toLongLong() : 0;
-                if (*status == 200) {
-                    if (length > sink.limit())
-                        throw sink.overLimit();
-                } else if (*status == 403 && retry) {
-                    const QByteArray dateHeader = reply->rawHeader("Date");
-                    const std::optional<Date> date = reply->hasRawHeader("Date")
-                        ? serverDate(std::string_view(dateHeader.constData(), std::size_t(dateHeader.size())))
-                        : std::nullopt;
-                    // Judged against the clock the request was signed with: a
-                    // clock that was corrected once and then fixed by the user
-                    // must be corrected back, or every later request would be
-                    // refused.
-                    const double now = clock_();
-                    if (date && std::abs(date->unixSeconds() - (now + offset)) > clockTolerance) {
-                        storeClockOffset(date->unixSeconds() - now);
-                        reply->abort();
-                        co_await receive(std::move(path), false, sink, token);
-                        co_return;
-                    }
-                }
-                if (*status == 426)
-                    throw ContentError::refused();
-                if (*status != 200 && *status != 401 && *status != 403 && *status != 409)
-                    throw ContentError::offline("HTTP " + std::to_string(*status));
-                if (*status != 200 && length > maxRefusalBytes)
-                    throw ContentError::refused();
+            status = finalStatus(*reply);
+            const std::optional<double> corrected
+                = status == 403 && retry ? clockCorrection(*reply, clock_(), offset) : std::nullopt;
+            if (corrected) {
+                storeClockOffset(*corrected);
+                reply->abort();
+                co_await receive(std::move(path), false, sink, token);
+                co_return;
             }
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (status)
+                admitAnswer(*status, announced.isValid() ? announced.toLongLong() : 0, sink);
         }
 
         // What has arrived, taken before anything more is awaited.
