@@ -16,6 +16,14 @@
 //   version's catalog, which the manifest declares at a few bytes; /0 without a
 //   length (the body ends when the connection closes), /1 with the 2 GiB
 //   announced. The sync must fail as damaged without holding the body.
+// - FirstDownload: the app's first download of the demo content
+//   (tools/demo-content) from the server the run command uses
+//   (scripts/content-service.sh, another process): a whole sync into an empty
+//   store, taking turns in every iteration with curl (`--parallel
+//   --parallel-max 4`) and the plain Qt client fetching the same files (the
+//   manifest and every object the sync fetched) from the same server. Counters:
+//   each one's seconds (median over the iterations) and the sync's pace as a
+//   share of curl's and of the plain client's.
 //
 // Counters: bytes per second, and the growth of the process's peak resident
 // memory during one download or sync (the fake service in the same process
@@ -24,6 +32,7 @@
 #include "base/async-wakeup.h"
 #include "base/date.h"
 #include "base/file.h"
+#include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "tests/support/async-test.h"
@@ -38,10 +47,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -122,6 +135,14 @@ void VerifiedDownload(benchmark::State& state)
     state.counters["version_MB"] = double(v.bytes) / 1e6;
 }
 
+std::vector<std::string> objectPaths(const ContentManifest& manifest)
+{
+    std::vector<std::string> paths;
+    for (const auto& file : manifest.files)
+        paths.push_back("v1/objects/" + file.sha256);
+    return paths;
+}
+
 // Four GETs in flight over Qt's network stack, each answer dropped unread.
 QCoro::Task<> plainDownload(QNetworkAccessManager* manager, ContentRemote remote, std::vector<std::string> paths,
     std::optional<fs::path> folder)
@@ -166,9 +187,7 @@ void PlainParallelHttp(benchmark::State& state)
     test::FakeContentService service(v.published.path());
     const ContentRemote remote(service.endpoint(), test::testContentKey());
     QNetworkAccessManager manager;
-    std::vector<std::string> paths;
-    for (const auto& file : v.manifest.files)
-        paths.push_back("v1/objects/" + file.sha256);
+    const std::vector<std::string> paths = objectPaths(v.manifest);
     test::TempDir target;
     const bool writing = state.range(0) != 0;
     for (auto _ : state) {
@@ -178,8 +197,35 @@ void PlainParallelHttp(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * v.bytes);
 }
 
-// curl's own parallel download of the same files, each request signed as the
-// service wants it and its body written to a file.
+// curl's own parallel download of `paths`, each request signed as the
+// service wants it (signed afresh for every run: a signature is good for two
+// minutes) and its body written to a file in `folder`. Answers the seconds
+// curl ran, or no value when it failed.
+std::optional<double> curlDownload(const QString& curl, const ContentRemote& remote,
+    const std::vector<std::string>& paths, const fs::path& folder)
+{
+    std::string config;
+    int index = 0;
+    for (const std::string& path : paths) {
+        if (index > 0)
+            config += "next\n";
+        const QNetworkRequest request = remote.signedRequest(path, 0, Date::now().unixSeconds());
+        config += "url = \"" + request.url().toString().toStdString() + "\"\n";
+        for (const QByteArray& name : request.rawHeaderList())
+            config += "header = \"" + name.toStdString() + ": " + request.rawHeader(name).toStdString() + "\"\n";
+        config += "output = \"" + (folder / ("f" + std::to_string(index++))).string() + "\"\n";
+    }
+    writeFile(folder / "curl.conf", config);
+    const auto began = std::chrono::steady_clock::now();
+    QProcess process;
+    process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
+                            QStringLiteral("--parallel-max"), QString::number(ContentLibrary::maxTransfers),
+                            QStringLiteral("--config"), QString::fromStdString((folder / "curl.conf").string())});
+    if (!process.waitForFinished(5 * 60 * 1000) || process.exitCode() != 0)
+        return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
 void CurlParallel(benchmark::State& state)
 {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
@@ -190,32 +236,15 @@ void CurlParallel(benchmark::State& state)
     Version& v = version();
     test::FakeContentService service(v.published.path());
     const ContentRemote remote(service.endpoint(), test::testContentKey());
+    const std::vector<std::string> paths = objectPaths(v.manifest);
     test::TempDir target;
     for (auto _ : state) {
-        state.PauseTiming();
-        // Signed afresh for every run: a signature is good for two minutes.
-        std::string config;
-        int index = 0;
-        for (const auto& file : v.manifest.files) {
-            if (index > 0)
-                config += "next\n";
-            const std::string path = "v1/objects/" + file.sha256;
-            const QNetworkRequest request = remote.signedRequest(path, 0, Date::now().unixSeconds());
-            config += "url = \"" + request.url().toString().toStdString() + "\"\n";
-            for (const QByteArray& name : request.rawHeaderList())
-                config += "header = \"" + name.toStdString() + ": " + request.rawHeader(name).toStdString() + "\"\n";
-            config += "output = \"" + (target / ("f" + std::to_string(index++))).string() + "\"\n";
-        }
-        writeFile(target / "curl.conf", config);
-        state.ResumeTiming();
-        QProcess process;
-        process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
-                                QStringLiteral("--parallel-max"), QString::number(ContentLibrary::maxTransfers),
-                                QStringLiteral("--config"), QString::fromStdString((target / "curl.conf").string())});
-        if (!process.waitForFinished(5 * 60 * 1000) || process.exitCode() != 0) {
+        const std::optional<double> seconds = curlDownload(curl, remote, paths, target.path());
+        if (!seconds) {
             state.SkipWithError("curl failed");
             return;
         }
+        state.SetIterationTime(*seconds);
     }
     state.SetBytesProcessed(state.iterations() * v.bytes);
 }
@@ -252,10 +281,113 @@ void LongBodySync(benchmark::State& state)
     state.counters["peak_rss_MB"] = double(kilobytesFromStatus("VmHWM:")) / 1024;
 }
 
+// The demo content's publication, made by scripts/demo-content.sh in the build
+// folder (kept while the generator is unchanged), and served by
+// scripts/content-service.sh in a process of its own while this lives.
+struct DemoService {
+    QProcess server;
+    QString origin;
+
+    DemoService()
+    {
+        QProcess make;
+        make.start(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/demo-content.sh"),
+            {QStringLiteral(PELLOWMAR_DEMO_CONTENT), QStringLiteral(PELLOWMAR_BINARY_DIR "/demo-content")});
+        if (!make.waitForFinished(10 * 60 * 1000) || make.exitCode() != 0)
+            throw std::runtime_error("the demo content was not made");
+        const QString site = QString::fromUtf8(make.readAllStandardOutput()).trimmed();
+        server.start(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"), {site});
+        if (!server.waitForReadyRead(30000))
+            throw std::runtime_error("the demo content service did not start");
+        origin = QString::fromUtf8(server.readLine()).trimmed();
+    }
+
+    ~DemoService()
+    {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+
+    ContentRemote remote() const { return ContentRemote(origin.toStdString() + "/", test::testContentKey()); }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double seconds(const std::function<void()>& run)
+{
+    const auto began = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void FirstDownload(benchmark::State& state)
+{
+    test::coreApplication();
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    const DemoService service;
+    const ContentRemote remote = service.remote();
+    const auto firstDownload = [&remote](const fs::path& container) {
+        ContentLibrary library(SharedStore(container), remote);
+        return test::runTask(library.sync(std::nullopt, true, {}, {}), std::chrono::minutes(5));
+    };
+
+    // What a first download fetches: the manifest, then every file it
+    // installed (an empty store has no local copies).
+    std::vector<std::string> paths {"v1/manifest.json"};
+    std::int64_t bytes = 0;
+    {
+        test::TempDir container;
+        const std::optional<std::string> installed = firstDownload(container.path());
+        ContentLibrary library {SharedStore(container.path())};
+        const fs::path folder = library.storeFolder() / installed.value();
+        const ContentManifest manifest = ContentManifest::fromJson(
+            parseJson(readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no)));
+        for (const std::string& path : objectPaths(manifest))
+            paths.push_back(path);
+        for (const auto& file : manifest.files)
+            bytes += file.size;
+    }
+
+    QNetworkAccessManager manager;
+    std::vector<double> app, curled, plain;
+    for (auto _ : state) {
+        test::TempDir container;
+        app.push_back(seconds([&] { firstDownload(container.path()); }));
+        test::TempDir curlFolder;
+        const std::optional<double> curlSeconds = curlDownload(curl, remote, paths, curlFolder.path());
+        if (!curlSeconds) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        curled.push_back(*curlSeconds);
+        test::TempDir plainFolder;
+        plain.push_back(seconds([&] {
+            test::runTask(plainDownload(&manager, remote, paths, plainFolder.path()), std::chrono::minutes(5));
+        }));
+        state.SetIterationTime(app.back());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = double(paths.size());
+    state.counters["app_s"] = median(app);
+    state.counters["curl_s"] = median(curled);
+    state.counters["plain_s"] = median(plain);
+    state.counters["pace_of_curl"] = median(curled) / median(app);
+    state.counters["pace_of_plain"] = median(plain) / median(app);
+}
+
 } // namespace
 
 BENCHMARK(LongBodySync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(PlainParallelHttp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(FirstDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(VerifiedDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();
