@@ -18,12 +18,16 @@
 //   announced. The sync must fail as damaged without holding the body.
 // - FirstDownload: the app's first download of the demo content
 //   (tools/demo-content) from the server the run command uses
-//   (scripts/content-service.sh, another process): a whole sync into an empty
-//   store, taking turns in every iteration with curl (`--parallel
-//   --parallel-max 4`) and the plain Qt client fetching the same files (the
-//   manifest and every object the sync fetched) from the same server. Counters:
-//   each one's seconds (median over the iterations) and the sync's pace as a
-//   share of curl's and of the plain client's.
+//   (scripts/content-service.sh, another process), into an empty store: /0 the
+//   sync in this process, /1 the app itself at its first launch (under
+//   scripts/x-session.sh), taking turns in every iteration with curl
+//   (`--parallel --parallel-max 4`) and the plain Qt client fetching the same
+//   files (the manifest and every object the first download fetched) from
+//   the same server. Each is timed by the service's own request log, from the
+//   first request's start to the last one's end, so that neither a process
+//   start nor the work after the last file counts. Counters: each one's
+//   seconds (median), the share of our window with no request in flight, and
+//   our pace as a share of curl's and of the plain client's.
 //
 // Counters: bytes per second, and the growth of the process's peak resident
 // memory during one download or sync (the fake service in the same process
@@ -50,7 +54,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -283,8 +286,10 @@ void LongBodySync(benchmark::State& state)
 
 // The demo content's publication, made by scripts/demo-content.sh in the build
 // folder (kept while the generator is unchanged), and served by
-// scripts/content-service.sh in a process of its own while this lives.
+// scripts/content-service.sh in a process of its own while this lives, with
+// its request log.
 struct DemoService {
+    test::TempDir folder;
     QProcess server;
     QString origin;
 
@@ -296,6 +301,9 @@ struct DemoService {
         if (!make.waitForFinished(10 * 60 * 1000) || make.exitCode() != 0)
             throw std::runtime_error("the demo content was not made");
         const QString site = QString::fromUtf8(make.readAllStandardOutput()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PELLOWMAR_CONTENT_SERVICE_LOG"), QString::fromStdString(log().string()));
+        server.setProcessEnvironment(environment);
         server.start(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"), {site});
         if (!server.waitForReadyRead(30000))
             throw std::runtime_error("the demo content service did not start");
@@ -308,8 +316,50 @@ struct DemoService {
         server.waitForFinished(5000);
     }
 
+    fs::path log() const { return folder / "requests.log"; }
     ContentRemote remote() const { return ContentRemote(origin.toStdString() + "/", test::testContentKey()); }
 };
+
+// What the service's log shows of one client's download: the content
+// requests in the order they began, the seconds from the first one's start
+// to the last one's end, and the share of that time in which none was being
+// answered.
+struct ServiceWindow {
+    std::vector<std::string> paths;
+    double seconds = 0;
+    double idleShare = 0;
+};
+
+// Reads the log and empties it for the next client.
+ServiceWindow takeWindow(const fs::path& log)
+{
+    std::vector<std::pair<double, int>> events; // time, +1 for a start, -1 for an end
+    ServiceWindow window;
+    std::ifstream in(log);
+    double time = 0;
+    std::string event, path;
+    while (in >> time >> event >> path) {
+        if (!path.starts_with("/v1/"))
+            continue;
+        events.emplace_back(time, event == "start" ? 1 : -1);
+        if (event == "start")
+            window.paths.push_back(path.substr(1));
+    }
+    std::ofstream(log, std::ios::trunc);
+    if (events.empty())
+        return window;
+    std::sort(events.begin(), events.end());
+    window.seconds = events.back().first - events.front().first;
+    int inFlight = 0;
+    double idle = 0;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        inFlight += events[i].second;
+        if (inFlight == 0)
+            idle += events[i + 1].first - events[i].first;
+    }
+    window.idleShare = window.seconds > 0 ? idle / window.seconds : 0;
+    return window;
+}
 
 double median(std::vector<double> values)
 {
@@ -317,16 +367,68 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double seconds(const std::function<void()>& run)
-{
-    const auto began = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-}
+// The app's first download, as the sync in this process (0) or as the app
+// itself at its first launch (1), into a fresh store each time.
+class FirstDownloader {
+public:
+    FirstDownloader(bool app, const DemoService& service)
+        : app_(app)
+        , service_(service)
+    {
+    }
+
+    void run() const
+    {
+        test::TempDir home;
+        if (!app_) {
+            ContentLibrary library(SharedStore(home.path()), service_.remote());
+            test::runTask(library.sync(std::nullopt, true, {}, {}), std::chrono::minutes(5));
+            return;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+        for (const auto& [name, folder] : {std::pair {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                 {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}}) {
+            fs::create_directories(home / folder);
+            environment.insert(QString::fromLatin1(name), QString::fromStdString((home / folder).string()));
+        }
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), service_.origin + "/");
+        environment.insert(QStringLiteral("PELLOWMAR_SITE_ORIGIN"), service_.origin);
+        const fs::path current = ContentLibrary(SharedStore(home / "data" / std::string(SharedStore::appGroupIdentifier())))
+                                     .storeFolder()
+            / ContentLibrary::currentPointerName;
+        QProcess launch;
+        launch.setProcessEnvironment(environment);
+        // Its notes (no account service here, the X connection cut at the
+        // kill) are not this benchmark's.
+        launch.setStandardOutputFile(QProcess::nullDevice());
+        launch.setStandardErrorFile(QProcess::nullDevice());
+        launch.start(QStringLiteral(PELLOWMAR_APP), {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fs::exists(current) && std::chrono::steady_clock::now() < deadline
+            && !launch.waitForFinished(20)) {
+        }
+        launch.kill();
+        launch.waitForFinished(10000);
+        if (!fs::exists(current))
+            throw std::runtime_error("the app's first launch did not install the content (exit status "
+                + std::to_string(launch.exitCode()) + ")");
+    }
+
+private:
+    bool app_;
+    const DemoService& service_;
+};
 
 void FirstDownload(benchmark::State& state)
 {
     test::coreApplication();
+    const bool app = state.range(0) != 0;
+    if (app && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("the app needs an X session: run under scripts/x-session.sh");
+        return;
+    }
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
         state.SkipWithError("curl is not installed");
@@ -334,53 +436,39 @@ void FirstDownload(benchmark::State& state)
     }
     const DemoService service;
     const ContentRemote remote = service.remote();
-    const auto firstDownload = [&remote](const fs::path& container) {
-        ContentLibrary library(SharedStore(container), remote);
-        return test::runTask(library.sync(std::nullopt, true, {}, {}), std::chrono::minutes(5));
-    };
+    const FirstDownloader downloader(app, service);
 
-    // What a first download fetches: the manifest, then every file it
-    // installed (an empty store has no local copies).
-    std::vector<std::string> paths {"v1/manifest.json"};
-    std::int64_t bytes = 0;
-    {
-        test::TempDir container;
-        const std::optional<std::string> installed = firstDownload(container.path());
-        ContentLibrary library {SharedStore(container.path())};
-        const fs::path folder = library.storeFolder() / installed.value();
-        const ContentManifest manifest = ContentManifest::fromJson(
-            parseJson(readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no)));
-        for (const std::string& path : objectPaths(manifest))
-            paths.push_back(path);
-        for (const auto& file : manifest.files)
-            bytes += file.size;
-    }
+    // What a first download fetches, as the service saw it: the manifest, then
+    // every file it installed (an empty store has no local copies).
+    takeWindow(service.log());
+    downloader.run();
+    const std::vector<std::string> paths = takeWindow(service.log()).paths;
 
     QNetworkAccessManager manager;
-    std::vector<double> app, curled, plain;
+    std::vector<double> ours, curled, plain, idle;
     for (auto _ : state) {
-        test::TempDir container;
-        app.push_back(seconds([&] { firstDownload(container.path()); }));
+        downloader.run();
+        const ServiceWindow window = takeWindow(service.log());
+        ours.push_back(window.seconds);
+        idle.push_back(window.idleShare);
         test::TempDir curlFolder;
-        const std::optional<double> curlSeconds = curlDownload(curl, remote, paths, curlFolder.path());
-        if (!curlSeconds) {
+        if (!curlDownload(curl, remote, paths, curlFolder.path())) {
             state.SkipWithError("curl failed");
             return;
         }
-        curled.push_back(*curlSeconds);
+        curled.push_back(takeWindow(service.log()).seconds);
         test::TempDir plainFolder;
-        plain.push_back(seconds([&] {
-            test::runTask(plainDownload(&manager, remote, paths, plainFolder.path()), std::chrono::minutes(5));
-        }));
-        state.SetIterationTime(app.back());
+        test::runTask(plainDownload(&manager, remote, paths, plainFolder.path()), std::chrono::minutes(5));
+        plain.push_back(takeWindow(service.log()).seconds);
+        state.SetIterationTime(window.seconds);
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["files"] = double(paths.size());
-    state.counters["app_s"] = median(app);
+    state.counters["ours_s"] = median(ours);
+    state.counters["ours_idle_share"] = median(idle);
     state.counters["curl_s"] = median(curled);
     state.counters["plain_s"] = median(plain);
-    state.counters["pace_of_curl"] = median(curled) / median(app);
-    state.counters["pace_of_plain"] = median(plain) / median(app);
+    state.counters["pace_of_curl"] = median(curled) / median(ours);
+    state.counters["pace_of_plain"] = median(plain) / median(ours);
 }
 
 } // namespace
@@ -388,6 +476,6 @@ void FirstDownload(benchmark::State& state)
 BENCHMARK(LongBodySync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(PlainParallelHttp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(FirstDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(FirstDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(VerifiedDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();

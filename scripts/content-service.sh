@@ -5,7 +5,9 @@
 # port, or on the port given (a test that stops the service starts it again
 # where the app looks for it). Prints the origin (http://127.0.0.1:PORT) on the
 # first line of its output, then serves until it is stopped or its parent
-# process ends.
+# process ends. With PELLOWMAR_CONTENT_SERVICE_LOG set to a file, it appends a
+# line to it as each GET begins and ends ("<unix seconds> start|end <path>"), from
+# which the download benchmark reads how busy a client kept the service.
 #
 #   scripts/content-service.sh <published folder> [port]
 set -euo pipefail
@@ -44,9 +46,28 @@ def watch_parent():
 threading.Thread(target=watch_parent, daemon=True).start()
 
 
+log_path = os.environ.get("PELLOWMAR_CONTENT_SERVICE_LOG")
+log = open(log_path, "a", buffering=1) if log_path else None
+log_lock = threading.Lock()
+
+
+def note(event, path):
+    with log_lock:
+        log.write(f"{time.time():.6f} {event} {path}\n")
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
+
+    def do_GET(self):
+        if log:
+            note("start", self.path)
+        try:
+            super().do_GET()
+        finally:
+            if log:
+                note("end", self.path)
 
 
 handler = functools.partial(Handler, directory=folder)
