@@ -271,23 +271,13 @@ public:
     QCoro::Task<> pruneUnusedPerformers(CancellationToken token = {});
 
 private:
-    class NetworkThread;
+    class Network;
 
     ContentRemote requireRemote() const;
-    // The thread every content request is made on, started on first use.
-    NetworkThread& networkThread();
-    // Runs `task` on the network thread and awaits its end from the caller's
-    // thread, whatever becomes of the caller meanwhile; on the network thread
-    // already, awaits it there.
-    QCoro::Task<> onNetworkThread(std::function<QCoro::Task<>()> task);
+    Network& network();
     // One signed GET whose 200 body goes to `sink`, piece by piece, held to the
     // sink's limit, the least pace and the service's origin.
     QCoro::Task<> receive(std::string path, bool retry, ReplySink& sink, CancellationToken token);
-    // The sync's steps, run on the network thread; the version installed
-    // goes to `installed`.
-    QCoro::Task<> syncOnNetworkThread(std::shared_ptr<std::optional<std::string>> installed,
-        std::optional<std::string> preferred, bool includePublished, PerformerCheck validate, Progress progress,
-        CancellationToken token);
     // The object's body into `sink`, with fetchObject's one recovery.
     QCoro::Task<> download(ContentManifest::File file, std::string version, ReplySink& sink, CancellationToken token);
     // Whether `folder` is the live version's folder; only its performer
@@ -304,8 +294,7 @@ private:
     TransferPace pace_;
     mutable std::mutex lock_; // guards offset_
     double offset_ = 0;
-    std::mutex networkLock_; // guards networkThread_
-    std::unique_ptr<NetworkThread> networkThread_;
+    std::unique_ptr<Network> network_;
 };
 
 } // namespace pellowmar

@@ -157,73 +157,32 @@ private:
 
 } // namespace
 
-// The thread every content request is made on, with the session of content
-// requests: one network access manager, made and used only there (a Qt
-// requirement), with no cookie jar and no cache. Transfers are driven here
-// rather than on the thread that asked for them, so that a busy interface (the
-// first frame of a window, an animation) never keeps a finished transfer from
-// taking the next file.
-class ContentLibrary::NetworkThread {
+// The session of content requests: one network access manager, used only on
+// the thread that made it (a Qt requirement), with no cookie jar and no cache.
+class ContentLibrary::Network {
 public:
-    NetworkThread()
+    Network()
+        : thread_(QThread::currentThread())
     {
-        thread_.setObjectName(QStringLiteral("content-network"));
-        context_.moveToThread(&thread_);
-        thread_.start();
+        // Content is addressed by digest and verified on arrival; a second
+        // copy on disk would only be state to go stale. Cookies are neither
+        // sent nor kept (each request says so). Each redirect is judged by
+        // the request that meets it.
+        manager_.setCache(nullptr);
+        manager_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     }
-
-    ~NetworkThread()
-    {
-        // The manager goes on its own thread, then the thread ends.
-        QMetaObject::invokeMethod(&context_, [this] { manager_.reset(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool isCurrent() const { return QThread::currentThread() == &thread_; }
-    QObject* context() { return &context_; }
 
     QNetworkAccessManager& manager()
     {
-        if (!isCurrent())
-            throw std::logic_error("content requests are made on the content network thread only");
-        if (!manager_) {
-            manager_ = std::make_unique<QNetworkAccessManager>();
-            // Content is addressed by digest and verified on arrival; a second
-            // copy on disk would only be state to go stale. Cookies are neither
-            // sent nor kept (each request says so). Each redirect is judged by
-            // the request that meets it.
-            manager_->setCache(nullptr);
-            manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-        }
-        return *manager_;
+        if (QThread::currentThread() != thread_)
+            throw std::logic_error("content requests must all come from the thread that made the first one");
+        return manager_;
     }
 
 private:
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    QThread* thread_;
+    QNetworkAccessManager manager_;
 };
-
-namespace {
-
-struct NetworkTaskOutcome {
-    std::exception_ptr error;
-};
-
-// Runs a task on the thread it is started on, then tells the waiting thread.
-QCoro::Task<> runToEnd(std::function<QCoro::Task<>()> task, std::shared_ptr<NetworkTaskOutcome> outcome,
-    Wakeup::Notifier ended)
-{
-    try {
-        co_await task();
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    ended();
-}
-
-} // namespace
 
 ContentLibrary::ContentLibrary(SharedStore store)
     : store_(std::move(store))
@@ -238,8 +197,6 @@ ContentLibrary::ContentLibrary(SharedStore store, ContentRemote remote)
 {
 }
 
-// The network thread ends here; a task still running on it would never
-// resume, so the library outlives every request.
 ContentLibrary::~ContentLibrary() = default;
 
 void ContentLibrary::setClock(Clock clock)
@@ -266,35 +223,11 @@ ContentRemote ContentLibrary::requireRemote() const
     return *remote_;
 }
 
-ContentLibrary::NetworkThread& ContentLibrary::networkThread()
+ContentLibrary::Network& ContentLibrary::network()
 {
-    std::lock_guard guard(networkLock_);
-    if (!networkThread_)
-        networkThread_ = std::make_unique<NetworkThread>();
-    return *networkThread_;
-}
-
-QCoro::Task<> ContentLibrary::onNetworkThread(std::function<QCoro::Task<>()> task)
-{
-    NetworkThread& thread = networkThread();
-    if (thread.isCurrent()) {
-        co_await task();
-        co_return;
-    }
-    // Awaited to its end whatever becomes of the caller: the task sees the
-    // caller's cancellation through its own token, and nothing it does may
-    // outlast the caller (a write into a staging folder the caller removes).
-    auto outcome = std::make_shared<NetworkTaskOutcome>();
-    Wakeup ended;
-    QMetaObject::invokeMethod(
-        thread.context(),
-        [task = std::move(task), outcome, notify = ended.notifier()]() mutable {
-            runToEnd(std::move(task), outcome, notify);
-        },
-        Qt::QueuedConnection);
-    co_await ended;
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
+    if (!network_)
+        network_ = std::make_unique<Network>();
+    return *network_;
 }
 
 std::optional<Date> ContentLibrary::serverDate(std::optional<std::string_view> text)
@@ -306,12 +239,9 @@ std::optional<Date> ContentLibrary::serverDate(std::optional<std::string_view> t
 
 QCoro::Task<QByteArray> ContentLibrary::fetch(std::string path, bool retry, CancellationToken token)
 {
-    auto document = std::make_shared<DocumentSink>();
-    std::function<QCoro::Task<>()> request = [this, path = std::move(path), retry, document, token = std::move(token)] {
-        return receive(path, retry, *document, token);
-    };
-    co_await onNetworkThread(std::move(request));
-    co_return document->body();
+    DocumentSink document;
+    co_await receive(std::move(path), retry, document, std::move(token));
+    co_return document.body();
 }
 
 QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& sink, CancellationToken token)
@@ -320,7 +250,7 @@ QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& s
     const double offset = clockOffset();
     const TransferPace pace = pace_;
     const QNetworkRequest request = requireRemote().signedRequest(path, offset, clock_());
-    const std::unique_ptr<QNetworkReply, ReplyCloser> reply(networkThread().manager().get(request));
+    const std::unique_ptr<QNetworkReply, ReplyCloser> reply(network().manager().get(request));
     reply->setReadBufferSize(readBufferBytes);
     QElapsedTimer clock;
     clock.start();

@@ -123,20 +123,6 @@ void ContentLibrary::removeStaging(const fs::path& staging) const
 QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::string> preferred, bool includePublished,
     PerformerCheck validate, Progress progress, CancellationToken token)
 {
-    // Every step resumes on the network thread, between its transfers as
-    // between its file work: a busy interface delays none of them.
-    auto result = std::make_shared<std::optional<std::string>>();
-    std::function<QCoro::Task<>()> run = [=, this] {
-        return syncOnNetworkThread(result, preferred, includePublished, validate, progress, token);
-    };
-    co_await onNetworkThread(std::move(run));
-    co_return *result;
-}
-
-QCoro::Task<> ContentLibrary::syncOnNetworkThread(std::shared_ptr<std::optional<std::string>> installed,
-    std::optional<std::string> preferred, bool includePublished, PerformerCheck validate, Progress progress,
-    CancellationToken token)
-{
     token.throwIfCancelled();
     const auto report = [&progress](double fraction) {
         if (progress)
@@ -158,6 +144,10 @@ QCoro::Task<> ContentLibrary::syncOnNetworkThread(std::shared_ptr<std::optional<
 
     // 2. The service's manifest.
     const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
+    auto decode = [manifestBody] { return ContentManifest::fromJson(parseJson(view(manifestBody))); };
+    const ContentManifest manifest = co_await runOnWorker(token, std::move(decode));
+    if (!manifest.isValid())
+        throw ContentError::refused();
 
     // 3. A live version that is this version and holds everything needed only
     // records the manifest.
@@ -165,7 +155,7 @@ QCoro::Task<> ContentLibrary::syncOnNetworkThread(std::shared_ptr<std::optional<
         std::optional<std::string> version;
         bool upToDate = false;
     };
-    auto checkCurrent = [this, preferred, published](const ContentManifest& manifest) -> Current {
+    auto checkCurrent = [this, manifest, preferred, published]() -> Current {
         Current current {readPointer(currentPointerName)};
         if (current.version != manifest.version)
             return current;
@@ -186,36 +176,17 @@ QCoro::Task<> ContentLibrary::syncOnNetworkThread(std::shared_ptr<std::optional<
         current.upToDate = true;
         return current;
     };
+    const Current current = co_await runOnWorker(token, std::move(checkCurrent));
+    if (current.upToDate)
+        co_return std::nullopt;
 
     // 4. Staging. From here on every failure removes the staging folder; the
     // file work is always awaited to its end, so that nothing writes into the
     // folder after it was removed.
-    //
-    // Steps 2 to 4 are one piece of file work: the transfers wait for it.
-    struct Start {
-        ContentManifest manifest;
-        Current current;
-        fs::path staging;
-        LocalFileIndex localFiles;
-    };
-    auto begin = [this, manifestBody, checkCurrent] {
-        Start start {ContentManifest::fromJson(parseJson(view(manifestBody))), {}, {}, {}};
-        if (!start.manifest.isValid())
-            throw ContentError::refused();
-        start.current = checkCurrent(start.manifest);
-        if (!start.current.upToDate) {
-            start.staging = makeStagingDirectory();
-            start.localFiles = localFileIndex();
-        }
-        return start;
-    };
-    Start started = co_await runOnWorker(token, std::move(begin));
-    if (started.current.upToDate)
-        co_return;
-    const ContentManifest manifest = std::move(started.manifest);
-    const Current current = started.current;
-    const fs::path staging = std::move(started.staging);
-    const LocalFileIndex localFiles = std::move(started.localFiles);
+    auto prepare = [this] { return std::make_pair(makeStagingDirectory(), localFileIndex()); };
+    std::pair<fs::path, LocalFileIndex> prepared = co_await runOnWorker(token, std::move(prepare));
+    const fs::path staging = std::move(prepared.first);
+    const LocalFileIndex localFiles = std::move(prepared.second);
 
     std::exception_ptr failure;
     std::optional<std::string> result;
@@ -346,7 +317,7 @@ QCoro::Task<> ContentLibrary::syncOnNetworkThread(std::shared_ptr<std::optional<
         co_await runOnWorker(CancellationToken(), std::move(remove));
         std::rethrow_exception(failure);
     }
-    *installed = std::move(result);
+    co_return result;
 }
 
 } // namespace pellowmar

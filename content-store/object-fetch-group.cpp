@@ -1,89 +1,40 @@
-// A list of manifest files brought into a staging folder by a few transfers
-// that each take the next file as soon as they are done with one: one queue,
-// at most `maxTransfers` transfers, none waiting for another.
+// A list of manifest files brought into a staging folder with a bounded number
+// of transfers in flight.
 #include "base/async-wakeup.h"
 #include "content-store/content-library.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 
 namespace pellowmar {
 
 namespace {
 
-// What the transfers of one group share. They run on the network thread, and
-// the caller looks at it only once they have all ended, so nothing here needs
-// a lock.
-struct FetchQueue {
-    std::vector<ContentManifest::File> entries;
-    std::string version;
-    std::filesystem::path staging;
-    ContentLibrary::LocalFileIndex localFiles;
-    std::int64_t done = 0;
-    double total = 0;
-    ContentLibrary::Progress progress;
-
-    std::size_t next = 0; // the next entry to take
-    // The transfers' own source: the first failure cancels the others, and
-    // so does a cancellation of the caller.
-    CancellationSource cancellation;
-    std::exception_ptr failure;
-    int running = 0;
-    std::optional<Wakeup::Notifier> allEnded; // the group body's wait
-
-    const ContentManifest::File* take()
-    {
-        if (failure || cancellation.token().isCancelled() || next == entries.size())
-            return nullptr;
-        return &entries[next++];
-    }
-
-    std::optional<std::filesystem::path> localCopy(const ContentManifest::File& file) const
-    {
-        if (const auto found = localFiles.find(file.sha256); found != localFiles.end())
-            return found->second;
-        return std::nullopt;
-    }
+// What the children of one group report back. Children and the group body
+// run on one thread, so nothing here needs a lock.
+struct GroupState {
+    std::deque<std::size_t> finished;     // children that ended, in order
+    std::optional<Wakeup::Notifier> wake; // the group body's current wait
 };
 
-// One transfer: files from the queue, one after the other, until none is
-// left or one failed.
-QCoro::Task<> runTransfer(ContentLibrary* library, std::shared_ptr<FetchQueue> queue)
-{
-    while (const ContentManifest::File* file = queue->take()) {
-        try {
-            co_await library->fetchObject(*file, queue->version, queue->staging, queue->localCopy(*file),
-                queue->cancellation.token());
-        } catch (...) {
-            if (!queue->failure)
-                queue->failure = std::current_exception();
-            queue->cancellation.cancel();
-            break;
-        }
-        if (queue->failure)
-            break;
-        queue->done += file->size;
-        if (queue->progress)
-            queue->progress(queue->total > 0 ? std::min(double(queue->done) / queue->total, 1.0) : 1.0);
-    }
-    if (--queue->running == 0 && queue->allEnded)
-        (*queue->allEnded)();
-}
+struct ChildResult {
+    std::exception_ptr error;
+};
 
-// The transfers of the group, on the network thread, until all have ended.
-QCoro::Task<> runGroup(ContentLibrary* library, std::shared_ptr<FetchQueue> queue)
+QCoro::Task<> runChild(ContentLibrary* library, ContentManifest::File file, std::string version,
+    std::filesystem::path staging, std::optional<std::filesystem::path> localCopy, CancellationToken token,
+    std::size_t slot, std::shared_ptr<GroupState> state, std::shared_ptr<ChildResult> result)
 {
-    const int transfers = int(std::min<std::size_t>(queue->entries.size(), std::size_t(ContentLibrary::maxTransfers)));
-    std::vector<QCoro::Task<>> running;
-    queue->running = transfers;
-    for (int i = 0; i < transfers; ++i)
-        running.push_back(runTransfer(library, queue));
-    while (queue->running > 0) {
-        Wakeup ended;
-        queue->allEnded = ended.notifier();
-        co_await ended;
-        queue->allEnded.reset();
+    try {
+        co_await library->fetchObject(std::move(file), std::move(version), std::move(staging), std::move(localCopy),
+            std::move(token));
+    } catch (...) {
+        result->error = std::current_exception();
     }
+    state->finished.push_back(slot);
+    if (state->wake)
+        (*state->wake)();
 }
 
 } // namespace
@@ -93,22 +44,65 @@ QCoro::Task<> ContentLibrary::fetchObjects(std::vector<ContentManifest::File> en
     CancellationToken token)
 {
     token.throwIfCancelled();
-    auto queue = std::make_shared<FetchQueue>();
-    queue->entries = std::move(entries);
-    queue->version = std::move(version);
-    queue->staging = std::move(staging);
-    queue->localFiles = std::move(localFiles);
-    queue->done = done;
-    queue->total = total;
-    queue->progress = std::move(progress);
-    const CancellationRegistration forward
-        = token.onCancel([cancellation = queue->cancellation]() mutable { cancellation.cancel(); });
+    // The children's own source: the first failure cancels the others, and so
+    // does a cancellation of the caller.
+    CancellationSource children;
+    const CancellationRegistration forward = token.onCancel([children] () mutable { children.cancel(); });
 
-    std::function<QCoro::Task<>()> group = [this, queue] { return runGroup(this, queue); };
-    co_await onNetworkThread(std::move(group));
+    auto state = std::make_shared<GroupState>();
+    struct Child {
+        QCoro::Task<> task;
+        std::shared_ptr<ChildResult> result;
+        std::int64_t size = 0;
+    };
+    std::vector<Child> running(entries.size());
+    std::size_t next = 0;
+    std::size_t inFlight = 0;
+    std::exception_ptr failure;
 
-    if (queue->failure)
-        std::rethrow_exception(queue->failure);
+    const auto start = [&](std::size_t index) {
+        const ContentManifest::File& file = entries[index];
+        std::optional<std::filesystem::path> localCopy;
+        if (const auto found = localFiles.find(file.sha256); found != localFiles.end())
+            localCopy = found->second;
+        auto result = std::make_shared<ChildResult>();
+        running[index].result = result;
+        running[index].size = file.size;
+        running[index].task = runChild(this, file, version, staging, std::move(localCopy), children.token(), index, state, result);
+        ++inFlight;
+    };
+
+    while (next < entries.size() && inFlight < std::size_t(maxTransfers))
+        start(next++);
+
+    while (inFlight > 0) {
+        if (state->finished.empty()) {
+            Wakeup childEnded;
+            state->wake = childEnded.notifier();
+            co_await childEnded;
+            state->wake.reset();
+        }
+        while (!state->finished.empty()) {
+            const std::size_t index = state->finished.front();
+            state->finished.pop_front();
+            --inFlight;
+            if (failure)
+                continue;
+            if (running[index].result->error) {
+                failure = running[index].result->error;
+                children.cancel();
+                continue;
+            }
+            done += running[index].size;
+            if (progress)
+                progress(total > 0 ? std::min(double(done) / total, 1.0) : 1.0);
+            if (next < entries.size() && !token.isCancelled())
+                start(next++);
+        }
+    }
+
+    if (failure)
+        std::rethrow_exception(failure);
     token.throwIfCancelled();
 }
 

@@ -73,30 +73,37 @@ QCoro::Task<> ContentLibrary::fetchObject(ContentManifest::File file, std::strin
 
     // The file work runs to its end whatever happens to the token, so that no
     // write lands in the staging folder after the caller has removed it.
-    if (localCopy) {
-        auto copyLocally = [file, destination, source = *localCopy] { return copyIfVerified(source, destination, file); };
-        if (co_await runOnWorker(CancellationToken(), std::move(copyLocally)))
-            co_return;
-    }
+    auto copyLocally = [file, destination, localCopy] {
+        createDirectories(destination.parent_path());
+        return localCopy && copyIfVerified(*localCopy, destination, file);
+    };
+    if (co_await runOnWorker(CancellationToken(), std::move(copyLocally)))
+        co_return;
     token.throwIfCancelled();
 
-    // The request goes out at once; the writer makes the file meanwhile.
-    StagingFileSink sink(destination, file);
+    auto open = [destination, file] { return std::shared_ptr<StagingFile>(StagingFile::create(destination, file)); };
+    const std::shared_ptr<StagingFile> target = co_await runOnWorker(CancellationToken(), std::move(open));
+    StagingFileSink sink(target);
     std::exception_ptr failure;
     try {
-        std::function<QCoro::Task<>()> transfer = [this, &file, &version, &sink, &token] {
-            return download(file, version, sink, token);
-        };
-        co_await onNetworkThread(std::move(transfer));
+        co_await download(file, version, sink, token);
     } catch (...) {
         failure = std::current_exception();
     }
+    // Every piece taken is written before the file is ended.
     try {
-        co_await sink.finish(!failure);
+        co_await sink.flush();
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
+    auto end = [target, failed = bool(failure)] {
+        if (failed)
+            target->discard();
+        else
+            target->commit();
+    };
+    co_await runOnWorker(CancellationToken(), std::move(end));
     if (failure)
         std::rethrow_exception(failure);
 }

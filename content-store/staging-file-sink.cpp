@@ -2,7 +2,6 @@
 
 #include "base/async-wakeup.h"
 #include "base/async-worker.h"
-#include "base/file.h"
 #include "content-store/staging-file.h"
 
 #include <deque>
@@ -15,16 +14,11 @@ namespace pellowmar {
 // The pieces taken and not written yet, shared by the request and the worker
 // that writes them.
 struct StagingFileBacklog {
-    std::filesystem::path destination;
-    ContentManifest::File listed;
-    std::unique_ptr<StagingFile> file; // the worker's alone; made by the first write
-
+    std::shared_ptr<StagingFile> file;
     std::mutex mutex; // guards what follows
     std::deque<QByteArray> pieces;
     std::int64_t bytes = 0;
-    bool writing = false;        // a worker is writing the pieces
-    std::optional<bool> ending;  // finish() was called: keep the file or not
-    bool ended = false;
+    bool writing = false; // a worker is writing the pieces
     std::exception_ptr failure;
     std::optional<Wakeup::Notifier> waiter;
 
@@ -35,80 +29,43 @@ struct StagingFileBacklog {
             (*waiter)();
         waiter.reset();
     }
-
-    // With the mutex held: makes sure a worker writes what is queued.
-    void startWriter(const std::shared_ptr<StagingFileBacklog>& self);
-
-    // The worker's file, made on first use. Worker only.
-    StagingFile& open()
-    {
-        if (!file) {
-            createDirectories(destination.parent_path());
-            file = StagingFile::create(destination, listed);
-        }
-        return *file;
-    }
-
-    // Commits or discards the file. Worker only.
-    void end(bool keep)
-    {
-        if (keep)
-            open().commit();
-        else if (file)
-            file->discard();
-    }
 };
 
 namespace {
 
-// Writes the pieces until none is left, then ends the file when asked to; the
-// first failure drops the rest and removes the file.
+// Writes the pieces until none is left; the first failure drops the rest.
 void writeBacklog(const std::shared_ptr<StagingFileBacklog>& backlog)
 {
     for (;;) {
         QByteArray piece;
-        std::optional<bool> ending;
         {
             std::lock_guard lock(backlog->mutex);
-            if (backlog->failure) {
+            if (backlog->pieces.empty() || backlog->failure) {
                 backlog->pieces.clear();
                 backlog->bytes = 0;
-            }
-            if (!backlog->pieces.empty()) {
-                piece = std::move(backlog->pieces.front());
-                backlog->pieces.pop_front();
-            } else if (backlog->ending && !backlog->ended) {
-                ending = backlog->failure ? false : *backlog->ending;
-            } else {
                 backlog->writing = false;
                 backlog->wakeWaiter();
                 return;
             }
+            piece = std::move(backlog->pieces.front());
+            backlog->pieces.pop_front();
         }
         std::exception_ptr failure;
         try {
-            if (ending)
-                backlog->end(*ending);
-            else
-                backlog->open().write(std::string_view(piece.constData(), std::size_t(piece.size())));
+            backlog->file->write(std::string_view(piece.constData(), std::size_t(piece.size())));
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && backlog->file)
-            backlog->file->discard();
         std::lock_guard lock(backlog->mutex);
         backlog->bytes -= piece.size();
-        if (failure && !backlog->failure)
+        if (failure)
             backlog->failure = failure;
-        if (ending)
-            backlog->ended = true;
-        if (failure || ending || backlog->bytes <= StagingFileSink::backlogLimit)
+        if (failure || backlog->bytes <= StagingFileSink::backlogLimit)
             backlog->wakeWaiter();
     }
 }
 
-// Waits until `settled` holds for the backlog or a write failed; throws the
-// failure when `rethrow` holds for the backlog.
+// Waits until `settled` holds for the backlog, then throws its failure.
 template <class Settled>
 QCoro::Task<> settle(std::shared_ptr<StagingFileBacklog> backlog, Settled settled)
 {
@@ -116,11 +73,10 @@ QCoro::Task<> settle(std::shared_ptr<StagingFileBacklog> backlog, Settled settle
         Wakeup wake;
         {
             std::lock_guard lock(backlog->mutex);
-            if (settled(*backlog)) {
-                if (backlog->failure)
-                    std::rethrow_exception(backlog->failure);
+            if (backlog->failure)
+                std::rethrow_exception(backlog->failure);
+            if (settled(*backlog))
                 co_return;
-            }
             backlog->waiter = wake.notifier();
         }
         co_await wake;
@@ -129,26 +85,17 @@ QCoro::Task<> settle(std::shared_ptr<StagingFileBacklog> backlog, Settled settle
 
 } // namespace
 
-void StagingFileBacklog::startWriter(const std::shared_ptr<StagingFileBacklog>& self)
-{
-    if (writing)
-        return;
-    writing = true;
-    detail::startOnWorker([self] { writeBacklog(self); });
-}
-
-StagingFileSink::StagingFileSink(std::filesystem::path destination, ContentManifest::File listed)
+StagingFileSink::StagingFileSink(std::shared_ptr<StagingFile> file)
     : backlog_(std::make_shared<StagingFileBacklog>())
 {
-    backlog_->destination = std::move(destination);
-    backlog_->listed = std::move(listed);
+    backlog_->file = std::move(file);
 }
 
 StagingFileSink::~StagingFileSink() = default;
 
 std::int64_t StagingFileSink::limit() const
 {
-    return backlog_->listed.size;
+    return backlog_->file->listed().size;
 }
 
 ContentError StagingFileSink::overLimit() const
@@ -164,19 +111,17 @@ QCoro::Task<> StagingFileSink::take(QByteArray piece)
             std::rethrow_exception(backlog_->failure);
         backlog_->bytes += piece.size();
         backlog_->pieces.push_back(std::move(piece));
-        backlog_->startWriter(backlog_);
+        if (!backlog_->writing) {
+            backlog_->writing = true;
+            detail::startOnWorker([backlog = backlog_] { writeBacklog(backlog); });
+        }
     }
-    co_await settle(backlog_, [](const StagingFileBacklog& b) { return b.failure || b.bytes <= backlogLimit; });
+    co_await settle(backlog_, [](const StagingFileBacklog& b) { return b.bytes <= backlogLimit; });
 }
 
-QCoro::Task<> StagingFileSink::finish(bool keep)
+QCoro::Task<> StagingFileSink::flush()
 {
-    {
-        std::lock_guard lock(backlog_->mutex);
-        backlog_->ending = keep;
-        backlog_->startWriter(backlog_);
-    }
-    co_await settle(backlog_, [](const StagingFileBacklog& b) { return b.ended; });
+    co_await settle(backlog_, [](const StagingFileBacklog& b) { return !b.writing; });
 }
 
 } // namespace pellowmar
