@@ -26,6 +26,7 @@
 #include "text/copy.h"
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -55,6 +56,24 @@ DesktopComposition replacementArrangement(const Performer& performer, const Shar
     if (source.empty())
         return arrangement;
     return DesktopComposition {performer.id, *grid, cyclicSlice(source, 0, static_cast<std::size_t>(grid->cellCount()))};
+}
+
+// The home page shows the draft's scene pictures in its first frame, and its
+// views ask for them on the GUI thread. Decoding them on a pool thread while
+// the views are being built leaves the GUI thread only the cache look-ups; a
+// picture not ready by then is decoded where it is asked for, as before.
+void decodeDraftPicturesAhead(const std::shared_ptr<const SceneAssets>& assets, const DesktopDraft& draft)
+{
+    std::vector<std::int64_t> scenes;
+    for (const auto& scene : draft.bank)
+        if (scene)
+            scenes.push_back(*scene);
+    if (scenes.empty())
+        return;
+    QThreadPool::globalInstance()->start([assets, scenes = std::move(scenes)] {
+        for (const std::int64_t scene : scenes)
+            assets->background(scene);
+    });
 }
 
 } // namespace
@@ -243,6 +262,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
         notice = readFailure(error);
     }
     m.setDraft(std::move(draft));
+    decodeDraftPicturesAhead(m.assets_, m.state().draft);
 
     if (pending) {
         if (publication)
