@@ -1,5 +1,9 @@
 #include "platform/freed-memory.h"
 
+// Any C library header defines __GLIBC__ for the test below; without one it
+// is never defined and both functions compile to nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
