@@ -56,12 +56,14 @@ QImage SceneAssets::background(std::int64_t scene) const
     if (!found || !isContainedRelativePath(found->file))
         return {};
     // The image is made without holding the cache's lock: two threads asking
-    // for the same scene at once both make it, and the second insertion wins.
-    QImage image = thumbnail(resources_ / "Design" / found->file);
+    // for the same scene at once (the start decodes the home page's pictures
+    // ahead on a pool thread while the views ask for them) both make it. The
+    // first one kept is the one both get, so the views and the cache share
+    // one copy instead of holding one each.
+    const QImage image = thumbnail(resources_ / "Design" / found->file);
     if (image.isNull())
         return {};
-    images_.insert(image, key, scene);
-    return image;
+    return images_.insertIfAbsent(image, key, scene);
 }
 
 const QColor& widgetContainerColor()

@@ -114,6 +114,23 @@ TEST(SceneImageCacheTest, replacingAKeyCountsItOnceAndOversizedImagesEmptyIt)
     EXPECT_EQ(cache.bytes(), 0u);
 }
 
+TEST(SceneImageCacheTest, insertingIfAbsentKeepsTheFirstImageForEveryone)
+{
+    SceneImageCache cache;
+    const QImage first = background768();
+    EXPECT_EQ(cache.insertIfAbsent(first, "background:1", 1).cacheKey(), first.cacheKey());
+    // A second copy made meanwhile gives way to the kept one.
+    const QImage second = background768();
+    EXPECT_EQ(cache.insertIfAbsent(second, "background:1", 1).cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.image("background:1").cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.bytes(), 2359296u);
+
+    // Too large to keep: the caller still gets its image, and nothing is kept.
+    const QImage huge(4096, 2049, QImage::Format_ARGB32);
+    EXPECT_EQ(cache.insertIfAbsent(huge, "tile:1:0", 1).cacheKey(), huge.cacheKey());
+    EXPECT_TRUE(cache.image("tile:1:0").isNull());
+}
+
 TEST(SceneImageCacheTest, keepingScenesDropsTheOthersAndKeepsTheOrder)
 {
     SceneImageCache cache(3 * 2359296);
