@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 namespace pellowmar {
 namespace {
 
@@ -66,6 +70,34 @@ TEST(SceneAssetsTest, backgroundsAreThumbnailsMadeOnceFromTheCatalogsScenes)
     // The second answer comes from the cache: the picture is not read again.
     std::filesystem::remove(dir / "Design/wide.png");
     EXPECT_EQ(assets.background(1).size(), QSize(768, 384));
+}
+
+TEST(SceneAssetsTest, threadsAskingForOneSceneAtOnceShareOneBackground)
+{
+    test::TempDir dir;
+    writePicture(dir, "large.png", 1600, 1600, qRgb(40, 50, 60));
+    ContentCatalog catalog;
+    catalog.scenes = {scene(1, "large.png"), scene(2, "absent.png")};
+    const SceneAssets assets(catalog, dir.path());
+
+    struct Case {
+        std::int64_t scene;
+        bool shown;
+    };
+    for (const Case& c : {Case {1, true}, Case {2, false}}) {
+        SCOPED_TRACE(c.scene);
+        std::array<QImage, 4> answers;
+        std::vector<std::thread> threads;
+        for (QImage& answer : answers)
+            threads.emplace_back([&assets, &answer, &c] { answer = assets.background(c.scene); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QImage& answer : answers) {
+            EXPECT_EQ(answer.isNull(), !c.shown);
+            EXPECT_EQ(answer.cacheKey(), answers[0].cacheKey());
+        }
+    }
+    EXPECT_EQ(assets.images().bytes(), 768u * 768u * 4u);
 }
 
 TEST(SceneAssetsTest, keysNameTheSceneAndSlot)
