@@ -1,5 +1,5 @@
 // The allocator settings of a long-running program, on the C library that the
-// app runs on: worker threads share two arenas, and memory freed in the middle
+// app runs on: worker threads share one arena, and memory freed in the middle
 // of the heap goes back to the system when asked.
 #include "platform/freed-memory.h"
 
@@ -45,7 +45,7 @@ std::size_t residentBytes()
     return resident * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
-TEST(FreedMemory, ThreadsShareTwoArenas)
+TEST(FreedMemory, ThreadsShareOneArena)
 {
     const int before = arenaCount();
     limitRetainedMemory();
@@ -61,7 +61,7 @@ TEST(FreedMemory, ThreadsShareTwoArenas)
         });
     for (std::thread& worker : workers)
         worker.join();
-    EXPECT_LE(arenaCount(), std::max(2, before));
+    EXPECT_LE(arenaCount(), std::max(1, before));
 }
 
 TEST(FreedMemory, FreedHeapPagesGoBackToTheSystem)
