@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -93,6 +95,10 @@ struct User {
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + "/cache");
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/runtime");
+        // The test session turns the QML cache off, which no person's session
+        // does: the views would then be compiled from source at every start,
+        // which costs time and memory the app does not cost its users.
+        environment.remove(QStringLiteral("QML_DISABLE_DISK_CACHE"));
     }
 
     std::filesystem::path container() const
@@ -182,32 +188,90 @@ double memoryMiB(qint64 pid, const std::string& field)
     fail("no " + field + " for process " + std::to_string(pid));
 }
 
-// Resident memory split by kind, from the process's smaps_rollup, in MiB:
-// everything resident, the private memory that is not backed by a file (the
-// heap, thread stacks and arenas), and the proportional share, which divides
-// pages shared with other processes (libraries, fonts) among them.
+// Resident memory split by what backs it, from the process's smaps, in MiB.
+// Only the private part is the app's own to cut: the heap (malloc's main
+// arena) and the other anonymous mappings (further arenas, thread stacks, the
+// QML engine's garbage-collected heap). Mapped files (the program, shared
+// libraries, fonts) are paged in from disk and shared with every process that
+// maps them; shared memory is what the X server shows of our windows. The
+// proportional share divides every shared page among the processes that map
+// it, so it depends on what else runs.
 struct Resident {
     double total = 0;
-    double anonymous = 0;
+    double heap = 0;
+    double otherAnonymous = 0;
+    double files = 0;
+    double sharedMemory = 0;
     double proportional = 0;
+    double privateDirty = 0;
+    std::vector<std::pair<double, std::string>> largestFiles; // resident MiB, file name
+
+    double anonymous() const { return heap + otherAnonymous; }
 };
 
 Resident residentMemory(qint64 pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps");
     Resident resident;
-    const auto field = [](const std::string& line, const char* name, double& into) {
-        const std::string prefix = std::string(name) + ":";
-        if (line.rfind(prefix, 0) == 0)
-            into = std::stod(line.substr(prefix.size())) / 1024.0;
-    };
+    std::map<std::string, double> byFile;
+    enum class Kind { heap, anonymous, sharedMemory, file } kind = Kind::anonymous;
+    std::string name;
     for (std::string line; std::getline(file, line);) {
-        field(line, "Rss", resident.total);
-        field(line, "Anonymous", resident.anonymous);
-        field(line, "Pss", resident.proportional);
+        // A mapping's header: address range, permissions, offset, device,
+        // inode and, for most, a name.
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            std::istringstream fields(line);
+            std::string range, permissions, offset, device, inode;
+            fields >> range >> permissions >> offset >> device >> inode;
+            name.clear();
+            std::getline(fields >> std::ws, name);
+            if (name == "[heap]")
+                kind = Kind::heap;
+            else if (name.empty() || name[0] == '[')
+                kind = Kind::anonymous;
+            else if (name.rfind("/memfd:", 0) == 0 || name.rfind("/dev/shm/", 0) == 0 || name.rfind("/SYSV", 0) == 0)
+                kind = permissions.find('s') != std::string::npos || name.find("xorg") != std::string::npos
+                    ? Kind::sharedMemory
+                    : Kind::anonymous; // a memfd of our own, such as the QML engine's heap
+            else
+                kind = Kind::file;
+            continue;
+        }
+        const auto value = [&line](const char* field) -> std::optional<double> {
+            const std::string prefix = std::string(field) + ":";
+            if (line.rfind(prefix, 0) != 0)
+                return std::nullopt;
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+        };
+        if (const auto rss = value("Rss")) {
+            resident.total += *rss;
+            switch (kind) {
+            case Kind::heap:
+                resident.heap += *rss;
+                break;
+            case Kind::anonymous:
+                resident.otherAnonymous += *rss;
+                break;
+            case Kind::sharedMemory:
+                resident.sharedMemory += *rss;
+                break;
+            case Kind::file:
+                resident.files += *rss;
+                byFile[name] += *rss;
+                break;
+            }
+        } else if (const auto pss = value("Pss")) {
+            resident.proportional += *pss;
+        } else if (const auto dirty = value("Private_Dirty")) {
+            resident.privateDirty += *dirty;
+        }
     }
     if (resident.total <= 0)
         fail("no resident memory for process " + std::to_string(pid));
+    for (const auto& [path, mib] : byFile)
+        resident.largestFiles.emplace_back(mib, std::filesystem::path(path).filename().string());
+    std::sort(resident.largestFiles.rbegin(), resident.largestFiles.rend());
+    resident.largestFiles.resize(std::min<std::size_t>(resident.largestFiles.size(), 6));
     return resident;
 }
 
@@ -359,10 +423,19 @@ void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
     std::printf("  CPU: app %.2f %%, widget host %.2f %%, together %.2f %% of one core; X server and compositor %.2f %%"
                 " (%zu processes)\n",
         appCpu, hostCpu, appCpu + hostCpu, displayShare, display.size());
-    std::printf("  resident memory of the app: %.1f MiB now (%.1f MiB private memory, %.1f MiB of mapped files such as"
-                " libraries), %.1f MiB at most, %.1f MiB high-water mark; proportional share %.1f MiB\n",
-        resident.total, resident.anonymous, resident.total - resident.anonymous, peakRss, memoryMiB(app, "VmHWM"),
-        resident.proportional);
+    std::printf("  resident memory of the app: %.1f MiB now, %.1f MiB at most, %.1f MiB high-water mark\n",
+        resident.total, peakRss, memoryMiB(app, "VmHWM"));
+    std::printf("    private %.1f MiB (heap %.1f MiB, other anonymous %.1f MiB: arenas, thread stacks, the QML engine's"
+                " heap); mapped files %.1f MiB (the program, libraries, fonts); shared with the X server %.1f MiB\n",
+        resident.anonymous(), resident.heap, resident.otherAnonymous, resident.files, resident.sharedMemory);
+    std::printf("    proportional share %.1f MiB, private dirty %.1f MiB\n", resident.proportional, resident.privateDirty);
+    std::string files;
+    for (const auto& [mib, name] : resident.largestFiles) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %.1f", mib);
+        files += (files.empty() ? "" : ", ") + name + figure;
+    }
+    std::printf("    largest mapped files (MiB): %s\n", files.c_str());
 }
 
 void runBench(const Options& options)

@@ -3,8 +3,8 @@
 namespace pellowmar {
 
 // How the C library's allocator keeps freed memory, set once at the start of a
-// long-running program, before its threads exist: few arenas, so worker
-// threads do not each hold freed memory of their own.
+// long-running program, before its threads exist: one arena for all threads,
+// so worker threads hold no freed memory of their own.
 void limitRetainedMemory();
 
 // Hands the memory that the process has freed back to the system: the free

@@ -55,13 +55,34 @@ QImage SceneAssets::background(std::int64_t scene) const
     // the "Design" folder is treated as a missing picture.
     if (!found || !isContainedRelativePath(found->file))
         return {};
-    // The image is made without holding the cache's lock: two threads asking
-    // for the same scene at once both make it, and the second insertion wins.
-    QImage image = thumbnail(resources_ / "Design" / found->file);
+    // The image is made without holding any lock. The start decodes the home
+    // page's pictures ahead on a pool thread while the views ask for them: a
+    // view that asks for a picture being made waits for it, so that the
+    // picture is decoded once and the views and the cache share one copy.
+    {
+        std::unique_lock lock(makingLock_);
+        made_.wait(lock, [&] { return !making_.contains(scene); });
+        if (QImage cached = images_.image(key); !cached.isNull())
+            return cached;
+        making_.insert(scene);
+    }
+    struct Made {
+        const SceneAssets& assets;
+        std::int64_t scene;
+        ~Made()
+        {
+            {
+                const std::lock_guard lock(assets.makingLock_);
+                assets.making_.erase(scene);
+            }
+            assets.made_.notify_all();
+        }
+    } made {*this, scene};
+    // Kept before the waiting threads are woken, so that they find it.
+    const QImage image = thumbnail(resources_ / "Design" / found->file);
     if (image.isNull())
         return {};
-    images_.insert(image, key, scene);
-    return image;
+    return images_.insertIfAbsent(image, key, scene);
 }
 
 const QColor& widgetContainerColor()

@@ -9,8 +9,11 @@
 #include <QColor>
 #include <QImage>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace pellowmar {
@@ -34,7 +37,9 @@ public:
     SceneImageCache& images() const { return images_; }
 
     // The scene's background, or a null image when the catalog does not list
-    // the scene or its picture cannot be read. Safe from any thread.
+    // the scene or its picture cannot be read. Safe from any thread; a thread
+    // that asks for a scene another thread is making waits for that one
+    // instead of making a second copy.
     QImage background(std::int64_t scene) const;
 
     static std::string backgroundKey(std::int64_t scene);
@@ -49,6 +54,11 @@ private:
     const ContentCatalog catalog_;
     const std::filesystem::path resources_;
     mutable SceneImageCache images_;
+    // The scenes whose backgrounds are being made. Taken before the cache's
+    // lock, never while holding it.
+    mutable std::mutex makingLock_;
+    mutable std::condition_variable made_;
+    mutable std::set<std::int64_t> making_;
 };
 
 // The widgets' container colour, composited under every tile and background

@@ -15,6 +15,15 @@ void SceneImageCache::insert(const QImage& image, const std::string& key, std::i
     images_.insert(image, key, scene);
 }
 
+QImage SceneImageCache::insertIfAbsent(const QImage& image, const std::string& key, std::int64_t scene)
+{
+    const std::lock_guard guard(lock_);
+    if (const QImage* held = images_.find(key))
+        return *held;
+    images_.insert(image, key, scene);
+    return image;
+}
+
 void SceneImageCache::keepOnlyScenes(const std::set<std::int64_t>& scenes)
 {
     const std::lock_guard guard(lock_);

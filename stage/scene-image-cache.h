@@ -35,6 +35,11 @@ public:
     // Replaces what the key held. An image costing more than the whole budget
     // is not kept, and the key stays empty.
     void insert(const QImage& image, const std::string& key, std::int64_t scene);
+    // Keeps the image under the key unless the key already holds one, and
+    // returns what the key then holds: the image already there, else this one
+    // (also when it is too large to keep). Two threads that made the same
+    // picture at once so end up sharing one copy.
+    QImage insertIfAbsent(const QImage& image, const std::string& key, std::int64_t scene);
     // Drops every entry made for a scene outside `scenes`; the order of the
     // others is unchanged.
     void keepOnlyScenes(const std::set<std::int64_t>& scenes);

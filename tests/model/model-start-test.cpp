@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace pellowmar {
 namespace {
 
@@ -47,7 +49,16 @@ TEST(ModelStart, withoutStoredStateStartsOnTheFirstPerformersOpening)
     EXPECT_EQ(state.publication, std::nullopt);
     EXPECT_TRUE(state.permission);
     EXPECT_FALSE(state.resting && state.located);
-    EXPECT_FALSE(model->brandImage(BrandImage::Symbol).isNull());
+    // Each brand picture is the file of its name (the fixture shades them
+    // 0, 40, 80, 120 and 160 in that order).
+    int shade = 0;
+    for (const BrandImage which : {BrandImage::Wordmark, BrandImage::JapaneseWordmark, BrandImage::ChineseTagline,
+             BrandImage::JapaneseTagline, BrandImage::Symbol}) {
+        const QImage image = model->brandImage(which);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(qRed(image.pixel(0, 0)), shade);
+        shade += 40;
+    }
     // Nothing is written by a start without a replacement.
     EXPECT_FALSE(fixture.readState(SharedStore::draftName));
 }
@@ -73,6 +84,11 @@ TEST(ModelStart, contentThatCannotServeAPerformerFailsTheStart)
     {
         ModelFixture fixture;
         std::filesystem::remove(fixture.resources / "Brand" / "symbol.png");
+        EXPECT_THROW(fixture.start(), ProductError);
+    }
+    {
+        ModelFixture fixture;
+        std::ofstream(fixture.resources / "Brand" / "tagline-ja.png") << "not a picture";
         EXPECT_THROW(fixture.start(), ProductError);
     }
 }

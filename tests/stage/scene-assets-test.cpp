@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 namespace pellowmar {
 namespace {
 
@@ -68,6 +72,34 @@ TEST(SceneAssetsTest, backgroundsAreThumbnailsMadeOnceFromTheCatalogsScenes)
     EXPECT_EQ(assets.background(1).size(), QSize(768, 384));
 }
 
+TEST(SceneAssetsTest, threadsAskingForOneSceneAtOnceShareOneBackground)
+{
+    test::TempDir dir;
+    writePicture(dir, "large.png", 1600, 1600, qRgb(40, 50, 60));
+    ContentCatalog catalog;
+    catalog.scenes = {scene(1, "large.png"), scene(2, "absent.png")};
+    const SceneAssets assets(catalog, dir.path());
+
+    struct Case {
+        std::int64_t scene;
+        bool shown;
+    };
+    for (const Case& c : {Case {1, true}, Case {2, false}}) {
+        SCOPED_TRACE(c.scene);
+        std::array<QImage, 4> answers;
+        std::vector<std::thread> threads;
+        for (QImage& answer : answers)
+            threads.emplace_back([&assets, &answer, &c] { answer = assets.background(c.scene); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QImage& answer : answers) {
+            EXPECT_EQ(answer.isNull(), !c.shown);
+            EXPECT_EQ(answer.cacheKey(), answers[0].cacheKey());
+        }
+    }
+    EXPECT_EQ(assets.images().bytes(), 768u * 768u * 4u);
+}
+
 TEST(SceneAssetsTest, keysNameTheSceneAndSlot)
 {
     EXPECT_EQ(SceneAssets::backgroundKey(12), "background:12");
@@ -112,6 +144,23 @@ TEST(SceneImageCacheTest, replacingAKeyCountsItOnceAndOversizedImagesEmptyIt)
     cache.insert(huge, "tile:1:0", 1);
     EXPECT_TRUE(cache.image("tile:1:0").isNull());
     EXPECT_EQ(cache.bytes(), 0u);
+}
+
+TEST(SceneImageCacheTest, insertingIfAbsentKeepsTheFirstImageForEveryone)
+{
+    SceneImageCache cache;
+    const QImage first = background768();
+    EXPECT_EQ(cache.insertIfAbsent(first, "background:1", 1).cacheKey(), first.cacheKey());
+    // A second copy made meanwhile gives way to the kept one.
+    const QImage second = background768();
+    EXPECT_EQ(cache.insertIfAbsent(second, "background:1", 1).cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.image("background:1").cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.bytes(), 2359296u);
+
+    // Too large to keep: the caller still gets its image, and nothing is kept.
+    const QImage huge(4096, 2049, QImage::Format_ARGB32);
+    EXPECT_EQ(cache.insertIfAbsent(huge, "tile:1:0", 1).cacheKey(), huge.cacheKey());
+    EXPECT_TRUE(cache.image("tile:1:0").isNull());
 }
 
 TEST(SceneImageCacheTest, keepingScenesDropsTheOthersAndKeepsTheOrder)
