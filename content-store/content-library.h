@@ -206,10 +206,12 @@ public:
 
     // Brings `entries` into `staging` with at most `maxTransfers` in flight, in
     // list order, each from its local copy in `localFiles` when there is one.
-    // After each finished entry `progress` receives (done + its manifest
-    // size) / total, at most 1. The first failure cancels the transfers still
-    // running, waits for them to end and is thrown; files already written stay
-    // for the caller to remove.
+    // A transfer takes the next entry as soon as its body is in, while that
+    // file is still being verified and ended. After each finished entry
+    // `progress` receives (done + its manifest size) / total, at most 1. The
+    // first failure cancels the transfers still running, waits for them and
+    // their files to end and is thrown; files already written stay for the
+    // caller to remove.
     QCoro::Task<> fetchObjects(std::vector<ContentManifest::File> entries, std::string version,
         std::filesystem::path staging, LocalFileIndex localFiles, std::int64_t done, double total, Progress progress,
         CancellationToken token = {});
