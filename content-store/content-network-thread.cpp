@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -23,7 +24,9 @@ namespace {
 constexpr int maxWriters = 4;
 
 // The threads still running, stopped together when the application object
-// goes. The list is only touched on the threads that start and stop them.
+// goes, or when the process exits where it never does (a program that keeps
+// its application object to the end): a thread left running while the
+// process tears itself down would go on using what is being destroyed.
 std::mutex runningMutex;
 std::vector<ContentNetworkThread*> running;
 
@@ -41,7 +44,10 @@ void stopRunningThreads()
 void addRunning(ContentNetworkThread* thread)
 {
     static std::once_flag hooked;
-    std::call_once(hooked, [] { qAddPostRoutine(stopRunningThreads); });
+    std::call_once(hooked, [] {
+        qAddPostRoutine(stopRunningThreads);
+        std::atexit(stopRunningThreads);
+    });
     std::lock_guard lock(runningMutex);
     running.push_back(thread);
 }

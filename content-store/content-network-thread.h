@@ -33,9 +33,10 @@ namespace pellowmar {
 // joins the thread. No job's end or report reaches its caller once stop()
 // has begun, so an awaiting coroutine never resumes into a library that is
 // gone. The library stops its thread when it is destroyed, and every thread
-// still running is stopped when the application object goes, before the
-// process's own teardown: a library held by a flow still suspended at quit
-// would otherwise keep downloading while the process ends.
+// still running is stopped when the application object goes (or at the
+// process's exit, where it never goes), before the process's own teardown: a
+// library held by a flow still suspended at quit would otherwise keep
+// downloading while the process ends.
 class ContentNetworkThread {
 public:
     // Hands a fraction of the work done back to the caller.
