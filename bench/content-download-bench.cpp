@@ -21,13 +21,22 @@
 //   (scripts/content-service.sh, another process), into an empty store: /0 the
 //   sync in this process, /1 the app itself at its first launch (under
 //   scripts/x-session.sh), taking turns in every iteration with curl
-//   (`--parallel --parallel-max 4`) and the plain Qt client fetching the same
-//   files (the manifest and every object the first download fetched) from
-//   the same server. Each is timed by the service's own request log, from the
-//   first request's start to the last one's end, so that neither a process
-//   start nor the work after the last file counts. Counters: each one's
-//   seconds (median), the share of our window with no request in flight, and
-//   our pace as a share of curl's and of the plain client's.
+//   (`--parallel --parallel-max 4`), curl with `--parallel-immediate` as
+//   well, and the plain Qt client fetching the same files (the manifest and
+//   every object the first download fetched) from the same server. Each is
+//   timed by the service's own request log, from the first request's start
+//   to the last one's end, so that neither a process start nor the work
+//   after the last file counts. Counters: each one's seconds (median), the
+//   share of our window with no request in flight, and our pace as a share of
+//   each other client's.
+//
+//   Against this service (HTTP/1.0, one connection per request) plain
+//   `--parallel` fetches one file at a time: curl waits to learn whether its
+//   first connection can carry several transfers before it opens more, and
+//   never learns it. The service, one Python process, answers a lone request
+//   faster than four at once, so that one-at-a-time pace is the stricter
+//   yardstick; `--parallel-immediate` is curl with four transfers really in
+//   flight, as ours and the plain client have.
 //
 // Counters: bytes per second, and the growth of the process's peak resident
 // memory during one download or sync (the fake service in the same process
@@ -205,7 +214,7 @@ void PlainParallelHttp(benchmark::State& state)
 // minutes) and its body written to a file in `folder`. Answers the seconds
 // curl ran, or no value when it failed.
 std::optional<double> curlDownload(const QString& curl, const ContentRemote& remote,
-    const std::vector<std::string>& paths, const fs::path& folder)
+    const std::vector<std::string>& paths, const fs::path& folder, bool immediate = false)
 {
     std::string config;
     int index = 0;
@@ -220,10 +229,13 @@ std::optional<double> curlDownload(const QString& curl, const ContentRemote& rem
     }
     writeFile(folder / "curl.conf", config);
     const auto began = std::chrono::steady_clock::now();
+    QStringList arguments {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
+        QStringLiteral("--parallel-max"), QString::number(ContentLibrary::maxTransfers), QStringLiteral("--config"),
+        QString::fromStdString((folder / "curl.conf").string())};
+    if (immediate)
+        arguments.append(QStringLiteral("--parallel-immediate"));
     QProcess process;
-    process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
-                            QStringLiteral("--parallel-max"), QString::number(ContentLibrary::maxTransfers),
-                            QStringLiteral("--config"), QString::fromStdString((folder / "curl.conf").string())});
+    process.start(curl, arguments);
     if (!process.waitForFinished(5 * 60 * 1000) || process.exitCode() != 0)
         return std::nullopt;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -445,7 +457,7 @@ void FirstDownload(benchmark::State& state)
     const std::vector<std::string> paths = takeWindow(service.log()).paths;
 
     QNetworkAccessManager manager;
-    std::vector<double> ours, curled, plain, idle;
+    std::vector<double> ours, curled, curledAtOnce, plain, idle;
     for (auto _ : state) {
         downloader.run();
         const ServiceWindow window = takeWindow(service.log());
@@ -457,6 +469,12 @@ void FirstDownload(benchmark::State& state)
             return;
         }
         curled.push_back(takeWindow(service.log()).seconds);
+        test::TempDir curlAtOnceFolder;
+        if (!curlDownload(curl, remote, paths, curlAtOnceFolder.path(), true)) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        curledAtOnce.push_back(takeWindow(service.log()).seconds);
         test::TempDir plainFolder;
         test::runTask(plainDownload(&manager, remote, paths, plainFolder.path()), std::chrono::minutes(5));
         plain.push_back(takeWindow(service.log()).seconds);
@@ -466,8 +484,10 @@ void FirstDownload(benchmark::State& state)
     state.counters["ours_s"] = median(ours);
     state.counters["ours_idle_share"] = median(idle);
     state.counters["curl_s"] = median(curled);
+    state.counters["curl_immediate_s"] = median(curledAtOnce);
     state.counters["plain_s"] = median(plain);
     state.counters["pace_of_curl"] = median(curled) / median(ours);
+    state.counters["pace_of_curl_immediate"] = median(curledAtOnce) / median(ours);
     state.counters["pace_of_plain"] = median(plain) / median(ours);
 }
 

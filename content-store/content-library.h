@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 namespace pellowmar {
 
 struct ContentCatalog;
+class ContentNetworkThread;
 struct Performer;
 class ReplySink;
 
@@ -44,9 +46,13 @@ class ReplySink;
 // only ever replaced atomically.
 //
 // The asynchronous operations (requests, downloads, sync, install, prune) are
-// coroutines of the thread that made the first request, normally the main
-// thread, which must run a Qt event loop; their file work and hashing run on
-// worker threads. The library must outlive every task it starts. Their
+// coroutines of the thread that calls them, normally the main thread, which
+// must run a Qt event loop. Their file work and hashing run on worker threads,
+// and every request and transfer on the library's own network thread, which
+// hands its results back; progress reaches the caller on its own thread. The
+// library must outlive every task it starts: its destructor cancels the
+// transfers still running, waits for them and ends the network thread, and
+// a task that was still waiting for them then never resumes. Their
 // cancellation is the token's: a cancelled operation throws CancelledError.
 class ContentLibrary {
 public:
@@ -200,10 +206,12 @@ public:
 
     // Brings `entries` into `staging` with at most `maxTransfers` in flight, in
     // list order, each from its local copy in `localFiles` when there is one.
-    // After each finished entry `progress` receives (done + its manifest
-    // size) / total, at most 1. The first failure cancels the transfers still
-    // running, waits for them to end and is thrown; files already written stay
-    // for the caller to remove.
+    // A transfer takes the next entry as soon as its body is in, while that
+    // file is still being verified and ended. After each finished entry
+    // `progress` receives (done + its manifest size) / total, at most 1. The
+    // first failure cancels the transfers still running, waits for them and
+    // their files to end and is thrown; files already written stay for the
+    // caller to remove.
     QCoro::Task<> fetchObjects(std::vector<ContentManifest::File> entries, std::string version,
         std::filesystem::path staging, LocalFileIndex localFiles, std::int64_t done, double total, Progress progress,
         CancellationToken token = {});
@@ -271,15 +279,39 @@ public:
     QCoro::Task<> pruneUnusedPerformers(CancellationToken token = {});
 
 private:
-    class Network;
+    struct FetchQueue;
+    struct SyncStaging;
+    // Called once when a transfer's file is in its place (no failure) or
+    // has failed, on whichever thread ended it.
+    using FileEnded = std::function<void(std::exception_ptr failure)>;
 
     ContentRemote requireRemote() const;
-    Network& network();
+    // The thread the transfers run on, made on first use.
+    ContentNetworkThread& network();
     // One signed GET whose 200 body goes to `sink`, piece by piece, held to the
-    // sink's limit, the least pace and the service's origin.
+    // sink's limit, the least pace and the service's origin. On the network
+    // thread.
     QCoro::Task<> receive(std::string path, bool retry, ReplySink& sink, CancellationToken token);
-    // The object's body into `sink`, with fetchObject's one recovery.
+    // The object's body into `sink`, with fetchObject's one recovery. On the
+    // network thread.
     QCoro::Task<> download(ContentManifest::File file, std::string version, ReplySink& sink, CancellationToken token);
+    // fetchObject's work, on the network thread: ends once the body is in
+    // (or the local copy made), while the file may still be being ended;
+    // `ended` tells when it is, with the file's failure. A failed transfer
+    // also throws its failure, before the file has ended.
+    QCoro::Task<> transferObject(ContentManifest::File file, std::string version, std::filesystem::path staging,
+        std::optional<std::filesystem::path> localCopy, CancellationToken token, FileEnded ended);
+    // One of a fetch group's transfers: takes the next entry as soon as its
+    // last one is received, while that one's file is still being ended.
+    QCoro::Task<> runLane(std::string version, std::filesystem::path staging, std::shared_ptr<FetchQueue> queue);
+    // fetchObjects' work, on the network thread; `report` gets the progress.
+    QCoro::Task<> fetchGroup(std::vector<ContentManifest::File> entries, std::string version,
+        std::filesystem::path staging, LocalFileIndex localFiles, std::int64_t done, double total,
+        std::function<void(double)> report, CancellationToken token);
+    // The sync from the manifest to the last needed file, on the network
+    // thread, so that no step waits for a busy interface thread.
+    QCoro::Task<> stageVersion(std::shared_ptr<SyncStaging> staged, std::optional<std::string> preferred,
+        bool includePublished, std::function<void(double)> report, CancellationToken token);
     // Whether `folder` is the live version's folder; only its performer
     // directory may become the running app's.
     bool isLive(const std::filesystem::path& folder) const;
@@ -294,7 +326,8 @@ private:
     TransferPace pace_;
     mutable std::mutex lock_; // guards offset_
     double offset_ = 0;
-    std::unique_ptr<Network> network_;
+    std::mutex networkLock_; // guards network_
+    std::unique_ptr<ContentNetworkThread> network_;
 };
 
 } // namespace pellowmar

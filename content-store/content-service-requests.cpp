@@ -7,13 +7,13 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content-store/content-network-thread.h"
 #include "content-store/reply-sink.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -157,33 +157,6 @@ private:
 
 } // namespace
 
-// The session of content requests: one network access manager, used only on
-// the thread that made it (a Qt requirement), with no cookie jar and no cache.
-class ContentLibrary::Network {
-public:
-    Network()
-        : thread_(QThread::currentThread())
-    {
-        // Content is addressed by digest and verified on arrival; a second
-        // copy on disk would only be state to go stale. Cookies are neither
-        // sent nor kept (each request says so). Each redirect is judged by
-        // the request that meets it.
-        manager_.setCache(nullptr);
-        manager_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    }
-
-    QNetworkAccessManager& manager()
-    {
-        if (QThread::currentThread() != thread_)
-            throw std::logic_error("content requests must all come from the thread that made the first one");
-        return manager_;
-    }
-
-private:
-    QThread* thread_;
-    QNetworkAccessManager manager_;
-};
-
 ContentLibrary::ContentLibrary(SharedStore store)
     : store_(std::move(store))
     , clock_(systemClock)
@@ -197,7 +170,12 @@ ContentLibrary::ContentLibrary(SharedStore store, ContentRemote remote)
 {
 }
 
-ContentLibrary::~ContentLibrary() = default;
+// The transfers end, and their thread with them, before anything they use.
+ContentLibrary::~ContentLibrary()
+{
+    if (network_)
+        network_->stop();
+}
 
 void ContentLibrary::setClock(Clock clock)
 {
@@ -223,10 +201,11 @@ ContentRemote ContentLibrary::requireRemote() const
     return *remote_;
 }
 
-ContentLibrary::Network& ContentLibrary::network()
+ContentNetworkThread& ContentLibrary::network()
 {
+    std::lock_guard guard(networkLock_);
     if (!network_)
-        network_ = std::make_unique<Network>();
+        network_ = std::make_unique<ContentNetworkThread>();
     return *network_;
 }
 
@@ -239,9 +218,17 @@ std::optional<Date> ContentLibrary::serverDate(std::optional<std::string_view> t
 
 QCoro::Task<QByteArray> ContentLibrary::fetch(std::string path, bool retry, CancellationToken token)
 {
-    DocumentSink document;
-    co_await receive(std::move(path), retry, document, std::move(token));
-    co_return document.body();
+    auto document = std::make_shared<DocumentSink>();
+    if (network().isCurrent()) {
+        co_await receive(std::move(path), retry, *document, std::move(token));
+        co_return document->body();
+    }
+    ContentNetworkThread::Job request = [this, path = std::move(path), retry, document](CancellationToken jobToken,
+                                            ContentNetworkThread::Report) {
+        return receive(path, retry, *document, std::move(jobToken));
+    };
+    co_await network().run(std::move(request), std::move(token), {});
+    co_return document->body();
 }
 
 QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& sink, CancellationToken token)

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content-store/content-network-thread.h"
 #include "content-store/launch-content-check.h"
 #include "content-store/portrait-check.h"
 #include "content-store/staging-file.h"
@@ -70,14 +71,14 @@ void flushFileSystem(const fs::path& folder)
 // The staged version's catalog and performers, judged by its own performer
 // directory: what the service offers must not replace what the running app
 // plays.
-struct StagedVersion {
+struct StagedCatalog {
     ContentCatalog catalog;
     std::vector<Performer> candidates;
 };
 
-StagedVersion readStagedVersion(const fs::path& staging, const ContentManifest& manifest)
+StagedCatalog readStagedCatalog(const fs::path& staging, const ContentManifest& manifest)
 {
-    StagedVersion staged;
+    StagedCatalog staged;
     staged.catalog = loadContentCatalog(staging / ContentLibrary::catalogName, false);
     withDirectoryErrorsAsInvalidContent(
         [&] { staged.candidates = supportedPerformers(staging, staged.catalog, manifest.files); });
@@ -120,157 +121,57 @@ void ContentLibrary::removeStaging(const fs::path& staging) const
     fs::remove_all(staging, error);
 }
 
+// What the sync's network part hands to its end: nothing but `upToDate`
+// when the live version holds everything, else the staging folder with the
+// needed files in it and the plan they were chosen by.
+struct ContentLibrary::SyncStaging {
+    bool upToDate = false;
+    ContentManifest manifest;
+    std::optional<std::string> currentVersion;
+    fs::path staging;
+    LocalFileIndex localFiles;
+    StagedCatalog staged;
+    std::vector<Performer> chosen;
+    std::vector<ContentManifest::File> needed;
+};
+
 QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::string> preferred, bool includePublished,
     PerformerCheck validate, Progress progress, CancellationToken token)
 {
     token.throwIfCancelled();
-    const auto report = [&progress](double fraction) {
-        if (progress)
-            progress(fraction);
-    };
 
-    // 1. The published performer, kept as well by a first download.
-    auto readPublished = [this, includePublished]() -> std::optional<Performer> {
-        if (!includePublished)
-            return std::nullopt;
-        try {
-            if (const auto loaded = store_.loadPublication())
-                return PerformerDirectory::performer(loaded->publication.composition.performer);
-        } catch (const std::exception&) {
-        }
-        return std::nullopt;
+    // 1 to 9 on the network thread: every request, and the file work between
+    // them, follows the one before without a turn of this thread.
+    auto staged = std::make_shared<SyncStaging>();
+    ContentNetworkThread::Job stage = [=, this](CancellationToken jobToken, ContentNetworkThread::Report report) {
+        return stageVersion(staged, preferred, includePublished, std::move(report), std::move(jobToken));
     };
-    const std::optional<Performer> published = co_await runOnWorker(token, std::move(readPublished));
-
-    // 2. The service's manifest.
-    const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
-    auto decode = [manifestBody] { return ContentManifest::fromJson(parseJson(view(manifestBody))); };
-    const ContentManifest manifest = co_await runOnWorker(token, std::move(decode));
-    if (!manifest.isValid())
-        throw ContentError::refused();
-
-    // 3. A live version that is this version and holds everything needed only
-    // records the manifest.
-    struct Current {
-        std::optional<std::string> version;
-        bool upToDate = false;
-    };
-    auto checkCurrent = [this, manifest, preferred, published]() -> Current {
-        Current current {readPointer(currentPointerName)};
-        if (current.version != manifest.version)
-            return current;
-        const std::optional<fs::path> folder = installedVersion(manifest.version);
-        if (!folder)
-            return current;
-        const std::vector<Performer> playable = playablePerformers(*folder);
-        std::optional<Performer> kept = byID(playable, preferred);
-        if (!kept)
-            kept = store_.performerForShownGrid(playable);
-        if (!kept || !hasCompleteFiles(*kept, *folder) || !isComplete(*folder))
-            return current;
-        if (published && listed(playable, published->id) && !hasCompleteFiles(*byID(playable, published->id), *folder))
-            return current;
-        if (!validateLaunchContent(*this, *folder, preferred))
-            return current;
-        writeFileAtomically(*folder / remoteManifestName, dumpJson(manifest.toJson()));
-        current.upToDate = true;
-        return current;
-    };
-    const Current current = co_await runOnWorker(token, std::move(checkCurrent));
-    if (current.upToDate)
+    co_await network().run(std::move(stage), token, std::move(progress));
+    if (staged->upToDate)
         co_return std::nullopt;
-
-    // 4. Staging. From here on every failure removes the staging folder; the
-    // file work is always awaited to its end, so that nothing writes into the
-    // folder after it was removed.
-    auto prepare = [this] { return std::make_pair(makeStagingDirectory(), localFileIndex()); };
-    std::pair<fs::path, LocalFileIndex> prepared = co_await runOnWorker(token, std::move(prepare));
-    const fs::path staging = std::move(prepared.first);
-    const LocalFileIndex localFiles = std::move(prepared.second);
+    const fs::path staging = staged->staging;
 
     std::exception_ptr failure;
     std::optional<std::string> result;
     try {
-        report(0);
-
-        // 5. The index files.
-        std::vector<ContentManifest::File> indexFiles;
-        for (const auto& file : manifest.files) {
-            if (ContentManifest::indexFiles().contains(file.path))
-                indexFiles.push_back(file);
-        }
-        if (std::none_of(indexFiles.begin(), indexFiles.end(),
-                [](const ContentManifest::File& file) { return file.path == catalogName; }))
-            throw ContentError::damaged();
-        co_await fetchObjects(indexFiles, manifest.version, staging, localFiles, 0, 1, {}, token);
-
-        // 6 to 8. The staged catalog, the chosen performers and the files they
-        // need.
-        struct Plan {
-            StagedVersion staged;
-            std::vector<Performer> chosen;
-            std::vector<ContentManifest::File> needed;
-        };
-        auto plan = [this, staging, manifest, preferred, published]() {
-            Plan plan {readStagedVersion(staging, manifest), {}, {}};
-            const std::vector<Performer>& candidates = plan.staged.candidates;
-            std::optional<Performer> first = byID(candidates, preferred);
-            if (!first)
-                first = store_.performerForShownGrid(candidates);
-            if (!first)
-                throw ContentError::refused();
-            plan.chosen.push_back(*first);
-            if (published && published->id != first->id && listed(candidates, published->id))
-                plan.chosen.push_back(*byID(candidates, published->id));
-            if (store_.loadUpgradeJournalTolerantly().recovery) {
-                const std::optional<Performer> shown = store_.performerForShownGrid(candidates);
-                if (shown && !listed(plan.chosen, shown->id))
-                    plan.chosen.push_back(*shown);
-            }
-
-            std::set<std::string> paths;
-            for (const Performer& performer : plan.chosen) {
-                for (const auto& file : sceneFiles(performer, plan.staged.catalog, manifest.files))
-                    paths.insert(file.path);
-            }
-            for (const auto& file : requiredFiles(staging, plan.staged.catalog, manifest.files))
-                paths.insert(file.path);
-            for (const auto& file : manifest.files) {
-                if (paths.contains(file.path))
-                    plan.needed.push_back(file);
-            }
-            return plan;
-        };
-        const Plan planned = co_await runOnWorker(CancellationToken(), std::move(plan));
-        const double total = double(sizeOf(planned.needed));
-        const std::int64_t done = sizeOf(indexFiles);
-        report(total > 0 ? double(done) / total : 0);
-
-        // 9. The needed files.
-        std::vector<ContentManifest::File> toFetch;
-        for (const auto& file : planned.needed) {
-            if (!ContentManifest::indexFiles().contains(file.path))
-                toFetch.push_back(file);
-        }
-        co_await fetchObjects(toFetch, manifest.version, staging, localFiles, done, total, progress, token);
-
         // 10 to 12. Other listed files with a verified local copy, the checks
         // and the manifests.
-        auto complete = [staging, manifest, localFiles, planned, validate] {
-            std::vector<ContentManifest::File> collected = planned.needed;
+        auto complete = [staged, validate] {
+            const fs::path& staging = staged->staging;
+            std::vector<ContentManifest::File> collected = staged->needed;
             std::set<std::string> neededPaths;
-            for (const auto& file : planned.needed)
+            for (const auto& file : staged->needed)
                 neededPaths.insert(file.path);
-            for (const auto& file : manifest.files) {
-                const auto local = localFiles.find(file.sha256);
-                if (neededPaths.contains(file.path) || local == localFiles.end())
+            for (const auto& file : staged->manifest.files) {
+                const auto local = staged->localFiles.find(file.sha256);
+                if (neededPaths.contains(file.path) || local == staged->localFiles.end())
                     continue;
                 if (copyIfVerified(local->second, staging / file.path, file))
                     collected.push_back(file);
             }
-            verifyPortraits(staging, planned.staged.catalog, manifest.files);
+            verifyPortraits(staging, staged->staged.catalog, staged->manifest.files);
             if (validate) {
-                for (const Performer& performer : planned.chosen)
+                for (const Performer& performer : staged->chosen)
                     validate(staging, performer);
             }
             return collected;
@@ -281,14 +182,16 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
 
         std::sort(collected.begin(), collected.end(),
             [](const ContentManifest::File& a, const ContentManifest::File& b) { return a.path < b.path; });
-        auto install = [this, staging, manifest, collected, current]() -> std::string {
+        auto install = [this, staged, collected]() -> std::string {
+            const ContentManifest& manifest = staged->manifest;
+            const fs::path& staging = staged->staging;
             const ContentManifest installed {manifest.format, manifest.version, collected};
             writeFile(staging / installedManifestName, dumpJson(installed.toJson()));
             writeFile(staging / remoteManifestName, dumpJson(manifest.toJson()));
 
             // 13. Install.
             const fs::path target = storeFolder() / manifest.version;
-            if (current.version == manifest.version) {
+            if (staged->currentVersion == manifest.version) {
                 addFiles(collected, staging, target, manifest.format, manifest.version);
                 writeFileAtomically(target / remoteManifestName, dumpJson(manifest.toJson()));
                 removeStaging(staging);
@@ -303,8 +206,8 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
             fs::rename(staging, target, error);
             if (error)
                 throw FileError("move", staging, error.value());
-            writePointer(current.version ? stagedPointerName : currentPointerName, manifest.version);
-            if (!current.version)
+            writePointer(staged->currentVersion ? stagedPointerName : currentPointerName, manifest.version);
+            if (!staged->currentVersion)
                 installLiveDirectory(target);
             return manifest.version;
         };
@@ -318,6 +221,128 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
         std::rethrow_exception(failure);
     }
     co_return result;
+}
+
+QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, std::optional<std::string> preferred,
+    bool includePublished, std::function<void(double)> report, CancellationToken token)
+{
+    token.throwIfCancelled();
+    // The file work between the requests runs right here: nothing is in
+    // flight then, and a hop through the shared worker pool, which a starting
+    // app keeps busy, would hold the next request back.
+
+    // 1. The published performer, kept as well by a first download.
+    std::optional<Performer> published;
+    if (includePublished) {
+        try {
+            if (const auto loaded = store_.loadPublication())
+                published = PerformerDirectory::performer(loaded->publication.composition.performer);
+        } catch (const std::exception&) {
+        }
+    }
+
+    // 2. The service's manifest.
+    const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
+    staged->manifest = ContentManifest::fromJson(parseJson(view(manifestBody)));
+    if (!staged->manifest.isValid())
+        throw ContentError::refused();
+
+    // 3. A live version that is this version and holds everything needed only
+    // records the manifest.
+    const auto upToDate = [&](const ContentManifest& manifest) {
+        if (staged->currentVersion != manifest.version)
+            return false;
+        const std::optional<fs::path> folder = installedVersion(manifest.version);
+        if (!folder)
+            return false;
+        const std::vector<Performer> playable = playablePerformers(*folder);
+        std::optional<Performer> kept = byID(playable, preferred);
+        if (!kept)
+            kept = store_.performerForShownGrid(playable);
+        if (!kept || !hasCompleteFiles(*kept, *folder) || !isComplete(*folder))
+            return false;
+        if (published && listed(playable, published->id) && !hasCompleteFiles(*byID(playable, published->id), *folder))
+            return false;
+        if (!validateLaunchContent(*this, *folder, preferred))
+            return false;
+        writeFileAtomically(*folder / remoteManifestName, dumpJson(manifest.toJson()));
+        return true;
+    };
+    staged->currentVersion = readPointer(currentPointerName);
+    staged->upToDate = upToDate(staged->manifest);
+    if (staged->upToDate)
+        co_return;
+
+    // 4. Staging. From here on every failure removes the staging folder; the
+    // file work is always awaited to its end, so that nothing writes into the
+    // folder after it was removed.
+    staged->staging = makeStagingDirectory();
+    staged->localFiles = localFileIndex();
+    const ContentManifest& manifest = staged->manifest;
+    const fs::path staging = staged->staging;
+
+    std::exception_ptr failure;
+    try {
+        report(0);
+        // 5. The index files.
+        std::vector<ContentManifest::File> indexFiles;
+        for (const auto& file : manifest.files) {
+            if (ContentManifest::indexFiles().contains(file.path))
+                indexFiles.push_back(file);
+        }
+        if (std::none_of(indexFiles.begin(), indexFiles.end(),
+                [](const ContentManifest::File& file) { return file.path == catalogName; }))
+            throw ContentError::damaged();
+        co_await fetchGroup(indexFiles, manifest.version, staging, staged->localFiles, 0, 1, {}, token);
+        // 6 to 8. The staged catalog, the chosen performers and the files they
+        // need.
+        {
+            staged->staged = readStagedCatalog(staged->staging, manifest);
+            const std::vector<Performer>& candidates = staged->staged.candidates;
+            std::optional<Performer> first = byID(candidates, preferred);
+            if (!first)
+                first = store_.performerForShownGrid(candidates);
+            if (!first)
+                throw ContentError::refused();
+            staged->chosen.push_back(*first);
+            if (published && published->id != first->id && listed(candidates, published->id))
+                staged->chosen.push_back(*byID(candidates, published->id));
+            if (store_.loadUpgradeJournalTolerantly().recovery) {
+                const std::optional<Performer> shown = store_.performerForShownGrid(candidates);
+                if (shown && !listed(staged->chosen, shown->id))
+                    staged->chosen.push_back(*shown);
+            }
+
+            std::set<std::string> paths;
+            for (const Performer& performer : staged->chosen) {
+                for (const auto& file : sceneFiles(performer, staged->staged.catalog, manifest.files))
+                    paths.insert(file.path);
+            }
+            for (const auto& file : requiredFiles(staged->staging, staged->staged.catalog, manifest.files))
+                paths.insert(file.path);
+            for (const auto& file : manifest.files) {
+                if (paths.contains(file.path))
+                    staged->needed.push_back(file);
+            }
+        }
+        const double total = double(sizeOf(staged->needed));
+        const std::int64_t done = sizeOf(indexFiles);
+        report(total > 0 ? double(done) / total : 0);
+
+        // 9. The needed files.
+        std::vector<ContentManifest::File> toFetch;
+        for (const auto& file : staged->needed) {
+            if (!ContentManifest::indexFiles().contains(file.path))
+                toFetch.push_back(file);
+        }
+        co_await fetchGroup(toFetch, manifest.version, staging, staged->localFiles, done, total, report, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        removeStaging(staging);
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace pellowmar

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content-store/content-network-thread.h"
 #include "content-store/staging-file.h"
 #include "content-store/staging-file-sink.h"
 
@@ -66,44 +67,36 @@ ContentLibrary::LocalFileIndex ContentLibrary::localFileIndex() const
     return index;
 }
 
-QCoro::Task<> ContentLibrary::fetchObject(ContentManifest::File file, std::string version, fs::path staging,
-    std::optional<fs::path> localCopy, CancellationToken token)
+QCoro::Task<> ContentLibrary::transferObject(ContentManifest::File file, std::string version, fs::path staging,
+    std::optional<fs::path> localCopy, CancellationToken token, FileEnded ended)
 {
     const fs::path destination = staging / file.path;
 
     // The file work runs to its end whatever happens to the token, so that no
     // write lands in the staging folder after the caller has removed it.
-    auto copyLocally = [file, destination, localCopy] {
-        createDirectories(destination.parent_path());
-        return localCopy && copyIfVerified(*localCopy, destination, file);
-    };
-    if (co_await runOnWorker(CancellationToken(), std::move(copyLocally)))
-        co_return;
-    token.throwIfCancelled();
+    if (localCopy) {
+        auto copyLocally = [file, destination, localCopy] { return copyIfVerified(*localCopy, destination, file); };
+        try {
+            if (co_await runOnWorker(CancellationToken(), std::move(copyLocally))) {
+                ended(nullptr);
+                co_return;
+            }
+        } catch (...) {
+            ended(std::current_exception());
+            co_return;
+        }
+    }
 
-    auto open = [destination, file] { return std::shared_ptr<StagingFile>(StagingFile::create(destination, file)); };
-    const std::shared_ptr<StagingFile> target = co_await runOnWorker(CancellationToken(), std::move(open));
-    StagingFileSink sink(target);
+    // The request goes out at once; the writer makes the file meanwhile, and
+    // ends it after the transfer, when this one has gone on to the next.
+    StagingFileSink sink(destination, file, network().writers(), std::move(ended));
     std::exception_ptr failure;
     try {
         co_await download(file, version, sink, token);
     } catch (...) {
         failure = std::current_exception();
     }
-    // Every piece taken is written before the file is ended.
-    try {
-        co_await sink.flush();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    auto end = [target, failed = bool(failure)] {
-        if (failed)
-            target->discard();
-        else
-            target->commit();
-    };
-    co_await runOnWorker(CancellationToken(), std::move(end));
+    sink.end(failure);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,22 +1,36 @@
 // One content sync in a process of its own, for the tests that kill it at
-// random instants or give it too little room on disk.
+// random instants, give it too little room on disk or quit the application
+// while it runs.
 //
-//   content-sync-child <container> <endpoint> <preferred performer>
+//   content-sync-child <container> <endpoint> <preferred performer> [quit after ms]
 //
-// Exits 0 after a successful sync, 1 with the error on standard error.
+// Exits 0 after a successful sync, 1 with the error on standard error. With a
+// time to quit after, the application object ends then, as the app's does at
+// quit, while the sync still holds its library, and the program exits 0.
 #include "content-store/content-library.h"
 #include "tests/support/async-test.h"
 #include "tests/support/fake-content-service.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
     using namespace pellowmar;
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <container> <endpoint> <preferred performer>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <container> <endpoint> <preferred performer> [quit after ms]\n", argv[0]);
         return 2;
+    }
+    if (argc == 5) {
+        QCoreApplication application(argc, argv);
+        // Never destroyed, as a flow still waiting at quit keeps its library.
+        auto* library = new ContentLibrary(SharedStore(argv[1]), ContentRemote(argv[2], test::testContentKey()));
+        const QCoro::Task<std::optional<std::string>> sync = library->sync(std::string(argv[3]), false, {}, {});
+        QTimer::singleShot(std::stoi(argv[4]), &application, &QCoreApplication::quit);
+        return application.exec();
     }
     test::coreApplication();
     try {

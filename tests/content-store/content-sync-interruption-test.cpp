@@ -54,10 +54,12 @@ protected:
 
     // Starts the child; `fileLimit` bytes, when given, is the largest file it
     // may write (beyond it, writes fail as on a full disk). Kills it after
-    // `killAfter` when given.
+    // `killAfter` when given; has it quit after `quitAfter` when given.
     ChildRun runChild(const fs::path& container, const std::string& preferred,
-        std::optional<std::chrono::microseconds> killAfter, std::optional<rlim_t> fileLimit = std::nullopt) const
+        std::optional<std::chrono::microseconds> killAfter, std::optional<rlim_t> fileLimit = std::nullopt,
+        std::optional<std::chrono::milliseconds> quitAfter = std::nullopt) const
     {
+        const std::string quit = quitAfter ? std::to_string(quitAfter->count()) : std::string();
         const std::string endpoint = service.endpoint();
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
@@ -68,7 +70,7 @@ protected:
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             ::execl(PELLOWMAR_SYNC_CHILD, PELLOWMAR_SYNC_CHILD, container.c_str(), endpoint.c_str(), preferred.c_str(),
-                static_cast<char*>(nullptr));
+                quitAfter ? quit.c_str() : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         if (killAfter) {
@@ -129,6 +131,26 @@ TEST_F(SyncInterruption, AKillAtAnyInstantLeavesALiveVersionThatLoads)
         runChild(container / "c", newVersion ? "alpha" : "beta", killAfter);
         expectPlayableLiveVersion(container / "c",
             "run " + std::to_string(run) + ", killed after " + std::to_string(killAfter.count()) + " us");
+    }
+}
+
+TEST_F(SyncInterruption, QuittingDuringTheTransfersEndsTheProcessCleanly)
+{
+    // The answers are held past the quit, so transfers are in flight then.
+    test::publishContentVersion(published.path(), test::versionFiles({.pictureVariant = "2"}), v2);
+    service.setObjectDelay(300ms);
+    for (int run = 0; run < 3; ++run) {
+        test::TempDir container;
+        copyBaselineTo(container / "c");
+        const ChildRun quit = runChild(container / "c", "alpha", std::nullopt, std::nullopt, 150ms);
+        ASSERT_TRUE(WIFEXITED(quit.status)) << "run " << run << " ended by signal " << WTERMSIG(quit.status);
+        EXPECT_EQ(WEXITSTATUS(quit.status), 0) << "run " << run;
+        // The transfers were cancelled and awaited, and the sync removed its
+        // staging folder, before the process ended.
+        const fs::path stagingParent = ContentLibrary(SharedStore(container / "c")).stagingParent();
+        std::error_code error;
+        EXPECT_TRUE(!fs::exists(stagingParent, error) || fs::is_empty(stagingParent)) << "run " << run;
+        expectPlayableLiveVersion(container / "c", "run " + std::to_string(run) + ", quit during the transfers");
     }
 }
 

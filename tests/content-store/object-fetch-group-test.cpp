@@ -115,5 +115,26 @@ TEST_F(FetchGroup, CancellationStopsEveryTransfer)
     EXPECT_LE(service.requestCount("v1/objects/"), 4);
 }
 
+TEST_F(FetchGroup, ALibraryDestroyedDuringItsTransfersEndsThemAndNeverResumesItsCaller)
+{
+    const auto entries = publishFiles(8);
+    service.setObjectDelay(1s);
+    auto own = std::make_unique<ContentLibrary>(SharedStore(scratch / "own"),
+        ContentRemote(service.endpoint(), test::testContentKey()));
+    bool reported = false;
+    const QCoro::Task<> fetching = own->fetchObjects(entries, "0123abcd", staging, {}, 0, 1,
+        [&reported](double) { reported = true; });
+    ASSERT_TRUE(test::runUntil([this] { return service.requestCount("v1/objects/") == 4; }));
+
+    own.reset();
+    const std::size_t staged = stagedFiles();
+    std::this_thread::sleep_for(300ms);
+    test::drainEvents();
+    EXPECT_FALSE(fetching.isReady()) << "the caller resumed into a library that is gone";
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(stagedFiles(), staged) << "no transfer wrote after the library ended";
+    EXPECT_EQ(service.requestCount("v1/objects/"), 4) << "nothing started after the library ended";
+}
+
 } // namespace
 } // namespace pellowmar
