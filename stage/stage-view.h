@@ -140,6 +140,10 @@ private:
     std::array<QImage, 2> pictures_;
     std::array<QRectF, 2> painted_;
     int nextPicture_ = 0;
+    // What the picture shown last was painted from.
+    StageLayerPaintState shownState_;
+    Size shownBounds_;
+    double shownRatio_ = 0;
 };
 
 } // namespace pellowmar
