@@ -60,7 +60,7 @@ public:
         const QRect area = requested & picture.rect();
         if (area.isEmpty())
             return true;
-        if (!takeEvents(false))
+        if (!takeEvents(Events::queued))
             return breaks();
         // The area is packed row after row into a buffer; an area larger than
         // a buffer (a whole window at scale 2, after an exposure) goes in
@@ -96,12 +96,13 @@ private:
     }
 
     // The buffer to fill next. Two in turn: at 24 frames a second the server
-    // has read the older one long before it comes round again, so this never
-    // waits in practice; a server that falls behind is waited for rather than
-    // written under. None when the route broke.
+    // has read the older one long before it comes round again, and a flush
+    // usually reads its completion on the way, so this rarely even reads the
+    // socket; a server that falls behind is waited for rather than written
+    // under. None when the route broke.
     SharedBuffer* freeBuffer()
     {
-        for (;;) {
+        for (Events events = Events::received;; events = Events::waitedFor) {
             for (int i = 0; i < 2; ++i) {
                 SharedBuffer& buffer = buffers_[std::size_t((next_ + i) % 2)];
                 if (!buffer.inUse) {
@@ -112,19 +113,32 @@ private:
                 }
             }
             // The server can only finish what it has been sent.
-            if (xcb_flush(connection_) <= 0 || !takeEvents(true))
+            if (events == Events::waitedFor && xcb_flush(connection_) <= 0)
+                return nullptr;
+            if (!takeEvents(events))
                 return nullptr;
         }
     }
 
-    // Reads what the server sent: completions free their buffers; an error
+    enum class Events {
+        queued,    // those the connection has read already
+        received,  // and those waiting in the socket
+        waitedFor, // and at least one, waiting for it
+    };
+
+    // Takes the server's events: completions free their buffers; an error
     // means a request was refused (the window went away, the segment could
-    // not be read) and this route is given up. With `wait`, blocks until at
-    // least one event came. False when the route is broken.
-    bool takeEvents(bool wait)
+    // not be read) and this route is given up. False when the route is
+    // broken.
+    bool takeEvents(Events events)
     {
-        for (xcb_generic_event_t* raw = wait ? xcb_wait_for_event(connection_) : xcb_poll_for_event(connection_); raw;
-             raw = xcb_poll_for_event(connection_)) {
+        const auto next = [&](bool first) {
+            if (events == Events::queued)
+                return xcb_poll_for_queued_event(connection_);
+            return first && events == Events::waitedFor ? xcb_wait_for_event(connection_)
+                                                        : xcb_poll_for_event(connection_);
+        };
+        for (xcb_generic_event_t* raw = next(true); raw; raw = next(false)) {
             const xcb::Reply<xcb_generic_event_t> event(raw);
             const std::uint8_t type = event->response_type & 0x7f;
             if (type == 0)
