@@ -77,7 +77,11 @@ bool isDrawn(const StageLayer& layer) { return !layer.hidden && layer.opacity > 
 
 } // namespace
 
-StageLayerPaintState::StageLayerPaintState(const StageLayer& root) { add(root, 0); }
+void StageLayerPaintState::capture(const StageLayer& root)
+{
+    entries_.clear();
+    add(root, 0);
+}
 
 void StageLayerPaintState::add(const StageLayer& layer, int depth)
 {

@@ -66,8 +66,8 @@ QTransform yDownTransform(double height);
 // sprite frame) need not be painted or sent again.
 class StageLayerPaintState {
 public:
-    StageLayerPaintState() = default;
-    explicit StageLayerPaintState(const StageLayer& root);
+    // Takes the state of the tree under `root`, reusing this one's storage.
+    void capture(const StageLayer& root);
     bool operator==(const StageLayerPaintState& other) const = default;
 
 private:

@@ -33,7 +33,7 @@ public:
     // the window, where it opens one; otherwise, and once it fails, through
     // the window's backing store.
     void setPresenterFactory(StageWindowPresenterFactory factory);
-    // Whether the last picture went through a presenter.
+    // Whether a presenter puts the pictures on screen.
     bool presentsThroughPresenter() const { return presenter_ != nullptr; }
 
     Size bounds() const override;

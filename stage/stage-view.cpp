@@ -6,6 +6,8 @@
 #include "stage/scene-assets.h"
 #include "stage/stage-moment.h"
 
+#include <utility>
+
 namespace pellowmar {
 
 namespace {
@@ -172,14 +174,14 @@ void StageView::render()
     }
     // A frame that changes nothing on screen is neither painted nor sent: the
     // host is handed the picture it shows, with nothing changed.
-    StageLayerPaintState state(*root_);
+    nextState_.capture(*root_);
     const double ratio = host_.devicePixelRatio();
     const QImage& shown = pictures_[1 - nextPicture_];
-    if (!shown.isNull() && state == shownState_ && bounds == shownBounds_ && ratio == shownRatio_) {
+    if (!shown.isNull() && nextState_ == shownState_ && bounds == shownBounds_ && ratio == shownRatio_) {
         host_.present(shown, QRectF());
         return;
     }
-    shownState_ = std::move(state);
+    std::swap(shownState_, nextState_);
     shownBounds_ = bounds;
     shownRatio_ = ratio;
     // Two pictures in turn: the host holds the one it shows, and the other

@@ -54,10 +54,12 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     ASSERT_TRUE(eventuallyProcessingEvents([&] { return backdrop.isExposed(); }));
 
     StageViewWindow stage(player);
+    stage.setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
     stage.setGeometry(250, 250, 344, 344);
     stage.show();
     ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.isExposed(); }));
     player->setPlaying(true, false);
+    EXPECT_TRUE(stage.presentsThroughPresenter());
 
     // Listed as a window below normal ones: it never counts as covering the
     // widgets it is drawn over.
