@@ -4,6 +4,7 @@
 #include "platform/qt-window-sync.h"
 #include "platform/window-stacking.h"
 #include "platform/window-system.h"
+#include "platform/x11-stage-presenter.h"
 #include "platform/x11-window-stacking.h"
 #include "stage/stage-view-window.h"
 
@@ -102,7 +103,9 @@ std::unique_ptr<OverlayPanel> makeDesktopOverlayPanel(
         stacking = openX11WindowStacking();
     } catch (const WindowSystemError&) {
     }
-    return std::make_unique<StageOverlayPanel>(std::move(player), std::move(windowSystem), std::move(stacking));
+    auto panel = std::make_unique<StageOverlayPanel>(std::move(player), std::move(windowSystem), std::move(stacking));
+    panel->window().setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
+    return panel;
 }
 
 } // namespace pellowmar

@@ -75,6 +75,27 @@ namespace {
 
 bool isDrawn(const StageLayer& layer) { return !layer.hidden && layer.opacity > 0; }
 
+} // namespace
+
+void StageLayerPaintState::capture(const StageLayer& root)
+{
+    entries_.clear();
+    add(root, 0);
+}
+
+void StageLayerPaintState::add(const StageLayer& layer, int depth)
+{
+    // What paintLayer below reads, and only of the layers it paints.
+    if (!isDrawn(layer))
+        return;
+    entries_.push_back({&layer, depth, layer.toSuperlayer(), layer.bounds, layer.opacity,
+        layer.contents.isNull() ? 0 : layer.contents.cacheKey(), layer.smoothScaling, layer.mask});
+    for (const auto& sublayer : layer.sublayers())
+        add(*sublayer, depth + 1);
+}
+
+namespace {
+
 // The device area that the layer's pictures and those of its sublayers cover.
 QRectF paintedExtent(const StageLayer& layer, const QTransform& local)
 {

@@ -60,6 +60,33 @@ private:
 // From y-up coordinates of a space `height` high to y-down ones.
 QTransform yDownTransform(double height);
 
+// Everything a paint of the tree depends on, layer by layer in the order they
+// are painted: two trees with equal states paint equal pictures, so a frame
+// that changed nothing on screen (a performer holding still on the same
+// sprite frame) need not be painted or sent again.
+class StageLayerPaintState {
+public:
+    // Takes the state of the tree under `root`, reusing this one's storage.
+    void capture(const StageLayer& root);
+    bool operator==(const StageLayerPaintState& other) const = default;
+
+private:
+    struct Entry {
+        const StageLayer* layer = nullptr;
+        int depth = 0;
+        QTransform toSuperlayer;
+        Size bounds;
+        float opacity = 1;
+        qint64 contents = 0;
+        bool smoothScaling = true;
+        std::optional<QPainterPath> mask;
+        bool operator==(const Entry& other) const = default;
+    };
+    void add(const StageLayer& layer, int depth);
+
+    std::vector<Entry> entries_;
+};
+
 // Draws the tree into `picture`, a transparent picture of `size` points at
 // `pixelRatio` pixels per point, reallocated only when that size changes. The
 // root's coordinates are the picture's, y up. `painted` is the area the last

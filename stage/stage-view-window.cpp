@@ -2,7 +2,10 @@
 
 #include <QExposeEvent>
 #include <QPainter>
+#include <QPlatformSurfaceEvent>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace pellowmar {
 
@@ -64,11 +67,48 @@ void StageViewWindow::present(const QImage& picture, const QRectF& changed)
         repaint(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
+void StageViewWindow::setPresenterFactory(StageWindowPresenterFactory factory)
+{
+    presenterFactory_ = std::move(factory);
+    presenter_.reset();
+    presenterAsked_ = false;
+}
+
+bool StageViewWindow::presentDirectly(const QRect& area)
+{
+    if (!presenterAsked_ && presenterFactory_) {
+        presenterAsked_ = true;
+        presenter_ = presenterFactory_(std::uintptr_t(winId()));
+    }
+    if (!presenter_)
+        return false;
+    // Only a picture that covers the whole window goes this way: the rest of
+    // the window would otherwise keep whatever it held. That is every picture
+    // but one from before a resize, which the view replaces at once.
+    const double ratio = picture_.devicePixelRatio();
+    const QRect pixels(QPoint(0, 0), picture_.size());
+    if (picture_.format() != QImage::Format_ARGB32_Premultiplied
+        || pixels.width() < int(std::ceil(width() * ratio)) || pixels.height() < int(std::ceil(height() * ratio)))
+        return false;
+    const QRect changed = QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio)
+                              .toAlignedRect()
+        & pixels;
+    if (changed.isEmpty() || presenter_->present(picture_, changed))
+        return true;
+    // The route broke (the display went away, or refused a request): the
+    // backing store takes over, starting from a whole picture.
+    presenter_.reset();
+    repaint(QRect(QPoint(0, 0), size()));
+    return true;
+}
+
 void StageViewWindow::repaint(const QRect& area)
 {
     const QRect window(QPoint(0, 0), size());
     const QRect repainted = area & window;
     if (repainted.isEmpty())
+        return;
+    if (presentDirectly(repainted))
         return;
     if (store_.size() != size())
         store_.resize(size());
@@ -91,6 +131,18 @@ void StageViewWindow::repaint(const QRect& area)
     store_.flush(repainted);
 }
 
+bool StageViewWindow::event(QEvent* event)
+{
+    // A presenter belongs to one native window; a new one gets its own.
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+        presenter_.reset();
+        presenterAsked_ = false;
+    }
+    return QWindow::event(event);
+}
+
 void StageViewWindow::exposeEvent(QExposeEvent* event)
 {
     QWindow::exposeEvent(event);
@@ -105,7 +157,8 @@ void StageViewWindow::exposeEvent(QExposeEvent* event)
 void StageViewWindow::resizeEvent(QResizeEvent* event)
 {
     QWindow::resizeEvent(event);
-    store_.resize(size());
+    // The backing store is sized when it is painted: while a presenter puts
+    // the pictures on screen it holds no pixels at all.
     if (view_)
         view_->refreshDisplayLink();
 }

@@ -5,6 +5,7 @@
 // display link, and the window's expose state stands in for its occlusion
 // state.
 #include "stage/stage-view.h"
+#include "stage/stage-window-presenter.h"
 
 #include <QBackingStore>
 #include <QImage>
@@ -28,6 +29,13 @@ public:
 
     StageView& view() const { return *view_; }
 
+    // Puts the pictures on screen through a presenter this factory opens for
+    // the window, where it opens one; otherwise, and once it fails, through
+    // the window's backing store.
+    void setPresenterFactory(StageWindowPresenterFactory factory);
+    // Whether a presenter puts the pictures on screen.
+    bool presentsThroughPresenter() const { return presenter_ != nullptr; }
+
     Size bounds() const override;
     double devicePixelRatio() const override;
     bool isShownOnScreen() const override;
@@ -35,6 +43,7 @@ public:
     void present(const QImage& picture, const QRectF& changed) override;
 
 protected:
+    bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -42,8 +51,14 @@ private:
     // Draws the picture over `area` (points) of the window and sends that
     // area to the window system.
     void repaint(const QRect& area);
+    // The same through the presenter; false where it cannot.
+    bool presentDirectly(const QRect& area);
 
     QBackingStore store_ {this};
+    StageWindowPresenterFactory presenterFactory_;
+    std::unique_ptr<StageWindowPresenter> presenter_;
+    // The factory is asked once per native window.
+    bool presenterAsked_ = false;
     QTimer link_;
     QImage picture_;
     std::shared_ptr<StageView> view_;

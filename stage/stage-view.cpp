@@ -6,6 +6,8 @@
 #include "stage/scene-assets.h"
 #include "stage/stage-moment.h"
 
+#include <utility>
+
 namespace pellowmar {
 
 namespace {
@@ -170,12 +172,24 @@ void StageView::render()
         for (const auto& slot : propFrontSlots_)
             slot->removeAllSublayers();
     }
+    // A frame that changes nothing on screen is neither painted nor sent: the
+    // host is handed the picture it shows, with nothing changed.
+    nextState_.capture(*root_);
+    const double ratio = host_.devicePixelRatio();
+    const QImage& shown = pictures_[1 - nextPicture_];
+    if (!shown.isNull() && nextState_ == shownState_ && bounds == shownBounds_ && ratio == shownRatio_) {
+        host_.present(shown, QRectF());
+        return;
+    }
+    std::swap(shownState_, nextState_);
+    shownBounds_ = bounds;
+    shownRatio_ = ratio;
     // Two pictures in turn: the host holds the one it shows, and the other
     // is no longer shared, so it is painted in place without a new allocation.
     const int index = nextPicture_;
     nextPicture_ = 1 - nextPicture_;
     const QRectF shownBefore = painted_[1 - index];
-    const bool fresh = paintStageLayers(*root_, bounds, host_.devicePixelRatio(), pictures_[index], painted_[index]);
+    const bool fresh = paintStageLayers(*root_, bounds, ratio, pictures_[index], painted_[index]);
     // The picture on screen differs from the new one only where either of them
     // has something painted, unless the new one was just allocated.
     const QRectF changed = fresh ? QRectF(0, 0, bounds.width, bounds.height) : (shownBefore | painted_[index]);

@@ -140,6 +140,12 @@ private:
     std::array<QImage, 2> pictures_;
     std::array<QRectF, 2> painted_;
     int nextPicture_ = 0;
+    // What the picture shown last was painted from, and the state of this
+    // frame (a member, so that its storage is reused).
+    StageLayerPaintState shownState_;
+    StageLayerPaintState nextState_;
+    Size shownBounds_;
+    double shownRatio_ = 0;
 };
 
 } // namespace pellowmar

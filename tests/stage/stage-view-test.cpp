@@ -464,13 +464,15 @@ TEST_F(ViewFixture, TheChangedAreaHoldsEveryPixelThatDiffersFromTheLastPicture)
         const char* name;
         Point position;
         double width;
+        bool moves;
     };
     const Step steps[] = {
-        {"standing still", {82, 200}, 1},
-        {"a step right", {100, 200}, 1},
-        {"across the gap", {172, 200}, 1},
-        {"turned round", {172, 200}, -1},
-        {"back in tile 0", {60, 180}, 1},
+        {"standing still", {82, 200}, 1, false},
+        {"a step right", {100, 200}, 1, true},
+        {"across the gap", {172, 200}, 1, true},
+        {"turned round", {172, 200}, -1, true},
+        {"still turned round", {172, 200}, -1, false},
+        {"back in tile 0", {60, 180}, 1, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -479,6 +481,7 @@ TEST_F(ViewFixture, TheChangedAreaHoldsEveryPixelThatDiffersFromTheLastPicture)
         view->render();
         const QRect changed = host.changed.toAlignedRect();
         EXPECT_LT(changed.width() * changed.height(), 344 * 344 / 2) << "only around the performer";
+        EXPECT_EQ(changed.isEmpty(), !step.moves) << "a frame that changes nothing is not sent again";
         for (int y = 0; y < 344; ++y) {
             for (int x = 0; x < 344; ++x) {
                 if (host.picture.pixel(x, y) != before.pixel(x, y)) {

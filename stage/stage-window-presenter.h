@@ -1,0 +1,29 @@
+#pragma once
+// A route of the window system's own for putting the stage window's pictures
+// on screen, for where the window's backing store would wait on the window
+// system at every frame. The X11 one lives in platform/.
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace pellowmar {
+
+class StageWindowPresenter {
+public:
+    virtual ~StageWindowPresenter() = default;
+    // Shows `area` (device pixels) of `picture`, a premultiplied ARGB picture
+    // as large as the window, at the same place in the window, and returns
+    // without waiting for the window system to take it. The picture may be
+    // changed as soon as this returns. False when the route has failed for
+    // good; the window then draws through its backing store.
+    virtual bool present(const QImage& picture, const QRect& area) = 0;
+};
+
+// Opens a presenter for a native window of this process, or none where the
+// window system offers no such route (another platform, a remote display).
+using StageWindowPresenterFactory = std::function<std::unique_ptr<StageWindowPresenter>(std::uintptr_t window)>;
+
+} // namespace pellowmar
