@@ -117,7 +117,8 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
     const SharedStore store(inputs.storeRoot);
     const std::filesystem::path folder = inputs.contentFolder;
     ContentLibrary* const library = inputs.library;
-    // The brand pictures decode on another thread while the cast loads.
+    // The brand pictures are read and checked on another thread while the
+    // cast loads.
     auto brandLoading = std::async(std::launch::async, [resources = inputs.resourcesFolder] {
         return BrandArtwork::load(resources);
     });
