@@ -9,12 +9,14 @@
 #include "accounts/callback-links.h"
 #include "accounts/keychain-account-credentials.h"
 #include "app/app-hooks.h"
+#include "app/app-views.h"
 #include "app/command-line.h"
 #include "app/interface-language.h"
 #include "app/previous-process.h"
 #include "app/setup-window.h"
 #include "base/async-cancellation.h"
 #include "base/error.h"
+#include "base/start-phases.h"
 #include "content-store/content-library.h"
 #include "content-store/content-remote.h"
 #include "content-store/content-store-lock.h"
@@ -164,6 +166,8 @@ void PellowmarDelegate::launch()
         return showStartFailure(std::current_exception());
     }
 
+    markStartPhase("store ready");
+
     // 5. Interface language.
     const LanguagePreference preference = settings::language.read(defaults);
     UILanguage::setCurrent(preference.resolved());
@@ -177,6 +181,8 @@ void PellowmarDelegate::launch()
     } catch (...) {
         return showStartFailure(std::current_exception());
     }
+
+    markStartPhase("upgrade journal");
 
     // 7. Self-updater.
     processControl_ = std::make_unique<DelegateProcessControl>(*this);
@@ -194,6 +200,8 @@ void PellowmarDelegate::launch()
     connect(updater_.get(), &AppUpdater::changed, this, [this] { scheduleStatusRebuild(30, updaterRebuild_); });
     updater_->start();
 
+    markStartPhase("updater started");
+
     // 8. Account: the stored session now, its restore in the background.
     account_ = environment_.makeAccountStore ? environment_.makeAccountStore()
                                              : std::make_unique<AccountStore>(AccountAPI(),
@@ -207,6 +215,8 @@ void PellowmarDelegate::launch()
             co_await store->restore(std::move(cancel));
     }, AccountStore::Trigger::app);
 
+    markStartPhase("account loaded");
+
     // 9. Content library.
     try {
         library_ = std::make_shared<ContentLibrary>(*store_,
@@ -218,9 +228,11 @@ void PellowmarDelegate::launch()
     // 10. to 12. Window, status item, status menu.
     if (shell_.desktop) {
         makeWindow();
-        makeStatusItem();
+        markStartPhase("window made");
+        makeStatusItemAfterFirstFrame();
+    } else {
+        rebuildStatusMenu();
     }
-    rebuildStatusMenu();
 
     // 13. Content.
     const auto live = library_->launchHousekeeping();
@@ -228,6 +240,7 @@ void PellowmarDelegate::launch()
         return showInitialDownload();
     if (!validateLaunchContent(*library_, live->folder, savedPerformer(*store_)))
         return showInitialDownload();
+    markStartPhase("content checked");
     try {
         startModel(live->folder, live->changed);
     } catch (const ProductError& error) {
@@ -247,6 +260,10 @@ void PellowmarDelegate::launch()
 void PellowmarDelegate::makeWindow()
 {
     window_ = std::make_unique<SetupWindow>(environment_.autosaveWindowFrame ? environment_.defaults : nullptr);
+    // The main window's views load on the engine's loader thread while the
+    // launch goes on; the model's pictures come with the model.
+    prepareAppViewEngine(*window_->engine(), nullptr);
+    window_->preloadView(QStringLiteral("MainWindowContent"));
     connect(window_.get(), &SetupWindow::closing, this, [this] {
         if (model_)
             model_->setFrequencyMenu(false);

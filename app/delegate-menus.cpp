@@ -4,6 +4,7 @@
 
 #include "app/model-menu-actions.h"
 #include "app/setup-window.h"
+#include "model/brand-artwork.h"
 #include "model/model-texts.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
@@ -84,7 +85,9 @@ void PellowmarDelegate::scheduleStatusRebuild(int delayMs, QTimer*& timer)
 void PellowmarDelegate::makeStatusItem()
 {
     statusItem_ = std::make_unique<QSystemTrayIcon>();
-    if (const auto brand = BrandArtwork::load(shell_.resourcesFolder))
+    if (model_)
+        statusItem_->setIcon(statusItemIcon(model_->brand().image(BrandImage::Symbol)));
+    else if (const auto brand = BrandArtwork::load(shell_.resourcesFolder))
         statusItem_->setIcon(statusItemIcon(brand->image(BrandImage::Symbol)));
     statusItem_->setToolTip(QStringLiteral("pellowmar"));
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -96,8 +99,29 @@ void PellowmarDelegate::makeStatusItem()
     statusItem_->show();
 }
 
+void PellowmarDelegate::makeStatusItemAfterFirstFrame()
+{
+    // What a person waits for at start is the window: the status item and the
+    // menus (the first widgets, with their style and fonts) come after its
+    // first frame, or after a second when the window stays hidden that long
+    // (a launch locate shows it when the widgets are found).
+    menusDeferred_ = true;
+    const auto make = [self = QPointer<PellowmarDelegate>(this)] {
+        if (!self || !self->menusDeferred_)
+            return;
+        self->menusDeferred_ = false;
+        self->makeStatusItem();
+        self->rebuildStatusMenu();
+    };
+    connect(window_.get(), &QQuickWindow::frameSwapped, this, make,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(1000, this, make);
+}
+
 void PellowmarDelegate::rebuildStatusMenu()
 {
+    if (menusDeferred_)
+        return;
     // A menu made anew while it is open would vanish under the pointer; the
     // open one is replaced once it closes.
     if (statusMenu_ && statusMenu_->isVisible()) {

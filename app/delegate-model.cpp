@@ -9,6 +9,7 @@
 #include "app/app-views.h"
 #include "app/model-start-rules.h"
 #include "app/setup-window.h"
+#include "base/start-phases.h"
 #include "content-store/content-library.h"
 #include "content-store/downloaded-performers-reconciliation.h"
 #include "model/model-state.h"
@@ -41,6 +42,7 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     inputs.content = std::make_shared<LibraryContentHooks>(*library_);
     inputs.account = accountView_;
     std::unique_ptr<PellowmarModel> model = PellowmarModel::start(std::move(inputs));
+    markStartPhase("model made");
 
     // The earlier product's data is retired once this app's content is known
     // to be intact.
@@ -79,8 +81,10 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
         });
     }
     checkWidgetBuild(promoted);
+    markStartPhase("launch bookkeeping");
 
     installViews();
+    markStartPhase("views made");
     rebuildStatusMenu();
     connect(model_.get(), &PellowmarModelSurface::revisionChanged, this, [this] {
         scheduleStatusRebuild(60, modelRebuild_);
@@ -93,11 +97,13 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
             scheduleFreedMemoryReturn();
     });
     installObservers();
+    markStartPhase("observers");
 
     if (chooseStartAction())
         FlowTask::start([this](CancellationToken) { return showWindowAfterLaunchLocate(); });
     else
         bringWindowToFront();
+    markStartPhase("window shown");
     applyPendingSelection();
 }
 
@@ -118,6 +124,9 @@ void PellowmarDelegate::installViews()
     if (!window_)
         return;
     prepareAppViewEngine(*window_->engine(), model_.get());
+    markStartPhase("view engine ready");
+    connect(window_.get(), &QQuickWindow::frameSwapped, this, [] { markStartPhase("first frame"); },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     QObject* root = window_->showView(QStringLiteral("MainWindowContent"),
         {{QStringLiteral("appModel"), QVariant::fromValue<QObject*>(model_.get())}});
     frames_ = root ? root->property("frames").value<OverlayFrames*>() : nullptr;

@@ -3,6 +3,7 @@
 #include "app/command-line.h"
 #include "app/desktop-entry.h"
 #include "app/desktop-session.h"
+#include "app/first-frame-warm-up.h"
 #include "app/interface-language.h"
 #include "app/language-relaunch.h"
 #include "app/live-system-services.h"
@@ -13,6 +14,7 @@
 #include "app/widget-diagnostics.h"
 #include "app/widget-host-start.h"
 #include "base/async-sleep.h"
+#include "base/start-phases.h"
 #include "model/user-settings.h"
 #include "platform/freed-memory.h"
 #include "platform/build-tree.h"
@@ -70,6 +72,7 @@ void showAlert(const std::string& message, const std::string& informative, const
 
 int main(int argc, char** argv)
 {
+    markStartPhase("main");
     limitRetainedMemory();
     const QStringList arguments = argumentList(argc, argv);
     if (wantsWidgetDiagnosis(arguments))
@@ -96,6 +99,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("dev.pellowmar.app"));
     // A companion of the menu bar: closing its window does not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
+    markStartPhase("application made");
 
     // The instance's lock decides whether this process is the app; any other
     // start hands its links to the running app and ends with a status of its
@@ -124,6 +128,7 @@ int main(int argc, char** argv)
     // other start decides now, before any of the app exists.
     if (!relaunchAfterProcess(arguments, ::getpid()) && !becomeOnlyInstance())
         return *secondStartStatus;
+    warmUpForFirstFrame(language);
 
     DelegateShell shell;
     shell.alert = &showAlert;

@@ -147,6 +147,8 @@ private:
 
     // Menus.
     void makeStatusItem();
+    // The status item and the menus once the window has shown its first frame.
+    void makeStatusItemAfterFirstFrame();
     void rebuildStatusMenu();
     void buildMainMenu(UILanguage language);
     void popUpMainMenu(const QPoint& at);
@@ -196,6 +198,8 @@ private:
     bool menuUpdateReady_ = false;
     // A status menu rebuild waits for the open menu to close.
     bool statusRebuildPending_ = false;
+    // The status item and the menus wait for the window's first frame.
+    bool menusDeferred_ = false;
     bool preparingTermination_ = false;
     bool restartingForLanguage_ = false;
     std::optional<std::string> pendingStoreSelection_;

@@ -1,6 +1,7 @@
 #include "app/setup-window.h"
 
 #include "app/window-placement.h"
+#include "base/start-phases.h"
 #include "store/defaults.h"
 #include "ui/logic/window-geometry.h"
 
@@ -52,6 +53,14 @@ Item {
 }
 )";
 
+// The imports of the views that are plug-ins of their own.
+constexpr const char* viewPluginImports = R"(import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import QtQuick.Window
+QtObject {}
+)";
+
 // Points one step of a mouse wheel scrolls.
 constexpr double wheelStep = 48;
 
@@ -77,6 +86,23 @@ QSizeF SetupWindow::canvasSize() const
     return {std::max<double>(width(), contentWidth), std::max<double>(height(), contentHeight)};
 }
 
+void SetupWindow::preloadView(const QString& type)
+{
+    // A plug-in's module is set up on the GUI thread: the loader thread waits
+    // for it there, and the GUI thread is busy launching until it shows the
+    // view. The plug-ins of the views' imports are therefore loaded here, at
+    // once (an import left out of this list only loads later, more slowly).
+    QQmlComponent plugins(engine());
+    plugins.setData(viewPluginImports, QUrl(QStringLiteral("qrc:/app/view-plugins.qml")));
+    // The file of the view in the app's view module, where its qmldir puts it.
+    preloaded_ = std::make_unique<QQmlComponent>(engine(),
+        QUrl(QStringLiteral("qrc:/Pellowmar/App/views/%1.qml").arg(type)), QQmlComponent::Asynchronous);
+    connect(preloaded_.get(), &QQmlComponent::statusChanged, this, [this](QQmlComponent::Status status) {
+        if (status == QQmlComponent::Error && preloaded_)
+            qWarning("main window: %s", qPrintable(preloaded_->errorString()));
+    });
+}
+
 void SetupWindow::showEmptyRoot()
 {
     setSource({});
@@ -90,7 +116,10 @@ QObject* SetupWindow::showView(const QString& type, const QVariantMap& propertie
     auto* component = new QQmlComponent(engine(), this);
     component->setData(QStringLiteral("import Pellowmar.App\n%1 {}\n").arg(type).toUtf8(),
         QUrl(QStringLiteral("qrc:/app/%1-host.qml").arg(type)));
+    preloaded_.reset();
+    markStartPhase("view types loaded");
     QObject* root = component->isReady() ? component->beginCreate(engine()->rootContext()) : nullptr;
+    markStartPhase("view objects made");
     QQmlComponent frame(engine());
     frame.setData(viewportSource, QUrl(QStringLiteral("qrc:/app/viewport.qml")));
     auto* viewport = root ? qobject_cast<QQuickItem*>(frame.create(engine()->rootContext())) : nullptr;

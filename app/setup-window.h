@@ -18,6 +18,7 @@
 #include <optional>
 
 class QMouseEvent;
+class QQmlComponent;
 
 namespace pellowmar {
 
@@ -43,6 +44,11 @@ public:
     // made with `properties`. Returns its root, or null when it could not be
     // made (the window is then empty and the reason logged).
     QObject* showView(const QString& type, const QVariantMap& properties);
+    // Starts loading the view `type` (its types and their imports) on the
+    // engine's loader thread, so that a later showView() of it finds them
+    // loaded; the plug-ins of those imports load at once. The engine must
+    // know the view modules already.
+    void preloadView(const QString& type);
     // Shows, raises and activates the window, fitted to its screen.
     void bringToFront();
     // Sizes the window for the screen its corner at `topLeft` falls on and
@@ -74,6 +80,8 @@ private:
     void saveFrame() const;
 
     std::shared_ptr<Defaults> defaults_;
+    // The view being loaded ahead, held until it is shown.
+    std::unique_ptr<QQmlComponent> preloaded_;
     QPointer<QQuickItem> viewport_;
     QPointer<QQuickItem> content_;
     double scroll_ = 0;

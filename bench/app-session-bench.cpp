@@ -5,10 +5,13 @@
 // then with it closed. Run by scripts/bench-app.sh inside a private X session:
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
+//                     [--compare PROGRAM] [--starts-only]
 //
 // --app measures another build of the app (an earlier one kept beside this
 // build's program, so that it finds the same resources), to compare two
-// builds on the same machine in one sitting.
+// builds on the same machine in one sitting. --compare starts such a build in
+// turn with the app, so that both meet the same load, and reports both and
+// their paired difference; --starts-only ends after the starts.
 //
 // Prints one line per figure. Every program it starts stops with it.
 #include "content/desktop-composition.h"
@@ -372,8 +375,10 @@ bool drawn(const QImage& image)
 struct Options {
     QString site;
     QString app = QStringLiteral(PELLOWMAR_APP);
+    QString compare;
     int starts = 5;
     int seconds = 20;
+    bool startsOnly = false;
 };
 
 Options parse(const QStringList& arguments)
@@ -386,11 +391,16 @@ Options parse(const QStringList& arguments)
             options.seconds = arguments[++i].toInt();
         else if (arguments[i] == "--app" && i + 1 < arguments.size())
             options.app = arguments[++i];
+        else if (arguments[i] == "--compare" && i + 1 < arguments.size())
+            options.compare = arguments[++i];
+        else if (arguments[i] == "--starts-only")
+            options.startsOnly = true;
         else
             options.site = arguments[i];
     }
     if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1)
-        fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]");
+        fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
+             " [--compare PROGRAM] [--starts-only]");
     return options;
 }
 
@@ -436,6 +446,37 @@ void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
         files += (files.empty() ? "" : ", ") + name + figure;
     }
     std::printf("    largest mapped files (MiB): %s\n", files.c_str());
+}
+
+// Starts `program` on the installed content and stops it once its main window
+// shows the drawn home page: the milliseconds that took.
+double timeStart(Processes& processes, const WindowSystem& windows, const QString& program)
+{
+    const auto began = Clock::now();
+    QProcess& launch = processes.start(program, {});
+    std::optional<WindowInfo> window;
+    if (!waitUntil([&] {
+            if (!window)
+                window = mainWindow(windows, launch.processId());
+            return window && drawn(screenArea(windows, *window->bounds));
+        }, std::chrono::seconds(60)))
+        fail("the home page did not show");
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    Processes::stop(launch);
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printStarts(const std::string& what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("cold start to the home page%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu starts)\n",
+        what.c_str(), median(ms), ms.front(), ms.back(), ms.size());
 }
 
 void runBench(const Options& options)
@@ -484,22 +525,25 @@ void runBench(const Options& options)
     }
 
     std::vector<double> startMs;
+    std::vector<double> compareMs;
     for (int i = 0; i < options.starts; ++i) {
-        const auto began = Clock::now();
-        QProcess& launch = processes.start(app, {});
-        std::optional<WindowInfo> window;
-        if (!waitUntil([&] {
-                if (!window)
-                    window = mainWindow(*windows, launch.processId());
-                return window && drawn(screenArea(*windows, *window->bounds));
-            }, std::chrono::seconds(60)))
-            fail("the home page did not show");
-        startMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
-        Processes::stop(launch);
+        // In turn, each build first every other time.
+        if (!options.compare.isEmpty() && i % 2 == 0)
+            compareMs.push_back(timeStart(processes, *windows, options.compare));
+        startMs.push_back(timeStart(processes, *windows, app));
+        if (!options.compare.isEmpty() && i % 2 == 1)
+            compareMs.push_back(timeStart(processes, *windows, options.compare));
     }
-    std::sort(startMs.begin(), startMs.end());
-    std::printf("cold start to the home page: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%d starts)\n",
-        startMs[startMs.size() / 2], startMs.front(), startMs.back(), options.starts);
+    printStarts("", startMs);
+    if (!options.compare.isEmpty()) {
+        printStarts(" of " + options.compare.toStdString(), compareMs);
+        std::vector<double> differences;
+        for (std::size_t i = 0; i < startMs.size(); ++i)
+            differences.push_back(startMs[i] - compareMs[i]);
+        std::printf("paired difference (this build minus the compared one): median %+.0f ms\n", median(differences));
+    }
+    if (options.startsOnly)
+        return;
 
     // A 3x3 story published and its nine widgets placed in order.
     PublishedDesktop publication;

@@ -3,6 +3,7 @@
 // needed.
 #include "model/pellowmar-model.h"
 
+#include "base/start-phases.h"
 #include "content-store/content-library.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
@@ -29,6 +30,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 
 namespace pellowmar {
 
@@ -115,6 +117,11 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
     const SharedStore store(inputs.storeRoot);
     const std::filesystem::path folder = inputs.contentFolder;
     ContentLibrary* const library = inputs.library;
+    // The brand pictures are read and checked on another thread while the
+    // cast loads.
+    auto brandLoading = std::async(std::launch::async, [resources = inputs.resourcesFolder] {
+        return BrandArtwork::load(resources);
+    });
 
     // The performers this content can play, and the one to start with.
     const std::vector<Performer> playable = library ? playablePerformers(folder) : std::vector<Performer> {};
@@ -155,7 +162,9 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
         }
     }
 
+    markStartPhase("performers listed");
     LoadedCast loaded = loadCast(folder, library ? std::optional(ids) : std::nullopt);
+    markStartPhase("cast loaded");
 
     std::vector<Performer> loadedPerformers;
     std::map<std::string, HeroMaterials> cast;
@@ -176,7 +185,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
         throw ProductError::invalidContent();
     const HeroMaterials materials = cast.at(startPerformer->id);
 
-    auto brand = BrandArtwork::load(inputs.resourcesFolder);
+    auto brand = brandLoading.get();
     if (!brand)
         throw ProductError::invalidContent();
 

@@ -48,8 +48,9 @@ protected:
     // of `action`.
     void chooseFromStatusMenu(MenuAction action)
     {
+        // The item comes once the window has shown its first frame.
+        ASSERT_TRUE(test::runUntil([&] { return app->delegate().statusItem() != nullptr; }, 5s));
         QSystemTrayIcon* item = app->delegate().statusItem();
-        ASSERT_TRUE(item);
         ASSERT_TRUE(test::runUntil([&] { return !item->geometry().isEmpty() && item->geometry().x() > 0; }, 10s))
             << "the tray never took the status item";
         const QPoint icon = item->geometry().center();

@@ -47,8 +47,9 @@ TEST(StatusItemDisplay, AppearsInTheTrayAndItsPlayTogglePausesThePerformance)
     ASSERT_TRUE(model->state().publication.has_value());
     ASSERT_TRUE(model->state().live);
 
+    // The item comes once the window has shown its first frame.
+    ASSERT_TRUE(test::runUntil([&] { return running.delegate->statusItem() != nullptr; }, std::chrono::seconds(5)));
     QSystemTrayIcon* item = running.delegate->statusItem();
-    ASSERT_NE(item, nullptr);
     // The tray took the item once it sits in the tray (at the top right of the
     // session's screen), not at the origin where an icon waits to be embedded.
     ASSERT_TRUE(test::runUntil([&] { return !item->geometry().isEmpty() && item->geometry().x() > 0; },

@@ -180,8 +180,15 @@ CursorArea {
         }
     }
 
-    KitToolTip {
-        text: root.toolTip
-        shown: root.hovered
+    // Made while the pointer is over the button, so that a window full of
+    // buttons does not carry a tooltip (a popup) for each.
+    Loader {
+        // The tooltip places itself from its parent: the whole button.
+        anchors.fill: parent
+        active: root.hovered && root.toolTip.length > 0
+        sourceComponent: KitToolTip {
+            text: root.toolTip
+            shown: true
+        }
     }
 }

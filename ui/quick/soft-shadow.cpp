@@ -42,13 +42,13 @@ void SoftShadow::paint(QPainter* painter)
         const std::vector<double> across = blurredSpan(w, r, width() - r, radius_);
         const std::vector<double> down = blurredSpan(h, r, height() - r, radius_);
         picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        const QRgb colour = color_.rgba();
+        const double opacity = color_.alphaF();
         for (int y = 0; y < h; ++y) {
             auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                const double alpha = color_.alphaF() * across[std::size_t(x)] * down[std::size_t(y)];
-                QColor pixel = color_;
-                pixel.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-                line[x] = qPremultiply(pixel.rgba());
+                const double alpha = std::clamp(opacity * across[std::size_t(x)] * down[std::size_t(y)], 0.0, 1.0);
+                line[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), int(std::lround(alpha * 255))));
             }
         }
         pictureRadius_ = radius_;

@@ -1,6 +1,7 @@
 #include "ui/quick/ui-registration.h"
 
 #include "model/model-surface.h"
+#include "ui/quick/environment-object.h"
 #include "ui/quick/model-image-provider.h"
 
 #include <QQmlEngine>
@@ -26,6 +27,17 @@ void prepareViewEngine(QQmlEngine& engine, PellowmarModelSurface* model)
     for (Kind kind : {Kind::scene, Kind::portrait, Kind::pickerPortrait, Kind::brand})
         engine.addImageProvider(QString::fromLatin1(ModelImageProvider::providerName(kind)),
             new ModelImageProvider(kind, model));
+    // The views start in the model's language and motion setting. The root
+    // view binds both as well, but a change that comes after the views are
+    // made evaluates every text and animation of the window again.
+    if (model) {
+        auto* environment
+            = engine.singletonInstance<EnvironmentObject*>(qmlTypeId("Pellowmar.Ui", 1, 0, "Environment"));
+        if (environment) {
+            environment->setLanguage(model->language());
+            environment->setReduceMotion(model->reduceMotion());
+        }
+    }
 }
 
 } // namespace pellowmar

@@ -15,11 +15,17 @@ Item {
     implicitWidth: 50
     implicitHeight: 34
 
-    // The tooltip shows on the disabled button too, so it is hovered here.
+    // The tooltip shows on the disabled button too, so it is hovered here;
+    // it is made while the pointer is over the button.
     HoverHandler { id: hover }
-    KitToolTip {
-        text: control.review ? control.appModel.applyHint : control.title
-        shown: hover.hovered
+    Loader {
+        // The tooltip places itself from its parent: the whole button.
+        anchors.fill: parent
+        active: hover.hovered
+        sourceComponent: KitToolTip {
+            text: control.review ? control.appModel.applyHint : control.title
+            shown: true
+        }
     }
 
     ClickButton {
