@@ -1,11 +1,11 @@
 #include "platform/desktop-entry-file.h"
 
 #include "base/file.h"
+#include "platform/detached-process.h"
 #include "text/copy.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -79,7 +79,7 @@ bool writeDesktopEntry(const QString& path, const QString& text)
     // Desktops find scheme handlers and menu entries through this cache;
     // without the tool the entry is still read when the desktop next scans
     // the folder.
-    QProcess::startDetached(QStringLiteral("update-desktop-database"), {QFileInfo(path).absolutePath()});
+    startDetachedProcess(QStringLiteral("update-desktop-database"), {QFileInfo(path).absolutePath()});
     return true;
 }
 
