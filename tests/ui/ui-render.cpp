@@ -469,6 +469,16 @@ int main(int argc, char** argv)
                 m.setPage(AppPage::LocateError);
                 m.setFailure(alignmentFailure(GalleryAlignmentError::Layout {{2, 3}, {3, 2}}));
             }, rootView},
+            {"flow-locate-duplicates", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(alignmentFailure(GalleryAlignmentError::DuplicateNumbers {{1, 4}}));
+            }, rootView},
+            {"flow-locate-unnumbered", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(alignmentFailure(GalleryAlignmentError::Unnumbered {2}));
+            }, rootView},
             {"flow-sync-error", [&](auto& m) {
                 locating(m);
                 m.setPage(AppPage::SyncError);
