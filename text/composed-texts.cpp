@@ -66,7 +66,7 @@ std::string Copy::chooseLayout(int rows, int columns) const
 std::string Copy::customLayout(int rows, int columns) const
 {
     return localized(Template("选择自定义排列 ").value(gridText(rows, columns)),
-        cat({rows, "行 × ", columns, "列のカスタムレイアウト"}),
+        cat({rows, "行 × ", columns, "列のカスタム配置"}),
         cat({"Custom layout: ", gridSizeLabel(rows, columns, language)}));
 }
 
@@ -97,8 +97,8 @@ std::string Copy::layoutMismatchHint(int expectedRows, int expectedColumns, int 
     const std::string actual = gridText(actualRows, actualColumns);
     return localized(
         Template("当前方案：").value(expected).text("；检测到桌面：").value(actual).text("。请按方案摆放，或返回搭配修改排列后应用。"),
-        cat({"現在の構成：", expected, "。デスクトップ：", actual,
-            "。構成どおりに並べるか、構成に戻ってレイアウトを変更してから適用してください。"}),
+        cat({"現在の設定：", expected, "。デスクトップ：", actual,
+            "。設定どおりに配置するか、編集に戻って配置を変更し適用してください。"}),
         cat({"Current setup: ", expected, "; desktop: ", actual,
             ". Match the setup, or return to edit and apply a different layout."}));
 }
@@ -106,7 +106,7 @@ std::string Copy::layoutMismatchHint(int expectedRows, int expectedColumns, int 
 std::string Copy::choosePerformer(std::string_view name) const
 {
     const std::string shown = text(name);
-    return localized(Template("选择出演 ").value(name), cat({"キャラクター「", shown, "」を選ぶ"}), cat({"Cast ", shown}));
+    return localized(Template("选择出演 ").value(name), cat({"出演「", shown, "」を選ぶ"}), cat({"Cast ", shown}));
 }
 
 std::string Copy::useScene(std::string_view name) const
@@ -218,7 +218,7 @@ std::string Copy::dragAppIntoList(std::string_view appName) const
 std::string Copy::addNumberedWidgets(int count) const
 {
     if (count == 1)
-        return localized(Template("添加「01」（任一编号均可）。"), "「01」を追加してください（どの番号でも可）。", "Add 01 (any number works).");
+        return localized(Template("添加「01」（任一编号均可）。"), "「01」（どの番号でも可）を追加し、", "Add 01 (any number works).");
     const std::string last = twoDigits(count);
     return localized(Template("添加「01」至「").value(last).text("」，或任选 ").value(count).text(" 个不重复的编号。"),
         cat({"「01」〜「", last, "」、または重複しない任意の", count, "個を追加してください。"}),
@@ -259,8 +259,8 @@ std::string Copy::extraWidgetsHint(int expected, int actual) const
                          .text(" 个。请移除 ")
                          .value(extra)
                          .text(" 个（编号任选，不重复即可），或先在 App 中重新选择排列。"),
-        cat({"このレイアウトには", expected, "個必要ですが、", actual, "個あります。", extra,
-            "個削除するか（番号は重複しなければ自由）、先にアプリでレイアウトを選び直してください。"}),
+        cat({"この配置には", expected, "個必要ですが、", actual, "個あります。", extra,
+            "個削除するか（番号は重複しなければ自由）、先にアプリで配置を選び直してください。"}),
         cat({"This layout needs ", expected, " widgets; ", actual, " are on the desktop. Remove ", extra,
             " (any numbers, no duplicates) or choose a new layout in the app first."}));
 }
@@ -275,7 +275,7 @@ std::string Copy::fewerWidgetsHint(int expected, int actual) const
                          .text(" 个。请再添加 ")
                          .value(missing)
                          .text(" 个编号不重复的小组件。"),
-        cat({"このレイアウトには", expected, "個必要ですが、", actual, "個しかありません。番号が重複しないウィジェットをあと", missing,
+        cat({"この配置には", expected, "個必要ですが、", actual, "個しかありません。番号が重複しないウィジェットをあと", missing,
             "個追加してください。"}),
         cat({"This layout needs ", expected, " widgets; ", actual, " are on the desktop. Add ", missing,
             " more with numbers not already used."}));
@@ -295,18 +295,17 @@ std::string Copy::duplicateNumbersHint(const std::vector<int>& slots) const
 {
     const std::string list = slotNumbers(slots);
     const bool one = slots.size() == 1;
-    // Extra widgets are taken away with the widget host's command line; there
-    // is no other place they could be hiding.
+    // Each widget's own menu removes it; there is no other place an extra one
+    // could be hiding.
     return localized(Template("编号 ")
                          .value(list)
-                         .text(" 的小组件添加了不止一个（也包括其他屏幕上的）。请每个编号只保留一个：在终端用小组件宿主的 list "
-                               "命令查看 ID，再用 remove 命令移除多余的。"),
+                         .text(" 的小组件添加了不止一个（也包括其他屏幕上的）。请每个编号只保留一个：右键多余的小组件，选「移除小组件」。"),
         cat({"番号", list,
-            "のウィジェットが複数あります（ほかの画面のものも含みます）。各番号1つだけにしてください。ターミナルでウィジェットホストの "
-            "list コマンドを使って ID を確認し、remove コマンドで余分なものを取り除きます。"}),
+            "のウィジェットが複数あります（ほかの画面のものも含みます）。各番号1つだけにしてください。余分なウィジェットを右クリックして"
+            "「ウィジェットを削除」を選びます。"}),
         cat({one ? "Number" : "Numbers", " ", list, " ", one ? "was" : "were",
-            " added more than once (including on other displays). Keep one widget per number: in a terminal, find "
-            "their IDs with the widget host's list command and take the extras away with its remove command."}));
+            " added more than once (including on other displays). Keep one widget per number: right-click each extra one "
+            "and choose Remove Widget."}));
 }
 
 std::string Copy::notReadHint(const std::vector<int>& slots) const
@@ -314,7 +313,7 @@ std::string Copy::notReadHint(const std::vector<int>& slots) const
     const std::string list = slotNumbers(slots);
     const bool one = slots.size() == 1;
     return localized(Template("格子 ").value(list).text(" 还没有读取这次搭配。"),
-        cat({"枠", list, "はまだ今回の構成を読み込んでいません。"}),
+        cat({"枠", list, "はまだ今回の内容を読み込んでいません。"}),
         cat({one ? "Slot" : "Slots", " ", list, " ", one ? "hasn't" : "haven't", " loaded this setup yet."}));
 }
 
@@ -323,7 +322,7 @@ std::string Copy::contentHint(const std::vector<int>& slots) const
     const std::string list = slotNumbers(slots);
     const bool one = slots.size() == 1;
     return localized(Template("还未确认编号 ").value(list).text(" 的场景画面。搭配已保留，请等候小组件刷新后重试。"),
-        cat({"番号", list, "のシーン画像をまだ確認できません。構成は保存済みです。更新後に再試行してください。"}),
+        cat({"番号", list, "のシーン画像をまだ確認できません。設定は保存済みです。更新後に再試行してください。"}),
         cat({"Scene images for ", one ? "widget" : "widgets", " ", list,
             " are not confirmed. Your setup is saved; wait for widgets to refresh, then retry."}));
 }
@@ -331,18 +330,14 @@ std::string Copy::contentHint(const std::vector<int>& slots) const
 std::string Copy::unnumberedHint(int count) const
 {
     // The widget host cannot change a placed widget's number: the widget is
-    // replaced by a numbered one.
+    // removed from its own menu and a numbered one added.
     const bool one = count == 1;
-    return localized(Template("有 ")
-                         .value(count)
-                         .text(" 个 pellowmar 小组件还没有选择编号。请在终端用小组件宿主的 remove 命令移除它（list "
-                               "命令可查看 ID），改加带编号的小组件。"),
+    return localized(Template("有 ").value(count).text(" 个 pellowmar 小组件还没有选择编号。请右键它，选「移除小组件」，再改加带编号的小组件。"),
         cat({"番号が未選択のペロウマーウィジェットが", count,
-            "個あります。ターミナルでウィジェットホストの remove コマンドを使って取り除き（ID は list "
-            "コマンドで確認できます）、番号付きのウィジェットを追加してください。"}),
-        cat({count, " ", one ? "pellowmar widget has" : "pellowmar widgets have", " no number yet. In a terminal, remove ",
-            one ? "it" : "them", " with the widget host's remove command (its list command shows the IDs) and add ",
-            one ? "a numbered widget" : "numbered widgets", " instead."}));
+            "個あります。右クリックして「ウィジェットを削除」を選び、番号付きのウィジェットを追加してください。"}),
+        cat({count, " ", one ? "pellowmar widget has" : "pellowmar widgets have", " no number yet. Right-click ",
+            one ? "it" : "each one", ", choose Remove Widget and add ", one ? "a numbered widget" : "numbered widgets",
+            " instead."}));
 }
 
 std::string Copy::displaysHint(int count) const

@@ -80,7 +80,7 @@ Item {
             size: 11
             color: Colors.accentDeep
             text: Texts.text("还未获得权限，搭配已经保留。", Environment.language) + " "
-                + Texts.text("在 X11 会话中重新打开 pellowmar 即可，搭配会保留。", Environment.language)
+                + Texts.text("在 X11 会话中重新打开 pellowmar 即可。", Environment.language)
         }
         Item { width: 1; height: 27 }
         Item {

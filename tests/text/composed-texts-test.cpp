@@ -71,7 +71,7 @@ TEST(ComposedTextsTest, GivenExamples)
         {"fillSlot en", en.fillSlot(2), "Fill slot 3"},
         {"addNumberedWidgets 9 en", en.addNumberedWidgets(9), "Add 01 through 09, or any 9 different numbers, once each."},
         {"addNumberedWidgets 9 zh", zh.addNumberedWidgets(9), "添加「01」至「09」，或任选 9 个不重复的编号。"},
-        {"addNumberedWidgets 1 ja", ja.addNumberedWidgets(1), "「01」を追加してください（どの番号でも可）。"},
+        {"addNumberedWidgets 1 ja", ja.addNumberedWidgets(1), "「01」（どの番号でも可）を追加し、"},
         {"addNumberedWidgets 1 zh", zh.addNumberedWidgets(1), "添加「01」（任一编号均可）。"},
         {"performerCount 1", en.performerCount(1), "1 performer"},
         {"performerCount 0", en.performerCount(0), "0 performers"},
@@ -102,18 +102,16 @@ TEST(ComposedTextsTest, GivenExamples)
         {"notReadHint one", en.notReadHint({1}), "Slot 02 hasn't loaded this setup yet."},
         {"notReadHint two", en.notReadHint({1, 2}), "Slots 02, 03 haven't loaded this setup yet."},
         {"duplicateNumbersHint one", en.duplicateNumbersHint({0}),
-            "Number 01 was added more than once (including on other displays). Keep one widget per number: in a terminal, "
-            "find their IDs with the widget host's list command and take the extras away with its remove command."},
+            "Number 01 was added more than once (including on other displays). Keep one widget per number: right-click "
+            "each extra one and choose Remove Widget."},
         {"contentHint two ja", ja.contentHint({0, 1}),
-            "番号01・02のシーン画像をまだ確認できません。構成は保存済みです。更新後に再試行してください。"},
+            "番号01・02のシーン画像をまだ確認できません。設定は保存済みです。更新後に再試行してください。"},
         {"removeExtraWidgets", en.removeExtraWidgets(1, 4), "Remove 1 extra widget, leaving 4."},
         {"addWidgets", en.addWidgets(2), "Add 2 pellowmar widgets beside your existing set."},
         {"unnumberedHint", en.unnumberedHint(1),
-            "1 pellowmar widget has no number yet. In a terminal, remove it with the widget host's remove command (its "
-            "list command shows the IDs) and add a numbered widget instead."},
+            "1 pellowmar widget has no number yet. Right-click it, choose Remove Widget and add a numbered widget instead."},
         {"unnumberedHint two ja", ja.unnumberedHint(2),
-            "番号が未選択のペロウマーウィジェットが2個あります。ターミナルでウィジェットホストの remove コマンドを使って取り除き（ID は "
-            "list コマンドで確認できます）、番号付きのウィジェットを追加してください。"},
+            "番号が未選択のペロウマーウィジェットが2個あります。右クリックして「ウィジェットを削除」を選び、番号付きのウィジェットを追加してください。"},
         {"recognitionHint en", en.recognitionHint("E201"), "Error E201"},
         {"recognitionHint zh", zh.recognitionHint("E202"), "错误编号：E202"},
         {"findAppInList ja", ja.findAppInList("pellowmar"), "一覧でpellowmarを探し、スイッチをオンにします。"},

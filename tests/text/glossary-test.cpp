@@ -1,6 +1,7 @@
 // Holds every text to the glossary (text/GLOSSARY.md): no banned variant of a
-// term in any row or composed text, French typography, and names with an
-// article composed without broken grammar.
+// term in any row or composed text, the fixed texts as written, the formal
+// Korean statements, French typography, and names with an article composed
+// without broken grammar.
 #include "base/file.h"
 #include "text/builtin-text-tables.h"
 #include "text/copy.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -22,6 +25,14 @@ struct BannedVariant {
     std::string instead;
 };
 
+// A text fixed word for word, in one table and language.
+struct FixedText {
+    std::string table;
+    std::string language;
+    std::string source;
+    std::string text;
+};
+
 std::string trimmed(std::string text)
 {
     const auto start = text.find_first_not_of(' ');
@@ -29,15 +40,15 @@ std::string trimmed(std::string text)
     return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
 }
 
-// The rows of the glossary's "Banned variants" table.
-std::vector<BannedVariant> bannedVariants()
+// The body rows of the four-column table under the glossary's heading.
+std::vector<std::vector<std::string>> glossaryTable(std::string_view heading)
 {
     std::istringstream glossary(readFile(PELLOWMAR_GLOSSARY));
-    std::vector<BannedVariant> variants;
+    std::vector<std::vector<std::string>> rows;
     bool inTable = false;
     for (std::string line; std::getline(glossary, line);) {
         if (line.starts_with("## ")) {
-            inTable = line == "## Banned variants";
+            inTable = line.substr(3) == heading;
             continue;
         }
         if (!inTable || !line.starts_with("|"))
@@ -46,8 +57,30 @@ std::vector<BannedVariant> bannedVariants()
         std::istringstream row(line.substr(1));
         for (std::string cell; std::getline(row, cell, '|');)
             cells.push_back(trimmed(cell));
-        if (cells.size() != 4 || cells[0] == "language" || cells[0].starts_with("-"))
+        if (cells.size() != 4 || cells[0] == "language" || cells[0] == "table" || cells[0].starts_with("-"))
             continue;
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+std::vector<FixedText> fixedTexts()
+{
+    std::vector<FixedText> texts;
+    for (auto& cells : glossaryTable("Fixed texts")) {
+        // The text is quoted: a separator's trailing space is part of it.
+        const std::string& quoted = cells[3];
+        EXPECT_TRUE(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"') << quoted;
+        texts.push_back({cells[0], cells[1], cells[2], quoted.substr(1, quoted.size() - 2)});
+    }
+    return texts;
+}
+
+// The rows of the glossary's "Banned variants" table.
+std::vector<BannedVariant> bannedVariants()
+{
+    std::vector<BannedVariant> variants;
+    for (auto& cells : glossaryTable("Banned variants")) {
         BannedVariant variant {cells[0], {}, cells[2], cells[3]};
         std::istringstream scope(cells[1]);
         for (std::string term; scope >> term;)
@@ -159,8 +192,87 @@ TEST(GlossaryTest, VariantsMatchWholeWordsInEitherCase)
     EXPECT_TRUE(holds("Aktualisierungsdienst", "Aktualisierung*"));
     EXPECT_FALSE(holds("Aktualisierungsdienst", "Aktualisierung"));
     EXPECT_FALSE(holds("tú", "tu"));
-    EXPECT_TRUE(holds("再生を停止しました", "を停止"));
-    EXPECT_FALSE(holds("再生を一時停止しました", "を停止"));
+    EXPECT_TRUE(holds("ログアウトしました", "ログアウト"));
+    EXPECT_FALSE(holds("サインアウトしました", "ログアウト"));
+}
+
+// The informal (해요체) ending that closes a Korean statement in `text`, or
+// nothing: a sentence that ends in 요, unless it is a request (…세요), a
+// question (…요?) or a noun that ends so (필요, 중요, 주요).
+std::string koreanInformalEnding(std::string_view text)
+{
+    constexpr std::string_view yo = "요";
+    constexpr std::string_view syllable = "가"; // every Hangul syllable is three bytes
+    const auto endsSentence = [&](std::size_t at) {
+        if (at >= text.size())
+            return true;
+        static constexpr std::string_view closers[] {".", "!", ",", ")", "]", "}", "\n", "\u300d", "\u2019", "\u201d"};
+        for (std::string_view closer : closers)
+            if (text.substr(at).starts_with(closer))
+                return true;
+        return false;
+    };
+    for (std::size_t at = text.find(yo); at != std::string_view::npos; at = text.find(yo, at + 1)) {
+        if (!endsSentence(at + yo.size()) || at < syllable.size())
+            continue;
+        const std::string_view word = text.substr(at - syllable.size(), syllable.size() + yo.size());
+        if (word == "세요" || word == "필요" || word == "중요" || word == "주요")
+            continue;
+        return std::string(word);
+    }
+    return {};
+}
+
+TEST(GlossaryTest, KoreanStatementsEndFormally)
+{
+    struct Case {
+        const char* text;
+        const char* ending;
+    };
+    const Case cases[] {
+        {"배치가 끝나면 돌아올게요", "게요"},
+        {"고양이의 햇살 속으로 달려가요", "가요"},
+        {"들판까지 데려다줘요. 그리고", "줘요"},
+        {"머리 위로 뛰어올라요.", "라요"},
+        {"함께 떠나요", "나요"},
+        {"준비됐어요!", "어요"},
+        {"배치가 끝나면 돌아오겠습니다", ""},
+        {"다시 시도하세요.", ""},
+        {"위젯이나 캐릭터를 찾을 수 없나요?", ""},
+        {"애니메이션을 지울까요?", ""},
+        {"앱 업데이트 필요", ""},
+        {"우키요 파도", ""},
+    };
+    for (const Case& testCase : cases)
+        EXPECT_EQ(koreanInformalEnding(testCase.text), testCase.ending) << testCase.text;
+    for (BuiltinTextTable table : allTables) {
+        for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(table, UILanguage::ko)))
+            EXPECT_EQ(koreanInformalEnding(text), "") << source << " -> " << text;
+    }
+}
+
+TEST(GlossaryTest, FixedTextsStandAsWrittenAndNoVariantBansThem)
+{
+    const auto variants = bannedVariants();
+    const std::map<std::string, BuiltinTextTable> tables {
+        {"interface", BuiltinTextTable::interface}, {"templates", BuiltinTextTable::templates}, {"content", BuiltinTextTable::content}};
+    const auto fixed = fixedTexts();
+    ASSERT_FALSE(fixed.empty());
+    for (const FixedText& text : fixed) {
+        SCOPED_TRACE(text.table + " " + text.language + ": " + text.source);
+        const auto table = tables.find(text.table);
+        const auto language = UILanguage::fromRawValue(text.language);
+        ASSERT_TRUE(table != tables.end() && language);
+        const auto rows = parseTextTableFile(builtinTextTableFile(table->second, *language));
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == text.source; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->second, text.text);
+        for (const BannedVariant& variant : variants) {
+            if (variant.language == text.language && inScope(variant, text.source)) {
+                EXPECT_FALSE(holds(text.text, variant.banned)) << variant.banned;
+            }
+        }
+    }
 }
 
 TEST(GlossaryTest, NoRowUsesABannedVariant)
@@ -264,6 +376,44 @@ TEST(GlossaryTest, ComposedTextsUseNoBannedVariantAndNoLeftoverSyntax)
             }
             if (language == UILanguage::fr) {
                 EXPECT_EQ(frenchTypographyFault(text), "");
+            }
+            if (language == UILanguage::ko) {
+                EXPECT_EQ(koreanInformalEnding(text), "");
+            }
+        }
+    }
+}
+
+TEST(GlossaryTest, FixedJapaneseComposedTextsStandAsWritten)
+{
+    // Their words differ from some terms (配置, 設定, 出演): they are fixed, so
+    // no banned variant may match them either.
+    struct Case {
+        Compose compose;
+        const char* japanese;
+    };
+    const std::vector<Case> cases {
+        {[](const Copy& c) { return c.customLayout(1, 2); }, "1行 × 2列のカスタム配置"},
+        {[](const Copy& c) { return c.layoutMismatchHint(2, 3, 3, 2); },
+            "現在の設定：2 × 3。デスクトップ：3 × 2。設定どおりに配置するか、編集に戻って配置を変更し適用してください。"},
+        {[](const Copy& c) { return c.choosePerformer("墨团"); }, "出演「すみだま」を選ぶ"},
+        {[](const Copy& c) { return c.addNumberedWidgets(1); }, "「01」（どの番号でも可）を追加し、"},
+        {[](const Copy& c) { return c.extraWidgetsHint(4, 6); },
+            "この配置には4個必要ですが、6個あります。2個削除するか（番号は重複しなければ自由）、先にアプリで配置を選び直してください。"},
+        {[](const Copy& c) { return c.fewerWidgetsHint(6, 4); },
+            "この配置には6個必要ですが、4個しかありません。番号が重複しないウィジェットをあと2個追加してください。"},
+        {[](const Copy& c) { return c.notReadHint({1, 2}); }, "枠02・03はまだ今回の内容を読み込んでいません。"},
+        {[](const Copy& c) { return c.contentHint({0}); }, "番号01のシーン画像をまだ確認できません。設定は保存済みです。更新後に再試行してください。"},
+        {[](const Copy& c) { return c.addWidgets(5); }, "今ある配置の隣にペロウマーを5個追加します。"},
+    };
+    const auto variants = bannedVariants();
+    for (const Case& testCase : cases) {
+        const std::string text = testCase.compose(Copy {UILanguage::ja});
+        EXPECT_EQ(text, testCase.japanese);
+        const std::string source = testCase.compose(Copy {UILanguage::zh});
+        for (const BannedVariant& variant : variants) {
+            if (variant.language == "ja" && inScope(variant, source)) {
+                EXPECT_FALSE(holds(text, variant.banned)) << variant.banned << " in " << text;
             }
         }
     }

@@ -297,15 +297,15 @@ TEST_F(LookupTest, TemplateTableTranslatesAndLocalisesArguments)
     EXPECT_EQ(Copy{UILanguage::zh}.localized(slot, "ja", "en"), "格子 2，墨团");
     EXPECT_EQ(Copy{UILanguage::zhHant}.localized(slot, "ja", "en"), "格子 2，墨團");
     EXPECT_EQ(Copy{UILanguage::ko}.localized(slot, "ja", "en"), "슬롯 2, 잉크볼");
-    EXPECT_EQ(Copy{UILanguage::fr}.localized(slot, "ja", "en"), "Case 2, Inkball");
-    EXPECT_EQ(Copy{UILanguage::de}.localized(slot, "ja", "en"), "Feld 2, Inkball");
-    EXPECT_EQ(Copy{UILanguage::es}.localized(slot, "ja", "en"), "Casilla 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::fr}.localized(slot, "ja", "en"), "Emplacement 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::de}.localized(slot, "ja", "en"), "Steckplatz 2, Inkball");
+    EXPECT_EQ(Copy{UILanguage::es}.localized(slot, "ja", "en"), "Ranura 2, Inkball");
 
     // An argument row that lacks the language is used as given, with no English
     // fallback and nothing recorded.
     install({{"只有英文的名字", UILanguage::en, "English name"}});
     const Copy::Template unknown = Copy::Template("格子 ").value(1).text("，").value("只有英文的名字");
-    EXPECT_EQ(Copy{UILanguage::de}.localized(unknown, "ja", "en"), "Feld 1, 只有英文的名字");
+    EXPECT_EQ(Copy{UILanguage::de}.localized(unknown, "ja", "en"), "Steckplatz 1, 只有英文的名字");
     EXPECT_FALSE(recorded("de:只有英文的名字"));
 }
 

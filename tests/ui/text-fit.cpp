@@ -1,5 +1,7 @@
 #include "tests/ui/text-fit.h"
 
+#include "text/builtin-text-tables.h"
+#include "text/text-table.h"
 #include "text/word-breaks.h"
 
 #include <QQuickItem>
@@ -10,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -246,6 +249,47 @@ std::optional<QString> splitsAWord(const QQuickItem* item, UILanguage language)
     return found;
 }
 
+// Names that may show in Chinese characters in any language: the Chinese
+// source texts of the content table (performer, scene and step names show
+// untranslated where a language lacks them) and each language's own name in
+// the language menu.
+const QStringList& namesInAnyScript()
+{
+    static const QStringList sources = [] {
+        QStringList all;
+        for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(BuiltinTextTable::content, UILanguage::en)))
+            all << QString::fromStdString(source);
+        for (UILanguage language : UILanguage::allCases())
+            all << QString::fromStdString(std::string(language.endonym()));
+        // The longer first, so that a name inside a longer one goes with it.
+        std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return all;
+    }();
+    return sources;
+}
+
+// Whether a language is written without Chinese characters: a text shown in
+// it that has some outside content names was drawn in the wrong language.
+bool writtenWithoutHan(UILanguage language)
+{
+    return language == UILanguage::en || language == UILanguage::fr || language == UILanguage::de
+        || language == UILanguage::es || language == UILanguage::ko;
+}
+
+std::optional<QString> showsChinese(const QQuickItem* item, UILanguage language)
+{
+    if (!writtenWithoutHan(language))
+        return std::nullopt;
+    QString text = item->property("text").toString();
+    for (const QString& name : namesInAnyScript())
+        text.remove(name);
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Han)
+            return QStringLiteral("shows Chinese in ") + QString::fromUtf8(language.rawValue().data(), qsizetype(language.rawValue().size()));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QStringList textFitProblems(QQuickWindow& window, UILanguage language)
@@ -260,7 +304,8 @@ QStringList textFitProblems(QQuickWindow& window, UILanguage language)
         if (hidden)
             continue;
         onScreen.push_back(&text);
-        for (const auto& problem : {edge, tooBigForItsBox(text.item), splitsAWord(text.item, language)}) {
+        for (const auto& problem :
+            {edge, tooBigForItsBox(text.item), splitsAWord(text.item, language), showsChinese(text.item, language)}) {
             if (problem)
                 problems << described(text.item) + QStringLiteral(" ") + *problem;
         }

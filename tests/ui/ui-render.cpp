@@ -276,6 +276,9 @@ int main(int argc, char** argv)
         output.language = UILanguage::fromRawValue(language.toStdString()).value_or(UILanguage::en);
         output.checkFit = checkFit;
         output.holdMs = parser.value("hold").toInt();
+        // Error descriptions and other texts without a model at hand read the
+        // process's language.
+        UILanguage::setCurrent(output.language);
         if (!output.folder.isEmpty())
             QDir().mkpath(output.folder);
 
@@ -466,6 +469,16 @@ int main(int argc, char** argv)
                 m.setPage(AppPage::LocateError);
                 m.setFailure(alignmentFailure(GalleryAlignmentError::Layout {{2, 3}, {3, 2}}));
             }, rootView},
+            {"flow-locate-duplicates", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(alignmentFailure(GalleryAlignmentError::DuplicateNumbers {{1, 4}}));
+            }, rootView},
+            {"flow-locate-unnumbered", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(alignmentFailure(GalleryAlignmentError::Unnumbered {2}));
+            }, rootView},
             {"flow-sync-error", [&](auto& m) {
                 locating(m);
                 m.setPage(AppPage::SyncError);
@@ -486,7 +499,7 @@ int main(int argc, char** argv)
             {"settings-desktop", [&](auto& m) {
                 settings(m, SettingsCategory::Desktop);
                 m.setPermission(true);
-                m.setNotice(std::string("还没有布置小组件"));
+                m.setNotice(Copy::text("还没有布置小组件", m.state().language));
             }, rootView},
             {"settings-desktop-no-capture", [&](auto& m) { settings(m, SettingsCategory::Desktop); }, rootView},
             {"settings-data", [&](auto& m) {
@@ -573,6 +586,8 @@ int main(int argc, char** argv)
             if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
                 continue;
             FakePellowmarModel model;
+            // Every state is drawn in the language of the run, whatever it sets up.
+            model.setLanguage(output.language);
             state.setUp(model);
             QQmlEngine engine;
             prepareViewEngine(engine, &model);

@@ -40,7 +40,7 @@ ClickButton {
             return Texts.text(record.style, Environment.language)
         if (typeof unavailableKey === "string" && unavailableKey.length > 0)
             return unavailableKey
-        return Texts.localized("待选择", "未選択", "Not chosen yet", Environment.language)
+        return Texts.localized("待选择", "未選択", "Choose a scene", Environment.language)
     }
 
     tone: "tap"
