@@ -17,9 +17,9 @@ namespace pellowmar {
 
 namespace {
 
-// Plural blocks may nest (a count inside the branch of another), but only this
-// deep: text from outside the tables cannot make the filling recurse without
-// end.
+// Plural blocks of a translated template may nest (a count inside the branch
+// of another), but only this deep. Only the template's own blocks are ever
+// entered: an argument is inserted, never filled.
 constexpr int maxPluralDepth = 4;
 
 struct ArgumentIndex {
