@@ -5,8 +5,8 @@
 #include "text/text-table.h"
 
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 namespace pellowmar {
 
