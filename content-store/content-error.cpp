@@ -9,8 +9,7 @@ std::string ContentError::description() const
     const Copy copy { UILanguage::current() };
     switch (kind_) {
     case Kind::offline:
-        return copy.text("无法连接内容服务") + copy.localized(Copy::Template("："), "：", ": ")
-            + (detailIsSourceText_ ? copy.text(detail_) : detail_);
+        return copy.withCause("无法连接内容服务", detailIsSourceText_ ? copy.text(detail_) : detail_);
     case Kind::refused:
         return copy.text("内容服务拒绝了这个版本的 pellowmar，请更新 App。");
     case Kind::damaged:

@@ -4,7 +4,6 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content/performer-directory-file.h"
-#include "model/model-texts.h"
 #include "performance/performance-document.h"
 #include "stage/sprite-png-decoder.h"
 #include "text/copy.h"
@@ -91,7 +90,7 @@ std::string errorDescription(const std::exception& error, UILanguage language, s
 std::string failureText(std::string_view source, const std::exception& error, UILanguage language,
     std::string_view operation)
 {
-    return Copy::text(source, language) + failureSeparator(language) + errorDescription(error, language, operation);
+    return Copy {language}.withCause(source, errorDescription(error, language, operation));
 }
 
 } // namespace pellowmar

@@ -25,8 +25,8 @@ FailureCause failureCause(const std::exception& error);
 // `operation` ("saving the draft") so that a bug report can find it.
 std::string errorDescription(const std::exception& error, UILanguage language, std::string_view operation);
 
-// An inline failure: the source text `source` ("无法统计本地数据，请重试。"), the
-// separator and the error's description, all in `language`.
+// An inline failure: the source text `source` ("无法统计本地数据，请重试。") with
+// the error's description as its cause (Copy::withCause), in `language`.
 std::string failureText(std::string_view source, const std::exception& error, UILanguage language,
     std::string_view operation);
 

@@ -16,9 +16,8 @@ std::string filledLabel(int filled, int total, UILanguage language)
 
 std::string fillScenesHint(int count, UILanguage language)
 {
-    return Copy {language}.localized(Copy::Template("补齐 ").value(count).text(" 个场景，再应用并按指引摆放。"),
-        "残り" + number(count) + "枠を埋め、適用して配置してください。",
-        "Fill " + number(count) + " " + (count == 1 ? "scene" : "scenes") + ", then apply and arrange the widgets.");
+    return Copy {language}.counted(Copy::Template("补齐 ").value(count).text(" 个场景，再应用并按指引摆放。"),
+        "残り" + number(count) + "枠を埋め、適用して配置してください。");
 }
 
 std::string sceneChangedNotice(std::string_view name, UILanguage language)
@@ -62,11 +61,6 @@ std::string loginItemHint(bool turningOn, std::string_view folder, UILanguage la
             + "）に書き込めるか確認してから、もう一度お試しください。",
         "Open at Login didn't turn off. Make sure your autostart folder (" + shown
             + ") can be written to, then try again.");
-}
-
-std::string failureSeparator(UILanguage language)
-{
-    return Copy {language}.localized(Copy::Template("："), "：", ": ");
 }
 
 } // namespace pellowmar

@@ -23,8 +23,5 @@ std::string restingStatusText(std::string_view time, UILanguage language);
 // 文件夹（~/.config/autostart）可以写入，再试一次。", or "没有关闭" when it was
 // being turned off; `folder` as the user types it.
 std::string loginItemHint(bool turningOn, std::string_view folder, UILanguage language);
-// What stands between an inline failure text and the error's description:
-// "：" in Chinese and Japanese, ": " in English.
-std::string failureSeparator(UILanguage language);
 
 } // namespace pellowmar

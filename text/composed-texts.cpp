@@ -153,8 +153,7 @@ std::string Copy::clearAnimationsMessage(std::string_view name) const
 
 std::string Copy::performerCount(int count) const
 {
-    return localized(Template().value(count).text(" 位出演"), cat({count, " 件"}),
-        cat({count, count == 1 ? " performer" : " performers"}));
+    return counted(Template().value(count).text(" 位出演"), cat({count, " 件"}));
 }
 
 std::string Copy::downloadedCount(int count) const
@@ -170,28 +169,24 @@ std::string Copy::downloadedOfTotal(int downloaded, int total) const
 
 std::string Copy::slotsStillEmpty(int count) const
 {
-    return localized(Template("还有 ").value(count).text(" 格待填充"), cat({"あと", count, "枠を選んでください"}),
-        cat({count, " ", count == 1 ? "slot" : "slots", " still empty"}));
+    return counted(Template("还有 ").value(count).text(" 格待填充"), cat({"あと", count, "枠を選んでください"}));
 }
 
 std::string Copy::placeLittleWorlds(int count) const
 {
-    return localized(Template("把 ").value(count).text(" 个小世界摆好"), cat({count, "個の小さな世界を並べましょう"}),
-        count == 1 ? std::string("Place your little world") : cat({"Place your ", count, " little worlds"}));
+    return counted(Template("把 ").value(count).text(" 个小世界摆好"), cat({count, "個の小さな世界を並べましょう"}));
 }
 
 std::string Copy::addWidgets(int count) const
 {
-    return localized(Template("在现有小组件旁再添加 ").value(count).text(" 个 pellowmar 小组件。"),
-        cat({"今ある配置の隣にペロウマーを", count, "個追加します。"}),
-        cat({"Add ", count, " ", count == 1 ? "pellowmar widget" : "pellowmar widgets", " beside your existing set."}));
+    return counted(Template("在现有小组件旁再添加 ").value(count).text(" 个 pellowmar 小组件。"),
+        cat({"今ある配置の隣にペロウマーを", count, "個追加します。"}));
 }
 
 std::string Copy::removeExtraWidgets(int extra, int keeping) const
 {
-    return localized(Template("移除多余的 ").value(extra).text(" 个小组件，保留 ").value(keeping).text(" 个。"),
-        cat({"余った", extra, "個を削除し、", keeping, "個を残します。"}),
-        cat({"Remove ", extra, " ", extra == 1 ? "extra widget" : "extra widgets", ", leaving ", keeping, "."}));
+    return counted(Template("移除多余的 ").value(extra).text(" 个小组件，保留 ").value(keeping).text(" 个。"),
+        cat({"余った", extra, "個を削除し、", keeping, "個を残します。"}));
 }
 
 std::string Copy::findAppInList(std::string_view appName) const
@@ -227,58 +222,50 @@ std::string Copy::addNumberedWidgets(int count) const
 
 std::string Copy::revealWidgets(int count) const
 {
-    return localized(Template("请完整露出 ").value(count).text(" 个小组件，定位后即可继续。"),
-        cat({count, "個すべてが見えるようにしてください。検出後に続けられます。"}),
-        count == 1 ? std::string("Reveal the widget to continue after detection.")
-                   : cat({"Reveal all ", count, " widgets to continue after detection."}));
+    return counted(Template("请完整露出 ").value(count).text(" 个小组件，定位后即可继续。"),
+        cat({count, "個すべてが見えるようにしてください。検出後に続けられます。"}));
 }
 
 std::string Copy::widgetsMissing(int count) const
 {
     if (count == 1)
         return text("还有一格没找到");
-    return localized(Template("还有 ").value(count).text(" 格没找到"), cat({"まだ", count, "つ見つかりません"}),
-        cat({count, " widgets are still missing"}));
+    return counted(Template("还有 ").value(count).text(" 格没找到"), cat({"まだ", count, "つ見つかりません"}));
 }
 
 std::string Copy::widgetsUpdating(int count) const
 {
     if (count == 1)
         return text("有一格还在更新");
-    return localized(Template("有 ").value(count).text(" 格还在更新"), cat({count, "個の枠を更新中です"}),
-        cat({count, " widgets are still updating"}));
+    return counted(Template("有 ").value(count).text(" 格还在更新"), cat({count, "個の枠を更新中です"}));
 }
 
 std::string Copy::extraWidgetsHint(int expected, int actual) const
 {
     const int extra = actual - expected;
-    return localized(Template("方案需要 ")
-                         .value(expected)
-                         .text(" 个小组件，桌面上有 ")
-                         .value(actual)
-                         .text(" 个。请移除 ")
-                         .value(extra)
-                         .text(" 个（编号任选，不重复即可），或先在 App 中重新选择排列。"),
+    return counted(Template("方案需要 ")
+                       .value(expected)
+                       .text(" 个小组件，桌面上有 ")
+                       .value(actual)
+                       .text(" 个。请移除 ")
+                       .value(extra)
+                       .text(" 个（编号任选，不重复即可），或先在 App 中重新选择排列。"),
         cat({"この配置には", expected, "個必要ですが、", actual, "個あります。", extra,
-            "個削除するか（番号は重複しなければ自由）、先にアプリで配置を選び直してください。"}),
-        cat({"This layout needs ", expected, " widgets; ", actual, " are on the desktop. Remove ", extra,
-            " (any numbers, no duplicates) or choose a new layout in the app first."}));
+            "個削除するか（番号は重複しなければ自由）、先にアプリで配置を選び直してください。"}));
 }
 
 std::string Copy::fewerWidgetsHint(int expected, int actual) const
 {
     const int missing = expected - actual;
-    return localized(Template("方案需要 ")
-                         .value(expected)
-                         .text(" 个小组件，桌面上有 ")
-                         .value(actual)
-                         .text(" 个。请再添加 ")
-                         .value(missing)
-                         .text(" 个编号不重复的小组件。"),
+    return counted(Template("方案需要 ")
+                       .value(expected)
+                       .text(" 个小组件，桌面上有 ")
+                       .value(actual)
+                       .text(" 个。请再添加 ")
+                       .value(missing)
+                       .text(" 个编号不重复的小组件。"),
         cat({"この配置には", expected, "個必要ですが、", actual, "個しかありません。番号が重複しないウィジェットをあと", missing,
-            "個追加してください。"}),
-        cat({"This layout needs ", expected, " widgets; ", actual, " are on the desktop. Add ", missing,
-            " more with numbers not already used."}));
+            "個追加してください。"}));
 }
 
 std::string Copy::missingWidgetsHint(const std::vector<int>& slots) const
@@ -331,20 +318,15 @@ std::string Copy::unnumberedHint(int count) const
 {
     // The widget host cannot change a placed widget's number: the widget is
     // removed from its own menu and a numbered one added.
-    const bool one = count == 1;
-    return localized(Template("有 ").value(count).text(" 个 pellowmar 小组件还没有选择编号。请右键它，选「移除小组件」，再改加带编号的小组件。"),
+    return counted(Template("有 ").value(count).text(" 个 pellowmar 小组件还没有选择编号。请右键它，选「移除小组件」，再改加带编号的小组件。"),
         cat({"番号が未選択のペロウマーウィジェットが", count,
-            "個あります。右クリックして「ウィジェットを削除」を選び、番号付きのウィジェットを追加してください。"}),
-        cat({count, " ", one ? "pellowmar widget has" : "pellowmar widgets have", " no number yet. Right-click ",
-            one ? "it" : "each one", ", choose Remove Widget and add ", one ? "a numbered widget" : "numbered widgets",
-            " instead."}));
+            "個あります。右クリックして「ウィジェットを削除」を選び、番号付きのウィジェットを追加してください。"}));
 }
 
 std::string Copy::displaysHint(int count) const
 {
-    return localized(Template("这组小组件分布在 ").value(count).text(" 块屏幕上。请把整组移到同一块屏幕。"),
-        cat({"ウィジェットが", count, "つの画面に分かれています。すべて同じ画面に移してください。"}),
-        cat({"The widgets are spread over ", count, " displays. Move the whole set onto one display."}));
+    return counted(Template("这组小组件分布在 ").value(count).text(" 块屏幕上。请把整组移到同一块屏幕。"),
+        cat({"ウィジェットが", count, "つの画面に分かれています。すべて同じ画面に移してください。"}));
 }
 
 std::string Copy::recognitionHint(std::string_view code) const

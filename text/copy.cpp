@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace pellowmar {
 
@@ -133,6 +134,36 @@ std::string Copy::text(std::string_view source) const
     return std::string(source);
 }
 
+namespace {
+
+// The arguments of `source` as `language` shows them: an argument that is a
+// source text with a text in the language takes that text, any other stays as
+// it is. Nothing is recorded and nothing falls back to English.
+std::vector<std::string> shownArguments(const Lookup& lookup, const Copy::Template& source, UILanguage language)
+{
+    std::vector<std::string> shown;
+    shown.reserve(source.arguments().size());
+    for (const auto& argument : source.arguments()) {
+        const TextEntry* entry = lookup.sourceEntry(argument);
+        const std::string* localised = entry ? entry->text(language) : nullptr;
+        shown.push_back(localised ? *localised : argument);
+    }
+    return shown;
+}
+
+// The template row's text in `language` filled with the arguments as that
+// language shows them, or nothing when the row or its language is missing.
+std::optional<std::string> filledRow(const Lookup& lookup, const Copy::Template& source, UILanguage language)
+{
+    const TextEntry* entry = lookup.templateEntry(source.templateText());
+    const std::string* translated = entry ? entry->text(language) : nullptr;
+    if (!translated)
+        return std::nullopt;
+    return Copy::fill(*translated, source.arguments(), shownArguments(lookup, source, language), language);
+}
+
+} // namespace
+
 std::string Copy::localized(const Template& source, std::string_view ja, std::string_view en) const
 {
     switch (language) {
@@ -146,20 +177,55 @@ std::string Copy::localized(const Template& source, std::string_view ja, std::st
         break;
     }
     const Lookup lookup(tables);
+    if (std::optional<std::string> filled = filledRow(lookup, source, language))
+        return std::move(*filled);
+    recordMissing(languageKey(language, source.templateText()));
+    return std::string(en);
+}
+
+std::string Copy::counted(const Template& source, std::string_view ja) const
+{
+    if (language == UILanguage::ja || language == UILanguage::zh)
+        return localized(source, ja, {});
+    std::optional<std::string> english = filledRow(Lookup(tables), source, UILanguage::en);
+    if (!english) {
+        recordMissing(languageKey(UILanguage::en, source.templateText()));
+        english = fill(source.templateText(), source.arguments());
+    }
+    return localized(source, ja, *english);
+}
+
+std::string Copy::withCause(std::string_view message, std::string_view cause) const
+{
+    constexpr std::string_view chineseStop = "。";
+    const bool endsSentence = message.ends_with(chineseStop) || message.ends_with("？") || message.ends_with("！");
+    // The sentence form ends with its own full stop.
+    if (endsSentence) {
+        for (const std::string_view stop : {chineseStop, std::string_view("."), std::string_view("．")}) {
+            if (cause.ends_with(stop)) {
+                cause.remove_suffix(stop.size());
+                break;
+            }
+        }
+    }
+    const std::string shownMessage = text(message);
+    Template source;
+    if (endsSentence)
+        source.value(shownMessage).text("原因：").value(cause).text("。");
+    else
+        source.value(shownMessage).text("：").value(cause);
+    // Both values are shown as they are: the message is in the language
+    // already, and the cause is no source text to look up.
+    if (language == UILanguage::zh)
+        return fill(source.templateText(), source.arguments());
+    const Lookup lookup(tables);
     const TextEntry* entry = lookup.templateEntry(source.templateText());
-    const std::string* translated = entry ? entry->text(language) : nullptr;
-    if (!translated) {
+    const std::string* row = entry ? entry->text(language) : nullptr;
+    if (!row) {
         recordMissing(languageKey(language, source.templateText()));
-        return std::string(en);
+        row = entry ? entry->text(UILanguage::en) : nullptr;
     }
-    std::vector<std::string> arguments;
-    arguments.reserve(source.arguments().size());
-    for (const auto& argument : source.arguments()) {
-        const TextEntry* argumentEntry = lookup.sourceEntry(argument);
-        const std::string* localisedArgument = argumentEntry ? argumentEntry->text(language) : nullptr;
-        arguments.push_back(localisedArgument ? *localisedArgument : argument);
-    }
-    return fill(*translated, arguments, language);
+    return fill(row ? std::string_view(*row) : std::string_view(source.templateText()), source.arguments(), language);
 }
 
 std::set<std::string> Copy::missingKeys()

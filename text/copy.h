@@ -2,6 +2,7 @@
 #include "text/ui-language.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -73,6 +74,19 @@ struct Copy {
     // table knows it. Falls back to the English text.
     std::string localized(const Template& source, std::string_view ja, std::string_view en) const;
 
+    // A composed text that carries counts: as `localized`, but the English text
+    // is the template row's own English, filled with the counts by the English
+    // plural rule ("1 widget", "2 widgets"); it is also what the languages the
+    // row lacks fall back to. Without an English row the filled Chinese shows.
+    std::string counted(const Template& source, std::string_view ja) const;
+
+    // The message (a source text) of a failure with its cause, a text already
+    // in this language: a message that ends a sentence gets the cause as a
+    // sentence of its own ("…请重试。原因：没有访问权限。"), any other is
+    // followed by a colon and the cause. Every language words both forms in
+    // its own row.
+    std::string withCause(std::string_view message, std::string_view cause) const;
+
     // Replaces each "{N}" whose N names an argument with that argument; other
     // placeholders stay as written, unnamed arguments are dropped. A count may
     // choose its words: "{N, plural, one {# widget} other {# widgets}}" takes
@@ -80,8 +94,19 @@ struct Copy {
     // first, "other" when the category has no branch) with "#" standing for
     // the argument. A name that begins with an article is joined to the word
     // before it as `language` does (text/name-composition.h).
+    //
+    // Only the template is read as template text: an argument, whatever it
+    // holds, is inserted as it is, and the filled text never grows beyond
+    // `maxComposedTextSize` bytes (it then ends with "…").
     static std::string fill(std::string_view templateText, const std::vector<std::string>& arguments,
         UILanguage language = UILanguage::en);
+    // The same with each argument twice: `values` as the code gave them, by
+    // which a count chooses its branch, and `shown`, the same values as the
+    // language shows them, which are inserted. A count shown as a word ("un")
+    // still takes the branch of its number.
+    static std::string fill(std::string_view templateText, const std::vector<std::string>& values,
+        const std::vector<std::string>& shown, UILanguage language);
+    static constexpr std::size_t maxComposedTextSize = 16 * 1024;
 
     // The failed lookups so far: a source text no table has, or a language code,
     // ":" and the source text of a row that lacks that language. Safe from any

@@ -9,8 +9,7 @@ std::string gridSizeLabel(int rows, int columns, UILanguage language)
     const std::string r = std::to_string(rows);
     const std::string c = std::to_string(columns);
     const std::string japanese = r + "行 × " + c + "列";
-    const std::string english = r + (rows == 1 ? " row" : " rows") + " × " + c + (columns == 1 ? " column" : " columns");
-    return Copy{language}.localized(Copy::Template().value(rows).text(" 行 × ").value(columns).text(" 列"), japanese, english);
+    return Copy{language}.counted(Copy::Template().value(rows).text(" 行 × ").value(columns).text(" 列"), japanese);
 }
 
 } // namespace pellowmar

@@ -6,6 +6,7 @@
 #include "text/name-composition.h"
 #include "text/plural-category.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -16,9 +17,9 @@ namespace pellowmar {
 
 namespace {
 
-// Plural blocks may nest (a count inside the branch of another), but only this
-// deep: text from outside the tables cannot make the filling recurse without
-// end.
+// Plural blocks of a translated template may nest (a count inside the branch
+// of another), but only this deep. Only the template's own blocks are ever
+// entered: an argument is inserted, never filled.
 constexpr int maxPluralDepth = 4;
 
 struct ArgumentIndex {
@@ -110,12 +111,12 @@ std::optional<std::int64_t> countOf(std::string_view argument)
     return count;
 }
 
-// The words of the branch for `argument`: an exact "=N" match, else the
-// count's plural category, else "other". An argument that is not a whole
-// number takes "other".
-std::optional<std::string_view> chooseBranch(const PluralBlock& block, std::string_view argument, UILanguage language)
+// The words of the branch for `value`: an exact "=N" match, else the count's
+// plural category, else "other". A value that is not a whole number takes
+// "other".
+std::optional<std::string_view> chooseBranch(const PluralBlock& block, std::string_view value, UILanguage language)
 {
-    const std::optional<std::int64_t> count = countOf(argument);
+    const std::optional<std::int64_t> count = countOf(value);
     if (count) {
         const std::string exact = "=" + std::to_string(*count);
         for (const auto& [selector, words] : block.branches)
@@ -130,69 +131,142 @@ std::optional<std::string_view> chooseBranch(const PluralBlock& block, std::stri
     return std::nullopt;
 }
 
-// The branch's words with each "#" outside a nested block replaced by the
-// count; a nested block keeps its own "#".
-std::string withCount(std::string_view words, std::string_view count)
-{
-    std::string replaced;
-    int depth = 0;
-    for (const char c : words) {
-        if (c == '{')
-            ++depth;
-        else if (c == '}')
-            --depth;
-        if (c == '#' && depth == 0)
-            replaced += count;
-        else
-            replaced += c;
-    }
-    return replaced;
-}
+// The text filled so far. Arguments are appended to it and never read again
+// as template text, so whatever an argument holds ("{0}", "#", a whole plural
+// block) shows as written; and the whole is held to `maxComposedTextSize`: a
+// text that would grow beyond it ends with "…" where it reached it.
+class FilledText {
+public:
+    explicit FilledText(std::size_t reserve) { text_.reserve(std::min(reserve, Copy::maxComposedTextSize)); }
 
-std::string fillText(std::string_view text, const std::vector<std::string>& arguments, UILanguage language, int depth)
+    bool full() const { return full_; }
+
+    void append(std::string_view piece)
+    {
+        if (full_)
+            return;
+        if (piece.size() > Copy::maxComposedTextSize)
+            piece = piece.substr(0, Copy::maxComposedTextSize);
+        text_.append(piece);
+        holdToLimit();
+    }
+
+    void appendName(std::string_view name, UILanguage language)
+    {
+        if (full_)
+            return;
+        if (name.size() > Copy::maxComposedTextSize)
+            name = name.substr(0, Copy::maxComposedTextSize);
+        appendComposedName(text_, name, language);
+        holdToLimit();
+    }
+
+    std::string take() { return std::move(text_); }
+
+private:
+    void holdToLimit()
+    {
+        constexpr std::string_view ellipsis = "\u2026";
+        if (text_.size() <= Copy::maxComposedTextSize)
+            return;
+        text_.resize(Copy::maxComposedTextSize - ellipsis.size());
+        // Drop a character the cut went through.
+        std::size_t lead = text_.size();
+        while (lead > 0 && (static_cast<unsigned char>(text_[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const auto first = static_cast<unsigned char>(text_[lead - 1]);
+            const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (lead - 1 + length > text_.size())
+                text_.resize(lead - 1);
+        }
+        text_.append(ellipsis);
+        full_ = true;
+    }
+
+    std::string text_;
+    bool full_ = false;
+};
+
+struct Arguments {
+    const std::vector<std::string>& values; // as the code gave them; a count chooses its branch by these
+    const std::vector<std::string>& shown;  // as the language shows them; these are inserted
+    UILanguage language;
+};
+
+// Fills `text`, a piece of the translated template, into `filled`. Inside the
+// branch of a plural block `count` is the shown count that stands for each "#"
+// of the branch's own words (not of a block nested in them, which has its
+// own). Only the template is read as template text; the arguments are only
+// ever appended.
+void fillText(FilledText& filled, std::string_view text, const Arguments& arguments, int depth,
+    const std::string* count)
 {
-    std::string filled;
-    filled.reserve(text.size());
+    int literalBraces = 0; // braces of the words that open no placeholder or block
     std::size_t copiedUpTo = 0;
-    std::size_t position = 0;
-    while ((position = text.find('{', position)) != std::string_view::npos) {
-        const std::optional<ArgumentIndex> read = readIndex(text, position);
-        if (!read) {
+    auto copyUpTo = [&](std::size_t position) {
+        filled.append(text.substr(copiedUpTo, position - copiedUpTo));
+    };
+    for (std::size_t position = 0; position < text.size() && !filled.full();) {
+        const char c = text[position];
+        if (c == '#' && count && literalBraces == 0) {
+            copyUpTo(position);
+            filled.append(*count);
+            copiedUpTo = ++position;
+            continue;
+        }
+        if (c == '}') {
+            literalBraces = std::max(0, literalBraces - 1);
             ++position;
             continue;
         }
-        const bool named = read->fits && read->index < arguments.size();
-        if (text[read->end] == '}') {
+        if (c != '{') {
+            ++position;
+            continue;
+        }
+        const std::optional<ArgumentIndex> read = readIndex(text, position);
+        const bool named = read && read->fits && read->index < arguments.shown.size();
+        if (read && text[read->end] == '}') {
             if (named) {
-                filled.append(text.substr(copiedUpTo, position - copiedUpTo));
-                appendComposedName(filled, arguments[read->index], language);
+                copyUpTo(position);
+                filled.appendName(arguments.shown[read->index], arguments.language);
                 copiedUpTo = read->end + 1;
             }
             position = read->end + 1;
             continue;
         }
         const std::optional<PluralBlock> block
-            = depth < maxPluralDepth ? readPluralBlock(text, read->end) : std::nullopt;
-        const std::optional<std::string_view> words
-            = block && named ? chooseBranch(*block, arguments[read->index], language) : std::nullopt;
+            = read && depth < maxPluralDepth ? readPluralBlock(text, read->end) : std::nullopt;
+        const std::optional<std::string_view> words = block && named
+            ? chooseBranch(*block, arguments.values[read->index], arguments.language)
+            : std::nullopt;
         if (!words) {
+            ++literalBraces;
             ++position;
             continue;
         }
-        filled.append(text.substr(copiedUpTo, position - copiedUpTo));
-        filled += fillText(withCount(*words, arguments[read->index]), arguments, language, depth + 1);
-        copiedUpTo = block->end;
-        position = block->end;
+        copyUpTo(position);
+        fillText(filled, *words, arguments, depth + 1, &arguments.shown[read->index]);
+        copiedUpTo = position = block->end;
     }
-    filled.append(text.substr(copiedUpTo));
-    return filled;
+    copyUpTo(text.size());
 }
 
 } // namespace
 
 std::string Copy::fill(std::string_view templateText, const std::vector<std::string>& arguments, UILanguage language)
 {
-    return fillText(templateText, arguments, language, 0);
+    return fill(templateText, arguments, arguments, language);
+}
+
+std::string Copy::fill(std::string_view templateText, const std::vector<std::string>& values,
+    const std::vector<std::string>& shown, UILanguage language)
+{
+    if (values.size() != shown.size())
+        return fill(templateText, shown, language);
+    FilledText filled(templateText.size());
+    fillText(filled, templateText, Arguments {values, shown, language}, 0, nullptr);
+    return filled.take();
 }
 
 } // namespace pellowmar

@@ -69,16 +69,19 @@ TEST(ContentError, OfflineJoinsTheLocalisedTextAndTheDetailWithTheLanguagesSepar
     }
 }
 
-TEST(ContentError, OurOwnCausesOfOfflineAreLookedUpWhenDescribed)
+TEST(ContentError, OurOwnCausesOfOfflineAreLookedUpAndFollowAColonInEveryLanguage)
 {
     const ContentError error = ContentError::timedOut();
     EXPECT_EQ(error.kind(), ContentError::Kind::offline);
-    for (const UILanguage language : {UILanguage::en, UILanguage::de}) {
+    const std::pair<UILanguage, const char*> colons[] {
+        {UILanguage::zh, "："}, {UILanguage::zhHant, "："}, {UILanguage::en, ": "}, {UILanguage::fr, "\u202f: "},
+        {UILanguage::de, ": "}, {UILanguage::ja, "："}, {UILanguage::ko, ": "}, {UILanguage::es, ": "},
+    };
+    for (const auto& [language, colon] : colons) {
         LanguageScope scope(language);
         const std::string cause = Copy::text("传输超时", language);
-        EXPECT_NE(cause, "传输超时");
-        EXPECT_EQ(error.description(),
-            Copy::text("无法连接内容服务", language) + Copy {language}.localized(Copy::Template("："), "：", ": ") + cause);
+        EXPECT_EQ(error.description(), Copy::text("无法连接内容服务", language) + colon + cause) << language.rawValue();
+        EXPECT_EQ(ContentError::offline("HTTP 404").description(), Copy::text("无法连接内容服务", language) + colon + "HTTP 404");
     }
 }
 

@@ -113,14 +113,48 @@ TEST(ErrorDescription, CausesAreWordedInTheInterfaceLanguage)
     EXPECT_EQ(errorDescription(denied, UILanguage::de, "saving the draft"), "Zugriff verweigert");
 }
 
-TEST(ErrorDescription, InlineFailuresJoinTheSourceTextAndTheCause)
+TEST(ErrorDescription, InlineFailuresGiveTheCauseASentenceOrAColonInEveryLanguage)
 {
     LogCapture log;
     const FileError full("write", homePath, ENOSPC);
     EXPECT_EQ(failureText("无法统计本地数据，请重试。", full, UILanguage::zh, "measuring"),
-        "无法统计本地数据，请重试。：磁盘空间不足");
+        "无法统计本地数据，请重试。原因：磁盘空间不足。");
     EXPECT_EQ(failureText("无法统计本地数据，请重试。", full, UILanguage::en, "measuring"),
-        "Could not calculate local data. Try again.: Not enough disk space");
+        "Could not calculate local data. Try again. Cause: Not enough disk space.");
+
+    // How each language puts a cause after a message that ends a sentence,
+    // and after one that does not.
+    struct Join {
+        UILanguage language;
+        const char* beforeCause;
+        const char* afterCause;
+        const char* colon;
+    };
+    const std::vector<Join> joins {
+        {UILanguage::zh, "原因：", "。", "："},
+        {UILanguage::zhHant, "原因：", "。", "："},
+        {UILanguage::en, " Cause: ", ".", ": "},
+        {UILanguage::fr, " Cause\u202f: ", ".", "\u202f: "},
+        {UILanguage::de, " Ursache: ", ".", ": "},
+        {UILanguage::ja, "原因：", "。", "："},
+        {UILanguage::ko, " 원인: ", ".", ": "},
+        {UILanguage::es, " Causa: ", ".", ": "},
+    };
+    // Every inline failure the model shows with a cause.
+    const char* sentences[] = {"无法统计本地数据，请重试。", "数据清理未完成，请重试。演出已暂停。"};
+    const char* headings[] = {"登录项设置未完成", "上次的搭配暂时无法读取"};
+    for (const Join& join : joins) {
+        SCOPED_TRACE(std::string(join.language.rawValue()));
+        const std::string cause = Copy::text("磁盘空间不足", join.language);
+        for (const char* source : sentences) {
+            EXPECT_EQ(failureText(source, full, join.language, "measuring"),
+                Copy::text(source, join.language) + join.beforeCause + cause + join.afterCause);
+        }
+        for (const char* source : headings) {
+            EXPECT_EQ(failureText(source, full, join.language, "measuring"),
+                Copy::text(source, join.language) + join.colon + cause);
+        }
+    }
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(ModelLocalData, aMeasurementFillsTheUsageOrTheError)
     ASSERT_TRUE(test::runUntil([&] { return !model->state().measuringLocalData; }));
     EXPECT_EQ(model->state().localDataUsage, std::nullopt);
     // The user reads the kind of trouble; the path and errno go to the log.
-    EXPECT_EQ(model->state().localDataError, "无法统计本地数据，请重试。：没有访问权限");
+    EXPECT_EQ(model->state().localDataError, "无法统计本地数据，请重试。原因：没有访问权限。");
 }
 
 TEST(ModelLocalData, clearingAPerformerNobodyUsesKeepsTheAppRunning)
@@ -190,7 +190,7 @@ TEST(ModelLocalData, aFailedClearingPausesThePerformanceAndSaysWhy)
     ASSERT_TRUE(test::runUntil([&] { return !model->state().clearingData; }));
     EXPECT_FALSE(model->state().busy);
     EXPECT_FALSE(model->state().live);
-    EXPECT_EQ(model->state().inlineStatus, "数据清理未完成，请重试。演出已暂停。：磁盘空间不足");
+    EXPECT_EQ(model->state().inlineStatus, "数据清理未完成，请重试。演出已暂停。原因：磁盘空间不足。");
     EXPECT_EQ(fixture.log->terminations, 0);
     // The figures are measured again.
     ASSERT_TRUE(test::runUntil([&] { return model->state().localDataUsage.has_value(); }));

@@ -1,3 +1,4 @@
+#include "text/builtin-text-tables.h"
 #include "text/content-copy.h"
 #include "text/copy.h"
 #include "text/grid-size-label.h"
@@ -147,10 +148,14 @@ TEST(ComposedTextsTest, SingleWidgetStatusesAreInterfaceRows)
 
 TEST(ComposedTextsTest, UntranslatedTemplatesComeOutInEnglish)
 {
-    // Tables with no template rows at all: every composed text falls back to the
-    // English form its operation builds, with the values in it.
+    // Template rows in English only: every composed text falls back to its
+    // English form, with the values in it; counts read as English counts them.
     const TextTable empty;
-    const TextTables tables{&empty, &empty, &empty};
+    TextTable english;
+    for (const auto& [source, text] :
+        parseTextTableFile(builtinTextTableFile(BuiltinTextTable::templates, UILanguage::en)))
+        english.set(source, UILanguage::en, text);
+    const TextTables tables{&empty, &english, &empty};
     for (UILanguage language : {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ko, UILanguage::es}) {
         const Copy copy{language, &tables};
         SCOPED_TRACE(std::string(language.rawValue()));
@@ -159,7 +164,47 @@ TEST(ComposedTextsTest, UntranslatedTemplatesComeOutInEnglish)
             {"fewerWidgetsHint", copy.fewerWidgetsHint(6, 4),
                 "This layout needs 6 widgets; 4 are on the desktop. Add 2 more with numbers not already used."},
             {"slotNumbers", copy.slotNumbers({0, 2}), "01, 03"},
+            {"fewerWidgetsHint one", copy.fewerWidgetsHint(2, 1),
+                "This layout needs 2 widgets; 1 is on the desktop. Add 1 more with numbers not already used."},
         });
+    }
+}
+
+TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
+{
+    struct Case {
+        UILanguage language;
+        const char* sentence; // "无法统计本地数据，请重试。" with "没有访问权限"
+        const char* heading;  // "登录项设置未完成" with "找不到文件"
+    };
+    const std::vector<Case> cases {
+        {UILanguage::zh, "无法统计本地数据，请重试。原因：没有访问权限。", "登录项设置未完成：找不到文件"},
+        {UILanguage::zhHant, "無法統計本機資料，請重試。原因：沒有存取權限。", "登入時啟動設定未完成：找不到檔案"},
+        {UILanguage::en, "Could not calculate local data. Try again. Cause: Permission denied.",
+            "Couldn't change Open at Login: A file is missing"},
+        {UILanguage::fr, "Impossible de calculer les données locales. Réessayez. Cause\u202f: Accès refusé.",
+            "Impossible de modifier «\u202fOuvrir à la connexion\u202f»\u202f: Un fichier est introuvable"},
+        {UILanguage::de,
+            "Lokale Daten konnten nicht berechnet werden. Bitte versuchen Sie es erneut. Ursache: Zugriff verweigert.",
+            "„Bei der Anmeldung öffnen“ konnte nicht geändert werden: Eine Datei fehlt"},
+        {UILanguage::ja, "ローカルデータを集計できませんでした。もう一度お試しください。原因：アクセス権がありません。",
+            "「ログイン時に起動」を設定できませんでした：ファイルが見つかりません"},
+        {UILanguage::ko, "로컬 데이터를 계산하지 못했습니다. 다시 시도하세요. 원인: 접근 권한이 없습니다.",
+            "‘로그인 시 실행’을 설정하지 못했습니다: 파일을 찾을 수 없습니다"},
+        {UILanguage::es, "No se pudieron calcular los datos locales. Vuelva a intentarlo. Causa: Permiso denegado.",
+            "No se pudo cambiar «Abrir al iniciar sesión»: No se encuentra un archivo"},
+    };
+    for (const auto& testCase : cases) {
+        const Copy copy {testCase.language};
+        SCOPED_TRACE(std::string(testCase.language.rawValue()));
+        EXPECT_EQ(copy.withCause("无法统计本地数据，请重试。", copy.text("没有访问权限")), testCase.sentence);
+        EXPECT_EQ(copy.withCause("登录项设置未完成", copy.text("找不到文件")), testCase.heading);
+        // A cause that ends a sentence itself does not end it twice; one
+        // that looks like a template stays as it is.
+        const std::string stop = copy.withCause("无法统计本地数据，请重试。", copy.text("下载的内容不完整，请重试。"));
+        EXPECT_TRUE(stop.ends_with(copy.text("下载的内容不完整，请重试。"))) << stop;
+        EXPECT_EQ(copy.withCause("登录项设置未完成", "{0} #").find(copy.text("登录项设置未完成")), 0u);
+        EXPECT_TRUE(copy.withCause("登录项设置未完成", "{0} #").ends_with("{0} #"));
     }
 }
 

@@ -419,7 +419,7 @@ TEST(GlossaryTest, FixedJapaneseComposedTextsStandAsWritten)
     }
 }
 
-TEST(GlossaryTest, CountsOfOneAreSingularInGermanFrenchAndSpanish)
+TEST(GlossaryTest, CountsOfOneAreSingularInEnglishGermanFrenchAndSpanish)
 {
     struct Case {
         UILanguage language;
@@ -427,6 +427,27 @@ TEST(GlossaryTest, CountsOfOneAreSingularInGermanFrenchAndSpanish)
         const char* expected;
     };
     const std::vector<Case> cases {
+        {UILanguage::en, [](const Copy& c) { return c.fewerWidgetsHint(4, 1); },
+            "This layout needs 4 widgets; 1 is on the desktop. Add 3 more with numbers not already used."},
+        {UILanguage::en, [](const Copy& c) { return c.fewerWidgetsHint(1, 0); },
+            "This layout needs 1 widget; 0 are on the desktop. Add 1 more with numbers not already used."},
+        {UILanguage::en, [](const Copy& c) { return c.extraWidgetsHint(1, 2); },
+            "This layout needs 1 widget; 2 are on the desktop. Remove 1 (any numbers, no duplicates) or choose a new "
+            "layout in the app first."},
+        {UILanguage::en, [](const Copy& c) { return c.displaysHint(1); },
+            "The widgets are spread over 1 display. Move the whole set onto one display."},
+        {UILanguage::en, [](const Copy& c) { return c.widgetsMissing(1); }, "One widget is still missing"},
+        {UILanguage::en, [](const Copy& c) { return c.widgetsUpdating(2); }, "2 widgets are still updating"},
+        {UILanguage::en, [](const Copy& c) { return c.performerCount(1); }, "1 performer"},
+        {UILanguage::en, [](const Copy& c) { return c.performerCount(0); }, "0 performers"},
+        {UILanguage::en, [](const Copy& c) { return c.slotsStillEmpty(1); }, "1 slot still empty"},
+        {UILanguage::en, [](const Copy& c) { return c.placeLittleWorlds(1); }, "Place your little world"},
+        {UILanguage::en, [](const Copy& c) { return c.addWidgets(1); },
+            "Add 1 pellowmar widget beside your existing set."},
+        {UILanguage::en, [](const Copy& c) { return c.removeExtraWidgets(1, 1); }, "Remove 1 extra widget, leaving 1."},
+        {UILanguage::en, [](const Copy& c) { return c.revealWidgets(1); },
+            "Reveal the widget to continue after detection."},
+        {UILanguage::en, [](const Copy& c) { return c.chooseLayout(1, 2); }, "Choose 1 row × 2 columns"},
         {UILanguage::de, [](const Copy& c) { return c.addWidgets(1); },
             "Fügen Sie neben den vorhandenen ein weiteres pellowmar-Widget hinzu."},
         {UILanguage::de, [](const Copy& c) { return c.addWidgets(3); },

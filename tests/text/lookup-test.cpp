@@ -114,6 +114,53 @@ TEST(FillTest, NestingBeyondFourBlocksStaysAsWritten)
     EXPECT_EQ(Copy::fill("{0, plural, other {{0, plural, other {#!}}}}", {"7"}, UILanguage::fr), "7!");
 }
 
+TEST(FillTest, ArgumentsAreInsertedAsWrittenAndNeverReadAsTemplate)
+{
+    struct Case {
+        UILanguage language;
+        const char* templateText;
+        std::vector<std::string> values;
+        std::vector<std::string> shown;
+        const char* expected;
+    };
+    const char* widgets = "{0, plural, one {# widget} other {# widgets}}";
+    const std::vector<Case> cases {
+        // The branch is the number's, whatever the number is shown as.
+        {UILanguage::fr, widgets, {"1"}, {"un"}, "un widget"},
+        {UILanguage::fr, widgets, {"3"}, {"trois"}, "trois widgets"},
+        {UILanguage::de, "{0, plural, one {# von {1, plural, one {# Feld} other {# Feldern}}} other {#}}", {"1", "3"},
+            {"ein", "drei"}, "ein von drei Feldern"},
+        // Syntax in a shown argument is text.
+        {UILanguage::fr, widgets, {"3"}, {"{0, plural, other {# #}}"}, "{0, plural, other {# #}} widgets"},
+        {UILanguage::es, "{0, plural, other {#}} / {0}", {"2"}, {"#{0}"}, "#{0} / #{0}"},
+        {UILanguage::fr, widgets, {"{0, plural, one {x} other {y}}"}, {"{0, plural, one {x} other {y}}"},
+            "{0, plural, one {x} other {y}} widgets"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Copy::fill(testCase.templateText, testCase.values, testCase.shown, testCase.language), testCase.expected)
+            << testCase.language.rawValue() << ": " << testCase.templateText;
+    }
+}
+
+TEST(FillTest, AFilledTextStopsAtItsLimitOnAWholeCharacter)
+{
+    const std::string ellipsis = "\u2026";
+    for (const std::string& argument : {std::string(40'000, 'x'), [] {
+             std::string accents;
+             for (int i = 0; i < 20'000; ++i)
+                 accents += "\u00e9";
+             return accents;
+         }()}) {
+        const std::string filled = Copy::fill("{0, plural, other {# et #}}", {"7"}, {argument}, UILanguage::fr);
+        ASSERT_LE(filled.size(), Copy::maxComposedTextSize);
+        ASSERT_GE(filled.size(), Copy::maxComposedTextSize - 4);
+        ASSERT_TRUE(filled.ends_with(ellipsis)) << filled.substr(filled.size() - 8);
+        const std::string before = filled.substr(0, filled.size() - ellipsis.size());
+        EXPECT_TRUE(before.ends_with(argument.substr(0, argument.front() == 'x' ? 1 : 2)));
+        EXPECT_TRUE(argument.starts_with(before));
+    }
+}
+
 TEST(FillTest, NamesWithAnArticleJoinTheWordBeforeThem)
 {
     struct Case {
@@ -307,6 +354,37 @@ TEST_F(LookupTest, TemplateTableTranslatesAndLocalisesArguments)
     const Copy::Template unknown = Copy::Template("格子 ").value(1).text("，").value("只有英文的名字");
     EXPECT_EQ(Copy{UILanguage::de}.localized(unknown, "ja", "en"), "Steckplatz 1, 只有英文的名字");
     EXPECT_FALSE(recorded("de:只有英文的名字"));
+}
+
+TEST_F(LookupTest, AnInstalledCopyRowForANumberIsShownAsWrittenAndKeepsTheNumbersWords)
+{
+    // A downloaded row that would multiply itself if it were filled again.
+    std::string block = "{0, plural, other {";
+    for (int i = 0; i < 200; ++i)
+        block += "# ";
+    block += "}}";
+    install({{"3", UILanguage::fr, block.c_str()}, {"3", UILanguage::de, block.c_str()},
+        {"3", UILanguage::es, block.c_str()}, {"1", UILanguage::fr, "un"}, {"1", UILanguage::de, "ein"},
+        {"1", UILanguage::es, "un"}});
+    const Copy fr {UILanguage::fr};
+    const Copy de {UILanguage::de};
+    const Copy es {UILanguage::es};
+    struct Case {
+        std::string actual;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        {fr.performerCount(3), block + " personnages"},
+        {de.performerCount(3), block + " Charaktere"},
+        {es.performerCount(3), block + " personajes"},
+        {fr.performerCount(1), "un personnage"},
+        {de.performerCount(1), "ein Charakter"},
+        {es.performerCount(1), "un personaje"},
+        {es.slotsStillEmpty(1), "Falta un casilla por completar"},
+        {fr.slotsStillEmpty(3), "Encore " + block + " cases à remplir"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(testCase.actual, testCase.expected);
 }
 
 TEST_F(LookupTest, TemplateRowWithoutTheLanguageFallsBackToEnglish)

@@ -47,8 +47,9 @@ const std::vector<TableCase>& tableCases()
         {BuiltinTextTable::interface, "interface", 716,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update + the two
-        // login-item hints that name the autostart folder.
-        {BuiltinTextTable::templates, "templates", 59,
+        // login-item hints that name the autostart folder + the two that give
+        // a failure its cause.
+        {BuiltinTextTable::templates, "templates", 61,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

@@ -512,9 +512,8 @@ int main(int argc, char** argv)
             }, rootView},
             {"settings-data-failed", [&](auto& m) {
                 settings(m, SettingsCategory::Data);
-                m.setLocalDataError(Copy::text("无法统计本地数据，请重试。", m.state().language)
-                + Copy {m.state().language}.localized(Copy::Template("："), "：", ": ")
-                + Copy::text("没有访问权限", m.state().language));
+                m.setLocalDataError(Copy {m.state().language}.withCause(
+                    "无法统计本地数据，请重试。", Copy::text("没有访问权限", m.state().language)));
             }, rootView},
             {"settings-account-slot", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView},
             {"clear-data-all", [&](auto& m) {

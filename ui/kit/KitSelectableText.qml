@@ -3,7 +3,8 @@
 // the running language at `size` points and `weight`, read-only, wrapping at
 // its width, with `lineSpacing` points between its lines; Chinese and
 // Japanese lines end between words. `monospace` sets a command in the
-// system's fixed-width face.
+// system's fixed-width face. A copy, the X11 selection and the accessible
+// name carry the text as given, without the joiners that keep its words whole.
 import QtQuick
 import Pellowmar.Ui
 
@@ -34,5 +35,6 @@ TextEdit {
     selectionColor: Colors.accentWash
     selectedTextColor: Colors.ink
     Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // The text as given: the word joiners that keep its lines are layout.
+    Accessible.name: Fonts.withoutWordJoiners(text)
 }

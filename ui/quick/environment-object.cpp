@@ -1,5 +1,7 @@
 #include "ui/quick/environment-object.h"
 
+#include "ui/quick/copied-text.h"
+
 #include "model/model-surface.h"
 #include "platform/interface-qfont.h"
 #include "text/interface-font.h"
@@ -89,7 +91,7 @@ void FontsObject::keepWordsTogether(QQuickTextDocument* document, const QString&
     const QString plain = text.toPlainText();
     const std::vector<bool> allowed = lineEndsKeepingWords(
         std::u16string_view(reinterpret_cast<const char16_t*>(plain.utf16()), std::size_t(plain.size())), shown);
-    const QChar joiner(0x2060);
+    const QChar joiner(wordJoiner);
     std::vector<int> joins;
     for (qsizetype at = plain.size() - 1; at > 0; --at) {
         if (!allowed[std::size_t(at)] && plain[at] != joiner && plain[at - 1] != joiner && !plain[at].isLowSurrogate())
@@ -100,6 +102,7 @@ void FontsObject::keepWordsTogether(QQuickTextDocument* document, const QString&
     // the end, so that the offsets before each insertion stay true.
     if (joins.empty())
         return;
+    keepWordJoinersOutOfCopies();
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
     for (int at : joins) {
@@ -107,6 +110,11 @@ void FontsObject::keepWordsTogether(QQuickTextDocument* document, const QString&
         cursor.insertText(QString(joiner));
     }
     cursor.endEditBlock();
+}
+
+QString FontsObject::withoutWordJoiners(const QString& text) const
+{
+    return pellowmar::withoutWordJoiners(text);
 }
 
 QVariantList FontsObject::wordLineWidths(const QString& text, const QFont& font, double width, int wrapMode,

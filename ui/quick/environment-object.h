@@ -69,10 +69,12 @@ public:
         const QString& language) const;
     // The same for a selectable text, whose lines cannot be laid out one by
     // one: an invisible word joiner (U+2060) between the characters of every
-    // Chinese or Japanese word keeps the layout from breaking inside it. A
-    // copy of the text carries the joiners, which other programs show as
-    // nothing.
+    // Chinese or Japanese word keeps the layout from breaking inside it. The
+    // joiners are the layout's alone: from then on a copy of the text leaves
+    // them behind (ui/quick/copied-text.h).
     Q_INVOKABLE void keepWordsTogether(QQuickTextDocument* document, const QString& language) const;
+    // `text` without those joiners: what a selectable text says.
+    Q_INVOKABLE QString withoutWordJoiners(const QString& text) const;
 };
 
 // The click tones by name: "tap", "select", "toggle", "confirm"; none for any

@@ -1,0 +1,110 @@
+// A selectable answer on the X11 display: the word joiners that keep its
+// Chinese and Japanese words on one line stay in the layout. Copying it,
+// selecting it (the X11 selection other programs paste with the middle
+// button) and reading it aloud give the row's text, nothing more.
+#include "tests/ui/view-fixture.h"
+#include "text/copy.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+namespace pellowmar::test {
+namespace {
+
+class SelectableTextDisplay : public ViewFixture, public testing::WithParamInterface<UILanguage> {};
+
+const char* const answer = R"(
+Item {
+    property string language: "en"
+    property string answer: ""
+    onLanguageChanged: Environment.language = language
+    KitSelectableText { objectName: "answer"; width: 220; text: parent.answer }
+}
+)";
+
+// Lets events run until `done` holds or five seconds have passed.
+template <typename Condition>
+bool waitFor(Condition done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// What another program pastes from the clipboard or the selection: a Tk
+// client, which asks the X server for the text as UTF-8. Without Python's Tk
+// the app's own view of it.
+QString pastedElsewhere(QClipboard::Mode mode)
+{
+    const QString selection = mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD";
+    QProcess paste;
+    paste.start("python3", {"-c",
+        "import sys, tkinter\n"
+        "root = tkinter.Tk(); root.withdraw()\n"
+        "sys.stdout.buffer.write(root.selection_get(selection=sys.argv[1], type='UTF8_STRING').encode())",
+        selection});
+    if (!paste.waitForStarted(2000))
+        return QGuiApplication::clipboard()->text(mode);
+    // The app answers the request on its event loop.
+    QElapsedTimer clock;
+    clock.start();
+    while (!paste.waitForFinished(10) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    if (paste.exitCode() != 0 && paste.readAllStandardError().contains("ModuleNotFoundError"))
+        return QGuiApplication::clipboard()->text(mode);
+    return QString::fromUtf8(paste.readAllStandardOutput());
+}
+
+TEST_P(SelectableTextDisplay, CopiesSelectionsAndTheAccessibleNameAreTheRowsText)
+{
+    const UILanguage language = GetParam();
+    const QString row = QString::fromStdString(
+        Copy::text("右键小组件 → 编辑小组件，开启「始终全彩」以保留场景图片原色。若小组件仍变灰或显示空白，通常是它还没读到这次搭配：打开 "
+                   "pellowmar，点「应用并检测」，小组件会重新绘制。",
+            language));
+    show(answer, {260, 400});
+    root->setProperty("language", QString::fromLatin1(language.rawValue().data()));
+    root->setProperty("answer", row);
+    settle();
+    QQuickItem* text = item("answer");
+    ASSERT_TRUE(text);
+    // The layout holds the joiners that keep the words whole.
+    ASSERT_TRUE(text->property("text").toString().contains(QChar(0x2060)));
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(text);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.toStdString());
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    text->forceActiveFocus();
+    // Select all: the X11 selection takes the text.
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(text->property("selectedText").toString().size(), text->property("text").toString().size());
+    ASSERT_TRUE(clipboard->supportsSelection());
+    EXPECT_TRUE(waitFor([&] { return clipboard->text(QClipboard::Selection) == row; }))
+        << clipboard->text(QClipboard::Selection).toStdString();
+    EXPECT_EQ(pastedElsewhere(QClipboard::Selection).toStdString(), row.toStdString());
+
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return clipboard->text(QClipboard::Clipboard) == row; }))
+        << clipboard->text(QClipboard::Clipboard).toStdString();
+    EXPECT_EQ(pastedElsewhere(QClipboard::Clipboard).toStdString(), row.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SelectableTextDisplay,
+    testing::Values(UILanguage(UILanguage::zh), UILanguage(UILanguage::zhHant), UILanguage(UILanguage::ja)),
+    [](const testing::TestParamInfo<UILanguage>& info) {
+        std::string name(info.param.rawValue());
+        std::erase(name, '-');
+        return name;
+    });
+
+} // namespace
+} // namespace pellowmar::test
