@@ -113,8 +113,8 @@ class FetchGroupDeadline : public FetchGroup, public testing::WithParamInterface
 TEST_P(FetchGroupDeadline, TheWholeListKeepsThePaceOfOneTransferOfAllItsBytes)
 {
     const auto entries = publishFiles(GetParam().files);
-    library.setTransferPace({1.0, GetParam().floorBytesPerSecond});
-    service.setObjectDelay(700ms);
+    library.setTransferPace({2.0, GetParam().floorBytesPerSecond});
+    service.setObjectDelay(1200ms);
     const auto fetching = [&] { runTask(fetchAll(entries, 1), 30s); };
     if (GetParam().completes) {
         fetching();
@@ -135,11 +135,12 @@ TEST_P(FetchGroupDeadline, TheWholeListKeepsThePaceOfOneTransferOfAllItsBytes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FetchGroupDeadline,
     testing::Values(
-        // Three rounds of four transfers of 0.7 s against 1 s and 78 KiB at
+        // Three rounds of four transfers of 1.2 s against 2 s and 78 KiB at
         // 4 MiB/s.
         WholeListCase {"manyFilesEachInsideItsAllowance", 12, 4 * 1024 * 1024, false},
         WholeListCase {"oneRoundInsideTheAllowance", 4, 4 * 1024 * 1024, true},
-        // 78 KiB at 16 KiB/s is almost five seconds more.
+        // 78 KiB at 16 KiB/s is almost five seconds more than the three
+        // rounds need.
         WholeListCase {"theListedBytesExtendTheDeadline", 12, 16 * 1024, true}),
     [](const testing::TestParamInfo<WholeListCase>& info) { return std::string(info.param.name); });
 
