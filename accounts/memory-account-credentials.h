@@ -35,8 +35,9 @@ public:
         refuseAll_ = refuse;
         problem_ = problem;
     }
-    // Holds every read until `release` is called, as an unlock prompt nobody
-    // answers does; a read whose `stop` is cancelled meanwhile gives up.
+    // With `hold`, every read waits until holdReads(false), as behind an
+    // unlock prompt nobody answers; a read whose `stop` is cancelled
+    // meanwhile gives up with CancelledError.
     void holdReads(bool hold = true);
 
 private:
