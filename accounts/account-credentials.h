@@ -1,4 +1,5 @@
 #pragma once
+#include "base/async-cancellation.h"
 #include "base/base64.h"
 
 #include <optional>
@@ -23,8 +24,11 @@ public:
 
     virtual ~AccountCredentials() = default;
 
-    // The stored bytes, or no value when there is no item.
-    virtual std::optional<Bytes> data(const std::string& key) = 0;
+    // The stored bytes, or no value when there is no item. May wait for the
+    // person to unlock the store; a cancelled `stop` ends that wait with
+    // CancelledError. Callable from any thread.
+    virtual std::optional<Bytes> data(const std::string& key, const CancellationToken& stop) = 0;
+    std::optional<Bytes> data(const std::string& key) { return data(key, CancellationToken()); }
     // With bytes: creates or replaces the item. Without: deletes it; a missing
     // item counts as deleted. A failed write leaves the item as it was.
     virtual void set(const std::optional<Bytes>& bytes, const std::string& key) = 0;

@@ -1,6 +1,7 @@
 // Session restore, refresh, sign-out and the retirement of signed-out tokens.
 #include "accounts/account-credentials.h"
 #include "accounts/account-store.h"
+#include "base/async-worker.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,20 +13,35 @@ namespace {
 const std::string sessionItem(AccountCredentials::sessionKey);
 const std::string revocationsItem(AccountCredentials::revocationsKey);
 
+// An item of the keychain, read on a worker thread: the read may wait for an
+// unlock prompt, which the main thread must not.
+QCoro::Task<std::optional<Bytes>> readItem(
+    std::shared_ptr<AccountCredentials> credentials, std::string key, CancellationToken cancel)
+{
+    auto work = [credentials = std::move(credentials), key = std::move(key)](const CancellationToken& stop) {
+        return credentials->data(key, stop);
+    };
+    co_return co_await runOnWorker(std::move(cancel), std::move(work));
+}
+
 } // namespace
 
-void AccountStore::readStoredToken()
+QCoro::Task<> AccountStore::readStoredToken(const Guard& guard, CancellationToken cancel)
 {
-    token_ = sessionTokenFromBytes(credentials_->data(sessionItem));
+    const std::optional<Bytes> bytes = co_await readItem(credentials_, sessionItem, cancel);
+    guard.check();
+    token_ = sessionTokenFromBytes(bytes);
     hasCredential_ = token_.has_value();
     emit changed();
 }
 
-void AccountStore::loadStoredSession()
+QCoro::Task<> AccountStore::loadStoredSession(CancellationToken cancel)
 {
+    const Guard guard(this, cancel);
     try {
-        readStoredToken();
+        co_await readStoredToken(guard, cancel);
     } catch (const AccountFailure& failure) {
+        guard.check();
         showFailure(failure);
     }
 }
@@ -33,7 +49,7 @@ void AccountStore::loadStoredSession()
 QCoro::Task<> AccountStore::restore(CancellationToken cancel)
 {
     const Guard guard(this, cancel);
-    readStoredToken();
+    co_await readStoredToken(guard, cancel);
     const AccountReply configuration = co_await api_.send("/v1/config", std::nullopt, std::nullopt, cancel);
     guard.check();
     providers_ = configuration.providers.value_or(std::map<std::string, bool> {});
@@ -66,11 +82,16 @@ QCoro::Task<> AccountStore::flushRevocations(CancellationToken cancel)
     const std::shared_ptr<AccountCredentials> credentials = credentials_;
     std::vector<std::string> pending;
     try {
-        auto list = revocationsFromBytes(credentials->data(revocationsItem));
+        // Off the main thread, like the session: at a launch the list may be
+        // the first item to need the keyring unlocked. Once it was read, the
+        // rewrites below find the keyring open.
+        auto list = revocationsFromBytes(co_await readItem(credentials, revocationsItem, cancel));
         if (!list)
             co_return;
         pending = std::move(*list);
     } catch (const AccountFailure&) {
+        co_return;
+    } catch (const CancelledError&) {
         co_return;
     }
     for (const std::string& revoked : pending) {

@@ -119,7 +119,10 @@ public:
     //
     // Takes the token from the keychain without asking the service; a refusing
     // keychain shows "KEYCHAIN_UNAVAILABLE" and leaves the user signed out.
-    void loadStoredSession();
+    // The keychain is read on a worker thread: its unlock prompt may wait for
+    // the person for minutes, and the main thread goes on meanwhile. Throws
+    // only CancelledError (cancelled, the store gone, or a sign-out meanwhile).
+    QCoro::Task<> loadStoredSession(CancellationToken cancel);
     // The token again, the providers, the revocations, then the account.
     QCoro::Task<> restore(CancellationToken cancel);
     QCoro::Task<> refreshAccount(CancellationToken cancel);
@@ -213,9 +216,10 @@ private:
     static QCoro::Task<> runGated(
         QPointer<AccountStore> store, Uuid revision, Operation operation, Trigger trigger, CancellationToken cancel);
     void endOperation(const Uuid& revision, Trigger trigger, std::exception_ptr error);
-    // Reads the session item into `token` and `hasCredential`; throws
-    // "KEYCHAIN_UNAVAILABLE".
-    void readStoredToken();
+    // Reads the session item on a worker thread into `token` and
+    // `hasCredential`; throws "KEYCHAIN_UNAVAILABLE", or CancelledError when
+    // `guard` no longer holds once the item has been read.
+    QCoro::Task<> readStoredToken(const Guard& guard, CancellationToken cancel);
     void showFailure(const AccountFailure& failure);
 
     std::optional<PellowmarAccount> account_;

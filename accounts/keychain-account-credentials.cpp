@@ -25,10 +25,10 @@ KeychainAccountCredentials::KeychainAccountCredentials(std::string service, std:
 {
 }
 
-std::optional<Bytes> KeychainAccountCredentials::data(const std::string& key)
+std::optional<Bytes> KeychainAccountCredentials::data(const std::string& key, const CancellationToken& stop)
 {
     try {
-        return items_.read(key);
+        return items_.read(key, stop);
     } catch (const SecretServiceError& error) {
         refuse(error);
     }

@@ -22,7 +22,8 @@ public:
 
     const std::string& service() const { return items_.service(); }
 
-    std::optional<Bytes> data(const std::string& key) override;
+    using AccountCredentials::data;
+    std::optional<Bytes> data(const std::string& key, const CancellationToken& stop) override;
     void set(const std::optional<Bytes>& bytes, const std::string& key) override;
 
 private:

@@ -2,8 +2,15 @@
 
 namespace pellowmar {
 
-std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key)
+std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key, const CancellationToken& stop)
 {
+    std::unique_lock lock(mutex_);
+    // A cancellation is noticed within a few milliseconds, as a real store's
+    // wait would.
+    while (holdReads_ && !stop.isCancelled())
+        readsReleased_.wait_for(lock, std::chrono::milliseconds(10));
+    if (holdReads_)
+        throw CancelledError();
     if (refuseAll_)
         throw AccountFailure::keychain(problem_);
     if (refusedReads_.contains(key))
@@ -14,8 +21,16 @@ std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key)
     return it->second;
 }
 
+void MemoryAccountCredentials::holdReads(bool hold)
+{
+    const std::lock_guard lock(mutex_);
+    holdReads_ = hold;
+    readsReleased_.notify_all();
+}
+
 void MemoryAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key)
 {
+    const std::lock_guard lock(mutex_);
     if (refuseAll_)
         throw AccountFailure::keychain(problem_);
     if (refusedWrites_.contains(key))
@@ -28,6 +43,7 @@ void MemoryAccountCredentials::set(const std::optional<Bytes>& bytes, const std:
 
 std::optional<std::string> MemoryAccountCredentials::text(const std::string& key) const
 {
+    const std::lock_guard lock(mutex_);
     const auto it = items_.find(key);
     if (it == items_.end())
         return std::nullopt;
@@ -36,6 +52,7 @@ std::optional<std::string> MemoryAccountCredentials::text(const std::string& key
 
 void MemoryAccountCredentials::refuseReads(const std::string& key, bool refuse)
 {
+    const std::lock_guard lock(mutex_);
     if (refuse)
         refusedReads_.insert(key);
     else
@@ -44,6 +61,7 @@ void MemoryAccountCredentials::refuseReads(const std::string& key, bool refuse)
 
 void MemoryAccountCredentials::refuseWrites(const std::string& key, bool refuse)
 {
+    const std::lock_guard lock(mutex_);
     if (refuse)
         refusedWrites_.insert(key);
     else

@@ -2,7 +2,9 @@
 #include "accounts/account-credentials.h"
 #include "accounts/account-failure.h"
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -14,7 +16,8 @@ namespace pellowmar {
 // the keychain would.
 class MemoryAccountCredentials : public AccountCredentials {
 public:
-    std::optional<Bytes> data(const std::string& key) override;
+    using AccountCredentials::data;
+    std::optional<Bytes> data(const std::string& key, const CancellationToken& stop) override;
     void set(const std::optional<Bytes>& bytes, const std::string& key) override;
 
     // The items as stored.
@@ -28,11 +31,20 @@ public:
     // without a keyring service.
     void refuseAll(bool refuse = true, KeychainProblem problem = KeychainProblem::locked)
     {
+        const std::lock_guard lock(mutex_);
         refuseAll_ = refuse;
         problem_ = problem;
     }
+    // With `hold`, every read waits until holdReads(false), as behind an
+    // unlock prompt nobody answers; a read whose `stop` is cancelled
+    // meanwhile gives up with CancelledError.
+    void holdReads(bool hold = true);
 
 private:
+    // Reads come from the store's worker threads, the rest from the test.
+    mutable std::mutex mutex_;
+    std::condition_variable readsReleased_;
+    bool holdReads_ = false;
     std::map<std::string, Bytes> items_;
     std::set<std::string> refusedReads_;
     std::set<std::string> refusedWrites_;

@@ -202,16 +202,23 @@ void PellowmarDelegate::launch()
 
     markStartPhase("updater started");
 
-    // 8. Account: the stored session now, its restore in the background.
+    // 8. Account: the stored session, then its restore, both in the
+    // background. The keychain is read off the main thread: a locked keyring
+    // may hold the read for minutes behind its unlock prompt, and the launch,
+    // the window and later starts' links do not wait for it.
     account_ = environment_.makeAccountStore ? environment_.makeAccountStore()
                                              : std::make_unique<AccountStore>(AccountAPI(),
                                                    std::make_shared<KeychainAccountCredentials>());
     accountView_ = std::make_shared<AccountViewObject>(*account_, *links_, siteOrigin(), openInSystemBrowser);
-    account_->loadStoredSession();
     // Nobody asked for this restore: an account service out of reach at start
-    // goes to the log, and the account page stays calm.
+    // goes to the log, and the account page stays calm. A keychain that
+    // refused the stored session is shown, and the restore, which would ask
+    // it again, is left out.
     account_->perform(true, [store = QPointer<AccountStore>(account_.get())](CancellationToken cancel) -> QCoro::Task<> {
-        if (store)
+        if (!store)
+            co_return;
+        co_await store->loadStoredSession(cancel);
+        if (store && !store->failure())
             co_await store->restore(std::move(cancel));
     }, AccountStore::Trigger::app);
 

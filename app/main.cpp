@@ -17,6 +17,7 @@
 #include "base/start-phases.h"
 #include "model/user-settings.h"
 #include "platform/freed-memory.h"
+#include "platform/quit-signals.h"
 #include "platform/build-tree.h"
 #include "store/defaults.h"
 #include "store/language-override.h"
@@ -158,6 +159,15 @@ int main(int argc, char** argv)
     // The session's logout asks like any other quit.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
         [&delegate](QSessionManager&) { delegate.requestQuit(); });
+    // So do the signals that ask a process to end (a logout without a session
+    // manager, `kill`, Ctrl+C in a terminal, a closed terminal): the transfers
+    // are cancelled and awaited and what is pending is saved, and the process
+    // ends with status 0 rather than by the signal.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &delegate, [&delegate](int signal) {
+        qInfo("quit asked by signal %d", signal);
+        delegate.requestQuit();
+    });
     QObject::connect(&delegate, &PellowmarDelegate::launchFinished, &delegate, [] {
         installDesktopEntry(userDesktopEntryPath(), QCoreApplication::applicationFilePath());
         startWidgetHostIfNeeded();

@@ -2,9 +2,12 @@
 // feeds a bounded number of transfers.
 #include "base/async-wakeup.h"
 #include "content-store/content-library.h"
+#include "content-store/content-error.h"
 #include "content-store/content-network-thread.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <mutex>
 
@@ -134,16 +137,38 @@ QCoro::Task<> ContentLibrary::fetchGroup(std::vector<ContentManifest::File> entr
         = token.onCancel([children = state->children]() mutable { children.cancel(); });
 
     const std::size_t lanes = std::min(state->entries.size(), std::size_t(maxTransfers));
+    // Each transfer keeps the least pace on its own, yet a service that sends
+    // every file just inside its allowance would hold the download for the
+    // allowance times the number of files. The whole list is therefore held
+    // to the pace of one transfer of all its bytes.
+    std::int64_t listed = 0;
+    for (const ContentManifest::File& entry : state->entries)
+        listed += entry.size;
+    const auto deadline = std::chrono::milliseconds(std::llround(std::ceil(pace_.behindAfter(listed) * 1000)));
     Wakeup allEnded;
     {
         std::lock_guard lock(state->mutex);
         state->open = int(lanes);
         state->allEnded = allEnded.notifier();
     }
+    allEnded.setTimeout(deadline);
     // Each lane's frame ends by itself; the group awaits them through `open`.
     for (std::size_t lane = 0; lane < lanes; ++lane)
         runLane(version, staging, state);
     co_await allEnded;
+    if (allEnded.reason() == WakeReason::timedOut) {
+        // The transfers still running are cancelled and awaited: none writes
+        // into the staging folder once the group has ended.
+        state->fail(std::make_exception_ptr(ContentError::timedOut()));
+        Wakeup rest;
+        {
+            std::lock_guard lock(state->mutex);
+            state->allEnded = rest.notifier();
+            if (state->open == 0)
+                rest.notifier()();
+        }
+        co_await rest;
+    }
 
     if (state->failure)
         std::rethrow_exception(state->failure);

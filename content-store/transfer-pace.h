@@ -10,7 +10,9 @@ namespace pellowmar {
 // least `floorBytesPerSecond`; one that falls behind fails as a time-out.
 // A file of a declared size has thus finished within `allowanceSeconds +
 // size / floorBytesPerSecond`, and a document without one falls behind as
-// soon as its bytes stop keeping up.
+// soon as its bytes stop keeping up. A list of files fetched together is held
+// to the same sum as one transfer of all their bytes, whatever the number of
+// files.
 //
 // The floor is far below any connection that downloads content in earnest:
 // four transfers at the floor are half a megabit per second.

@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto transferTimeout = std::chrono::seconds(60);
+constexpr const char* installFailedText = "无法安装更新，当前版本保持不变。";
 constexpr auto unpackTimeout = std::chrono::minutes(5);
 
 QNetworkRequest updateRequest(const QUrl& url)
@@ -103,6 +104,10 @@ PortableUpdateFramework::PortableUpdateFramework(PortableUpdateConfig config, Ap
     , process_(process)
     , network_(new QNetworkAccessManager(this))
 {
+    // Checked, staged beside and exchanged: the install itself, never a link
+    // on the way to it.
+    if (!config_.installRoot.empty())
+        config_.installRoot = resolvedInstallRoot(config_.installRoot);
     network_->setCookieJar(nullptr);
     schedule_.setSingleShot(true);
     connect(&schedule_, &QTimer::timeout, this, [this] {
@@ -125,6 +130,11 @@ fs::path PortableUpdateFramework::stagingRoot() const
     // be exchanged in one step; under a name of ours, so that tidying it up never
     // takes a folder of someone else's.
     return config_.installRoot.parent_path() / ("." + config_.installRoot.filename().string() + ".pellowmar-update");
+}
+
+fs::path PortableUpdateFramework::failedInstallRecord() const
+{
+    return config_.installRoot.parent_path() / ("." + config_.installRoot.filename().string() + ".pellowmar-update-failed");
 }
 
 void PortableUpdateFramework::start(UpdateFrameworkDelegate& delegate)
@@ -152,9 +162,47 @@ void PortableUpdateFramework::start(UpdateFrameworkDelegate& delegate)
     // an install that was stopped before it could tidy up.
     removeQuietly(stagingRoot());
     delegate_ = &delegate;
+    takeFailedInstallRecord();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PortableUpdateFramework::installOnQuit, Qt::UniqueConnection);
     if (config_.automaticChecks)
         schedule_.start(config_.firstCheckDelay);
+}
+
+void PortableUpdateFramework::takeFailedInstallRecord()
+{
+    std::optional<std::string> text;
+    try {
+        text = readFileIfExists(failedInstallRecord(), FollowLinks::no, 4096);
+    } catch (const FileError& failure) {
+        qCWarning(updateLog).noquote() << "the record of a failed update install is unreadable:" << failure.what();
+    }
+    if (!text)
+        return;
+    // Three lines: the version, the build and the archive's digest.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text->substr(start, end - start));
+    if (lines.size() != 3 || updateBuild(lines[1]) <= config_.currentBuild) {
+        // Unreadable, or this build is that update or a newer one.
+        removeQuietly(failedInstallRecord());
+        return;
+    }
+    failedInstall_ = FailedInstall {lines[0], lines[1], lines[2]};
+    qCWarning(updateLog).noquote() << "update" << QString::fromStdString(lines[0])
+                                   << "could not be installed when the app last quit";
+    delegate_->didFailToInstallOnQuit(UpdateItem {lines[0], lines[1], {}},
+        error(PortableUpdateErrorCode::installFailed, installFailedText));
+}
+
+void PortableUpdateFramework::recordFailedInstall(const UpdateFeedItem& item)
+{
+    try {
+        writeFileAtomically(failedInstallRecord(),
+            item.item.displayVersion + "\n" + item.item.buildString + "\n" + item.sha256 + "\n");
+    } catch (const FileError& failure) {
+        qCWarning(updateLog).noquote() << "the failed update install cannot be recorded:" << failure.what();
+    }
 }
 
 bool PortableUpdateFramework::canCheckForUpdates() const { return delegate_ && !busy_ && !installed_; }
@@ -300,6 +348,14 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
         finishCycle(appRefusal ? std::move(appRefusal) : noUpdate);
         co_return;
     }
+    if (failedInstall_ && failedInstall_->version == offered->item.displayVersion
+        && failedInstall_->build == offered->item.buildString && failedInstall_->sha256 == offered->sha256) {
+        // It would fail the same way again; a changed release is fetched.
+        qCInfo(updateLog).noquote() << "update" << QString::fromStdString(offered->item.displayVersion)
+                                    << "not downloaded again: its install failed before";
+        finishCycle(error(PortableUpdateErrorCode::installFailed, installFailedText));
+        co_return;
+    }
     delegate_->didFindValidUpdate(offered->item);
     delegate_->willDownloadUpdate(offered->item);
 
@@ -321,7 +377,7 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
         co_return;
     if (!folder) {
         removeQuietly(staging);
-        finishCycle(error(PortableUpdateErrorCode::installFailed, "无法安装更新，当前版本保持不变。"));
+        finishCycle(error(PortableUpdateErrorCode::installFailed, installFailedText));
         co_return;
     }
     removeQuietly(archive);
@@ -483,6 +539,8 @@ bool PortableUpdateFramework::installOnQuit()
     try {
         if (const auto refusal = installRootRefusal(config_.installRoot, config_.home))
             throw std::runtime_error("the folder " + config_.installRoot.string() + " may not be replaced: " + *refusal);
+        if (resolvedInstallRoot(config_.installRoot) != config_.installRoot)
+            throw std::runtime_error("the folder " + config_.installRoot.string() + " became a link since the start");
         if (!isExecutableFile(readyFolder_ / config_.program))
             throw std::runtime_error("the unpacked update is incomplete");
         // The new version is an install of ours like the one it replaces.
@@ -497,6 +555,8 @@ bool PortableUpdateFramework::installOnQuit()
         qCWarning(updateLog).noquote() << "update" << version << "not installed; the current version stays:"
                                        << failure.what();
         if (!installed_) {
+            // Told at the next start, and not fetched again unchanged.
+            recordFailedInstall(*ready_);
             ready_.reset();
             removeQuietly(stagingRoot());
         }
@@ -504,6 +564,7 @@ bool PortableUpdateFramework::installOnQuit()
     }
     // The old version now sits where the unpacked one was.
     removeQuietly(stagingRoot());
+    removeQuietly(failedInstallRecord());
     ready_.reset();
     qCInfo(updateLog).noquote() << "update" << version << "installed";
     if (relaunchAfterInstall_ && !process_.relaunch(QString::fromStdString((config_.installRoot / config_.program).string())))

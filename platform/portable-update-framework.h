@@ -29,7 +29,8 @@ struct PortableUpdateConfig {
     // The Ed25519 public key that signs the archives, 32 raw bytes in Base64.
     std::string publicKey;
     // The folder the portable build runs from, replaced whole by an install; it
-    // must be an install of ours (portable-update-install-root.h).
+    // must be an install of ours (portable-update-install-root.h). The
+    // framework works on it with its links resolved.
     std::filesystem::path installRoot;
     // The user's home folder, which an install never is nor holds.
     std::filesystem::path home;
@@ -92,6 +93,9 @@ public:
     bool hasReadyUpdate() const { return ready_.has_value(); }
     // The sibling of the install that holds a download until it is installed.
     std::filesystem::path stagingRoot() const;
+    // The sibling of the install that names the update whose install failed
+    // at a quit, until a start of a build at least as new.
+    std::filesystem::path failedInstallRecord() const;
     void setInstallFault(std::function<void(InstallStep)> fault) { installFault_ = std::move(fault); }
 
 private:
@@ -102,6 +106,10 @@ private:
     std::optional<UpdateFeedItem> firstQualifying(
         std::vector<UpdateFeedItem> items, std::optional<UpdateError>& appRefusal) const;
     void presentReadyUpdate();
+    // Reads what an earlier quit left about a failed install and tells the
+    // delegate; forgets it once this build is that update or newer.
+    void takeFailedInstallRecord();
+    void recordFailedInstall(const UpdateFeedItem& item);
     void answer(const UpdateItem& item, bool installNow);
     void finishCycle(std::optional<UpdateError> error);
     UpdateError error(PortableUpdateErrorCode code, const char* source) const;
@@ -116,6 +124,14 @@ private:
     bool relaunchAfterInstall_ = false;
     bool installed_ = false;
     std::optional<UpdateFeedItem> ready_;
+    // The update that could not be installed at a quit: the same archive is
+    // not fetched again.
+    struct FailedInstall {
+        std::string version;
+        std::string build;
+        std::string sha256;
+    };
+    std::optional<FailedInstall> failedInstall_;
     std::filesystem::path readyFolder_;
     std::function<void(InstallStep)> installFault_;
 };

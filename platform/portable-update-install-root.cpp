@@ -3,6 +3,8 @@
 #include "base/file.h"
 
 #include <array>
+#include <cstdlib>
+#include <vector>
 #include <system_error>
 
 namespace pellowmar {
@@ -40,6 +42,26 @@ bool isWithin(const fs::path& inner, const fs::path& outer)
     return true;
 }
 
+// The user's own folders that an install may lie in but never be nor hold:
+// the home folder, ~/.local and the base folders of the desktop's layout, as
+// the environment sets them and at their usual places.
+std::vector<fs::path> userFolders(const fs::path& home)
+{
+    std::vector<fs::path> folders;
+    if (!home.empty()) {
+        for (const char* inside : {"", ".local", ".local/share", ".local/state", ".local/bin", ".config", ".cache"})
+            folders.push_back(home / inside);
+    }
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+             "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(variable);
+        // The layout ignores a relative value, and so does this.
+        if (value && fs::path(value).is_absolute())
+            folders.emplace_back(value);
+    }
+    return folders;
+}
+
 std::optional<std::string> markerRefusal(const fs::path& root)
 {
     std::string marker;
@@ -69,9 +91,16 @@ std::optional<std::string> installRootRefusal(const fs::path& root, const fs::pa
         if (isWithin(folder, tree))
             return "it is a system folder";
     }
-    if (!home.empty() && isWithin(resolved(home), folder))
-        return "it is the home folder or holds it";
+    for (const fs::path& kept : userFolders(home)) {
+        if (isWithin(resolved(kept), folder))
+            return "it is or holds the user's folder " + kept.string();
+    }
     return markerRefusal(folder);
+}
+
+fs::path resolvedInstallRoot(const fs::path& root)
+{
+    return resolved(root);
 }
 
 void writeInstallMarker(const fs::path& folder)

@@ -1,6 +1,7 @@
 #include "platform/secret-service-call.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace pellowmar::secrets {
@@ -128,17 +129,36 @@ void AsyncAnswer::deliver(GObject*, GAsyncResult* result, gpointer data)
 bool AsyncAnswer::arrived() const { return slot_->result != nullptr; }
 GAsyncResult* AsyncAnswer::result() const { return slot_->result; }
 
-ServiceCall::ServiceCall(const char* request, std::chrono::milliseconds answerTime)
+struct ServiceCall::Stop {
+    explicit Stop(GMainContext* waitingContext)
+        : context(g_main_context_ref(waitingContext))
+    {
+    }
+    ~Stop() { g_main_context_unref(context); }
+    Stop(const Stop&) = delete;
+    Stop& operator=(const Stop&) = delete;
+
+    std::atomic<bool> stopped {false};
+    GMainContext* context;
+};
+
+ServiceCall::ServiceCall(const char* request, std::chrono::milliseconds answerTime, CancellationToken stop)
     : request_(request)
     , deadline_(std::chrono::steady_clock::now() + answerTime)
     , answerTime_(answerTime)
     , context_(g_main_context_new())
 {
     g_main_context_push_thread_default(context_);
+    stop_ = std::make_shared<Stop>(context_);
+    stopRegistration_ = stop.onCancel([state = stop_] {
+        state->stopped = true;
+        g_main_context_wakeup(state->context);
+    });
 }
 
 ServiceCall::~ServiceCall()
 {
+    stopRegistration_ = CancellationRegistration();
     service_.reset();
     // What is already queued here (answers that came too late, the ends of
     // signal subscriptions) is delivered before the context goes.
@@ -176,10 +196,12 @@ void ServiceCall::waitFor(const std::function<bool()>& done, const char* step, S
         return G_SOURCE_REMOVE;
     }, &expired, nullptr);
     g_source_attach(timer, context_);
-    while (!done() && !expired)
+    while (!done() && !expired && !stop_->stopped)
         g_main_context_iteration(context_, TRUE);
     g_source_destroy(timer);
     g_source_unref(timer);
+    if (stop_->stopped && !done())
+        throw CancelledError();
     if (!done())
         fail(late, std::string(step) + ": no answer within " + std::to_string(answerTime_.count()) + " ms");
 }

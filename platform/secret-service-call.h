@@ -52,10 +52,11 @@ private:
 // context, the thread's default while the call runs, so that the answers of
 // its asynchronous requests are dispatched here and nothing else is; and one
 // deadline for all of its steps, unlock prompt included. Every failure is a
-// SecretServiceError naming the call.
+// SecretServiceError naming the call; a cancelled `stop` ends every wait at
+// once with CancelledError.
 class ServiceCall {
 public:
-    ServiceCall(const char* request, std::chrono::milliseconds answerTime);
+    ServiceCall(const char* request, std::chrono::milliseconds answerTime, CancellationToken stop = {});
     ~ServiceCall();
     ServiceCall(const ServiceCall&) = delete;
     ServiceCall& operator=(const ServiceCall&) = delete;
@@ -85,7 +86,13 @@ private:
     // The paths the service unlocked after its prompt.
     std::vector<std::string> runPrompt(const std::string& prompt);
 
+    // What a cancellation on another thread hands over: the flag, and the
+    // context whose wait it wakes.
+    struct Stop;
+
     const char* request_;
+    std::shared_ptr<Stop> stop_;
+    CancellationRegistration stopRegistration_;
     std::chrono::steady_clock::time_point deadline_;
     std::chrono::milliseconds answerTime_;
     GMainContext* context_;

@@ -87,9 +87,9 @@ SecretServiceItems::SecretServiceItems(std::string service, std::chrono::millise
 {
 }
 
-std::optional<Bytes> SecretServiceItems::read(const std::string& key) const
+std::optional<Bytes> SecretServiceItems::read(const std::string& key, const CancellationToken& stop) const
 {
-    ServiceCall call("lookup", answerTime_);
+    ServiceCall call("lookup", answerTime_, stop);
     const Attributes attributes = attributesOf(service_, key);
     const ItemList items = unlockedItems(call, attributes.get(), SECRET_SEARCH_LOAD_SECRETS);
     if (!items)
@@ -101,9 +101,9 @@ std::optional<Bytes> SecretServiceItems::read(const std::string& key) const
     call.fail(SecretServiceProblem::refused, "the item stayed locked");
 }
 
-void SecretServiceItems::write(const std::string& key, const Bytes& value) const
+void SecretServiceItems::write(const std::string& key, const Bytes& value, const CancellationToken& stop) const
 {
-    ServiceCall call("store", answerTime_);
+    ServiceCall call("store", answerTime_, stop);
     SecretService* secrets = call.service();
 
     // The default collection is where the item goes; it may have to be
@@ -145,9 +145,9 @@ void SecretServiceItems::write(const std::string& key, const Bytes& value) const
     call.fail(SecretServiceProblem::refused, "the value did not reach the keyring");
 }
 
-void SecretServiceItems::remove(const std::string& key) const
+void SecretServiceItems::remove(const std::string& key, const CancellationToken& stop) const
 {
-    ServiceCall call("clear", answerTime_);
+    ServiceCall call("clear", answerTime_, stop);
     const Attributes attributes = attributesOf(service_, key);
     const ItemList items = unlockedItems(call, attributes.get(), SECRET_SEARCH_NONE);
     for (GList* item = items.get(); item; item = item->next) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/async-cancellation.h"
 #include "base/base64.h"
 
 #include <chrono>
@@ -49,7 +50,10 @@ private:
 // its credential store, but never longer than `answerTime`, which includes the
 // time a person takes to answer the prompt. A prompt still open then stays on
 // screen (asking the service to close it ends some keyring daemons) and the
-// call fails as refused; answering it later only unlocks the keyring.
+// call fails as refused; answering it later only unlocks the keyring. A call
+// whose `stop` token is cancelled stops waiting at once and throws
+// CancelledError, the prompt again left on screen: a caller on a worker
+// thread is not held up by a prompt nobody answers when its process ends.
 class SecretServiceItems {
 public:
     static constexpr std::chrono::seconds defaultAnswerTime { 120 };
@@ -60,13 +64,13 @@ public:
 
     // The item's bytes, or no value when there is no item. Throws
     // SecretServiceError.
-    std::optional<Bytes> read(const std::string& key) const;
+    std::optional<Bytes> read(const std::string& key, const CancellationToken& stop = {}) const;
     // Creates the item or replaces its value. Throws SecretServiceError; the
     // previous value then stays.
-    void write(const std::string& key, const Bytes& value) const;
+    void write(const std::string& key, const Bytes& value, const CancellationToken& stop = {}) const;
     // Removes the item; a missing item counts as removed. Throws
     // SecretServiceError while an item is left.
-    void remove(const std::string& key) const;
+    void remove(const std::string& key, const CancellationToken& stop = {}) const;
 
 private:
     std::string service_;

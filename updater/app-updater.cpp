@@ -232,6 +232,22 @@ QCoro::Task<> AppUpdater::prepareAndResume(std::string version, std::int64_t bui
         alert_(Copy::text("更新未完成", UILanguage::current()), description);
 }
 
+void AppUpdater::didFailToInstallOnQuit(const UpdateItem& item, const UpdateError& error)
+{
+    auto status = status_;
+    status.phase = AppUpdatePhase::failed;
+    status.version = item.displayVersion;
+    status.error = error.description;
+    publish(std::move(status));
+    // Told while the app starts: the alert waits for the launch to end rather
+    // than hold it up.
+    QPointer<AppUpdater> self(this);
+    QMetaObject::invokeMethod(this, [self, description = error.description] {
+        if (self && self->alert_)
+            self->alert_(Copy::text("更新未完成", UILanguage::current()), description);
+    }, Qt::QueuedConnection);
+}
+
 void AppUpdater::didFinishUpdateCycle(const std::optional<UpdateError>& error)
 {
     auto status = status_;

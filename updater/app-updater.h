@@ -100,6 +100,7 @@ private:
     void userDidCancelDownload() override;
     bool willInstallUpdateOnQuit(const UpdateItem& item) override;
     bool shouldPostponeRelaunch(const UpdateItem& item, std::function<void()> resume) override;
+    void didFailToInstallOnQuit(const UpdateItem& item, const UpdateError& error) override;
     void didFinishUpdateCycle(const std::optional<UpdateError>& error) override;
     bool supportsGentleScheduledUpdateReminders() const override { return true; }
     void willShowUpdate(const UpdateItem& item, UpdateItemStage stage) override;

@@ -64,6 +64,9 @@ public:
     // the relaunch: the framework then waits for `resume` to be called, which
     // may never happen.
     virtual bool shouldPostponeRelaunch(const UpdateItem& item, std::function<void()> resume) = 0;
+    // The update the framework was to install when the app last quit could
+    // not be installed; told once, when the framework starts.
+    virtual void didFailToInstallOnQuit(const UpdateItem& item, const UpdateError& error) = 0;
     // A cycle (check, download, waiting) ended; no error when it simply ran out.
     virtual void didFinishUpdateCycle(const std::optional<UpdateError>& error) = 0;
     virtual bool supportsGentleScheduledUpdateReminders() const = 0;

@@ -99,6 +99,8 @@ void HostDesk::showGallery()
 
 std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily family)
 {
+    if (control_.widgets().widgets().size() >= std::size_t(WidgetHostControl::maxWidgets))
+        return WidgetHostControl::tooManyWidgetsText();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

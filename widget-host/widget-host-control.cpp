@@ -1,5 +1,6 @@
 #include "widget-host/widget-host-control.h"
 
+#include "widget-host/host-texts.h"
 #include "widget-host/screen-placement.h"
 #include "widget-host/widget-snap.h"
 #include "widgets/widget-extension-interface.h"
@@ -161,8 +162,15 @@ QJsonObject WidgetHostControl::configurations() const
     return reply;
 }
 
+QString WidgetHostControl::tooManyWidgetsText()
+{
+    return hostText("桌面上最多可以放 64 个小组件。请先移除一些，再添加新的。");
+}
+
 QJsonObject WidgetHostControl::add(const QJsonObject& request)
 {
+    if (widgets_.widgets().size() >= std::size_t(maxWidgets))
+        return refusal(tooManyWidgetsText());
     PlacedWidget widget;
     widget.kind = request.value("kind").toString();
     bool known = false;

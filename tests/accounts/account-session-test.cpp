@@ -1,5 +1,8 @@
 #include "tests/accounts/account-store-fixture.h"
 
+#include <QThreadPool>
+#include <QTimer>
+
 namespace pellowmar {
 namespace {
 
@@ -10,7 +13,7 @@ class AccountSession : public test::AccountStoreFixture {};
 TEST_F(AccountSession, RestoreWithoutTokenAsksForNoSession)
 {
     service.reply("/v1/config", { { "providers", { { "apple", true }, { "google", false } } } });
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     EXPECT_FALSE(store->hasCredential());
     perform(&AccountStore::restore);
     EXPECT_EQ(service.paths(), std::vector<std::string> { "/v1/config" });
@@ -23,7 +26,7 @@ TEST_F(AccountSession, RestoreWithoutTokenAsksForNoSession)
 TEST_F(AccountSession, RestoreWithTokenFetchesTheAccount)
 {
     credentials->setSession("tok-\xe4\xbc\x9a");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     EXPECT_TRUE(store->hasCredential());
     EXPECT_FALSE(store->account().has_value());
     service.reply("/v1/config", Json::object());
@@ -39,7 +42,7 @@ TEST_F(AccountSession, RestoreWithTokenFetchesTheAccount)
 TEST_F(AccountSession, ExpiredSessionSignsOut)
 {
     credentials->setSession("tok-old");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     service.reply("/v1/config", Json::object());
     service.reply("/v1/session", 401, { { "error", "SESSION_EXPIRED" } });
     perform(&AccountStore::restore);
@@ -52,7 +55,7 @@ TEST_F(AccountSession, ExpiredSessionSignsOut)
 TEST_F(AccountSession, TokenThatIsNotTextCountsAsNone)
 {
     credentials->set(Bytes { 0xff, 0xfe }, "session");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     EXPECT_FALSE(store->hasCredential());
     EXPECT_FALSE(store->failure().has_value());
 }
@@ -61,7 +64,7 @@ TEST_F(AccountSession, RefusingKeychainAtLaunchShowsItAndStaysSignedOut)
 {
     credentials->setSession("tok");
     credentials->refuseReads("session");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     EXPECT_EQ(failureCode(), "KEYCHAIN_UNAVAILABLE");
     EXPECT_FALSE(store->hasCredential());
 
@@ -70,6 +73,44 @@ TEST_F(AccountSession, RefusingKeychainAtLaunchShowsItAndStaysSignedOut)
     perform(&AccountStore::restore);
     EXPECT_EQ(failureCode(), "KEYCHAIN_UNAVAILABLE");
     EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(AccountSession, AKeychainWaitingForItsUnlockHoldsNeitherTheMainThreadNorTheEnd)
+{
+    credentials->setSession("tok");
+    service.reply("/v1/config", Json::object());
+    service.reply("/v1/session", { { "account", test::accountJson("acct-1") } });
+    credentials->holdReads();
+    // The launch's order: the stored session, then the restore, through the
+    // gate; the main thread's timers keep running meanwhile.
+    store->perform(true, [store = store.get()](CancellationToken cancel) -> QCoro::Task<> {
+        co_await store->loadStoredSession(cancel);
+        co_await store->restore(std::move(cancel));
+    });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(test::runUntil([&ticks] { return ticks >= 12; }));
+    EXPECT_TRUE(store->busy());
+    EXPECT_FALSE(store->hasCredential());
+    EXPECT_TRUE(service.requests().empty());
+
+    // Unlocked: the session and the account follow.
+    credentials->holdReads(false);
+    ASSERT_TRUE(test::runUntil([this] { return !store->busy(); }));
+    EXPECT_TRUE(store->hasCredential());
+    EXPECT_EQ(store->account()->accountId, "acct-1");
+    EXPECT_EQ(failureCode(), std::nullopt);
+
+    // A store that goes while the keychain waits takes the wait with it.
+    credentials->holdReads();
+    store->perform(true, operation(&AccountStore::restore));
+    ASSERT_TRUE(test::runUntil([this] { return store->busy(); }));
+    const auto started = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the keychain read did not give up";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST_F(AccountSession, FailedConfigurationStopsTheRestore)
@@ -152,7 +193,7 @@ TEST_F(AccountSession, SignOutDuringAnOperationDropsItsLateResult)
 TEST_F(AccountSession, SignOutWhileSignedOutWritesNothing)
 {
     credentials->refuseReads("session");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     credentials->refuseReads("session", false);
     ASSERT_TRUE(store->failure().has_value());
     store->signOut();
@@ -193,7 +234,7 @@ TEST_F(AccountSession, TheKeychainProblemReachesTheShownFailure)
         return store->failure() ? store->failure()->keychainProblem() : std::nullopt;
     };
 
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     EXPECT_EQ(shownProblem(), KeychainProblem::noService);
     store->signOut();
     EXPECT_EQ(shownProblem(), KeychainProblem::noService);

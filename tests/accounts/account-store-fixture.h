@@ -73,7 +73,7 @@ protected:
         credentials->setSession(token);
         service.reply("/v1/config", { { "providers", { { "apple", true }, { "google", true }, { "passkey", true } } } });
         service.reply("/v1/session", { { "account", accountJson(accountId, { "apple" }, { "pk-1" }) } });
-        store->loadStoredSession();
+        test::runTask(store->loadStoredSession({}));
         perform(&AccountStore::restore);
         ASSERT_TRUE(store->account().has_value());
     }

@@ -60,7 +60,7 @@ TEST_P(AccountStoreGateErrors, TurnsWhatIsThrownIntoTheFailure)
 {
     // An earlier failure that an operation without clearFailure keeps.
     credentials->refuseReads("session");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     ASSERT_EQ(failureCode(), "KEYCHAIN_UNAVAILABLE");
 
     const auto raise = GetParam().raise;
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AccountStoreGateErrors,
 TEST_F(AccountStoreGate, CancellingWhileSuspendedLeavesNothingChanged)
 {
     credentials->setSession("tok-1");
-    store->loadStoredSession();
+    test::runTask(store->loadStoredSession({}));
     service.reply("/v1/config", { { "providers", { { "google", true } } } });
     service.hold("/v1/session");
     store->perform(true, operation(&AccountStore::restore));

@@ -279,5 +279,29 @@ TEST_F(LockedKeychain, AnUnansweredPromptEndsTheCallAtItsDeadline)
     ASSERT_TRUE(keyring.promptGone());
 }
 
+// The app ends while the prompt waits: a cancelled read stops waiting at once,
+// well before its deadline, and leaves the prompt to the user.
+TEST_F(LockedKeychain, ACancelledReadStopsWaitingForThePromptAtOnce)
+{
+    CancellationSource stop;
+    auto read = std::async(std::launch::async, [this, token = stop.token()] {
+        try {
+            credentials.data("session", token);
+        } catch (const CancelledError&) {
+            return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(keyring.promptShown());
+    const auto cancelled = std::chrono::steady_clock::now();
+    stop.cancel();
+    ASSERT_EQ(read.wait_for(5s), std::future_status::ready) << "the read still waits for the prompt";
+    EXPECT_TRUE(read.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
+    EXPECT_TRUE(keyring.promptShown());
+    keyring.dismissPrompt();
+    ASSERT_TRUE(keyring.promptGone());
+}
+
 } // namespace
 } // namespace pellowmar

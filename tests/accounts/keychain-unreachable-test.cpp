@@ -5,6 +5,7 @@
 #include "accounts/account-page-state.h"
 #include "accounts/account-store.h"
 #include "accounts/keychain-account-credentials.h"
+#include "tests/support/async-test.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scoped-env.h"
@@ -38,7 +39,7 @@ protected:
         expectUnavailable([&] { credentials->set(std::nullopt, "session"); });
 
         AccountStore store(AccountAPI("https://127.0.0.1:9"), credentials);
-        store.loadStoredSession();
+        test::runTask(store.loadStoredSession({}));
         ASSERT_TRUE(store.failure().has_value());
         EXPECT_FALSE(store.hasCredential());
         EXPECT_EQ(accountPageState(AccountPageInputs::of(store, AccountSection::all)).failureText,

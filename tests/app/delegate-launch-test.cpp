@@ -240,7 +240,7 @@ TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaunchDecision,
     testing::Values(LaunchDecisionCase {"usableContent", true, {}, true, true},
-        LaunchDecisionCase {"noContent", false},
+        LaunchDecisionCase {"noContent", false, {}, false, false},
         // The published desktop's performer has no complete files here: the
         // first download completes it.
         LaunchDecisionCase {"contentThatCannotServeTheLaunch", true,

@@ -5,73 +5,118 @@
 #include "app/single-instance.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
+#include "tests/app/app-user.h"
 #include "tests/app/scripted-instance.h"
-#include "tests/support/child-processes.h"
-#include "tests/support/eventually.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 namespace pellowmar {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The processes running `program`, found by their executable.
-std::vector<pid_t> processesOf(const std::filesystem::path& program, const std::string& withEnvironment = {})
-{
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (std::filesystem::read_symlink(entry.path() / "exe", error) != program)
-            continue;
-        QFile environ(QString::fromStdString((entry.path() / "environ").string()));
-        if (!withEnvironment.empty()
-            && (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(QByteArray::fromStdString(withEnvironment))))
-            continue;
-        found.push_back(pid_t(std::stoi(name)));
+// A secret service that takes every call and answers none, as a keyring
+// daemon does while its unlock prompt waits for a person who is not there.
+class SilentSecretService : public QDBusVirtualObject {
+public:
+    explicit SilentSecretService(const QString& address)
+        : connection_(QDBusConnection::connectToBus(address, QStringLiteral("silent-secrets")))
+    {
+        serving_ = connection_.isConnected()
+            && connection_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath)
+            && connection_.registerService(QStringLiteral("org.freedesktop.secrets"));
     }
-    return found;
+    ~SilentSecretService() override
+    {
+        connection_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("silent-secrets"));
+    }
+
+    bool serving() const { return serving_; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override
+    {
+        ++calls_;
+        return true; // taken, and never answered
+    }
+    QString introspect(const QString&) const override { return {}; }
+    int calls() const { return calls_.load(); }
+
+private:
+    QDBusConnection connection_;
+    bool serving_ = false;
+    std::atomic<int> calls_ {0};
+};
+
+// A session bus of its own that starts no services, for the app's programs.
+class PrivateBus {
+public:
+    explicit PrivateBus(const test::TempDir& folder)
+        : socket_(folder / "bus")
+    {
+        const auto configuration = folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=)" + socket_.string() + R"(</listen>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        daemon_.start({QStringLiteral("--nofork"), "--config-file=" + QString::fromStdString(configuration.string())});
+    }
+
+    bool ready() const { return test::eventually([this] { return std::filesystem::exists(socket_); }, 10s); }
+    QString address() const { return "unix:path=" + QString::fromStdString(socket_.string()); }
+
+private:
+    std::filesystem::path socket_;
+    test::ChildProcesses daemon_ {QStringLiteral("dbus-daemon")};
+};
+
+// The app's main window: a window of the process, 760 points wide.
+std::optional<WindowInfo> mainWindowOf(const WindowSystem& windows, qint64 process)
+{
+    for (const WindowInfo& window : windows.windows())
+        if (window.ownerPID && *window.ownerPID == process && window.bounds && window.bounds->size.width == 760)
+            return window;
+    return std::nullopt;
 }
 
-class SecondStart : public testing::Test {
+// Whether the window manager holds the window iconified.
+bool iconified(std::uint32_t window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains("Iconic");
+}
+
+class SecondStart : public testing::Test, protected test::AppUser {
 protected:
     SecondStart()
     {
-        for (const char* name : {"data", "config", "cache", "runtime"})
-            std::filesystem::create_directories(home / name);
-        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-        const std::pair<const char*, std::filesystem::path> folders[] = {{"HOME", home.path()},
-            {"XDG_DATA_HOME", home / "data"}, {"XDG_CONFIG_HOME", home / "config"}, {"XDG_CACHE_HOME", home / "cache"},
-            {"XDG_RUNTIME_DIR", home / "runtime"}};
-        for (const auto& [name, path] : folders)
-            programs.environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
         // Nothing answers there: the first start stays on its download screen.
         programs.environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), QStringLiteral("http://127.0.0.1:9/"));
     }
-
-    ~SecondStart() override
-    {
-        // The widget host the running app started for this user goes too.
-        const std::string runtime = "XDG_RUNTIME_DIR=" + (home / "runtime").string();
-        for (const pid_t host : processesOf(PELLOWMAR_WIDGET_HOST, runtime))
-            ::kill(host, SIGTERM);
-    }
-
-    QString runtime() const { return QString::fromStdString((home / "runtime").string()); }
-
-    test::TempDir home;
-    test::ChildProcesses programs {QStringLiteral(PELLOWMAR_APP)};
 };
 
 TEST_F(SecondStart, HandsOverAndEndsAtOnceWhileTheAppRuns)
@@ -100,6 +145,60 @@ TEST_F(SecondStart, HandsOverAndEndsAtOnceWhileTheAppRuns)
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_EQ(processesOf(PELLOWMAR_APP), std::vector<pid_t> {pid_t(running.processId())})
         << "a later start left a process";
+}
+
+TEST_F(SecondStart, IsAnsweredAtOnceWhileTheKeyringWaitsForAnUnlockNobodyGives)
+{
+    const test::TempDir busFolder;
+    PrivateBus bus(busFolder);
+    ASSERT_TRUE(bus.ready()) << "no private bus";
+    SilentSecretService secrets(bus.address());
+    ASSERT_TRUE(secrets.serving());
+    programs.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    QProcess& running = programs.start({});
+    const SingleInstance instance(runtime());
+    const auto windows = openX11WindowSystem();
+    std::optional<WindowInfo> window;
+    ASSERT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents();
+        window = mainWindowOf(*windows, running.processId());
+        return window && QFile::exists(instance.socketPath()) && secrets.calls() > 0;
+    }, 30s)) << "no window, or the keyring was never asked: " << running.readAllStandardError().toStdString();
+
+    // The window out of sight, as after a click elsewhere; a widget's link and
+    // a click on the launcher while the keyring still has not answered.
+    // (The launch shows its window once more as it settles: minimized until it
+    // stays so.)
+    const auto minimizedForASecond = [&] {
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window->windowID)});
+        if (!iconified(window->windowID))
+            return false;
+        std::this_thread::sleep_for(1s);
+        return iconified(window->windowID);
+    };
+    ASSERT_TRUE(test::eventually(minimizedForASecond, 20s)) << "the window does not stay minimized";
+    for (const QStringList& arguments : {QStringList {QStringLiteral("pellowmar://slot/1")}, QStringList {}}) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = programs.run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 3000) << arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(test::eventually([&] { return !iconified(window->windowID); }, 10s))
+        << "the second start's request to show the window was not acted on";
+    QProcess::execute(QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral(PELLOWMAR_KEYRING_SCREENSHOT)});
+    QCoreApplication::processEvents();
+    EXPECT_GT(secrets.calls(), 0);
+    EXPECT_EQ(processesOf(PELLOWMAR_APP), std::vector<pid_t> {pid_t(running.processId())});
+
+    // The keyring's silence does not hold the quit either.
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(10000)) << "the app did not end";
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0);
 }
 
 TEST_F(SecondStart, ARunningAppThatTakesNoLinksGetsNoSecondApp)

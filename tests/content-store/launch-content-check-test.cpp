@@ -69,9 +69,9 @@ TEST_P(LaunchContentCheck, AnswersWhetherTheLiveVersionServesTheLaunch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaunchContentCheck,
-    testing::Values(LaunchCase {"theSavedPerformerComplete", "alpha", "alpha"},
+    testing::Values(LaunchCase {"theSavedPerformerComplete", "alpha", "alpha", {}, true},
         LaunchCase {"theSavedPerformerIncomplete", "alpha", "beta", {}, false},
-        LaunchCase {"noSavedPerformerTakesTheOneForTheShownGrid", "alpha", std::nullopt},
+        LaunchCase {"noSavedPerformerTakesTheOneForTheShownGrid", "alpha", std::nullopt, {}, true},
         // Without a shown grid that is the first playable performer, "alpha".
         LaunchCase {"anUnplayableSavedPerformerTakesTheOneForTheShownGrid", "beta", "gone", {}, false},
         LaunchCase {"noPlayablePerformer", "alpha", "alpha",
@@ -86,19 +86,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchContentCheck,
         LaunchCase {"aDesktopKeptAcrossAnUpgradeWhosePerformerIsIncomplete", "beta", "beta",
             [](LaunchContent& fixture, const fs::path&) { test::keepDesktopAcrossUpgrade(fixture.store()); }, false},
         LaunchCase {"aDesktopKeptAcrossAnUpgradeWhosePerformerIsComplete", "alpha", "alpha",
-            [](LaunchContent& fixture, const fs::path&) { test::keepDesktopAcrossUpgrade(fixture.store()); }},
+            [](LaunchContent& fixture, const fs::path&) { test::keepDesktopAcrossUpgrade(fixture.store()); }, true},
         LaunchCase {"thePublishedPerformerIncomplete", "alpha", "alpha",
             [](LaunchContent& fixture, const fs::path&) { test::publishDesktop(fixture.store(), "beta", 2); }, false},
         LaunchCase {"thePublishedPerformerNotPlayableInThisVersion", "alpha", "alpha",
             [](LaunchContent& fixture, const fs::path& folder) {
                 test::publishDesktop(fixture.store(), "gamma", 3);
                 LaunchContent::unlist(folder, "gamma-sprite/sprite-sheet-alpha.png");
-            }},
+            },
+            true},
         LaunchCase {"anUnreadableJournalCountsAsAbsent", "beta", "beta",
             [](LaunchContent& fixture, const fs::path&) {
                 const fs::path journal = fixture.store().upgradeJournalURL();
                 fixture.container.write(fs::relative(journal, fixture.container.path()), "not json");
-            }}),
+            },
+            true}),
     [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -99,6 +99,51 @@ TEST_F(FetchGroup, TheFirstFailureCancelsAndAwaitsTheOthers)
     EXPECT_LE(service.requestCount("v1/objects/"), 4) << "nothing started after the failure";
 }
 
+// Every file arrives just inside its own allowance; the list as a whole has
+// the allowance once, plus all its bytes at the floor.
+struct WholeListCase {
+    const char* name;
+    int files;
+    double floorBytesPerSecond;
+    bool completes;
+};
+
+class FetchGroupDeadline : public FetchGroup, public testing::WithParamInterface<WholeListCase> { };
+
+TEST_P(FetchGroupDeadline, TheWholeListKeepsThePaceOfOneTransferOfAllItsBytes)
+{
+    const auto entries = publishFiles(GetParam().files);
+    library.setTransferPace({2.0, GetParam().floorBytesPerSecond});
+    service.setObjectDelay(1200ms);
+    const auto fetching = [&] { runTask(fetchAll(entries, 1), 30s); };
+    if (GetParam().completes) {
+        fetching();
+        EXPECT_EQ(stagedFiles(), entries.size());
+        return;
+    }
+    try {
+        fetching();
+        FAIL() << "the list outlived its deadline";
+    } catch (const ContentError& error) {
+        EXPECT_EQ(error.detail(), ContentError::timedOut().detail());
+    }
+    const std::size_t staged = stagedFiles();
+    std::this_thread::sleep_for(300ms);
+    test::drainEvents();
+    EXPECT_EQ(stagedFiles(), staged) << "no transfer wrote after the group ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FetchGroupDeadline,
+    testing::Values(
+        // Three rounds of four transfers of 1.2 s against 2 s and 78 KiB at
+        // 4 MiB/s.
+        WholeListCase {"manyFilesEachInsideItsAllowance", 12, 4 * 1024 * 1024, false},
+        WholeListCase {"oneRoundInsideTheAllowance", 4, 4 * 1024 * 1024, true},
+        // 78 KiB at 16 KiB/s is almost five seconds more than the three
+        // rounds need.
+        WholeListCase {"theListedBytesExtendTheDeadline", 12, 16 * 1024, true}),
+    [](const testing::TestParamInfo<WholeListCase>& info) { return std::string(info.param.name); });
+
 TEST_F(FetchGroup, CancellationStopsEveryTransfer)
 {
     const auto entries = publishFiles(8);

@@ -11,6 +11,7 @@
 #include "tests/platform/loopback-http-server.h"
 #include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
+#include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "text/copy.h"
 #include "updater/app-updater.h"
@@ -241,6 +242,66 @@ TEST_F(PortableUpdateTest, ACheckAsksAndRestartingInstallsTheNewVersion)
     EXPECT_EQ(installRootRefusal(installRoot, home), std::nullopt);
 }
 
+TEST_F(PortableUpdateTest, AnInstallReachedThroughALinkIsReplacedWhereItLies)
+{
+    // The install lies elsewhere; the folder the app runs from links to it.
+    const auto real = scratch / "apps/pellowmar";
+    fs::create_directories(real.parent_path());
+    fs::rename(installRoot, real);
+    fs::create_directory_symlink(real, installRoot);
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    startUpdater();
+    check();
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+
+    EXPECT_TRUE(framework->installOnQuit());
+    EXPECT_TRUE(fs::is_symlink(installRoot)) << "the link was exchanged instead of the install";
+    EXPECT_EQ(runProgram(real / "bin/pellowmar"), "1.4.1");
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.1");
+    EXPECT_FALSE(fs::exists(framework->stagingRoot()));
+}
+
+TEST_F(PortableUpdateTest, AnInstallThatFailsAtQuitIsToldAtTheNextStartAndNotFetchedAgainUnchanged)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    const auto archive = "/pellowmar-1.4.1-" + std::string(currentUpdatePlatform()) + ".tar.gz";
+    startUpdater();
+    check();
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+    framework->setInstallFault([](PortableUpdateFramework::InstallStep) { throw std::runtime_error("no room left"); });
+    EXPECT_FALSE(framework->installOnQuit());
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+
+    updater.reset();
+    startUpdater();
+    std::vector<std::pair<std::string, std::string>> alerts;
+    updater->setAlertPresenter([&alerts](const std::string& message, const std::string& informative) {
+        alerts.emplace_back(message, informative);
+    });
+    const std::string failed = Copy::text("无法安装更新，当前版本保持不变。", UILanguage::current());
+    EXPECT_EQ(updater->status().phase, Phase::failed);
+    EXPECT_EQ(updater->status().version, "1.4.1");
+    EXPECT_EQ(updater->status().error, failed);
+    ASSERT_TRUE(test::runUntil([&] { return !alerts.empty(); }));
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>> {
+                          { Copy::text("更新未完成", UILanguage::current()), failed } }));
+
+    const int fetched = server.hits(archive);
+    check();
+    EXPECT_EQ(server.hits(archive), fetched) << "the same archive was fetched again";
+    EXPECT_EQ(updater->status().phase, Phase::failed);
+    EXPECT_EQ(updater->status().error, failed);
+    EXPECT_FALSE(framework->hasReadyUpdate());
+
+    // A changed release is fetched and installed, and the record goes.
+    serveFeed(feedJson({ published({ "1.4.2", "12" }) }));
+    check();
+    EXPECT_EQ(updater->status().phase, Phase::ready);
+    EXPECT_TRUE(framework->installOnQuit());
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.2");
+    EXPECT_FALSE(fs::exists(framework->failedInstallRecord()));
+}
+
 TEST_F(PortableUpdateTest, LaterKeepsTheUpdateReadyAndAskingAgainDoesNotInstallAtOnce)
 {
     serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
@@ -447,6 +508,9 @@ struct RootCase {
     // and gives it.
     std::function<fs::path(const fs::path& scratch, const fs::path& home)> root;
     bool refused = true;
+    // Where XDG_DATA_HOME puts the data folder, below the scratch folder; the
+    // usual place when empty.
+    std::string dataHome = {};
 };
 void PrintTo(const RootCase& c, std::ostream* out) { *out << c.name; }
 
@@ -457,6 +521,8 @@ TEST_P(InstallRoot, IsReplacedOnlyWhenItIsAMarkedInstallOfOurs)
     const test::TempDir scratch;
     const auto home = scratch / "home";
     fs::create_directories(home / ".local/share/keyrings");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME",
+        GetParam().dataHome.empty() ? (home / ".local/share").string() : (scratch / GetParam().dataHome).string());
     const auto root = GetParam().root(scratch.path(), home);
     EXPECT_EQ(installRootRefusal(root, home).has_value(), GetParam().refused)
         << installRootRefusal(root, home).value_or("accepted");
@@ -476,6 +542,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallRoot,
         RootCase { "a marked folder elsewhere", [](auto& scratch, auto&) { return marked(scratch / "apps/pellowmar"); },
             false },
         RootCase { "the folder above ~/.local/bin", [](auto&, auto& home) { return home / ".local"; } },
+        RootCase { "~/.local, even marked", [](auto&, auto& home) { return marked(home / ".local"); } },
+        RootCase { "the data folder, even marked", [](auto&, auto& home) { return marked(home / ".local/share"); } },
+        RootCase { "the settings folder, even marked", [](auto&, auto& home) { return marked(home / ".config"); } },
+        RootCase { "the cache folder, even marked", [](auto&, auto& home) { return marked(home / ".cache"); } },
+        RootCase { "~/.local/bin, even marked", [](auto&, auto& home) { return marked(home / ".local/bin"); } },
+        RootCase { "the data folder the environment names, even marked",
+            [](auto& scratch, auto&) { return marked(scratch / "apps/data"); }, true, "apps/data" },
+        RootCase { "a folder holding the data folder the environment names, even marked",
+            [](auto& scratch, auto&) { return marked(scratch / "apps"); }, true, "apps/data" },
+        RootCase { "the data folder the environment names, through a link",
+            [](auto& scratch, auto&) {
+                marked(scratch / "apps/data");
+                fs::create_directory_symlink(scratch / "apps/data", scratch / "data-link");
+                return scratch / "data-link";
+            },
+            true, "apps/data" },
+        RootCase { "an install inside the data folder",
+            [](auto&, auto& home) { return marked(home / ".local/share/pellowmar"); }, false },
         RootCase { "the home folder, even marked", [](auto&, auto& home) { return marked(home); } },
         RootCase { "a parent of the home folder, even marked", [](auto& scratch, auto&) { return marked(scratch); } },
         RootCase { "the home folder through a link",

@@ -87,8 +87,9 @@ TEST(QmlSources, TextsAreCutOnlyWhereTheyMayBe)
     // the design allows it there and which the render's text-fit check reads.
     static const std::regex elide(R"((^|[^A-Za-z0-9_])elide\s*:)");
     for (const QmlFile& file : viewSources()) {
-        if (file.name != "ui/kit/KitText.qml")
+        if (file.name != "ui/kit/KitText.qml") {
             EXPECT_FALSE(std::regex_search(withoutComments(file.text), elide)) << file.name;
+        }
     }
 }
 

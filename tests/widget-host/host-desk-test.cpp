@@ -163,6 +163,21 @@ TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
             EXPECT_FALSE(QRect(widgets[i].position, QSize(344, 344)).intersects(QRect(widgets[j].position, QSize(344, 344))));
 }
 
+TEST_F(HostDeskTest, GalleryAddsNothingBeyondTheWidgetLimitAndSaysWhy)
+{
+    makeDesk();
+    for (int n = 0; n < WidgetHostControl::maxWidgets; ++n)
+        control.answer(QJsonObject {{"request", "add"}, {"kind", "PellowmarGallerySlot1"},
+            {"position", QJsonObject {{"x", 0}, {"y", 0}}}});
+    ASSERT_EQ(control.widgets().widgets().size(), std::size_t(WidgetHostControl::maxWidgets));
+    desk->showGallery();
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
+    const QString limit = QStringLiteral("桌面上最多可以放 64 个小组件。请先移除一些，再添加新的。");
+    EXPECT_EQ(desk->gallery()->status(), limit);
+    EXPECT_EQ(test::languagesMissingFromInterfaceRow(limit.toStdString()), std::vector<std::string> {});
+    EXPECT_EQ(control.widgets().widgets().size(), std::size_t(WidgetHostControl::maxWidgets));
+}
+
 TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNothing)
 {
     makeDesk();

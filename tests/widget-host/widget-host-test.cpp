@@ -173,6 +173,28 @@ TEST(WidgetHostControl, MalformedRequestsAreRefusedAndChangeNothing)
     EXPECT_EQ(f.changes, 1);
 }
 
+TEST(WidgetHostControl, RefusesWidgetsBeyondTheLimitAndTakesOneAgainAfterARemoval)
+{
+    ControlFixture f;
+    const QJsonObject request {{"request", "add"}, {"kind", "PellowmarGallerySlot1"}};
+    int last = 0;
+    for (int n = 1; n <= WidgetHostControl::maxWidgets; ++n) {
+        const QJsonObject reply = f.ask(request);
+        ASSERT_TRUE(reply.value("ok").toBool()) << n << ": " << reply.value("error").toString().toStdString();
+        last = reply.value("id").toInt();
+    }
+    const std::string full = readFile(f.file);
+    const QJsonObject refused = f.ask(request);
+    EXPECT_FALSE(refused.value("ok").toBool());
+    EXPECT_EQ(refused.value("error").toString(), WidgetHostControl::tooManyWidgetsText());
+    EXPECT_EQ(readFile(f.file), full);
+    EXPECT_EQ(f.widgets().size(), WidgetHostControl::maxWidgets);
+
+    ASSERT_TRUE(f.ask({{"request", "remove"}, {"id", last}}).value("ok").toBool());
+    EXPECT_TRUE(f.ask(request).value("ok").toBool());
+    EXPECT_FALSE(f.ask(request).value("ok").toBool());
+}
+
 TEST(WidgetHostControl, UnknownKindsAndPlacesOffEveryScreenAreRefusedWithWhatIsValid)
 {
     ControlFixture f;

@@ -1,0 +1,51 @@
+#include "tests/app/app-user.h"
+
+#include <QFile>
+
+#include <csignal>
+
+namespace pellowmar::test {
+
+AppUser::AppUser()
+{
+    for (const char* name : {"data", "config", "cache", "runtime"})
+        std::filesystem::create_directories(home / name);
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    const std::pair<const char*, std::filesystem::path> folders[] = {{"HOME", home.path()},
+        {"XDG_DATA_HOME", home / "data"}, {"XDG_CONFIG_HOME", home / "config"}, {"XDG_CACHE_HOME", home / "cache"},
+        {"XDG_RUNTIME_DIR", home / "runtime"}};
+    for (const auto& [name, path] : folders)
+        programs.environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
+}
+
+AppUser::~AppUser()
+{
+    for (const pid_t host : processesOf(PELLOWMAR_WIDGET_HOST))
+        ::kill(host, SIGTERM);
+}
+
+QString AppUser::runtime() const
+{
+    return QString::fromStdString((home / "runtime").string());
+}
+
+std::vector<pid_t> AppUser::processesOf(const std::filesystem::path& program) const
+{
+    const QByteArray mine = "XDG_RUNTIME_DIR=" + runtime().toLocal8Bit();
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) != program)
+            continue;
+        QFile environ(QString::fromStdString((entry.path() / "environ").string()));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(mine))
+            continue;
+        found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+} // namespace pellowmar::test

@@ -1,0 +1,36 @@
+#pragma once
+// A person's session for tests that run the app as its own program: HOME and
+// the XDG folders in a temporary folder, for every program started through
+// `programs`. Other sessions on the machine may run the app at the same time;
+// this one finds only its own processes, by the runtime folder they were
+// started with.
+#include "tests/support/child-processes.h"
+#include "tests/support/temp-dir.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace pellowmar::test {
+
+class AppUser {
+public:
+    AppUser();
+    // Ends the widget host the app started for this user.
+    ~AppUser();
+    AppUser(const AppUser&) = delete;
+    AppUser& operator=(const AppUser&) = delete;
+
+    QString runtime() const;
+    // The running processes of `program` started in this session.
+    std::vector<pid_t> processesOf(const std::filesystem::path& program) const;
+
+    TempDir home;
+    ChildProcesses programs {QStringLiteral(PELLOWMAR_APP)};
+};
+
+} // namespace pellowmar::test
