@@ -6,8 +6,11 @@
 // 3x3. Every step is a pointer event through the X server. Screenshots of the
 // path go to the test's folder in the build tree.
 #include "app/setup-window.h"
+#include "model/app-enums.h"
 #include "model/model-records.h"
+#include "model/model-state.h"
 #include "model/pellowmar-model.h"
+#include "text/copy.h"
 #include "tests/app/desktop-journey.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/gallery-window.h"
@@ -222,9 +225,23 @@ protected:
         ASSERT_TRUE(test::runUntil([&] { return !galleryOnScreen(); }, 10s)) << "the gallery stayed open";
 
         // Where the screen has no room for the group beside the window, the
-        // group stands at the window's free side and the window is dragged
-        // aside by its toolbar, partly off the screen as windows may go.
+        // group stands at the window's free side. A check finds it covered
+        // (with or without a compositor, the one message of a cover); back on
+        // the placement page, the window is dragged aside by its toolbar,
+        // partly off the screen as windows may go.
+        PellowmarModel& model = *app->model();
         if (app->window()->geometry().intersects(group)) {
+            ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
+            ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::LocateError; }, 30s))
+                << "page " << int(model.page());
+            ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("processTitle")) != nullptr; }, 5s));
+            EXPECT_EQ(app->item(QStringLiteral("processTitle"))->property("text").toString().toStdString(),
+                Copy::text("小组件被遮挡，出演已暂停", model.state().language));
+            shot("04-covered");
+            ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("processButton_showPlacementGuide")));
+            ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("placementPage")) != nullptr; }, 10s));
+            test::runUntil([] { return false; }, 300ms);
+
             const QRect before = app->window()->geometry();
             const bool groupAtLeft = group.center().x() < before.center().x();
             const int shift = groupAtLeft ? group.right() + 24 - before.left() : group.left() - 24 - before.right();
@@ -236,17 +253,16 @@ protected:
             xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             ASSERT_TRUE(test::runUntil([&] { return !app->window()->geometry().intersects(group); }, 5s))
                 << "the window stayed at " << app->window()->x() << "," << app->window()->y();
-            shot("04-window-aside");
+            shot("05-window-aside");
         }
 
         ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
-        PellowmarModel& model = *app->model();
         const bool located = test::runUntil([&] { return model.located(); }, 60s);
         if (!located)
-            shot("05-not-found");
+            shot("06-not-found");
         ASSERT_TRUE(located) << "page " << int(model.page()) << ", status " << model.statusLine().toStdString();
         EXPECT_TRUE(playsOver(group, 20s)) << "the performer does not play over the widgets";
-        shot("05-playing");
+        shot("06-playing");
     }
 
     std::optional<QRect> galleryArea;
