@@ -10,6 +10,8 @@
 #include "model/model-records.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
+#include "platform/qsettings-defaults.h"
+#include "store/property-list-value.h"
 #include "text/copy.h"
 #include "tests/app/desktop-journey.h"
 #include "widget-host/extension-loader.h"
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -286,7 +289,31 @@ TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
     if (IsSkipped())
         return;
     ASSERT_NO_FATAL_FAILURE(reachPlacementPage(3, 3));
-    placeWithThePointer(3, 3);
+    ASSERT_NO_FATAL_FAILURE(placeWithThePointer(3, 3));
+
+    // The next start restores the window over the widgets: the stage placed
+    // by the start's check pauses before the window's first frame, never
+    // playing under it.
+    ASSERT_TRUE(app->quit(10s));
+    app.reset();
+    QSettingsDefaults().set(SetupWindow::frameKey, PropertyListValue(std::string("100 100 760 640")));
+    bool playedUnderTheWindow = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (app && app->window() && app->window()->isExposed() && app->model() && app->model()->located()
+            && !app->model()->occluded())
+            playedUnderTheWindow = true;
+    });
+    watch.start(2);
+    app = std::make_unique<test::RunningApp>();
+    ASSERT_TRUE(app->launch(30s));
+    ASSERT_TRUE(test::runUntil([&] { return app->model() && app->window()->isExposed(); }, 30s));
+    ASSERT_TRUE(test::runUntil([&] { return app->model()->occluded(); }, 10s))
+        << "located " << app->model()->located() << ", page " << int(app->model()->page());
+    test::runUntil([] { return false; }, 1s);
+    EXPECT_FALSE(playedUnderTheWindow) << "the performer played under the app's own window";
+    EXPECT_TRUE(app->model()->occluded());
+    shot("07-restarted-under-the-window");
 }
 
 } // namespace
