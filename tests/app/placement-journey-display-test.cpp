@@ -3,8 +3,10 @@
 // of its own), its previews add the numbered widgets, and "Check placement"
 // finds them and the performer plays; at scale 2 a 2x2 (where the window
 // leaves no room beside it and is dragged aside by its toolbar), at scale 1 a
-// 3x3. Every step is a pointer event through the X server. Screenshots of the
-// path go to the test's folder in the build tree.
+// 3x3, there with no widget host running until the link starts one, and
+// then a start that restores the window over the widgets, under which the
+// performer never plays. Every step is a pointer event through the X server.
+// Screenshots of the path go to the test's folder in the build tree.
 #include "app/setup-window.h"
 #include "model/app-enums.h"
 #include "model/model-records.h"
@@ -289,6 +291,9 @@ TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
     if (IsSkipped())
         return;
     ASSERT_NO_FATAL_FAILURE(reachPlacementPage(3, 3));
+    // No widget host runs any more: the gallery's link starts one with it.
+    companions.widgetHost()->terminate();
+    ASSERT_TRUE(companions.widgetHost()->waitForFinished(10000));
     ASSERT_NO_FATAL_FAILURE(placeWithThePointer(3, 3));
 
     // The next start restores the window over the widgets: the stage placed
