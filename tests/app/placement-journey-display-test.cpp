@@ -123,12 +123,14 @@ protected:
             info.waitForFinished(5000);
             const QString text = QString::fromUtf8(info.readAllStandardOutput());
             const auto number = [&](const char* label) {
-                return QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)")).match(text).captured(1).toInt();
+                const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+                return line.match(text).captured(1).toInt();
             };
-            const QRect inside(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+            const QRect inside(
+                number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
             // The widgets are at most 344 points square; the gallery is wider.
             if (inside.width() / scale() > 400)
-                return QRect(QPointF(inside.topLeft()) .toPoint() / scale(), inside.size() / scale());
+                return QRect(inside.topLeft() / scale(), inside.size() / scale());
         }
         return std::nullopt;
     }
