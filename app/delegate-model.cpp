@@ -205,8 +205,13 @@ QCoro::Task<> PellowmarDelegate::showWindowAfterLaunchLocate()
 
 void PellowmarDelegate::bringWindowToFront()
 {
-    if (window_)
-        window_->bringToFront();
+    if (!window_)
+        return;
+    window_->bringToFront();
+    // A window shown over the widgets pauses the performer before its first
+    // frame, not at the next look at the widgets seconds later.
+    if (model_)
+        model_->followTick();
 }
 
 void PellowmarDelegate::scheduleFreedMemoryReturn()

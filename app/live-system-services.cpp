@@ -19,6 +19,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <ctime>
@@ -117,6 +120,25 @@ QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost(CancellationT
     }
 }
 
+// Normal windows stand over the widgets, which live below them: the app's own
+// window, once shown, covers the tiles it overlaps, whether or not the window
+// manager has mapped it yet.
+bool ownWindowCovers(const QWindow* window, const std::vector<TileMatch>& tiles)
+{
+    if (!window || !window->isVisible() || window->windowStates().testFlag(Qt::WindowMinimized))
+        return false;
+    const QRect frame = window->frameGeometry();
+    const Rect own(frame.x(), frame.y(), frame.width(), frame.height());
+    try {
+        // A neighbour that only touches a tile's edge is not a cover.
+        return std::any_of(tiles.begin(), tiles.end(), [&](const TileMatch& tile) {
+            return windowSystem()->toOwnPoints(tile.frame).insetBy(1, 1).intersects(own);
+        });
+    } catch (const WindowSystemError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool desktopReducesMotion()
@@ -151,7 +173,7 @@ void requestWidgetReload()
     socket->connectToServer(path);
 }
 
-SystemServices liveSystemServices(std::function<void()> terminate)
+SystemServices liveSystemServices(std::function<void()> terminate, std::function<QWindow*()> ownWindow)
 {
     SystemServices services;
     // X11 lets every client read the screen; there is nothing to ask for.
@@ -164,14 +186,17 @@ SystemServices liveSystemServices(std::function<void()> terminate)
     };
     services.setLoginItem = [](bool enabled) { loginItem().setEnabled(enabled); };
     services.loginItemFolder = [] { return AutostartEntry::userFolderText(); };
+    services.openWidgetGallery = [](GridSize grid) { openWidgetGallery(int(grid.rows), int(grid.columns)); };
     // The X11 desktop has no privacy settings for screen capture.
     services.openPrivacySettings = [] {};
     services.reduceMotion = [] { return desktopReducesMotion(); };
     services.systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     services.inventory = [](CancellationToken token) { return inventoryRestartingHost(std::move(token)); };
     services.locate = &locateOnWorker;
-    services.windows = [](const std::vector<TileMatch>& tiles) {
+    services.windows = [ownWindow](const std::vector<TileMatch>& tiles) {
         GalleryWindowState state = GalleryLocator(*windowSystem()).windowState(tiles);
+        if (state.matches && !state.covered && ownWindow)
+            state.covered = ownWindowCovers(ownWindow(), *state.matches);
         // No host window at all while the app follows its widgets: the host
         // may have ended. One that still answers is left alone.
         if (state.hostWindows.empty())

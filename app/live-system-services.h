@@ -4,12 +4,17 @@
 
 #include <functional>
 
+class QWindow;
+
 namespace pellowmar {
 
 // Built on first use; its operations keep no state of their own beyond the
 // window-server connection they share. `terminate` is what quits the app the
-// normal way. Called on the main thread of a running QGuiApplication.
-SystemServices liveSystemServices(std::function<void()> terminate);
+// normal way. `ownWindow` is the app's main window, when it has one: shown,
+// it hides the widgets under it from the moment it is shown, before the
+// window manager has put it in the window list. Called on the main thread of
+// a running QGuiApplication.
+SystemServices liveSystemServices(std::function<void()> terminate, std::function<QWindow*()> ownWindow = {});
 
 // The desktop's setting that asks for less animation, where one is readable
 // (GNOME's interface settings); false when none is.

@@ -16,6 +16,7 @@
 #include "base/async-sleep.h"
 #include "base/start-phases.h"
 #include "model/user-settings.h"
+#include "platform/app-window-class.h"
 #include "platform/freed-memory.h"
 #include "platform/quit-signals.h"
 #include "platform/build-tree.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
 
     chooseViewRenderer();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("pellowmar"));
+    // Also the class of the app's windows, by which the widget host finds them.
+    QApplication::setApplicationName(QString::fromUtf8(appWindowClass.data(), qsizetype(appWindowClass.size())));
     QApplication::setDesktopFileName(QStringLiteral("dev.pellowmar.app"));
     // A companion of the menu bar: closing its window does not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -148,10 +150,12 @@ int main(int argc, char** argv)
 
     PellowmarDelegate* delegatePointer = nullptr;
     shell.systemServices = [&delegatePointer] {
-        return liveSystemServices([&delegatePointer] {
-            if (delegatePointer)
-                delegatePointer->requestQuit();
-        });
+        return liveSystemServices(
+            [&delegatePointer] {
+                if (delegatePointer)
+                    delegatePointer->requestQuit();
+            },
+            [&delegatePointer]() -> QWindow* { return delegatePointer ? delegatePointer->window() : nullptr; });
     };
     PellowmarDelegate delegate(std::move(environment), arguments, std::move(shell));
     delegatePointer = &delegate;

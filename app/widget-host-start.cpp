@@ -5,26 +5,78 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTimer>
+
+#include <memory>
 
 namespace pellowmar {
+namespace {
+
+void startWidgetHost()
+{
+    for (const QString& program : widgetHostFileCandidates(QStringLiteral("pellowmar-widget-host"))) {
+        if (QFileInfo(program).isExecutable()) {
+            if (!QProcess::startDetached(program, {}))
+                qWarning("widget host: cannot start %s", qPrintable(program));
+            return;
+        }
+    }
+    qWarning("widget host: no host program found");
+}
+
+// How long a host that was just started may take to listen, in tries a tenth
+// of a second apart.
+constexpr int hostStartTries = 100;
+constexpr int hostStartPollMilliseconds = 100;
+
+// Sends one request line to the host without waiting on the main thread. The
+// first time no host answers, one is started; the request follows once it
+// listens.
+void sendWhenListening(QByteArray line, int triesLeft, bool started)
+{
+    const QString path = widgetHostSocketPath();
+    if (path.isEmpty()) {
+        qWarning("widget host: no runtime folder to reach it in");
+        return;
+    }
+    auto* socket = new QLocalSocket(QCoreApplication::instance());
+    auto reached = std::make_shared<bool>(false);
+    QObject::connect(socket, &QLocalSocket::connected, socket, [socket, line, reached] {
+        *reached = true;
+        socket->write(line);
+        // Leaves once the line is written; the host's reply is not needed.
+        socket->disconnectFromServer();
+    });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket,
+        [socket, line, triesLeft, started, reached](QLocalSocket::LocalSocketError) {
+            socket->deleteLater();
+            // A host that took the line has it, whatever happens after.
+            if (*reached)
+                return;
+            if (!started)
+                startWidgetHost();
+            if (triesLeft <= 0) {
+                qWarning("widget host: it did not start listening in time");
+                return;
+            }
+            QTimer::singleShot(hostStartPollMilliseconds, QCoreApplication::instance(),
+                [line, triesLeft] { sendWhenListening(line, triesLeft - 1, true); });
+        });
+    socket->connectToServer(path);
+}
+
+} // namespace
 
 void startWidgetHostIfNeeded()
 {
     const QString path = widgetHostSocketPath();
-    auto start = [] {
-        for (const QString& program : widgetHostFileCandidates(QStringLiteral("pellowmar-widget-host"))) {
-            if (QFileInfo(program).isExecutable()) {
-                if (!QProcess::startDetached(program, {}))
-                    qWarning("widget host: cannot start %s", qPrintable(program));
-                return;
-            }
-        }
-        qWarning("widget host: no host program found");
-    };
     if (path.isEmpty()) {
-        start();
+        startWidgetHost();
         return;
     }
     auto* socket = new QLocalSocket(QCoreApplication::instance());
@@ -33,11 +85,17 @@ void startWidgetHostIfNeeded()
         socket->abort();
         socket->deleteLater();
     });
-    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [socket, start](QLocalSocket::LocalSocketError) {
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [socket](QLocalSocket::LocalSocketError) {
         socket->deleteLater();
-        start();
+        startWidgetHost();
     });
     socket->connectToServer(path);
+}
+
+void openWidgetGallery(int rows, int columns)
+{
+    const QJsonObject request {{"request", "gallery"}, {"rows", rows}, {"columns", columns}};
+    sendWhenListening(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n', hostStartTries, false);
 }
 
 } // namespace pellowmar

@@ -1,6 +1,8 @@
 #pragma once
 // The app needs the session's widget host (it shows the widgets the app
 // finds); when none answers on the host's control socket, the app starts one.
+// The host is also the desktop's widget gallery, which the app opens for the
+// person placing the widgets.
 
 namespace pellowmar {
 
@@ -8,5 +10,11 @@ namespace pellowmar {
 // answers, starts the first candidate that exists, detached. Nothing is
 // reported: a desktop without widgets is the locate flow's to explain.
 void startWidgetHostIfNeeded();
+
+// Asks the host to show its widget gallery, for an arrangement of `rows` by
+// `columns` widgets; when no host answers, starts one and asks it once it
+// listens. Returns at once; a host that never comes is only logged, as the
+// placement page stays as it was.
+void openWidgetGallery(int rows, int columns);
 
 } // namespace pellowmar

@@ -195,10 +195,17 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
     try {
         fitted = GalleryGrid::fit(matches, int(grid.rows), int(grid.columns), order, true);
     } catch (const GalleryAlignmentError& error) {
-        if (error.as<GalleryAlignmentError::Missing>() && !matches.empty()) {
-            const auto state = windowState(matches);
+        // A window over the widgets is one state with one message, whether
+        // the capture could still read the tiles under it (a compositor keeps
+        // their pixels) or not: a widget that could not be read because a
+        // window hides it is covered, not missing.
+        if (error.as<GalleryAlignmentError::Missing>() && !widgets.empty()) {
+            std::vector<TileMatch> shown;
+            for (const WindowInfo& widget : widgets)
+                shown.push_back({.frame = *widget.bounds, .windowID = widget.windowID, .ownerPID = widget.ownerPID});
+            const auto state = windowState(shown);
             if (state.matches && state.covered)
-                throw GalleryAlignmentError(GalleryAlignmentError::Obscured {});
+                throw GalleryAlignmentError(GalleryAlignmentError::Covered {});
         }
         throw;
     }

@@ -87,6 +87,14 @@ void PellowmarModel::showPlacementGuide()
     openPage(AppPage::Place);
 }
 
+void PellowmarModel::openWidgetGallery()
+{
+    if (!services_.openWidgetGallery)
+        return;
+    const GridSizeRecord grid = placementGrid();
+    services_.openWidgetGallery(GridSize {grid.rows, grid.columns});
+}
+
 void PellowmarModel::closeDialog()
 {
     const auto closed = currentDialog();

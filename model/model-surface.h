@@ -294,6 +294,8 @@ public:
 
     Q_INVOKABLE virtual void apply() = 0;
     Q_INVOKABLE virtual void placementDone() = 0;
+    // Shows the widget gallery for the arrangement being placed.
+    Q_INVOKABLE virtual void openWidgetGallery() = 0;
     Q_INVOKABLE virtual void continueAfterPermission() = 0;
     Q_INVOKABLE virtual void setLive(bool on) = 0;
     // `returnPage` counts only for a relocation.

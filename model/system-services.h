@@ -53,6 +53,9 @@ struct SystemServices {
     // Registers (true) or removes (false) the app's login item; the system's
     // error is thrown unchanged.
     std::function<void(bool)> setLoginItem;
+    // Shows the desktop's widget gallery (starting the widget host when none
+    // runs), for widgets laid out as `grid`; returns at once.
+    std::function<void(GridSize grid)> openWidgetGallery;
     // Opens the system's settings for screen capture.
     std::function<void()> openPrivacySettings;
     // The desktop's reduce-motion setting.

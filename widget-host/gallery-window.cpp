@@ -1,5 +1,6 @@
 #include "widget-host/gallery-window.h"
 
+#include "widget-host/gallery-placement.h"
 #include "widget-host/gallery-search.h"
 #include "widget-host/host-texts.h"
 #include "widget-host/widget-rendering.h"
@@ -149,17 +150,14 @@ void GalleryWindow::addCard(QWidget* list, const WidgetKindDescription& kind)
     cards_.push_back(std::move(card));
 }
 
-void GalleryWindow::present()
+void GalleryWindow::present(const QList<QRect>& appWindows)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen->availableGeometry();
-    // At the screen's side, so that the widgets it adds from the other side
-    // stay in view.
-    const QSize size(std::min(480, area.width() - 48), std::min(720, area.height() - 48));
-    resize(size);
-    move(area.right() + 1 - size.width() - 24, area.top() + (area.height() - size.height()) / 2);
+    const QRect frame = galleryFrame(screen->availableGeometry(), QSize(480, 720), appWindows);
+    resize(frame.size());
+    move(frame.topLeft());
     status_->clear();
     drawPreviews();
     show();

@@ -26,9 +26,10 @@ public:
 
     GalleryWindow(const WidgetExtension& extension, Add add);
 
-    // Shows the gallery at the side of the screen under the pointer, with fresh
+    // Shows the gallery on the screen under the pointer, beside the app's
+    // window when it shows one there (else at the screen's side), with fresh
     // previews and the search field ready for typing.
-    void present();
+    void present(const QList<QRect>& appWindows = {});
 
     // The add button of a kind in a family; none when the kind does not offer it.
     QToolButton* addButton(const QString& kind, HostFamily family) const;

@@ -38,10 +38,12 @@ void showProblem(const QString& text)
 
 } // namespace
 
-HostDesk::HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control)
+HostDesk::HostDesk(
+    const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control, AppWindows appWindows)
     : extension_(extension)
     , intents_(std::move(intents))
     , control_(control)
+    , appWindows_(std::move(appWindows))
 {
 }
 
@@ -89,12 +91,14 @@ void HostDesk::reloadAllTimelines()
         window->reloadTimeline();
 }
 
-void HostDesk::showGallery()
+void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
 {
+    if (shape)
+        group_ = *shape;
     if (!gallery_)
         gallery_ = std::make_unique<GalleryWindow>(
             extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
-    gallery_->present();
+    gallery_->present(appWindows_ ? appWindows_() : QList<QRect> {});
 }
 
 std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily family)
@@ -119,6 +123,9 @@ std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily famil
         request.lastAdded = frameOf(*last);
     if (gallery_ && gallery_->isVisible())
         request.windows << gallery_->frameGeometry();
+    if (appWindows_)
+        request.appWindows = appWindows_();
+    request.group = group_;
     const std::optional<QPoint> spot = nextWidgetSpot(request);
     if (!spot)
         return hostText("这块屏幕上没有空位了：请移除一些小组件，或把指针移到另一块屏幕上再添加。");

@@ -5,10 +5,14 @@
 // change goes through the control, which checks and saves it; the desk follows
 // the control's news.
 #include "widget-host/configuration-intents.h"
+#include "widget-host/widget-spot.h"
 
+#include <QList>
 #include <QPointer>
 #include <QPoint>
+#include <QRect>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +30,12 @@ enum class HostFamily;
 
 class HostDesk {
 public:
-    HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control);
+    // The app's windows now, in the host's points; the gallery and new widgets
+    // keep out of their way.
+    using AppWindows = std::function<QList<QRect>()>;
+
+    HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control,
+        AppWindows appWindows = {});
     ~HostDesk();
     HostDesk(const HostDesk&) = delete;
     HostDesk& operator=(const HostDesk&) = delete;
@@ -35,7 +44,9 @@ public:
     // configuration changed asks for its timeline again.
     void syncWindows();
     void reloadAllTimelines();
-    void showGallery();
+    // Shows the gallery beside the app's window. `shape` is the grid the next
+    // widgets are for, as the app asked; without it the last one asked holds.
+    void showGallery(std::optional<WidgetGroupShape> shape = std::nullopt);
 
     // Adds a widget of `kind` in `family` at the next free spot of the screen
     // under the pointer; answers what went wrong, in the person's words.
@@ -59,6 +70,8 @@ private:
     const WidgetExtension& extension_;
     ConfigurationIntents intents_;
     WidgetHostControl& control_;
+    AppWindows appWindows_;
+    WidgetGroupShape group_;
     std::map<int, std::unique_ptr<WidgetWindow>> windows_;
     std::unique_ptr<GalleryWindow> gallery_;
     std::map<int, QPointer<WidgetEditor>> editors_;

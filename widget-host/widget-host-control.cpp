@@ -140,12 +140,25 @@ QJsonObject WidgetHostControl::answer(const QJsonObject& request)
         return move(request);
     if (name == QLatin1String("configure"))
         return configure(request);
-    if (name == QLatin1String("gallery")) {
-        if (listener_.showGallery)
-            listener_.showGallery();
-        return {{"ok", true}};
-    }
+    if (name == QLatin1String("gallery"))
+        return gallery(request);
     return refusal(QStringLiteral("unknown request \"%1\"").arg(name));
+}
+
+QJsonObject WidgetHostControl::gallery(const QJsonObject& request)
+{
+    std::optional<WidgetGroupShape> shape;
+    if (request.contains("rows") || request.contains("columns")) {
+        const auto rows = widgetInteger(request.value("rows"));
+        const auto columns = widgetInteger(request.value("columns"));
+        // The app's arrangements: 1 to 4 rows, 1 to 6 columns, at most 9 cells.
+        if (!rows || !columns || *rows < 1 || *rows > 4 || *columns < 1 || *columns > 6 || *rows * *columns > 9)
+            return refusal(QStringLiteral("gallery takes \"rows\" (1 to 4) and \"columns\" (1 to 6) of at most nine widgets"));
+        shape = WidgetGroupShape {*rows, *columns};
+    }
+    if (listener_.showGallery)
+        listener_.showGallery(shape);
+    return {{"ok", true}};
 }
 
 QJsonObject WidgetHostControl::configurations() const

@@ -1,10 +1,12 @@
 #pragma once
 // The host's answers to its control requests, one JSON object per line:
 // configurations, reloadAllTimelines, add, remove, move, configure (a placed
-// widget's new intent values) and gallery (show the widget gallery). Every
+// widget's new intent values) and gallery (show the widget gallery, for the
+// arrangement of "rows" by "columns" widgets when the request names one). Every
 // request is checked in full before anything changes; a refused request
 // changes nothing and says why.
 #include "widget-host/widget-collection.h"
+#include "widget-host/widget-spot.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -33,7 +35,7 @@ public:
     struct Listener {
         std::function<void()> widgetsChanged;
         std::function<void()> reloadAllTimelines;
-        std::function<void()> showGallery;
+        std::function<void(std::optional<WidgetGroupShape>)> showGallery;
     };
 
     // The geometries of the screens a widget may stand on; none known accepts
@@ -76,6 +78,7 @@ private:
     QJsonObject remove(const QJsonObject& request);
     QJsonObject move(const QJsonObject& request);
     QJsonObject configure(const QJsonObject& request);
+    QJsonObject gallery(const QJsonObject& request);
     // Saves `next` and adopts it; a failed save keeps the old state.
     QJsonObject commit(WidgetCollection next, QJsonObject reply);
     QList<QRect> screens() const;

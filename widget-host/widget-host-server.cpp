@@ -1,6 +1,7 @@
 #include "widget-host/widget-host-server.h"
 
 #include "platform/widget-host-socket.h"
+#include "widget-host/app-windows.h"
 #include "widget-host/host-desk.h"
 
 #include <QFile>
@@ -57,7 +58,11 @@ QStringList WidgetHostServer::start()
     };
     control_ = std::make_unique<WidgetHostControl>(extension_, std::move(widgets), file_,
         WidgetHostControl::Listener {
-            toDesk(&HostDesk::syncWindows), toDesk(&HostDesk::reloadAllTimelines), toDesk(&HostDesk::showGallery)},
+            toDesk(&HostDesk::syncWindows), toDesk(&HostDesk::reloadAllTimelines),
+            [this](std::optional<WidgetGroupShape> shape) {
+                if (desk_)
+                    desk_->showGallery(shape);
+            }},
         [] {
             QList<QRect> screens;
             for (const QScreen* screen : QGuiApplication::screens())
@@ -70,7 +75,7 @@ QStringList WidgetHostServer::start()
                 scales.insert(screen->name(), screen->devicePixelRatio());
             return scales;
         });
-    desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_);
+    desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_, &appWindowFrames);
     QStringList notices = control_->unknownKinds();
     notices << control_->bringOnScreen();
     // The lock is ours, so a socket file left here is from a host that died.

@@ -1,8 +1,10 @@
 #pragma once
-// Where the gallery puts a new widget: beside the widget added last, in rows of
-// three with equal gaps, so that adding widgets one after another lays out a
-// tidy grid; otherwise at the first place of the screen where a whole grid of
-// them fits without touching the widgets already there.
+// Where the gallery puts a new widget: beside the widget added last, in rows as
+// wide as the arrangement the widgets are for, with equal gaps, so that adding
+// widgets one after another lays out a tidy grid; otherwise where the whole
+// grid fits without touching the widgets already there, clear of the app's
+// window and the gallery where the screen has room for that, else beside the
+// app's window on its free side.
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -13,11 +15,16 @@ namespace pellowmar {
 
 // The space between two neighbouring widgets of a group, in points.
 inline constexpr int widgetGap = 16;
-// Widgets per row of a group: the arrangements hold at most nine cells, and
-// three rows of three is the largest square grid among them.
-inline constexpr int widgetRowLength = 3;
 // How far a new group keeps from the edges of the screen's free area.
 inline constexpr int widgetScreenMargin = 8;
+
+// The grid a group of widgets is added for. Without word from the app, the
+// largest square grid of the arrangements: three rows of three.
+struct WidgetGroupShape {
+    int rows = 3;
+    int columns = 3;
+    bool operator==(const WidgetGroupShape&) const = default;
+};
 
 struct SpotRequest {
     QRect screen; // the free area of the screen under the pointer
@@ -29,6 +36,10 @@ struct SpotRequest {
     // Windows a new group keeps clear of where the screen has room for that
     // (the gallery itself).
     QList<QRect> windows;
+    // The app's windows: a new group keeps clear of them first of all, and
+    // where it cannot, it stands where they cover the least of it.
+    QList<QRect> appWindows;
+    WidgetGroupShape group;
 };
 
 // The new widget's top-left corner; none when no place of the screen can take

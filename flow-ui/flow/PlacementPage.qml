@@ -1,5 +1,6 @@
 // PlacementPage: how to set out the arrangement on the desktop: how many
-// numbered widgets to add, remove or keep, the target grid as a diagram, and
+// numbered widgets to add, remove or keep, with a link to the widget gallery
+// where widgets are to be added, the target grid as a diagram, and
 // "摆好了，检测" once they are in place.
 import QtQuick
 import Pellowmar.Model
@@ -37,6 +38,17 @@ Item {
             objectName: "placementInstruction"
             width: parent.width
             text: page.placement.instruction
+        }
+        // The desktop's widget gallery, one click away: the host's gallery
+        // beside this window, the host started with it when none runs.
+        Item { width: 1; height: 8; visible: gallery.visible }
+        TextLink {
+            id: gallery
+            objectName: "placementGallery"
+            visible: page.placement.galleryLink !== ""
+            title: page.placement.galleryLink
+            emphasized: true
+            onActivated: page.appModel.openWidgetGallery()
         }
         Item { width: 1; height: 24 }
 

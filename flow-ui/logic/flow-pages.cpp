@@ -158,8 +158,9 @@ std::string placementInstructionText(int cells, std::optional<int> publishedCell
     switch (placementInstruction(cells, publishedCells)) {
     case PlacementInstruction::firstPlacement:
         // Linux has no system widget gallery: the widget host brings its own,
-        // opened from the applications menu or from any of its widgets.
-        return copy.text("在应用程序菜单中打开「pellowmar 小组件」，或右键一个 pellowmar 小组件 → 添加小组件…");
+        // which the page opens itself, as there may be no widget to
+        // right-click yet and no menu entry the desktop shows.
+        return copy.text("点击下方的「添加小组件…」打开「pellowmar 小组件」，搜索 pellowmar。");
     case PlacementInstruction::add:
         return copy.addWidgets(cells - *publishedCells);
     case PlacementInstruction::remove:
@@ -168,6 +169,14 @@ std::string placementInstructionText(int cells, std::optional<int> publishedCell
         break;
     }
     return copy.text("沿用现有的小组件，调整它们的位置即可。");
+}
+
+std::optional<std::string> placementGalleryLink(int cells, std::optional<int> publishedCells, UILanguage language)
+{
+    const PlacementInstruction instruction = placementInstruction(cells, publishedCells);
+    if (instruction != PlacementInstruction::firstPlacement && instruction != PlacementInstruction::add)
+        return std::nullopt;
+    return Copy {language}.text("添加小组件…");
 }
 
 std::string placementCardText(int cells, UILanguage language)

@@ -75,6 +75,10 @@ enum class PlacementInstruction { firstPlacement, add, remove, keep };
 PlacementInstruction placementInstruction(int cells, std::optional<int> publishedCells);
 // The instruction's text; a first placement tells where the widget gallery is.
 std::string placementInstructionText(int cells, std::optional<int> publishedCells, UILanguage language);
+// The title of the link under the instruction that opens the widget gallery,
+// where widgets are to be added; none where the page only asks to remove or
+// move them.
+std::optional<std::string> placementGalleryLink(int cells, std::optional<int> publishedCells, UILanguage language);
 // The card's lower text: which numbers to add, then how to set them out.
 std::string placementCardText(int cells, UILanguage language);
 

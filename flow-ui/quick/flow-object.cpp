@@ -170,7 +170,9 @@ QVariantMap FlowObject::placement(QObject* model, int) const
     if (s.publication)
         published = static_cast<int>(s.publication->composition.grid.rows * s.publication->composition.grid.columns);
     return {{"title", qt(copy.placeLittleWorlds(cells))},
-        {"instruction", qt(placementInstructionText(cells, published, s.language))}, {"rows", grid.rows},
+        {"instruction", qt(placementInstructionText(cells, published, s.language))},
+        {"galleryLink", qt(placementGalleryLink(cells, published, s.language).value_or(std::string()))},
+        {"rows", grid.rows},
         {"columns", grid.columns}, {"grid", qt(copy.equalSizeGrid(grid.rows, grid.columns))},
         {"cardText", qt(placementCardText(cells, s.language))},
         {"diagramLabel", qt(copy.placementDiagram(grid.rows, grid.columns))}};

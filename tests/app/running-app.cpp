@@ -152,10 +152,12 @@ RunningApp::RunningApp()
     shell.becomeOnlyInstance = [this] { return instance_->becomePrimary() == SingleInstance::Claim::primary; };
     shell.startRelaunchedInstance = [] { throw std::runtime_error("a journey does not relaunch"); };
     shell.systemServices = [this] {
-        return liveSystemServices([this] {
-            if (delegate_)
-                delegate_->requestQuit();
-        });
+        return liveSystemServices(
+            [this] {
+                if (delegate_)
+                    delegate_->requestQuit();
+            },
+            [this]() -> QWindow* { return delegate_ ? delegate_->window() : nullptr; });
     };
     delegate_ = std::make_unique<PellowmarDelegate>(PellowmarAppEnvironment::live(),
         QStringList {QStringLiteral("pellowmar")}, std::move(shell));

@@ -185,10 +185,14 @@ TEST_F(GalleryLocatorCapture, Failures)
     system.stack.insert(system.stack.begin(), Window {otherWindow(50, Rect(260, 160, 40, 40)), {}});
     EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
 
-    // A tile hidden completely: the fit misses it and the found tiles are covered.
+    // A tile hidden completely: the fit misses it; the window over the
+    // widgets is the same cover as before, with the same message, whether
+    // the found tiles lie under it too or only the one it hides.
     system.stack.front().info.bounds = Rect(150, 100, 300, 300);
     system.stack.front().picture = test::uniformPicture(90, 64);
-    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Obscured {}));
+    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
+    system.stack.front().info.bounds = Rect(190, 140, 184, 184);
+    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
 
     // Widgets of the wrong size are not widgets at all.
     system.stack.clear();

@@ -225,7 +225,7 @@ TEST_P(PlacementInstructions, ByChangeInWidgetCount)
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementInstructions,
     testing::Values(
         PlacementCase {"nothingPublished", 4, std::nullopt, PlacementInstruction::firstPlacement,
-            "在应用程序菜单中打开「pellowmar 小组件」，或右键一个 pellowmar 小组件 → 添加小组件…"},
+            "点击下方的「添加小组件…」打开「pellowmar 小组件」，搜索 pellowmar。"},
         PlacementCase {"fromFourToNine", 9, 4, PlacementInstruction::add, "在现有小组件旁再添加 5 个 pellowmar 小组件。"},
         PlacementCase {"fromNineToSix", 6, 9, PlacementInstruction::remove, "移除多余的 3 个小组件，保留 6 个。"},
         PlacementCase {"sameCount", 6, 6, PlacementInstruction::keep, "沿用现有的小组件，调整它们的位置即可。"}),
@@ -236,7 +236,18 @@ TEST(PlacementInstructions, FirstPlacementNamesTheGalleryInEveryLanguage)
     const std::string source = placementInstructionText(4, std::nullopt, UILanguage::zh);
     EXPECT_EQ(test::languagesMissingFromInterfaceRow(source), std::vector<std::string> {});
     EXPECT_EQ(placementInstructionText(4, std::nullopt, UILanguage::en),
-        "Open pellowmar Widgets from the applications menu, or right-click a pellowmar widget → Add Widgets…");
+        "Click “Add Widgets…” below to open pellowmar Widgets, then search for pellowmar.");
+}
+
+TEST(PlacementInstructions, TheGalleryLinkShowsWhereWidgetsAreToBeAdded)
+{
+    // The link's title is the gallery's own name for the gesture.
+    EXPECT_EQ(placementGalleryLink(4, std::nullopt, UILanguage::en), "Add Widgets…");
+    EXPECT_EQ(placementGalleryLink(9, 4, UILanguage::zh), "添加小组件…");
+    EXPECT_EQ(placementGalleryLink(6, 9, UILanguage::en), std::nullopt);
+    EXPECT_EQ(placementGalleryLink(6, 6, UILanguage::en), std::nullopt);
+    EXPECT_EQ(test::languagesMissingFromInterfaceRow(*placementGalleryLink(4, std::nullopt, UILanguage::zh)),
+        std::vector<std::string> {});
 }
 
 TEST(PlacementCard, NamesTheNumbersToAdd)

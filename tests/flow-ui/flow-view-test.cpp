@@ -35,14 +35,17 @@ TEST_F(FlowPageView, InstructionPagesScrollAndTheProcessPageDoesNot)
     EXPECT_TRUE(item("processPage")->isVisible());
 }
 
-TEST_F(FlowPageView, PlacementButtonsGoBackOrStartDetection)
+TEST_F(FlowPageView, PlacementButtonsOpenTheGalleryGoBackOrStartDetection)
 {
     model.setPage(AppPage::Place);
     model.changeAnswers([](auto& a) { a.placementGrid = GridSizeRecord {2, 2}; });
     show(flowPage);
+    // Nothing is published yet: the widgets come from the gallery.
+    ASSERT_TRUE(item("placementGallery")->isVisible());
+    click("placementGallery");
     click("placementDone");
     click("placementBack");
-    EXPECT_EQ(model.callNames(), (QStringList {"placementDone", "openPage"}));
+    EXPECT_EQ(model.callNames(), (QStringList {"openWidgetGallery", "placementDone", "openPage"}));
     EXPECT_EQ(model.calls.back().arguments, QVariantList {int(AppPage::Desktop)});
 }
 

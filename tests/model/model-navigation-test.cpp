@@ -150,5 +150,26 @@ TEST(ModelNavigation, thePlacementGuideNeedsAnAppliedArrangement)
     EXPECT_EQ(model->state().notice, "请先应用当前搭配，再按指引摆放。");
 }
 
+TEST(ModelNavigation, theWidgetGalleryOpensForTheArrangementBeingPlaced)
+{
+    std::vector<GridSize> opened;
+    const auto startWith = [&](ModelFixture& fixture) {
+        ModelStart inputs = fixture.inputs();
+        inputs.services.openWidgetGallery = [&](GridSize grid) { opened.push_back(grid); };
+        return PellowmarModel::start(std::move(inputs));
+    };
+    // Nothing published: the draft's grid.
+    ModelFixture first;
+    const auto drafting = startWith(first);
+    drafting->selectLayout(2, 3);
+    drafting->openWidgetGallery();
+    // Published: the publication's.
+    ModelFixture second;
+    second.store.publish(
+        PublishedDesktop {Uuid::random(), {"alpha", {2, 2}, {1, 2, 3, 4}}, Date::now(), PublishedDesktop::currentSchema, std::nullopt});
+    startWith(second)->openWidgetGallery();
+    EXPECT_EQ(opened, (std::vector<GridSize> {{2, 3}, {2, 2}}));
+}
+
 } // namespace
 } // namespace pellowmar

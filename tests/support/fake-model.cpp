@@ -111,6 +111,7 @@ bool FakePellowmarModel::swapScenes(int from, int to)
 void FakePellowmarModel::highlight(int cell) { record("highlight", {cell}); }
 void FakePellowmarModel::apply() { record("apply"); }
 void FakePellowmarModel::placementDone() { record("placementDone"); }
+void FakePellowmarModel::openWidgetGallery() { record("openWidgetGallery"); }
 void FakePellowmarModel::continueAfterPermission() { record("continueAfterPermission"); }
 void FakePellowmarModel::setLive(bool on) { record("setLive", {on}); }
 void FakePellowmarModel::locate(LocateReason reason, AppPage returnPage)

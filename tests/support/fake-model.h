@@ -184,6 +184,7 @@ public:
     void highlight(int cell) override;
     void apply() override;
     void placementDone() override;
+    void openWidgetGallery() override;
     void continueAfterPermission() override;
     void setLive(bool on) override;
     void locate(LocateReason reason, AppPage returnPage = AppPage::Desktop) override;

@@ -45,7 +45,8 @@ const std::vector<TableCase>& tableCases()
         // cleared; + the updater's refusal of a folder that is not its install; + 4 of a start while the app runs; + the keyring failure when no keyring service runs; + the 5 kinds of failure of the system and of parsers, and "expanded" and "collapsed"; + the note for a desktop without a tray, the desktop entry's comment, the passkeys heading and the product name of the settings sidebar, less the login-item hint that named a fixed folder (now a template);
         // + 2 causes of a failed content transfer (too slow, redirected elsewhere).
         // + the widget host's refusal beyond its widget limit.
-        {BuiltinTextTable::interface, "interface", 717,
+        // + the first placement's instruction that opens the widget gallery.
+        {BuiltinTextTable::interface, "interface", 718,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update + the two
         // login-item hints that name the autostart folder + the two that give

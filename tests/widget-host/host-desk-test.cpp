@@ -75,13 +75,15 @@ protected:
     const WidgetExtension& plugin = extension();
     std::unique_ptr<HostDesk> desk;
     WidgetHostControl control {plugin, {}, file,
-        {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this] { desk->showGallery(); }}};
+        {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this](auto shape) { desk->showGallery(shape); }}};
 
     void makeDesk(const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
     {
         const QJsonObject metadata = QPluginLoader(pluginFile).metaData().value("MetaData").toObject();
-        desk = std::make_unique<HostDesk>(plugin, ConfigurationIntents::fromMetadata(metadata), control);
+        desk = std::make_unique<HostDesk>(
+            plugin, ConfigurationIntents::fromMetadata(metadata), control, [this] { return appWindows; });
     }
+    QList<QRect> appWindows;
 };
 
 TEST_F(HostDeskTest, GalleryListsEveryKindWithPreviewsAndSearches)
@@ -142,6 +144,31 @@ TEST_F(HostDeskTest, ClickingOneToNineAddsAThreeByThreeGridOfThatFamily)
         EXPECT_EQ(desk->window(widgets[i].id)->geometry(), QRect(widgets[i].position, QSize(164, 164)));
     }
     EXPECT_TRUE(desk->gallery()->status().isEmpty());
+}
+
+TEST_F(HostDeskTest, GalleryForATwoByTwoOpensBesideTheAppWindowAndAddsTheGridClearOfIt)
+{
+    // The offscreen screen is 800 x 600; the app's window stands at its
+    // top-left, where a new group would start.
+    appWindows = {QRect(0, 0, 200, 200)};
+    makeDesk();
+    desk->showGallery(WidgetGroupShape {2, 2});
+    const QRect gallery = desk->gallery()->frameGeometry();
+    EXPECT_FALSE(gallery.intersects(appWindows.front())) << gallery.x() << "," << gallery.y();
+    for (const QString& kind : allKinds().mid(0, 4))
+        QTest::mouseClick(desk->gallery()->addButton(kind, HostFamily::small), Qt::LeftButton);
+    const auto& widgets = control.widgets().widgets();
+    ASSERT_EQ(widgets.size(), 4u);
+    const QPoint origin = widgets.front().position;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(widgets[i].position, origin + QPoint(int(i % 2) * 180, int(i / 2) * 180));
+        EXPECT_FALSE(QRect(widgets[i].position, QSize(164, 164)).intersects(appWindows.front()));
+    }
+    // The app's window moved away meanwhile: the next gallery follows it.
+    appWindows = {QRect(600, 300, 200, 300)};
+    desk->showGallery();
+    EXPECT_FALSE(desk->gallery()->frameGeometry().intersects(appWindows.front()));
 }
 
 TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)

@@ -1,6 +1,7 @@
 // The host's widget file, control requests and command line, with a small
 // stand-in for the extension.
 #include "widget-host/configuration-intents.h"
+#include "widget-host/gallery-placement.h"
 #include "widget-host/gallery-search.h"
 #include "widget-host/host-command-line.h"
 #include "widget-host/host-desktop-entry.h"
@@ -125,13 +126,22 @@ TEST(WidgetHostControl, ConfigureSavesTheNormalizedValuesOfOneWidget)
     EXPECT_EQ(f.changes, 3);
 }
 
-TEST(WidgetHostControl, GalleryRequestShowsTheGallery)
+TEST(WidgetHostControl, GalleryRequestShowsTheGalleryForTheGridItNames)
 {
     ControlFixture f;
-    int shown = 0;
-    WidgetHostControl control {f.extension, {}, f.file, {{}, {}, [&] { ++shown; }}};
+    std::vector<std::optional<WidgetGroupShape>> shown;
+    WidgetHostControl control {f.extension, {}, f.file, {{}, {}, [&](auto shape) { shown.push_back(shape); }}};
     EXPECT_TRUE(control.answer(QJsonObject {{"request", "gallery"}}).value("ok").toBool());
-    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(control.answer(QJsonObject {{"request", "gallery"}, {"rows", 2}, {"columns", 3}}).value("ok").toBool());
+    // Grids no arrangement has, or half named, show nothing.
+    for (const QJsonObject& refused : {QJsonObject {{"rows", 2}}, QJsonObject {{"rows", 0}, {"columns", 3}},
+             QJsonObject {{"rows", 5}, {"columns", 1}}, QJsonObject {{"rows", 2}, {"columns", 7}},
+             QJsonObject {{"rows", 4}, {"columns", 3}}, QJsonObject {{"rows", "2"}, {"columns", 2}}}) {
+        QJsonObject request = refused;
+        request.insert("request", "gallery");
+        EXPECT_FALSE(control.answer(request).value("ok").toBool()) << QJsonDocument(request).toJson().toStdString();
+    }
+    EXPECT_EQ(shown, (std::vector<std::optional<WidgetGroupShape>> {std::nullopt, WidgetGroupShape {2, 3}}));
 }
 
 TEST(WidgetHostControl, TheConfigurationsTellTheScalesOfTheScreensAsTheyAreNow)
@@ -432,24 +442,38 @@ TEST_P(WidgetSpots, FollowTheLastAddedOrStartWhereAGridFits)
 const QRect fullHD(0, 0, 1920, 1080);
 
 INSTANTIATE_TEST_SUITE_P(Cases, WidgetSpots,
-    testing::Values(SpotCase {"emptyScreen", {fullHD, 164, {}, {}, {}}, QPoint(8, 8)},
-        SpotCase {"besideTheLastAdded", {fullHD, 164, {small(8, 8)}, small(8, 8), {}}, QPoint(188, 8)},
+    testing::Values(SpotCase {"emptyScreen", {fullHD, 164, {}, {}, {}, {}, {}}, QPoint(8, 8)},
+        SpotCase {"besideTheLastAdded", {fullHD, 164, {small(8, 8)}, small(8, 8), {}, {}, {}}, QPoint(188, 8)},
         SpotCase {"thirdOfARowWrapsToTheNextRow",
-            {fullHD, 164, {small(8, 8), small(188, 8), small(368, 8)}, small(368, 8), {}}, QPoint(8, 188)},
+            {fullHD, 164, {small(8, 8), small(188, 8), small(368, 8)}, small(368, 8), {}, {}, {}}, QPoint(8, 188)},
         SpotCase {"secondRowFollowsItsOwnStart",
-            {fullHD, 164, {small(8, 8), small(188, 8), small(368, 8), small(8, 188)}, small(8, 188), {}},
+            {fullHD, 164, {small(8, 8), small(188, 8), small(368, 8), small(8, 188)}, small(8, 188), {}, {}, {}},
             QPoint(188, 188)},
         // The gallery at the top-left: the grid starts clear of it.
-        SpotCase {"newGroupClearOfTheGallery", {fullHD, 164, {}, {}, {QRect(0, 0, 600, 400)}}, QPoint(600, 8)},
+        SpotCase {"newGroupClearOfTheGallery", {fullHD, 164, {}, {}, {QRect(0, 0, 600, 400)}, {}, {}}, QPoint(600, 8)},
         // A widget of someone else's in the way: a new group where nine fit.
-        SpotCase {"blockedBesideStartsAGroupElsewhere", {fullHD, 164, {small(8, 8), small(188, 8)}, small(8, 8), {}},
+        SpotCase {"blockedBesideStartsAGroupElsewhere", {fullHD, 164, {small(8, 8), small(188, 8)}, small(8, 8), {}, {}, {}},
             QPoint(368, 8)},
         SpotCase {"rowOffTheScreenStartsAGroupElsewhere",
-            {QRect(0, 0, 1920, 600), 164, {small(1740, 420)}, small(1740, 420), {}}, QPoint(8, 8)},
+            {QRect(0, 0, 1920, 600), 164, {small(1740, 420)}, small(1740, 420), {}, {}, {}}, QPoint(8, 8)},
         // A 1920 x 1080 screen at scale 2: nine small widgets fit exactly.
-        SpotCase {"nineSmallFitAtScaleTwo", {QRect(0, 0, 960, 540), 164, {}, {}, {}}, QPoint(8, 8)},
+        SpotCase {"nineSmallFitAtScaleTwo", {QRect(0, 0, 960, 540), 164, {}, {}, {}, {}, {}}, QPoint(8, 8)},
+        // A 2x2 arrangement: rows of two.
+        SpotCase {"rowsAsWideAsTheGroup",
+            {fullHD, 164, {small(8, 8), small(188, 8)}, small(188, 8), {}, {}, {2, 2}}, QPoint(8, 188)},
+        // The app's window at the top-left: the group starts right of it.
+        SpotCase {"newGroupClearOfTheAppWindow", {fullHD, 164, {}, {}, {}, {QRect(0, 0, 760, 640)}, {}}, QPoint(760, 8)},
+        // At scale 2 the window leaves no room for a 2x2 group: it stands at
+        // the window's free side, as little under it as the screen allows,
+        // before the gallery is considered.
+        SpotCase {"besideTheAppWindowsFreeSide",
+            {QRect(0, 0, 960, 540), 164, {}, {}, {QRect(24, 24, 480, 492)}, {QRect(0, 0, 760, 540)}, {2, 2}},
+            QPoint(608, 8)},
+        SpotCase {"besideTheAppWindowAtTheRight",
+            {QRect(0, 0, 960, 540), 164, {}, {}, {QRect(456, 24, 480, 492)}, {QRect(200, 0, 760, 540)}, {2, 2}},
+            QPoint(8, 8)},
         SpotCase {"nothingFree",
-            {QRect(0, 0, 960, 540), 344, {QRect(8, 8, 344, 344), QRect(368, 8, 344, 344)}, QRect(368, 8, 344, 344), {}},
+            {QRect(0, 0, 960, 540), 344, {QRect(8, 8, 344, 344), QRect(368, 8, 344, 344)}, QRect(368, 8, 344, 344), {}, {}, {}},
             std::nullopt}),
     test::NamedByContent());
 
@@ -457,7 +481,7 @@ TEST(WidgetSpots, NineAddedInTurnMakeAThreeByThreeGridWithEqualGaps)
 {
     for (const int side : {164, 344}) {
         SCOPED_TRACE(side);
-        SpotRequest request {QRect(0, 0, 2560, 1440), side, {}, {}, {QRect(1900, 100, 480, 720)}};
+        SpotRequest request {QRect(0, 0, 2560, 1440), side, {}, {}, {QRect(1900, 100, 480, 720)}, {}, {}};
         for (int i = 0; i < 9; ++i) {
             const auto spot = nextWidgetSpot(request);
             ASSERT_TRUE(spot) << i;
@@ -469,6 +493,32 @@ TEST(WidgetSpots, NineAddedInTurnMakeAThreeByThreeGridWithEqualGaps)
             request.lastAdded = request.widgets.back();
         }
     }
+}
+
+// Where the gallery window opens (480 x 720 asked for).
+TEST(GalleryPlacement, BesideTheAppWindowOnTheSideWithMoreRoom)
+{
+    const QSize size(480, 720);
+    const QRect scaleTwo(0, 0, 960, 540);
+    const struct {
+        const char* name;
+        QRect screen;
+        QList<QRect> appWindows;
+        QRect frame;
+    } cases[] = {
+        {"noAppWindowAtTheRightSide", fullHD, {}, QRect(1416, 180, 480, 720)},
+        {"appWindowOnAnotherScreen", fullHD, {QRect(1920, 0, 760, 640)}, QRect(1416, 180, 480, 720)},
+        {"rightOfACentredWindow", fullHD, {QRect(580, 220, 760, 640)}, QRect(1364, 180, 480, 720)},
+        {"leftOfAWindowAtTheRight", fullHD, {QRect(1100, 220, 760, 640)}, QRect(596, 180, 480, 720)},
+        // The largest of the app's windows counts (not a small menu).
+        {"theLargestWindow", fullHD, {QRect(1500, 100, 200, 300), QRect(1100, 220, 760, 640)}, QRect(596, 180, 480, 720)},
+        // No room on either side: at the screen's edge, over as little of
+        // the window as it can.
+        {"scaleTwoCentred", scaleTwo, {QRect(100, 0, 760, 540)}, QRect(456, 24, 480, 492)},
+        {"scaleTwoAtTheRight", scaleTwo, {QRect(200, 0, 760, 540)}, QRect(24, 24, 480, 492)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(galleryFrame(c.screen, size, c.appWindows), c.frame) << c.name;
 }
 
 // Where a dragged widget comes to rest, beside a small widget A at 400,300
