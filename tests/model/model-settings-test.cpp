@@ -189,6 +189,7 @@ TEST_F(ModelSettings, reduceMotionIsReadOffTheMainThreadAndTheLatestReadingWins)
     *offMain = true;
     model->openPage(AppPage::Settings);
     EXPECT_EQ(model->state().page, AppPage::Settings);
+    ASSERT_TRUE(test::runUntil([&] { return *readings == 2; }));
     model->accessibilityOptionsDidChange();
     ASSERT_TRUE(test::runUntil([&] { return *readings == 3; }));
     second->released = true;
