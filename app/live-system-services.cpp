@@ -25,8 +25,11 @@
 
 #include <cerrno>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace pellowmar {
 
@@ -139,7 +142,24 @@ bool ownWindowCovers(const QWindow* window, const std::vector<TileMatch>& tiles)
     }
 }
 
+// The launch's reading of the motion setting, started ahead.
+std::mutex motionAheadLock;
+std::optional<std::shared_future<bool>> motionAhead;
+
+std::optional<std::shared_future<bool>> takeMotionReadAhead()
+{
+    std::lock_guard guard(motionAheadLock);
+    return std::exchange(motionAhead, std::nullopt);
+}
+
 } // namespace
+
+void readDesktopMotionAhead()
+{
+    std::lock_guard guard(motionAheadLock);
+    if (!motionAhead)
+        motionAhead = std::async(std::launch::async, &desktopReducesMotion).share();
+}
 
 bool desktopReducesMotion()
 {
@@ -189,7 +209,13 @@ SystemServices liveSystemServices(std::function<void()> terminate, std::function
     services.openWidgetGallery = [](GridSize grid) { openWidgetGallery(int(grid.rows), int(grid.columns)); };
     // The X11 desktop has no privacy settings for screen capture.
     services.openPrivacySettings = [] {};
-    services.reduceMotion = [] { return desktopReducesMotion(); };
+    services.reduceMotion = [] {
+        // The model's start takes the reading begun at launch, which is done
+        // by then; later readings run on workers and ask afresh.
+        if (const auto ahead = takeMotionReadAhead())
+            return ahead->get();
+        return desktopReducesMotion();
+    };
     services.systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     services.inventory = [](CancellationToken token) { return inventoryRestartingHost(std::move(token)); };
     services.locate = &locateOnWorker;

@@ -17,8 +17,15 @@ namespace pellowmar {
 SystemServices liveSystemServices(std::function<void()> terminate, std::function<QWindow*()> ownWindow = {});
 
 // The desktop's setting that asks for less animation, where one is readable
-// (GNOME's interface settings); false when none is.
+// (GNOME's interface settings); false when none is. It is asked of another
+// process (up to a second), so never on the main thread: the model reads it
+// on a worker.
 bool desktopReducesMotion();
+
+// Starts reading that setting on a thread of its own, so that the model's
+// start, which needs it on the main thread, finds it read. Call early in the
+// launch; the live services' first reading takes this one.
+void readDesktopMotionAhead();
 
 // Asks the widget host to reload every timeline; sent and forgotten, and
 // nothing happens when no host runs.

@@ -132,6 +132,7 @@ int main(int argc, char** argv)
     if (!relaunchAfterProcess(arguments, ::getpid()) && !becomeOnlyInstance())
         return *secondStartStatus;
     warmUpForFirstFrame(language);
+    readDesktopMotionAhead();
 
     DelegateShell shell;
     shell.alert = &showAlert;

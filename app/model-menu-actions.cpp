@@ -2,7 +2,6 @@
 
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
-#include "text/copy.h"
 
 namespace pellowmar {
 
@@ -20,18 +19,9 @@ void togglePlayback(PellowmarModel& model)
 
 void relocateFromMenu(PellowmarModel& model)
 {
-    const ModelState& state = model.state();
-    if (!state.publication) {
-        model.showNotice(Copy::text("还没有布置小组件", state.language));
-        return;
-    }
-    if (model.hasUnappliedChanges()) {
-        model.openPage(AppPage::Desktop);
-        model.showNotice(Copy::text("搭配已修改，请应用并检测当前方案。", model.state().language));
-        return;
-    }
-    model.locate(state.page == AppPage::Settings ? LocateKind::of(LocateReason::Placement)
-                                                 : LocateKind::relocate(AppPage::Desktop));
+    // The same relocation as the settings' own button: asked from the
+    // settings, the run returns there and says that the widgets were found.
+    model.relocate();
 }
 
 } // namespace pellowmar

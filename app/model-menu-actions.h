@@ -9,8 +9,8 @@ class PellowmarModel;
 void togglePlayback(PellowmarModel& model);
 
 // Locates the widgets again: a notice when nothing is published or the draft
-// has unapplied changes (then on the home page), else a locate run, placing
-// when asked from the settings.
+// has unapplied changes (then on the home page), else a relocation that
+// returns to the settings when asked from there, else to the home page.
 void relocateFromMenu(PellowmarModel& model);
 
 } // namespace pellowmar

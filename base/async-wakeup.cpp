@@ -1,5 +1,7 @@
 #include "base/async-wakeup.h"
 
+#include "base/thread-handoff.h"
+
 #include <QMetaObject>
 #include <QTimer>
 
@@ -74,7 +76,7 @@ private:
     {
         QMetaObject::invokeMethod(
             context_,
-            [self = shared_from_this()] {
+            HandedOff([self = shared_from_this()] {
                 std::coroutine_handle<> coroutine;
                 {
                     std::lock_guard lock(self->mutex_);
@@ -82,7 +84,7 @@ private:
                 }
                 if (coroutine)
                     coroutine.resume();
-            },
+            }),
             Qt::QueuedConnection);
     }
 

@@ -1,12 +1,14 @@
 #include "base/async-worker.h"
 
+#include "base/thread-handoff.h"
+
 #include <QThreadPool>
 
 namespace pellowmar::detail {
 
 void startOnWorker(std::function<void()> job)
 {
-    QThreadPool::globalInstance()->start(std::move(job));
+    QThreadPool::globalInstance()->start(HandedOff(std::move(job)));
 }
 
 } // namespace pellowmar::detail

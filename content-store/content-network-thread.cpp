@@ -1,6 +1,7 @@
 #include "content-store/content-network-thread.h"
 
 #include "base/async-wakeup.h"
+#include "base/thread-handoff.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -139,7 +140,7 @@ QCoro::Task<> ContentNetworkThread::run(Job job, CancellationToken token, Report
     }
     const CancellationRegistration forward = token.onCancel([source = state->source]() mutable { source.cancel(); });
     QMetaObject::invokeMethod(
-        context, [job = std::move(job), state, this] { runJob(job, state, this); }, Qt::QueuedConnection);
+        context, HandedOff([job = std::move(job), state, this] { runJob(job, state, this); }), Qt::QueuedConnection);
 
     for (;;) {
         Wakeup news;
@@ -227,11 +228,11 @@ void ContentNetworkThread::stop()
     // The session goes on its own thread, then the thread ends.
     QMetaObject::invokeMethod(
         context_.get(),
-        [this] {
+        HandedOff([this] {
             delete manager_;
             manager_ = nullptr;
             QThread::currentThread()->quit();
-        },
+        }),
         Qt::QueuedConnection);
     thread_->wait();
     context_.reset();

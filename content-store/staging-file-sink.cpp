@@ -2,6 +2,7 @@
 
 #include "base/async-wakeup.h"
 #include "base/file.h"
+#include "base/thread-handoff.h"
 #include "content-store/staging-file.h"
 
 #include <QThreadPool>
@@ -109,7 +110,7 @@ void startWriter(const std::shared_ptr<StagingFileBacklog>& backlog)
     if (backlog->writing)
         return;
     backlog->writing = true;
-    backlog->writers->start([backlog] { writeBacklog(backlog); });
+    backlog->writers->start(HandedOff([backlog] { writeBacklog(backlog); }));
 }
 
 } // namespace

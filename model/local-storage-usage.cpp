@@ -24,7 +24,9 @@ LocalDataUsage localDataUsage(const std::vector<LocalContentEntry>& entries, con
             usage.otherBytes += entry.bytes;
     }
 
-    for (const Performer& performer : *PerformerDirectory::performers()) {
+    // Held for the loop: a directory installed meanwhile replaces the list.
+    const auto listed = PerformerDirectory::performers();
+    for (const Performer& performer : *listed) {
         if (const auto sum = byPerformer.find(performer.id); sum != byPerformer.end())
             usage.animations.push_back({performer, sum->second});
     }

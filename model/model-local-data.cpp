@@ -202,7 +202,11 @@ QCoro::Task<> PellowmarModel::removeLocalData(std::optional<Performer> target, C
     co_await gate.enter();
     ContentTransfers::Hold hold(gate);
     token.throwIfCancelled();
-    co_await runOnWorker(token, std::move(removal));
+    // Once started, the removal runs to its end before the gate is left: a
+    // wait that a cancellation cut short would let a download in while files
+    // are still being deleted. The cancellation is told afterwards.
+    co_await runOnWorker(CancellationToken(), std::move(removal));
+    token.throwIfCancelled();
 }
 
 } // namespace pellowmar

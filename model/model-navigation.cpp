@@ -155,8 +155,7 @@ void PellowmarModel::refreshSystemState()
         setPermission(services_.screenCapture());
     if (services_.loginItemEnabled)
         setLoginEnabled(services_.loginItemEnabled());
-    if (services_.reduceMotion)
-        setReduceMotion(services_.reduceMotion());
+    readReduceMotion();
     if (services_.systemTrayAvailable)
         setSystemTrayAvailable(services_.systemTrayAvailable());
 }

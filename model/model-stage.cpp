@@ -3,6 +3,7 @@
 // notifications, and the wind-down before an update installs.
 #include "model/pellowmar-model.h"
 
+#include "base/async-worker.h"
 #include "content-store/content-library.h"
 #include "model/draft-editing.h"
 #include "model/error-description.h"
@@ -144,10 +145,29 @@ void PellowmarModel::activeSpaceDidChange() { followTick(); }
 
 void PellowmarModel::localeDidChange() { checkSystemLanguage(); }
 
-void PellowmarModel::accessibilityOptionsDidChange()
+void PellowmarModel::accessibilityOptionsDidChange() { readReduceMotion(); }
+
+void PellowmarModel::readReduceMotion()
 {
-    if (services_.reduceMotion)
-        setReduceMotion(services_.reduceMotion());
+    if (!services_.reduceMotion)
+        return;
+    const Flow flow = motionReading_.start();
+    QPointer<PellowmarModel> weak(this);
+    FlowTask::start([weak, flow, read = services_.reduceMotion](CancellationToken) -> QCoro::Task<> {
+        bool reduce = false;
+        try {
+            auto work = [read] { return read(); };
+            reduce = co_await runOnWorker(flow.token, std::move(work));
+        } catch (const std::exception&) {
+            // Superseded, the model gone, or the setting unreadable: the
+            // value shown stays.
+            co_return;
+        }
+        if (!weak || !weak->motionReading_.isCurrent(flow))
+            co_return;
+        weak->motionReading_.finish(flow);
+        weak->setReduceMotion(reduce);
+    });
 }
 
 void PellowmarModel::applicationDidBecomeActive()

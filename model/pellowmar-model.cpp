@@ -57,6 +57,7 @@ PellowmarModel::~PellowmarModel()
     task_.cancel();
     localDataTask_.cancel();
     inventoryTask_.cancel();
+    motionReading_.cancel();
 }
 
 void PellowmarModel::setStopContentUpdates(std::function<QCoro::Task<>()> stop)

@@ -231,6 +231,10 @@ private:
 
     void setFrequencyAndRest(Frequency frequency);
     void writeBool(std::string_view key, bool value);
+    // Reads the desktop's reduce-motion setting on a worker (the desktop may
+    // answer only through another process) and applies it when it comes; a
+    // newer reading supersedes an older one.
+    void readReduceMotion();
 
     // The locate run and the stage placement (model-locate.cpp,
     // model-following.cpp).
@@ -299,6 +303,7 @@ private:
     FlowTask task_;
     FlowSlot measurement_;
     FlowTask localDataTask_;
+    FlowSlot motionReading_;
     FlowTask inventoryTask_;
     FlowTask retryTimer_;
 

@@ -85,13 +85,23 @@ void LogindWatch::sessionPropertiesChanged(const QString& interface, const QVari
 {
     if (interface != sessionInterface)
         return;
+    // Active: this session is in front. LockedHint: the session's screen
+    // locker reports the screens locked, or unlocked again by the user, which
+    // logind tells by this property alone (its Unlock signal only asks).
     const auto active = changed.find(QStringLiteral("Active"));
-    if (active == changed.end())
-        return;
-    if (active->toBool())
-        emit sessionActive();
-    else
-        emit sessionInactive();
+    if (active != changed.end()) {
+        if (active->toBool())
+            emit sessionActive();
+        else
+            emit sessionInactive();
+    }
+    const auto locked = changed.find(QStringLiteral("LockedHint"));
+    if (locked != changed.end()) {
+        if (locked->toBool())
+            emit sessionInactive();
+        else
+            emit sessionActive();
+    }
 }
 
 } // namespace pellowmar

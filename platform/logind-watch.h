@@ -25,7 +25,8 @@ public:
 signals:
     void aboutToSleep();
     void woke();
-    // Locked, or another session in front.
+    // Locked (asked to lock, or the locker reports it), or another session
+    // in front.
     void sessionInactive();
     // Unlocked, or in front again.
     void sessionActive();

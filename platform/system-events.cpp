@@ -5,7 +5,9 @@
 #include "platform/logind-watch.h"
 #include "platform/screen-change-watch.h"
 #include "platform/screensaver-watch.h"
+#include "platform/sleep-reasons.h"
 #include "platform/window-system.h"
+#include "platform/x11-blanking-watch.h"
 #include "platform/x11-root-watch.h"
 
 #include <QGuiApplication>
@@ -32,27 +34,45 @@ public:
     }
 
     SystemEventHandlers handlers_;
+    SleepReasons sleepReasons_ {later(handlers_.sleep), later(handlers_.wake)};
     std::unique_ptr<X11RootWatch> root_;
+    std::unique_ptr<X11BlankingWatch> blanking_;
 };
 
 } // namespace
 
-std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display)
+std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display,
+    SystemEventBuses buses)
 {
     auto sources = std::make_unique<SystemEventSources>(std::move(handlers));
     SystemEventSources* owner = sources.get();
     const SystemEventHandlers& h = owner->handlers_;
 
-    auto* logind = new LogindWatch(QDBusConnection::systemBus(), owner);
-    QObject::connect(logind, &LogindWatch::aboutToSleep, owner, owner->later(h.sleep));
-    QObject::connect(logind, &LogindWatch::sessionInactive, owner, owner->later(h.sleep));
-    QObject::connect(logind, &LogindWatch::woke, owner, owner->later(h.wake));
-    QObject::connect(logind, &LogindWatch::sessionActive, owner, owner->later(h.wake));
+    // Blanked screens are asleep to the user, whether or not the machine is;
+    // the app wakes only when no source still holds the screens.
+    SleepReasons* reasons = &owner->sleepReasons_;
+    const auto hold = [reasons](SleepReason reason) { return [reasons, reason] { reasons->begin(reason); }; };
+    const auto release = [reasons](SleepReason reason) { return [reasons, reason] { reasons->end(reason); }; };
 
-    // Blanked screens are asleep to the user, whether or not the machine is.
-    auto* saver = new ScreensaverWatch(QDBusConnection::sessionBus(), owner);
-    QObject::connect(saver, &ScreensaverWatch::blanked, owner, owner->later(h.sleep));
-    QObject::connect(saver, &ScreensaverWatch::unblanked, owner, owner->later(h.wake));
+    auto* logind = new LogindWatch(buses.system, owner);
+    QObject::connect(logind, &LogindWatch::aboutToSleep, owner, hold(SleepReason::machineSleep));
+    QObject::connect(logind, &LogindWatch::woke, owner, release(SleepReason::machineSleep));
+    QObject::connect(logind, &LogindWatch::sessionInactive, owner, hold(SleepReason::sessionAway));
+    QObject::connect(logind, &LogindWatch::sessionActive, owner, release(SleepReason::sessionAway));
+
+    auto* saver = new ScreensaverWatch(buses.session, owner);
+    QObject::connect(saver, &ScreensaverWatch::blanked, owner, hold(SleepReason::screenSaver));
+    QObject::connect(saver, &ScreensaverWatch::unblanked, owner, release(SleepReason::screenSaver));
+
+    try {
+        owner->blanking_ = X11BlankingWatch::open(x11Display);
+        X11BlankingWatch* blanking = owner->blanking_.get();
+        QObject::connect(blanking, &X11BlankingWatch::blanked, owner, hold(SleepReason::displayBlanked));
+        QObject::connect(blanking, &X11BlankingWatch::unblanked, owner, release(SleepReason::displayBlanked));
+    } catch (const WindowSystemError&) {
+        // No X server, or one that does not tell of its blanking: the bus's
+        // screen savers are all there is to hear.
+    }
 
     auto* screens = new ScreenChangeWatch(owner);
     QObject::connect(screens, &ScreenChangeWatch::changed, owner, owner->later(h.screensChanged));
@@ -67,7 +87,7 @@ std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, cons
     auto* locale = new LocaleChangeWatch(owner);
     QObject::connect(locale, &LocaleChangeWatch::changed, owner, owner->later(h.localeChanged));
 
-    auto* settings = new DesktopSettingsWatch(QDBusConnection::sessionBus(), owner);
+    auto* settings = new DesktopSettingsWatch(buses.session, owner);
     QObject::connect(settings, &DesktopSettingsWatch::motionChanged, owner, owner->later(h.accessibilityChanged));
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

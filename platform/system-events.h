@@ -1,10 +1,11 @@
 #pragma once
 // The desktop's notifications the app reacts to, each heard by one small
 // source: the login manager (sleep and wake, session lock and switch), the
-// screen saver (screens blanked and back), Qt's
+// screen saver (screens blanked and back), the X server's own blanking, Qt's
 // screens (display changes), the X11 root window (current desktop), Qt's
 // application state (the app brought to the front), the application's locale
 // change and the desktop portal's settings (the animation setting).
+#include <QDBusConnection>
 #include <QObject>
 
 #include <functional>
@@ -14,11 +15,12 @@
 namespace pellowmar {
 
 struct SystemEventHandlers {
-    // The machine is about to sleep, the session was locked or left, or the
-    // screen saver blanked the screens.
+    // The first of these began: the machine is about to sleep, the session
+    // was locked or left, a screen saver shows, or the X server blanked the
+    // screens.
     std::function<void()> sleep;
-    // The machine woke, the session was unlocked or returned to, or the screen
-    // saver gave the screens back.
+    // The last of them ended: the machine is awake, the session unlocked and
+    // in front, and the screens shown.
     std::function<void()> wake;
     std::function<void()> screensChanged;
     std::function<void()> desktopChanged;
@@ -28,12 +30,21 @@ struct SystemEventHandlers {
     std::function<void()> accessibilityChanged;
 };
 
+// The buses the sources listen on; tests give buses of their own.
+struct SystemEventBuses {
+    // The login manager's.
+    QDBusConnection system = QDBusConnection::systemBus();
+    // The screen savers' and the desktop portal's.
+    QDBusConnection session = QDBusConnection::sessionBus();
+};
+
 // Starts every source that can be reached and returns the object that owns
 // them; destroying it stops them all. Each handler runs on the main thread
 // after the notification that caused it has returned, in arrival order. A
 // source that cannot be reached (no system bus, no login manager) stays
 // silent. Needs a QGuiApplication; `x11Display` as for the window system
 // (empty: $DISPLAY).
-std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display = {});
+std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display = {},
+    SystemEventBuses buses = {});
 
 } // namespace pellowmar

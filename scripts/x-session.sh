@@ -34,7 +34,10 @@ exec_session() {
   display=$(free_display)
   # -noreset: the server would otherwise reset when its first client (the
   # readiness probe) disconnects, and the window manager could lose the race.
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$session_dir/xvfb.log" 2>&1 &
+  # -s 0: the server's screen saver never starts by itself (after ten idle
+  # minutes by default), which would pause the app in a long run of tests;
+  # a test still forces it on and off with xset.
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset -s 0 >"$session_dir/xvfb.log" 2>&1 &
   local xvfb=$!
   export DISPLAY=$display
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

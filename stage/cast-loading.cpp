@@ -51,7 +51,9 @@ LoadedCast loadCast(const std::filesystem::path& versionFolder, const std::optio
     LoadedCast loaded;
     loaded.catalog = loadContentCatalog(versionFolder / "catalog.json", true);
     const std::vector<WorldScene> pool = loaded.catalog.allScenes();
-    for (const Performer& performer : *PerformerDirectory::performers()) {
+    // Held for the loop: a directory installed meanwhile replaces the list.
+    const auto listed = PerformerDirectory::performers();
+    for (const Performer& performer : *listed) {
         if (performerIDs && !performerIDs->contains(performer.id))
             continue;
         if (!picturesPresent(performer, pool, versionFolder))

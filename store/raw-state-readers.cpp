@@ -105,7 +105,9 @@ std::optional<Performer> SharedStore::performerForShownGrid(const std::vector<Pe
 std::set<std::string> currentPerformerIDs()
 {
     std::set<std::string> ids;
-    for (const Performer& performer : *PerformerDirectory::performers())
+    // Held for the loop: a directory installed meanwhile replaces the list.
+    const auto listed = PerformerDirectory::performers();
+    for (const Performer& performer : *listed)
         ids.insert(performer.id);
     return ids;
 }

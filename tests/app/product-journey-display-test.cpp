@@ -2,7 +2,8 @@
 // own window and status menu: the first download, a performer picked, a 2x3
 // layout chosen and filled, applied; the placement page, the widgets placed
 // with the host's command line, found, and the performer playing over them;
-// the widgets moved and followed; pause and resume from the status menu; quit
+// the widgets moved and followed; pause and resume from the status menu; the
+// widgets located again from the status menu while the settings show; quit
 // and start again on the same page, playing without a new publication.
 // Screenshots of each step go to the test's folder in the build tree.
 #include "app/app-menus.h"
@@ -12,6 +13,7 @@
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "tests/app/desktop-journey.h"
+#include "text/copy.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,25 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
     shot("09-paused");
     chooseFromStatusMenu(MenuAction::toggle);
     ASSERT_TRUE(test::runUntil([&] { return model.live(); }, 10s));
+    ASSERT_TRUE(playsOver(gridArea(rows, columns, gridLeft, gridTop + shift), 30s));
+
+    // Locating the widgets again from the status menu while the settings
+    // show: the run comes back to the settings and says where the widgets are.
+    press(QStringLiteral("settingsButton"));
+    ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("settingsPage")) != nullptr; }, 10s));
+    press(QStringLiteral("category_%1").arg(int(SettingsCategory::Desktop)));
+    chooseFromStatusMenu(MenuAction::locate);
+    ASSERT_TRUE(test::runUntil([&] { return model.busy(); }, 10s)) << "no locate run started";
+    ASSERT_TRUE(test::runUntil([&] { return !model.busy(); }, 90s));
+    EXPECT_TRUE(model.located()) << "page " << int(model.page());
+    EXPECT_EQ(model.page(), AppPage::Settings);
+    EXPECT_EQ(model.notice(), QString::fromStdString(Copy::text("位置已更新", model.state().language)));
+    const QQuickItem* status = app->item(QStringLiteral("settingsStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->property("text").toString(), model.notice());
+    shot("09-relocated-from-the-settings");
+    model.openPage(AppPage::Desktop);
     ASSERT_TRUE(playsOver(gridArea(rows, columns, gridLeft, gridTop + shift), 30s));
 
     // Quit from the status menu; the next start shows the same arrangement

@@ -36,7 +36,9 @@ private:
 std::vector<std::string> performerIDs()
 {
     std::vector<std::string> ids;
-    for (const Performer& performer : *PerformerDirectory::performers())
+    // Held for the loop: a directory installed meanwhile replaces the list.
+    const auto listed = PerformerDirectory::performers();
+    for (const Performer& performer : *listed)
         ids.push_back(performer.id);
     return ids;
 }

@@ -209,7 +209,7 @@ SystemServices ModelFixture::services()
             throw std::runtime_error(*loginFailure);
         loginEnabled = on;
     };
-    services.reduceMotion = [this] { return reduceMotion; };
+    services.reduceMotion = [reduce = reduceMotion] { return reduce->load(); };
     services.systemTrayAvailable = [this] { return systemTray; };
     services.uptime = [clock = clock] { return clock->now(); };
     services.terminate = [log = log] { ++log->terminations; };

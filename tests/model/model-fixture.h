@@ -125,7 +125,8 @@ public:
     std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
     bool captureAllowed = true;
     bool loginEnabled = false;
-    bool reduceMotion = false;
+    // Read on worker threads, which may outlast the fixture.
+    std::shared_ptr<std::atomic<bool>> reduceMotion = std::make_shared<std::atomic<bool>>(false);
     bool systemTray = true;
     // When set, setLoginItem throws it.
     std::optional<std::string> loginFailure;

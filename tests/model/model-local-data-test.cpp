@@ -178,6 +178,33 @@ TEST(ModelLocalData, aClearingCancelledBeforeItHoldsTheGateRemovesNothing)
     EXPECT_TRUE(fixture.contentHooks->removed.empty());
 }
 
+TEST(ModelLocalData, aClearingCancelledDuringItsRemovalHoldsTheGateUntilTheRemovalEnds)
+{
+    ModelFixture fixture;
+    fixture.useLibrary();
+    auto model = fixture.start();
+    auto& gate = fixture.library->transfers();
+    *fixture.contentHooks->holdWork = true;
+    model->requestCleanup(QString("beta"));
+    model->clearLocalData();
+    ASSERT_TRUE(test::runUntil([&] { return gate.isHeld(); }));
+    // The model goes while the files are being removed, which cancels the
+    // clearing; the next content operation still waits for the removal.
+    model.reset();
+    bool entered = false;
+    auto next = [&gate, &entered]() -> QCoro::Task<> {
+        co_await gate.enter();
+        ContentTransfers::Hold release(gate);
+        entered = true;
+    };
+    auto after = next();
+    test::spinFor(200);
+    EXPECT_FALSE(entered);
+    *fixture.contentHooks->holdWork = false;
+    ASSERT_TRUE(test::runUntil([&] { return entered; }));
+    EXPECT_EQ(fixture.contentHooks->removed, std::vector<std::string> {"beta"});
+}
+
 TEST(ModelLocalData, aFailedClearingPausesThePerformanceAndSaysWhy)
 {
     ModelFixture fixture;

@@ -108,17 +108,17 @@ TEST(ModelNavigation, openingSettingsRefreshesTheSystemState)
     const auto model = fixture.start();
     fixture.captureAllowed = false;
     fixture.loginEnabled = true;
-    fixture.reduceMotion = true;
+    *fixture.reduceMotion = true;
     model->setDialog(AppDialog::Scenes);
     *fixture.contentHooks->holdWork = true;
     model->openPage(AppPage::Settings);
     EXPECT_FALSE(model->state().permission);
     EXPECT_TRUE(model->state().loginEnabled);
-    EXPECT_TRUE(model->state().reduceMotion);
     EXPECT_EQ(model->currentDialog(), std::nullopt);
     EXPECT_TRUE(model->state().measuringLocalData);
     *fixture.contentHooks->holdWork = false;
     EXPECT_TRUE(test::runUntil([&] { return model->state().localDataUsage.has_value(); }));
+    EXPECT_TRUE(test::runUntil([&] { return model->state().reduceMotion; }));
 }
 
 TEST(ModelNavigation, aWidgetLinkOpensTheSceneOfItsSlot)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace pellowmar {
 namespace {
 
@@ -148,10 +151,53 @@ TEST_F(ModelSettings, reduceMotionFollowsTheSystemWithoutTouchingPlayback)
 {
     fixture.defaults->set("live", true);
     const auto model = fixture.start();
-    fixture.reduceMotion = true;
+    *fixture.reduceMotion = true;
     model->accessibilityOptionsDidChange();
-    EXPECT_TRUE(model->state().reduceMotion);
+    EXPECT_TRUE(test::runUntil([&] { return model->state().reduceMotion; }));
     EXPECT_TRUE(model->state().live);
+}
+
+// The desktop may answer only through another process: the setting is read
+// on a worker while the window goes on, and of two readings the later one
+// counts, whichever ends first.
+TEST_F(ModelSettings, reduceMotionIsReadOffTheMainThreadAndTheLatestReadingWins)
+{
+    struct Reading {
+        std::atomic<bool> released {false};
+        bool answer = false;
+    };
+    auto first = std::make_shared<Reading>();
+    auto second = std::make_shared<Reading>();
+    first->answer = true;
+    auto readings = std::make_shared<std::atomic<int>>(0);
+    auto inputs = fixture.inputs();
+    const auto mainThread = std::this_thread::get_id();
+    auto offMain = std::make_shared<std::atomic<bool>>(true);
+    inputs.services.reduceMotion = [first, second, readings, mainThread, offMain] {
+        const int reading = (*readings)++;
+        if (std::this_thread::get_id() == mainThread)
+            *offMain = false;
+        // The start reads once; the two later readings wait to be let go.
+        if (reading == 0)
+            return false;
+        const auto& mine = reading == 1 ? first : second;
+        while (!mine->released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return mine->answer;
+    };
+    const auto model = PellowmarModel::start(std::move(inputs));
+    *offMain = true;
+    model->openPage(AppPage::Settings);
+    EXPECT_EQ(model->state().page, AppPage::Settings);
+    ASSERT_TRUE(test::runUntil([&] { return *readings == 2; }));
+    model->accessibilityOptionsDidChange();
+    ASSERT_TRUE(test::runUntil([&] { return *readings == 3; }));
+    second->released = true;
+    test::spinFor(100);
+    first->released = true;
+    test::spinFor(200);
+    EXPECT_FALSE(model->state().reduceMotion);
+    EXPECT_TRUE(*offMain);
 }
 
 } // namespace

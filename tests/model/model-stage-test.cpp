@@ -295,9 +295,9 @@ TEST_F(LocatedDesk, aGridNoLongerWhollyOnItsDisplayNeedsRelocating)
 
 TEST_F(LocatedDesk, aReduceMotionChangeLeavesPlaybackAlone)
 {
-    desk.fixture.reduceMotion = true;
+    *desk.fixture.reduceMotion = true;
     model->accessibilityOptionsDidChange();
-    EXPECT_TRUE(model->state().reduceMotion);
+    EXPECT_TRUE(test::runUntil([&] { return model->state().reduceMotion; }));
     EXPECT_TRUE(model->state().live);
     EXPECT_TRUE(model->desktop().isPlaying());
 }

@@ -288,7 +288,7 @@ TEST_P(ModelStartSettings, readAsDeclaredWithBadValuesAsTheirDefaults)
 {
     ModelFixture fixture;
     fixture.defaults->domains["dev.pellowmar.app"] = GetParam().stored;
-    fixture.reduceMotion = GetParam().reduceMotion;
+    *fixture.reduceMotion = GetParam().reduceMotion;
     const auto model = fixture.start();
     EXPECT_EQ(model->state().live, GetParam().live);
     EXPECT_EQ(model->state().soundOn, GetParam().sound);

@@ -12,8 +12,12 @@ class BusStandIn {
 public:
     explicit BusStandIn(const QString& name)
         : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name))
+        , name_(name)
     {
     }
+    // The stand-in leaves the bus, and with it the names it took, so that a
+    // later test in the same program may take them.
+    ~BusStandIn() { QDBusConnection::disconnectFromBus(name_); }
 
 private:
     // Kept for the application's life, as Qt asks.
@@ -25,6 +29,9 @@ public:
     QCoreApplication app {argc_, argv_};
     // Connected unless the test runs outside a session with a bus.
     QDBusConnection bus;
+
+private:
+    QString name_;
 };
 
 } // namespace pellowmar::test

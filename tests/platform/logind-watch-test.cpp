@@ -93,10 +93,16 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
         {QStringLiteral("org.example.Other"), QVariantMap {{QStringLiteral("Active"), false}}, QStringList {}});
     send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
         {sessionInterface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList {}});
+    // The screen locker reports the screens locked, and unlocked by the user.
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {sessionInterface, QVariantMap {{QStringLiteral("LockedHint"), true}}, QStringList {}});
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {sessionInterface, QVariantMap {{QStringLiteral("LockedHint"), false}}, QStringList {}});
     // Another session's lock is not ours.
     send(QStringLiteral("/org/freedesktop/login1/session/c8"), sessionInterface, QStringLiteral("Lock"), {});
 
-    const std::vector<std::string> expected {"sleep", "wake", "inactive", "active", "inactive", "active"};
+    const std::vector<std::string> expected {"sleep", "wake", "inactive", "active", "inactive", "active", "inactive",
+        "active"};
     EXPECT_TRUE(processUntil([&] { return heard.size() >= expected.size(); }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_EQ(heard, expected);

@@ -1,5 +1,6 @@
 // The main function of every test program. Tests without a display draw
 // offscreen; display tests use the X session they are started in.
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,16 @@ int main(int argc, char** argv)
     ::setenv("QML_DISABLE_DISK_CACHE", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    // A test may end while work it handed to the worker pool still runs. The
-    // test programs never destroy their QCoreApplication (whose destructor
-    // would wait for that work), so wait here: otherwise the work runs on
-    // while the program's static objects are destroyed under it. A test that
-    // made and destroyed an application of its own has had that wait, and the
-    // pool is gone.
+    // A test may end while work it started still runs: jobs on the worker
+    // pool, or a download on a content library's network thread whose
+    // coroutine waits for an event loop that never turns again. The program
+    // ends as the app does, by destroying its application object (tests make
+    // it once, on the heap, and keep it), whose clean-up stops those threads
+    // and waits for the pool while Qt is whole. Left to the process's exit,
+    // they would run on while Qt's own static objects are destroyed under
+    // them. A test that made and destroyed an application of its own has had
+    // that clean-up already.
+    delete QCoreApplication::instance();
     if (QThreadPool* pool = QThreadPool::globalInstance())
         pool->waitForDone();
     return status;

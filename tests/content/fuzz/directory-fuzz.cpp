@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const PerformerDirectoryError&) {
         return 0;
     }
-    for (const Performer& performer : *PerformerDirectory::performers())
+    // Held for the loop: a directory installed meanwhile replaces the list.
+    const auto listed = PerformerDirectory::performers();
+    for (const Performer& performer : *listed)
         askOf(performer);
     // Back to the built-in roster, so that no input depends on the one before.
     PerformerDirectory::install(empty.path(), {});
