@@ -1,6 +1,7 @@
 #include "widget-host/widget-window.h"
 
 #include "base/date.h"
+#include "widget-host/freed-memory-soon.h"
 #include "widget-host/widget-rendering.h"
 #include "widget-host/window-identity.h"
 
@@ -68,6 +69,7 @@ void WidgetWindow::drawPicture()
         RenderedWidget rendered = renderWidgetEntry(extension_, *current, QSizeF(side, side), devicePixelRatio());
         picture_ = std::move(rendered.image);
         link_ = rendered.link;
+        returnFreedMemorySoon();
     } else {
         picture_ = QImage();
         link_.clear();
