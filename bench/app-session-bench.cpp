@@ -527,6 +527,14 @@ void runBench(const Options& options)
             return list.waitForFinished(5000) && list.exitStatus() == QProcess::NormalExit && list.exitCode() == 0;
         }, std::chrono::seconds(30), std::chrono::milliseconds(100)))
         fail("the widget host did not answer");
+    // What the host holds for itself, so that what its widgets add shows.
+    QThread::sleep(1);
+    {
+        const Resident empty = residentMemory(host.processId());
+        std::printf("widget host without widgets: resident %.1f MiB, proportional share %.1f MiB, private %.1f MiB"
+                    " (heap %.1f MiB)\n",
+            empty.total, empty.proportional, empty.anonymous(), empty.heap);
+    }
 
     const QString& app = options.app;
     // The user picked the performer that plays below, so the first launch
