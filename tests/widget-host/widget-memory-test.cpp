@@ -43,6 +43,7 @@ protected:
     {
         data = new test::TempDir;
         ::setenv("XDG_DATA_HOME", data->path().c_str(), 1);
+        // Unless another build's plug-in is named, to hold it to the same bound.
         ::setenv("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN, 0);
         static int argc = 1;
         static char name[] = "widget-memory-test";
@@ -62,7 +63,10 @@ protected:
         EXPECT_TRUE(reply.value("ok").toBool()) << reply.value("error").toString().toStdString();
         return reply.value("id").toInt();
     }
-    void remove(int id) { EXPECT_TRUE(control.answer(QJsonObject {{"request", "remove"}, {"id", id}}).value("ok").toBool()); }
+    void remove(int id)
+    {
+        EXPECT_TRUE(control.answer(QJsonObject {{"request", "remove"}, {"id", id}}).value("ok").toBool());
+    }
 
     // Shown and painted, as on a desktop.
     void settle()
