@@ -44,6 +44,12 @@ void WidgetWindow::place(const PlacedWidget& widget)
 
 void WidgetWindow::reloadTimeline()
 {
+    askTimeline();
+    showCurrentEntry();
+}
+
+void WidgetWindow::askTimeline()
+{
     const int side = hostFamilySide(widget_.family);
     const WidgetContext context {hostFamilyName(widget_.family), QSizeF(side, side), false};
     timeline_ = extension_.timeline(widget_.kind, widget_.configuration, context);
@@ -52,6 +58,10 @@ void WidgetWindow::reloadTimeline()
     if (timeline_->entries.isEmpty())
         if (auto entry = extension_.placeholder(widget_.kind, widget_.configuration, context))
             timeline_->entries.push_back(*entry);
+}
+
+void WidgetWindow::showCurrentEntry()
+{
     drawPicture();
     update();
 }
