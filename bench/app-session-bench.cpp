@@ -5,13 +5,19 @@
 // then with it closed. Run by scripts/bench-app.sh inside a private X session:
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
-//                     [--compare PROGRAM] [--starts-only]
+//                     [--compare PROGRAM] [--host PROGRAM] [--starts-only]
 //
 // --app measures another build of the app (an earlier one kept beside this
 // build's program, so that it finds the same resources), to compare two
 // builds on the same machine in one sitting. --compare starts such a build in
 // turn with the app, so that both meet the same load, and reports both and
-// their paired difference; --starts-only ends after the starts.
+// their paired difference; --starts-only ends after the starts. --host
+// measures another build of the widget host (its extension plug-in beside it
+// or in its own build tree); run the benchmark with and without it in turn to
+// compare two hosts.
+//
+// The memory of the app and of the widget host is reported alike, and summed:
+// both run for the whole session, so together they are what the product holds.
 //
 // Prints one line per figure. Every program it starts stops with it.
 #include "content/desktop-composition.h"
@@ -376,6 +382,7 @@ struct Options {
     QString site;
     QString app = QStringLiteral(PELLOWMAR_APP);
     QString compare;
+    QString host = QStringLiteral(PELLOWMAR_WIDGET_HOST);
     int starts = 5;
     int seconds = 20;
     bool startsOnly = false;
@@ -393,6 +400,8 @@ Options parse(const QStringList& arguments)
             options.app = arguments[++i];
         else if (arguments[i] == "--compare" && i + 1 < arguments.size())
             options.compare = arguments[++i];
+        else if (arguments[i] == "--host" && i + 1 < arguments.size())
+            options.host = arguments[++i];
         else if (arguments[i] == "--starts-only")
             options.startsOnly = true;
         else
@@ -400,8 +409,27 @@ Options parse(const QStringList& arguments)
     }
     if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1)
         fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
-             " [--compare PROGRAM] [--starts-only]");
+             " [--compare PROGRAM] [--host PROGRAM] [--starts-only]");
     return options;
+}
+
+// One program's resident memory at the end of play, split as Resident splits
+// it.
+void printMemory(const char* program, qint64 pid, const Resident& resident, double peakRss)
+{
+    std::printf("  resident memory of the %s: %.1f MiB now, %.1f MiB at most, %.1f MiB high-water mark\n", program,
+        resident.total, peakRss, memoryMiB(pid, "VmHWM"));
+    std::printf("    private %.1f MiB (heap %.1f MiB, other anonymous %.1f MiB: arenas, thread stacks, the QML engine's"
+                " heap); mapped files %.1f MiB (the program, libraries, fonts); shared with the X server %.1f MiB\n",
+        resident.anonymous(), resident.heap, resident.otherAnonymous, resident.files, resident.sharedMemory);
+    std::printf("    proportional share %.1f MiB, private dirty %.1f MiB\n", resident.proportional, resident.privateDirty);
+    std::string files;
+    for (const auto& [mib, name] : resident.largestFiles) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %.1f", mib);
+        files += (files.empty() ? "" : ", ") + name + figure;
+    }
+    std::printf("    largest mapped files (MiB): %s\n", files.c_str());
 }
 
 // CPU and memory over `seconds` of play: the app, the widget host, and the X
@@ -419,33 +447,31 @@ void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
     const double hostStart = cpuSeconds(host);
     const double displayStart = displayCpu();
     const auto began = Clock::now();
-    double peakRss = 0;
+    double appPeak = 0;
+    double hostPeak = 0;
     while (Clock::now() - began < std::chrono::seconds(seconds)) {
         QThread::msleep(500);
-        peakRss = std::max(peakRss, residentMemory(app).total);
+        appPeak = std::max(appPeak, residentMemory(app).total);
+        hostPeak = std::max(hostPeak, residentMemory(host).total);
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
     const double appCpu = (cpuSeconds(app) - appStart) / elapsed * 100;
     const double hostCpu = (cpuSeconds(host) - hostStart) / elapsed * 100;
     const double displayShare = (displayCpu() - displayStart) / elapsed * 100;
-    const Resident resident = residentMemory(app);
+    const Resident appResident = residentMemory(app);
+    const Resident hostResident = residentMemory(host);
     std::printf("playing on 3x3, %s, over %.0f s:\n", situation, elapsed);
     std::printf("  CPU: app %.2f %%, widget host %.2f %%, together %.2f %% of one core; X server and compositor %.2f %%"
                 " (%zu processes)\n",
         appCpu, hostCpu, appCpu + hostCpu, displayShare, display.size());
-    std::printf("  resident memory of the app: %.1f MiB now, %.1f MiB at most, %.1f MiB high-water mark\n",
-        resident.total, peakRss, memoryMiB(app, "VmHWM"));
-    std::printf("    private %.1f MiB (heap %.1f MiB, other anonymous %.1f MiB: arenas, thread stacks, the QML engine's"
-                " heap); mapped files %.1f MiB (the program, libraries, fonts); shared with the X server %.1f MiB\n",
-        resident.anonymous(), resident.heap, resident.otherAnonymous, resident.files, resident.sharedMemory);
-    std::printf("    proportional share %.1f MiB, private dirty %.1f MiB\n", resident.proportional, resident.privateDirty);
-    std::string files;
-    for (const auto& [mib, name] : resident.largestFiles) {
-        char figure[32];
-        std::snprintf(figure, sizeof figure, " %.1f", mib);
-        files += (files.empty() ? "" : ", ") + name + figure;
-    }
-    std::printf("    largest mapped files (MiB): %s\n", files.c_str());
+    printMemory("app", app, appResident, appPeak);
+    printMemory("widget host", host, hostResident, hostPeak);
+    // Pages the two share (libraries, fonts) count twice in the resident sum
+    // and once, split between them, in the proportional one.
+    std::printf("  app and widget host together: resident %.1f MiB, proportional share %.1f MiB, private %.1f MiB"
+                " (heap %.1f MiB)\n",
+        appResident.total + hostResident.total, appResident.proportional + hostResident.proportional,
+        appResident.anonymous() + hostResident.anonymous(), appResident.heap + hostResident.heap);
 }
 
 // Starts `program` on the installed content and stops it once its main window
@@ -492,7 +518,7 @@ void runBench(const Options& options)
     user.environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), origin + "/");
     user.environment.insert(QStringLiteral("PELLOWMAR_SITE_ORIGIN"), origin);
 
-    const QString hostProgram = QStringLiteral(PELLOWMAR_WIDGET_HOST);
+    const QString& hostProgram = options.host;
     QProcess& host = processes.start(hostProgram, {});
     if (!waitUntil([&] {
             QProcess list;
@@ -501,6 +527,14 @@ void runBench(const Options& options)
             return list.waitForFinished(5000) && list.exitStatus() == QProcess::NormalExit && list.exitCode() == 0;
         }, std::chrono::seconds(30), std::chrono::milliseconds(100)))
         fail("the widget host did not answer");
+    // What the host holds for itself, so that what its widgets add shows.
+    QThread::sleep(1);
+    {
+        const Resident empty = residentMemory(host.processId());
+        std::printf("widget host without widgets: resident %.1f MiB, proportional share %.1f MiB, private %.1f MiB"
+                    " (heap %.1f MiB)\n",
+            empty.total, empty.proportional, empty.anonymous(), empty.heap);
+    }
 
     const QString& app = options.app;
     // The user picked the performer that plays below, so the first launch

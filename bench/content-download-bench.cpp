@@ -42,6 +42,12 @@
 // memory during one download or sync (the fake service in the same process
 // included), which the transfers in flight should bound, not the version's or
 // the body's size.
+//
+// "Time" is the wall time of one download (or the span the service logged);
+// "CPU" is the CPU time of this whole process for it: the transfers run on the
+// network thread and the checks and writes on worker threads, and the fake
+// service, where it runs in this process, counts too. Programs of their own
+// (curl, the app, the run command's service) count in neither.
 #include "base/async-wakeup.h"
 #include "base/date.h"
 #include "base/file.h"
@@ -493,9 +499,9 @@ void FirstDownload(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(LongBodySync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(PlainParallelHttp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(FirstDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(VerifiedDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LongBodySync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(PlainParallelHttp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(FirstDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(9);
+BENCHMARK(VerifiedDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK_MAIN();

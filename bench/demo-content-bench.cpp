@@ -1,6 +1,10 @@
 // Generating the demo content version of the whole roster and publishing it in
 // the content service's layout, as a fresh machine's first run does. Measure
 // on two cores: taskset -c 0,1 build/bench/demo-content-bench
+//
+// "Time" is the wall time of one generation and publication; "CPU" is the CPU
+// time of the whole process for it: the generator draws the performers on
+// threads of its own while the calling thread waits.
 #include "tools/demo-content/demo-publication.h"
 #include "tools/demo-content/demo-version.h"
 
@@ -29,7 +33,7 @@ void GenerateAndPublish(benchmark::State& state)
     state.counters["files"] = static_cast<double>(files);
     fs::remove_all(root);
 }
-BENCHMARK(GenerateAndPublish)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(GenerateAndPublish)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -4,6 +4,11 @@
 // nine widgets once they are bound: the window list, the cover check, the fit
 // and the comparison with the bound tiles. The widgets are our widget host's
 // real windows; without a DISPLAY the program starts an X server of its own.
+//
+// "Time" is the wall time of one run or tick; "CPU" is the CPU time of this
+// whole process for it: Qt hands parts of the image work (the reference
+// tiles' scaling) to its pool threads. The X server's work for the window
+// list and the capture is another process's and counts in neither.
 #include "detection/gallery-locator.h"
 #include "platform/x11-window-system.h"
 #include "private-x-server.h"
@@ -64,10 +69,10 @@ void locateNineWidgets(benchmark::State& state, bool withReferences)
 }
 
 void BM_LocateNineWidgets(benchmark::State& state) { locateNineWidgets(state, false); }
-BENCHMARK(BM_LocateNineWidgets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateNineWidgets)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_LocateNineWidgetsWithReferences(benchmark::State& state) { locateNineWidgets(state, true); }
-BENCHMARK(BM_LocateNineWidgetsWithReferences)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateNineWidgetsWithReferences)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // What the follow tick asks of the window server and computes each time it
 // looks at bound widgets.
@@ -87,7 +92,7 @@ void BM_FollowTickNineWidgets(benchmark::State& state)
         benchmark::DoNotOptimize(unchanged);
     }
 }
-BENCHMARK(BM_FollowTickNineWidgets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FollowTickNineWidgets)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

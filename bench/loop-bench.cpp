@@ -10,6 +10,12 @@
 // one second. Applies whose capture read something other than the widgets
 // (the stage just hidden, an area not drawn yet) are counted as "misread".
 //
+// "Time" is the span measured: set by hand from the events seen, or the wall
+// time of the minute of resting; "CPU" is the CPU time of this whole process
+// over the iteration, the model's worker threads included.
+// The widget host is a process of its own: its CPU is in the counters of
+// BM_FollowingWhileResting only.
+//
 // Run it in the test X session, with or without its compositor:
 //   scripts/x-session.sh build/bench/loop-bench
 //   PELLOWMAR_X_COMPOSITOR=none scripts/x-session.sh build/bench/loop-bench
@@ -262,7 +268,7 @@ void BM_ApplyToFirstFrame(benchmark::State& state)
     loop->placed = std::chrono::steady_clock::now();
     state.counters["misread"] = misread;
 }
-BENCHMARK(BM_ApplyToFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyToFirstFrame)->UseManualTime()->MeasureProcessCPUTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // The host moves every widget twenty seconds or more after the stage was laid
 // over them; the measure runs from the moment the window server has them at their
@@ -316,7 +322,7 @@ void BM_FollowWidgetsMovedLongAfterPlacement(benchmark::State& state)
     // The timer's phase decides most of it: the slowest move is the figure.
     state.counters["slowest_ms"] = slowest * 1000;
 }
-BENCHMARK(BM_FollowWidgetsMovedLongAfterPlacement)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowWidgetsMovedLongAfterPlacement)->UseManualTime()->MeasureProcessCPUTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A minute of following while the performer rests between rounds: what the
 // follow timer, its window queries and the idle stage cost the app and the
@@ -346,7 +352,7 @@ void BM_FollowingWhileResting(benchmark::State& state)
     }
     model.setFrequency(Frequency::Loop);
 }
-BENCHMARK(BM_FollowingWhileResting)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FollowingWhileResting)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

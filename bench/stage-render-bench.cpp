@@ -2,12 +2,20 @@
 // of 164-point tiles. Each step moves the clock on by 1/24 s and ticks the view
 // as its display link does: the view renders, and when a round has ended the
 // player starts the next one (no rest between rounds), so every measured frame
-// lies inside a round. The counter onStagePercent is the share of measured
-// frames in which the performer was drawn; only those cost much.
+// lies inside a round.
+//
+// The figures: "Time" is the wall time of one frame; "CPU" is the CPU time of
+// the whole process per frame, every thread included. A frame is painted on a
+// pool thread while the ticking thread waits, so the ticking thread's own CPU
+// would leave out most of the work. The counters: onStagePercent is the share
+// of measured frames in which the performer was drawn; paintedPercent the
+// share that was actually painted and sent (a frame that changes nothing on
+// screen is skipped, and costs next to nothing).
 //
 // - renderFrame/synthetic/{1,2}: eight 256 x 256 two-colour frames standing
 //   across the right edge of each tile, so that two tiles and the gap region
-//   are drawn, at 1 and 2 pixels per point.
+//   are drawn, at 1 and 2 pixels per point. The performer walks on every
+//   frame, so every measured frame is painted.
 // - renderFrame/<performer>/{1,2}: the demo content's performer on its own
 //   story grid, with its real sprites, scene masks and props, at 1 and 2 pixels
 //   per point.
@@ -23,6 +31,7 @@
 #include "stage/cast-loading.h"
 #include "stage/scene-assets.h"
 #include "stage/sprite-frames.h"
+#include "stage/stage-render-layer.h"
 #include "stage/stage-view-window.h"
 #include "stage/stage-view.h"
 #include "tests/stage/stage-player-fixtures.h"
@@ -34,6 +43,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -50,11 +60,17 @@ struct BenchHost final : StageHost {
     Size size;
     double scale = 1; // pixels per point
     QImage picture;
+    std::int64_t painted = 0; // presents that brought a changed picture
     Size bounds() const override { return size; }
     double devicePixelRatio() const override { return scale; }
     bool isShownOnScreen() const override { return true; }
     void setDisplayLinkRunning(bool) override {}
-    void present(const QImage& p, const QRectF&) override { picture = p; }
+    void present(const QImage& p, const QRectF& changed) override
+    {
+        picture = p;
+        if (!changed.isEmpty())
+            ++painted;
+    }
 };
 
 std::shared_ptr<const SpriteHero> syntheticHero()
@@ -89,13 +105,15 @@ Scene syntheticScene()
 {
     test::SectionChoreography sections;
     // Standing across the right edge of each tile, so that two tiles and the
-    // gap region are drawn: the costly case.
-    sections.frames = [](int slot, const RoundStage& stage) {
+    // gap region are drawn: the costly case. It walks along that edge, 48
+    // points a second and back each second, through its clip, so no two
+    // frames 1/24 s apart are alike.
+    sections.frames = [](int slot, const RoundStage& stage, double t) {
         HeroFrame frame;
         const Rect& r = stage.geometry.rects.at(static_cast<std::size_t>(slot));
-        frame.position = {r.maxX(), r.minY() + 20};
+        frame.position = {r.maxX() - 24 + 48 * std::fmod(t, 1.0), r.minY() + 20};
         frame.clip = "walk";
-        frame.clipTime = slot * 0.1;
+        frame.clipTime = slot * 0.1 + t;
         return frame;
     };
     return {DesktopComposition {"bench", {3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, nullptr, syntheticHero(),
@@ -165,12 +183,15 @@ bool performerDrawn(const StageView& view)
 }
 
 // Ticks `view` once per 1/24 s of the stage clock for every iteration,
-// counting the frames with the performer on stage.
-void measureFrames(benchmark::State& state, Stage& stage, StageView& view, const std::function<void()>& afterTick)
+// counting the frames with the performer on stage and, through `painted`
+// (the count so far), the frames painted.
+void measureFrames(benchmark::State& state, Stage& stage, StageView& view, const std::function<void()>& afterTick,
+    const std::function<std::int64_t()>& painted)
 {
     stage.player->setPlaying(true, false);
     std::int64_t frames = 0;
     std::int64_t onStage = 0;
+    const std::int64_t paintedBefore = painted();
     for (auto _ : state) {
         stage.clock->time += frameInterval;
         view.tick();
@@ -179,7 +200,9 @@ void measureFrames(benchmark::State& state, Stage& stage, StageView& view, const
         ++frames;
         onStage += performerDrawn(view) ? 1 : 0;
     }
-    state.counters["onStagePercent"] = frames ? 100.0 * double(onStage) / double(frames) : 0;
+    const auto percent = [frames](std::int64_t count) { return frames ? 100.0 * double(count) / double(frames) : 0; };
+    state.counters["onStagePercent"] = percent(onStage);
+    state.counters["paintedPercent"] = percent(painted() - paintedBefore);
     state.counters["rounds"] = stage.player->round();
 }
 
@@ -214,7 +237,9 @@ void renderFrame(benchmark::State& state, SceneSource source)
     host.size = stage.bounds();
     host.scale = static_cast<double>(state.range(0));
     const auto view = StageView::create(stage.player, host);
-    measureFrames(state, stage, *view, [&host] { benchmark::DoNotOptimize(host.picture.constBits()); });
+    measureFrames(
+        state, stage, *view, [&host] { benchmark::DoNotOptimize(host.picture.constBits()); },
+        [&host] { return host.painted; });
 }
 
 void windowFrame(benchmark::State& state, SceneSource source)
@@ -229,7 +254,22 @@ void windowFrame(benchmark::State& state, SceneSource source)
     window.show();
     while (!window.isExposed())
         QCoreApplication::processEvents();
-    measureFrames(state, stage, window.view(), [] { QCoreApplication::processEvents(); });
+    // The window's presents are not ours to see: a frame counts as painted
+    // when the layer tree changed since the frame before, the view's own test
+    // for painting.
+    StageLayerPaintState last;
+    StageLayerPaintState now;
+    std::int64_t painted = 0;
+    measureFrames(
+        state, stage, window.view(),
+        [&] {
+            QCoreApplication::processEvents();
+            now.capture(window.view().rootLayer());
+            if (!(now == last))
+                ++painted;
+            std::swap(now, last);
+        },
+        [&painted] { return painted; });
 }
 
 void playerUpdate(benchmark::State& state)
@@ -251,8 +291,11 @@ void registerBenchmarks()
         benchmark::RegisterBenchmark(("renderFrame/" + name).c_str(), renderFrame, source)
             ->Arg(1)
             ->Arg(2)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("windowFrame/" + name).c_str(), windowFrame, source)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("windowFrame/" + name).c_str(), windowFrame, source)
+            ->MeasureProcessCPUTime()
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("playerUpdate", playerUpdate)->Unit(benchmark::kMicrosecond);
 }

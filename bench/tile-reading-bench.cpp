@@ -1,6 +1,11 @@
 // Reading the nine tiles of a 3 x 3 arrangement out of one 1920 x 1080 capture:
 // the first reading of every window, and the reading against the reference
 // tiles that confirms the scenes.
+//
+// "Time" is the wall time of one reading of the nine; "CPU" is the CPU time
+// of the whole process for it. Qt's image scaling and painting hand parts of
+// larger images to its pool threads, so the calling thread's own CPU would
+// leave that work out.
 #include "detection/slot-tile.h"
 #include "detection/tile-reading.h"
 
@@ -70,7 +75,7 @@ void firstReading(benchmark::State& state)
         }
     }
 }
-BENCHMARK(firstReading)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstReading)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void readingAgainstReferences(benchmark::State& state)
 {
@@ -83,7 +88,7 @@ void readingAgainstReferences(benchmark::State& state)
         }
     }
 }
-BENCHMARK(readingAgainstReferences)->Unit(benchmark::kMillisecond);
+BENCHMARK(readingAgainstReferences)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void referenceSignaturesOfNineTiles(benchmark::State& state)
 {
@@ -91,7 +96,7 @@ void referenceSignaturesOfNineTiles(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(referenceSignatures(d.references));
 }
-BENCHMARK(referenceSignaturesOfNineTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(referenceSignaturesOfNineTiles)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,16 +5,28 @@
 #include "stage/scene-assets.h"
 
 namespace pellowmar {
+namespace {
+
+QImage tileOver(std::int64_t slot, const QImage& background)
+{
+    return renderSlotTile(static_cast<int>(slot), background, slotNumberColor(background));
+}
+
+} // namespace
 
 QImage sceneTile(const SceneAssets& assets, std::int64_t scene, std::int64_t slot)
 {
     const std::string key = SceneAssets::tileKey(scene, slot);
     if (QImage cached = assets.images().image(key); !cached.isNull())
         return cached;
-    const QImage background = assets.background(scene);
-    QImage tile = renderSlotTile(static_cast<int>(slot), background, slotNumberColor(background));
+    QImage tile = tileOver(slot, assets.background(scene));
     assets.images().insert(tile, key, scene);
     return tile;
+}
+
+QImage uncachedSceneTile(const SceneAssets& assets, std::int64_t scene, std::int64_t slot)
+{
+    return tileOver(slot, assets.uncachedBackground(scene));
 }
 
 QImage sceneReference(const SceneAssets& assets, std::int64_t scene, std::int64_t slot)
@@ -22,8 +34,7 @@ QImage sceneReference(const SceneAssets& assets, std::int64_t scene, std::int64_
     const std::string key = "reference:" + SceneAssets::tileKey(scene, slot);
     if (QImage cached = assets.images().image(key); !cached.isNull())
         return cached;
-    const QImage background = assets.background(scene);
-    QImage reference = signatureSample(renderSlotTile(static_cast<int>(slot), background, slotNumberColor(background)));
+    QImage reference = signatureSample(tileOver(slot, assets.background(scene)));
     assets.images().insert(reference, key, scene);
     return reference;
 }

@@ -36,11 +36,8 @@ QImage SceneAssets::thumbnail(const std::filesystem::path& picture)
     return image;
 }
 
-QImage SceneAssets::background(std::int64_t scene) const
+std::optional<std::filesystem::path> SceneAssets::pictureFile(std::int64_t scene) const
 {
-    const std::string key = backgroundKey(scene);
-    if (QImage cached = images_.image(key); !cached.isNull())
-        return cached;
     const WorldScene* found = nullptr;
     for (const auto* list : {&catalog_.scenes, &catalog_.storyScenes, &catalog_.performerScenes}) {
         for (const WorldScene& candidate : *list)
@@ -54,6 +51,23 @@ QImage SceneAssets::background(std::int64_t scene) const
     // The file name comes from downloaded content: one that would lead out of
     // the "Design" folder is treated as a missing picture.
     if (!found || !isContainedRelativePath(found->file))
+        return std::nullopt;
+    return resources_ / "Design" / found->file;
+}
+
+QImage SceneAssets::uncachedBackground(std::int64_t scene) const
+{
+    const std::optional<std::filesystem::path> file = pictureFile(scene);
+    return file ? thumbnail(*file) : QImage();
+}
+
+QImage SceneAssets::background(std::int64_t scene) const
+{
+    const std::string key = backgroundKey(scene);
+    if (QImage cached = images_.image(key); !cached.isNull())
+        return cached;
+    const std::optional<std::filesystem::path> file = pictureFile(scene);
+    if (!file)
         return {};
     // The image is made without holding any lock. The start decodes the home
     // page's pictures ahead on a pool thread while the views ask for them: a
@@ -79,7 +93,7 @@ QImage SceneAssets::background(std::int64_t scene) const
         }
     } made {*this, scene};
     // Kept before the waiting threads are woken, so that they find it.
-    const QImage image = thumbnail(resources_ / "Design" / found->file);
+    const QImage image = thumbnail(*file);
     if (image.isNull())
         return {};
     return images_.insertIfAbsent(image, key, scene);

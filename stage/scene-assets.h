@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -41,6 +42,9 @@ public:
     // that asks for a scene another thread is making waits for that one
     // instead of making a second copy.
     QImage background(std::int64_t scene) const;
+    // The same picture made afresh and not kept: for a caller that draws it
+    // once into something smaller and keeps only that.
+    QImage uncachedBackground(std::int64_t scene) const;
 
     static std::string backgroundKey(std::int64_t scene);
     static std::string tileKey(std::int64_t scene, std::int64_t slot);
@@ -51,6 +55,10 @@ public:
     static QImage thumbnail(const std::filesystem::path& picture);
 
 private:
+    // The scene's picture file, or none when the catalog does not list the
+    // scene or its file name would lead out of the "Design" folder.
+    std::optional<std::filesystem::path> pictureFile(std::int64_t scene) const;
+
     const ContentCatalog catalog_;
     const std::filesystem::path resources_;
     mutable SceneImageCache images_;

@@ -87,8 +87,15 @@ void HostDesk::syncWindows()
 
 void HostDesk::reloadAllTimelines()
 {
+    // Drawing a widget takes the extension several milliseconds (its tile is
+    // drawn afresh each time); the app, which asked for the reload, waits for
+    // the receipts the timelines leave and then gives the widgets time to
+    // draw. So every widget's receipt comes first, not one widget's drawing
+    // after another's receipt.
     for (auto& [id, window] : windows_)
-        window->reloadTimeline();
+        window->askTimeline();
+    for (auto& [id, window] : windows_)
+        window->showCurrentEntry();
 }
 
 void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)

@@ -1,6 +1,7 @@
 // pellowmar-widget-host: shows the placed desktop widgets of the widget
 // extension, offers their gallery, menus and editors, and is the command line
 // that places them.
+#include "platform/freed-memory.h"
 #include "platform/widget-host-socket.h"
 #include "text/ui-language.h"
 #include "widget-host/configuration-intents.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
         return runCommand(*command);
     }
     const bool gallery = std::holds_alternative<HostGallery>(parsed);
+    // The host runs for the whole session: before any thread exists.
+    limitRetainedMemory();
 
     // Without a session bus, the first D-Bus call of Qt's desktop integration
     // would autolaunch a bus daemon that outlives the host. The host needs no bus.

@@ -1,6 +1,7 @@
 #include "widget-host/widget-window.h"
 
 #include "base/date.h"
+#include "widget-host/freed-memory-soon.h"
 #include "widget-host/widget-rendering.h"
 #include "widget-host/window-identity.h"
 
@@ -43,6 +44,12 @@ void WidgetWindow::place(const PlacedWidget& widget)
 
 void WidgetWindow::reloadTimeline()
 {
+    askTimeline();
+    showCurrentEntry();
+}
+
+void WidgetWindow::askTimeline()
+{
     const int side = hostFamilySide(widget_.family);
     const WidgetContext context {hostFamilyName(widget_.family), QSizeF(side, side), false};
     timeline_ = extension_.timeline(widget_.kind, widget_.configuration, context);
@@ -51,6 +58,10 @@ void WidgetWindow::reloadTimeline()
     if (timeline_->entries.isEmpty())
         if (auto entry = extension_.placeholder(widget_.kind, widget_.configuration, context))
             timeline_->entries.push_back(*entry);
+}
+
+void WidgetWindow::showCurrentEntry()
+{
     drawPicture();
     update();
 }
@@ -68,6 +79,7 @@ void WidgetWindow::drawPicture()
         RenderedWidget rendered = renderWidgetEntry(extension_, *current, QSizeF(side, side), devicePixelRatio());
         picture_ = std::move(rendered.image);
         link_ = rendered.link;
+        returnFreedMemorySoon();
     } else {
         picture_ = QImage();
         link_.clear();

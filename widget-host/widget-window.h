@@ -28,6 +28,10 @@ public:
     const QImage& picture() const { return picture_; }
     // Asks the extension for the widget's timeline again and redraws.
     void reloadTimeline();
+    // The same in two steps, for a reload of many widgets: every timeline
+    // first, which leaves the receipts the app waits for, then the drawing.
+    void askTimeline();
+    void showCurrentEntry();
     // Moves the window to the widget's place; a changed configuration is a new
     // widget for the extension, so its timeline is asked for again.
     void place(const PlacedWidget& widget);

@@ -103,7 +103,10 @@ GalleryContent drawGalleryContent(
     if (entry.scene)
         assets = state.currentSceneAssets();
     if (assets && assets->catalog().contains(*entry.scene)) {
-        tile = sceneTile(*assets, *entry.scene, entry.slot);
+        // Drawn afresh at every render: the host keeps each widget's picture
+        // at the widget's size, so the full tile and the decoded scene picture
+        // (several MiB each) go as soon as the widget's pixels are drawn.
+        tile = uncachedSceneTile(*assets, *entry.scene, entry.slot);
         badge = Story::shuffleRole(*entry.scene) == Story::ShuffleRole::pair;
         content.accessibilityLabel = slotLabel(entry.slot, sceneName(*assets, *entry.scene), language);
     } else {

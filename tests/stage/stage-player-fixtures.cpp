@@ -54,9 +54,9 @@ void SectionChoreography::phase(double duration, int slot, const RoundStagePtr& 
     phase.duration = duration;
     phase.slot = slot;
     const auto frames = this->frames;
-    phase.evaluate = [stage, slot, frames](double) {
+    phase.evaluate = [stage, slot, frames](double t) {
         if (frames)
-            return frames(slot, *stage);
+            return frames(slot, *stage, t);
         HeroFrame frame;
         const Rect& r = stage->geometry.rects.at(static_cast<std::size_t>(slot));
         frame.position = {r.midX(), r.minY()};

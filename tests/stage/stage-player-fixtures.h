@@ -42,7 +42,8 @@ private:
 // of the cell's bottom edge, on clip "walk". `frames` replaces the frame.
 struct SectionChoreography final : public Choreography {
     double entrance_ = 2, act_ = 1, returning_ = 1, exit_ = 3;
-    std::function<HeroFrame(int slot, const RoundStage&)> frames;
+    // The hero's frame `t` seconds into a phase on `slot`.
+    std::function<HeroFrame(int slot, const RoundStage&, double t)> frames;
 
     std::vector<int> route(const StageGeometry& geometry) const override { return geometry.order; }
     void entrance(const RoundStagePtr& stage, RoundPlanBuilder& builder) const override;

@@ -92,7 +92,7 @@ struct ViewFixture : ::testing::Test {
         std::shared_ptr<const SceneAssets> assets = nullptr, StageView::Options options = {})
     {
         SectionChoreography sections;
-        sections.frames = [this](int, const RoundStage&) { return frame; };
+        sections.frames = [this](int, const RoundStage&, double) { return frame; };
         view.reset();
         player = std::make_shared<StagePlayer>(DesktopComposition {performer, {2, 2}, {101, 102, 103, 104}},
             std::move(assets), HeroMaterials {std::move(hero)}, std::map<std::string, HeroMaterials> {}, clock,
