@@ -6,8 +6,7 @@
 #include "accounts/account-store.h"
 #include "accounts/keychain-account-credentials.h"
 #include "tests/support/async-test.h"
-#include "tests/support/child-processes.h"
-#include "tests/support/eventually.h"
+#include "tests/support/private-bus.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 
@@ -64,24 +63,9 @@ TEST_F(KeychainUnreachable, NoSessionBus)
 TEST_F(KeychainUnreachable, ABusWithoutASecretService)
 {
     // A bus of its own that can start no services.
-    const auto socket = home / "bus";
-    const auto configuration = home.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=)" + socket.string() + R"(</listen>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
-    test::ChildProcesses daemon("dbus-daemon");
-    daemon.start({ "--nofork", "--config-file=" + QString::fromStdString(configuration.string()) });
-    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10)));
-    const test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket.string());
+    const test::PrivateBus bus(home);
+    ASSERT_TRUE(bus.ready());
+    const test::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
     expectNoService();
 }
 

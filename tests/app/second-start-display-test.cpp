@@ -7,6 +7,7 @@
 #include "platform/x11-window-system.h"
 #include "tests/app/app-user.h"
 #include "tests/app/scripted-instance.h"
+#include "tests/support/private-bus.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/eventually.h"
 
@@ -60,36 +61,6 @@ private:
     QDBusConnection connection_;
     bool serving_ = false;
     std::atomic<int> calls_ {0};
-};
-
-// A session bus of its own that starts no services, for the app's programs.
-class PrivateBus {
-public:
-    explicit PrivateBus(const test::TempDir& folder)
-        : socket_(folder / "bus")
-    {
-        const auto configuration = folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=)" + socket_.string() + R"(</listen>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
-        daemon_.start({QStringLiteral("--nofork"), "--config-file=" + QString::fromStdString(configuration.string())});
-    }
-
-    bool ready() const { return test::eventually([this] { return std::filesystem::exists(socket_); }, 10s); }
-    QString address() const { return "unix:path=" + QString::fromStdString(socket_.string()); }
-
-private:
-    std::filesystem::path socket_;
-    test::ChildProcesses daemon_ {QStringLiteral("dbus-daemon")};
 };
 
 // The app's main window: a window of the process, 760 points wide.
@@ -150,7 +121,7 @@ TEST_F(SecondStart, HandsOverAndEndsAtOnceWhileTheAppRuns)
 TEST_F(SecondStart, IsAnsweredAtOnceWhileTheKeyringWaitsForAnUnlockNobodyGives)
 {
     const test::TempDir busFolder;
-    PrivateBus bus(busFolder);
+    test::PrivateBus bus(busFolder);
     ASSERT_TRUE(bus.ready()) << "no private bus";
     SilentSecretService secrets(bus.address());
     ASSERT_TRUE(secrets.serving());

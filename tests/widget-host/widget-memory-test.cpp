@@ -80,7 +80,7 @@ protected:
     test::TempDir dir;
     std::unique_ptr<HostDesk> desk;
     WidgetHostControl control {*loaded->extension, {}, dir / "widgets.json",
-        {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this] { desk->showGallery(); }}};
+        {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this](auto shape) { desk->showGallery(shape); }}};
 };
 
 TEST_F(WidgetMemoryTest, NineWidgetsKeepLittleMoreThanTheirPicturesAndGiveItBack)
