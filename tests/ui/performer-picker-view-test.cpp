@@ -1,6 +1,7 @@
 // The performer picker over the fake model in an offscreen window, and its
 // site previews against a fake site on loopback.
 #include "tests/support/loopback-http-server.h"
+#include "tests/ui/find-item.h"
 #include "tests/ui/view-fixture.h"
 
 #include "content/performer.h"
@@ -120,6 +121,32 @@ TEST_F(PerformerPickerView, CardsPickAndTheFooterConfirms)
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre("confirmPick"));
     EXPECT_EQ(model.callNames(), QStringList {"confirmPickedPerformer"});
 
+}
+
+// A focused card's ring lies two points outside the card; nothing that clips
+// the grid cuts it, at the grid's edges included.
+TEST_F(PerformerPickerView, AFocusedCardShowsItsWholeRing)
+{
+    show(picker);
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "card-" + roster()[i].id;
+        QQuickItem* button = findItem(item(name.c_str()), QStringLiteral("pickerCardButton"));
+        ASSERT_TRUE(button) << name;
+        button->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        QQuickItem* ring = findItem(button, QStringLiteral("focusRing"));
+        ASSERT_TRUE(ring && ring->isVisible()) << name;
+        const QRectF ringFrame = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        const QRectF cardFrame = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_EQ(ringFrame, cardFrame.adjusted(-2, -2, 2, 2)) << name;
+        for (QQuickItem* above = ring->parentItem(); above; above = above->parentItem()) {
+            if (!above->clip())
+                continue;
+            const QRectF clipFrame = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+            EXPECT_TRUE(clipFrame.contains(ringFrame))
+                << name << ": " << above->objectName().toStdString() << " clips the ring";
+        }
+    }
 }
 
 TEST_F(PerformerPickerView, AnAccountOperationHoldsTheConfirmationBack)
