@@ -149,6 +149,30 @@ TEST_F(PerformerPickerView, AFocusedCardShowsItsWholeRing)
     }
 }
 
+// The pending pick's check mark reads at scale 1: its strokes are solid
+// pixels of the mark's colour, not a faint line under a pixel wide.
+TEST_F(PerformerPickerView, TheSelectionCheckIsSolidAtScaleOne)
+{
+    model.setPickerPerformer(roster()[2]);
+    show(picker);
+    QQuickItem* mark = findItem(item(("card-" + roster()[2].id).c_str()), QStringLiteral("selectionMark"));
+    ASSERT_TRUE(mark && mark->isVisible());
+    ASSERT_EQ(window->effectiveDevicePixelRatio(), 1.0);
+    const QRect box = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).toAlignedRect();
+    const QImage image = window->grabWindow().copy(box);
+    const QColor deep(182, 64, 11);
+    int solid = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            solid += std::abs(c.red() - deep.red()) + std::abs(c.green() - deep.green())
+                    + std::abs(c.blue() - deep.blue()) < 60 ? 1 : 0;
+        }
+    }
+    // Drawn under a pixel wide, no pixel of the strokes had the full colour.
+    EXPECT_GE(solid, 5) << "of " << image.width() << " x " << image.height();
+}
+
 TEST_F(PerformerPickerView, AnAccountOperationHoldsTheConfirmationBack)
 {
     QQmlPropertyMap account;
