@@ -44,8 +44,11 @@ protected:
 
     QRect frame() const { return app->window()->geometry(); }
 
-    // A point of the window in the screen's pixels, as xdotool takes it.
-    static QStringList at(QPoint point) { return {QString::number(point.x() * scale), QString::number(point.y() * scale)}; }
+    // A point of the screen, in points, as xdotool takes it: in pixels.
+    static QStringList at(QPoint point)
+    {
+        return {QString::number(point.x() * scale), QString::number(point.y() * scale)};
+    }
 
     // Presses the left button at `from` (screen points), moves the pointer in
     // steps to `to` and lets go there.
@@ -56,11 +59,7 @@ protected:
         for (int step = 1; step <= 4; ++step)
             xdotool(QStringList {QStringLiteral("mousemove")} + at(from + (to - from) * step / 4));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        runUntil([] { return false; }, 300ms);
-    }
-    bool runUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline)
-    {
-        return test::runUntil(ready, deadline);
+        test::runUntil([] { return false; }, 300ms);
     }
 
     // A point of the toolbar where no control is, in the window's points, at
@@ -78,7 +77,7 @@ protected:
     QRect dragBy(int x, QPoint to, std::optional<int> y = {})
     {
         drag(frame().topLeft() + (y ? QPoint(x, *y) : grip(x)), to);
-        runUntil([] { return false; }, 200ms);
+        test::runUntil([] { return false; }, 200ms);
         return frame();
     }
 };
@@ -89,8 +88,8 @@ TEST_P(WindowToolbar, MovesTheWindowAndKeepsItsToolbarWithinReach)
     ASSERT_EQ(app->window()->devicePixelRatio(), double(scale));
     const AppPage page = GetParam().page;
     app->model()->openPage(page);
-    ASSERT_TRUE(runUntil([&] { return app->item(QString::fromUtf8(GetParam().shown)) != nullptr; }, 10s));
-    runUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(test::runUntil([&] { return app->item(QString::fromUtf8(GetParam().shown)) != nullptr; }, 10s));
+    test::runUntil([] { return false; }, 300ms);
     const QRect area = app->window()->screen()->availableGeometry();
     const QRect screen = app->window()->screen()->geometry();
     const QRect first = frame();
@@ -101,7 +100,8 @@ TEST_P(WindowToolbar, MovesTheWindowAndKeepsItsToolbarWithinReach)
     const QPoint shift(-150, 40);
     const QPoint from = first.topLeft() + grip(360);
     drag(from, from + shift);
-    EXPECT_TRUE(runUntil([&] { return (frame().topLeft() - (first.topLeft() + shift)).manhattanLength() <= 2; }, 5s))
+    EXPECT_TRUE(test::runUntil(
+        [&] { return (frame().topLeft() - (first.topLeft() + shift)).manhattanLength() <= 2; }, 5s))
         << "the window stayed at " << frame().x() << "," << frame().y() << " from " << first.x() << "," << first.y();
     shot("02-moved");
 
@@ -136,16 +136,17 @@ TEST_P(WindowToolbar, MovesTheWindowAndKeepsItsToolbarWithinReach)
     // On the settings page a click on the backdrop over the toolbar still
     // closes the panel.
     if (page == AppPage::Settings) {
-        xdotool(QStringList {QStringLiteral("mousemove")} + at(frame().topLeft() + grip(360)) + QStringList {QStringLiteral("click"), QStringLiteral("1")});
-        EXPECT_TRUE(runUntil([&] { return app->model()->state().page == AppPage::Desktop; }, 5s));
+        xdotool(QStringList {QStringLiteral("mousemove")} + at(frame().topLeft() + grip(360)));
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(test::runUntil([&] { return app->model()->state().page == AppPage::Desktop; }, 5s));
         EXPECT_EQ(frame().topLeft(), now.topLeft());
     }
 }
 
 // Named after the scale, so that the two programs' tests differ by name.
 INSTANTIATE_TEST_SUITE_P(PELLOWMAR_TEST_SCALE_NAME, WindowToolbar,
-    testing::Values(PageCase {"home", AppPage::Desktop, "homePage"}, PageCase {"placement", AppPage::Place, "flowPage"},
-        PageCase {"permission", AppPage::Permission, "flowPage"},
+    testing::Values(PageCase {"home", AppPage::Desktop, "homePage"},
+        PageCase {"placement", AppPage::Place, "flowPage"}, PageCase {"permission", AppPage::Permission, "flowPage"},
         PageCase {"process", AppPage::LocateError, "processPage"},
         PageCase {"settings", AppPage::Settings, "settingsPanel"}),
     [](const auto& info) { return std::string(info.param.name); });
