@@ -59,6 +59,8 @@ public:
 
     // How far the canvas is scrolled up under the window, in points.
     double scroll() const { return scroll_; }
+    // Scrolls the canvas back to its top, where the toolbar is.
+    void scrollToTop() { scrollTo(0); }
     // The canvas: the content's size, or the window's where that is larger.
     QSizeF canvasSize() const;
 
