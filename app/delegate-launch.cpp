@@ -42,7 +42,6 @@
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 

@@ -2,6 +2,7 @@
 // actions behind their rows.
 #include "app/pellowmar-delegate.h"
 
+#include "app/menu-shortcuts.h"
 #include "app/model-menu-actions.h"
 #include "app/setup-window.h"
 #include "model/brand-artwork.h"
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -181,18 +181,9 @@ void PellowmarDelegate::buildMainMenu(UILanguage language)
     fill(*menu->addMenu(QString::fromStdString(rows.appTitle)), rows.appRows, run);
     fill(*menu->addMenu(QString::fromStdString(rows.windowTitle)), rows.windowRows, run);
     // The menu's shortcuts work in the main window without the menu open.
-    for (QShortcut* shortcut : shortcuts_)
-        shortcut->deleteLater();
-    shortcuts_.clear();
-    for (const auto* rowList : {&rows.appRows, &rows.windowRows}) {
-        for (const MenuRow& row : *rowList) {
-            if (row.shortcut.empty())
-                continue;
-            auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(row.shortcut)), window_.get());
-            connect(shortcut, &QShortcut::activated, this, [this, action = row.action] { runMenuAction(action); });
-            shortcuts_.push_back(shortcut);
-        }
-    }
+    if (!menuShortcuts_)
+        menuShortcuts_ = new MenuShortcuts(window_.get(), run);
+    menuShortcuts_->setMenu(rows);
     mainMenu_ = std::move(menu);
 }
 

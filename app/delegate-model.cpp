@@ -130,6 +130,10 @@ void PellowmarDelegate::installViews()
     QObject* root = window_->showView(QStringLiteral("MainWindowContent"),
         {{QStringLiteral("appModel"), QVariant::fromValue<QObject*>(model_.get())}});
     frames_ = root ? root->property("frames").value<OverlayFrames*>() : nullptr;
+    // A window smaller than the canvas shows each page from its top, toolbar
+    // and back button included, whatever the page before was scrolled to.
+    connect(model_.get(), &PellowmarModelSurface::pageChanged, window_.get(), &SetupWindow::scrollToTop,
+        Qt::UniqueConnection);
     if (monitors_)
         window_->removeEventFilter(monitors_);
     monitors_ = new WindowEventFilter(model_.get(), frames_, window_.get());

@@ -25,7 +25,6 @@
 #include <string>
 
 class QMenu;
-class QShortcut;
 class QQmlEngine;
 class QSystemTrayIcon;
 class QTimer;
@@ -40,6 +39,7 @@ class CallbackLinks;
 class ContentDownload;
 class ContentLibrary;
 class ContentStoreLock;
+class MenuShortcuts;
 class OverlayFrames;
 class PellowmarModel;
 class SetupWindow;
@@ -180,7 +180,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<QMenu> mainMenu_;
-    std::vector<QShortcut*> shortcuts_;
+    QPointer<MenuShortcuts> menuShortcuts_;
     std::unique_ptr<PellowmarModel> model_;
     // The first-download screen's download, while it is shown.
     std::unique_ptr<ContentDownload> initialDownload_;

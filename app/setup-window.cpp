@@ -13,9 +13,11 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace pellowmar {
@@ -206,21 +208,28 @@ void SetupWindow::revealFocusedItem()
         scrollTo(frame.bottom() - height());
 }
 
-bool SetupWindow::pressOnTitleArea(QMouseEvent& press) const
+SetupWindow::TitlePress SetupWindow::titlePress(QMouseEvent& press) const
 {
+    if (press.position().y() + scroll_ >= toolbarHeight(canvasSize().height()))
+        return TitlePress::none;
     const QEventPoint& point = press.point(0);
-    if (press.exclusiveGrabber(point) || !press.passiveGrabbers(point).isEmpty())
-        return false;
-    return press.position().y() + scroll_ < toolbarHeight(canvasSize().height());
+    if (QObject* grabber = press.exclusiveGrabber(point))
+        return grabber->property("dragsWindow").toBool() ? TitlePress::backdrop : TitlePress::none;
+    return press.passiveGrabbers(point).isEmpty() ? TitlePress::free : TitlePress::none;
 }
 
-void SetupWindow::startMove(const QMouseEvent& press)
+void SetupWindow::startMove(QPoint pressedAt)
 {
-    if (startSystemMove())
-        return;
-    // The window manager cannot move it: the window follows the pointer
-    // itself until the button is released.
-    moveGrip_ = press.globalPosition().toPoint() - position();
+    // The window follows the pointer itself rather than handing the drag to
+    // the window manager, whose move takes it wherever the pointer goes:
+    // every position is checked, so that the toolbar stays within reach.
+    moveGrip_ = pressedAt - position();
+}
+
+QPoint SetupWindow::movedTopLeft(QPoint pointer) const
+{
+    return reachableTopLeft(pointer - moveGrip_.value_or(QPoint()), size(),
+        int(std::ceil(toolbarHeight(canvasSize().height()))), availableScreenAreas());
 }
 
 bool SetupWindow::event(QEvent* event)
@@ -230,29 +239,56 @@ bool SetupWindow::event(QEvent* event)
         // The content has the press first; what it leaves is the title area's.
         const bool handled = QQuickView::event(event);
         auto* press = static_cast<QMouseEvent*>(event);
-        if (!pressOnTitleArea(*press))
+        const QPoint at = press->globalPosition().toPoint();
+        switch (titlePress(*press)) {
+        case TitlePress::none:
             return handled;
+        case TitlePress::backdrop:
+            // The backdrop keeps the press: a click is still its own.
+            if (press->button() == Qt::LeftButton)
+                backdropPress_ = at;
+            return handled;
+        case TitlePress::free:
+            break;
+        }
         if (press->button() == Qt::LeftButton)
-            startMove(*press);
+            startMove(at);
         else if (press->button() == Qt::RightButton)
-            emit mainMenuRequested(press->globalPosition().toPoint());
+            emit mainMenuRequested(at);
         event->accept();
         return true;
     }
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        const bool held = move->buttons().testFlag(Qt::LeftButton);
+        const QPoint pointer = move->globalPosition().toPoint();
+        if (backdropPress_ && held
+            && (pointer - *backdropPress_).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+            // A drag, not a click: the backdrop lets go of the press (and
+            // hears it cancelled) and the window follows the pointer.
+            if (auto* grabber = qobject_cast<QQuickItem*>(move->exclusiveGrabber(move->point(0))))
+                grabber->ungrabMouse();
+            startMove(*backdropPress_);
+        }
+        if (!held)
+            backdropPress_.reset();
         if (moveGrip_) {
-            const auto* move = static_cast<QMouseEvent*>(event);
-            if (move->buttons().testFlag(Qt::LeftButton))
-                setPosition(move->globalPosition().toPoint() - *moveGrip_);
+            backdropPress_.reset();
+            if (held)
+                setPosition(movedTopLeft(pointer));
             else
                 moveGrip_.reset();
             return true;
         }
         break;
+    }
     case QEvent::MouseButtonRelease:
-        if (moveGrip_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            moveGrip_.reset();
-            return true;
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            backdropPress_.reset();
+            if (moveGrip_) {
+                moveGrip_.reset();
+                return true;
+            }
         }
         break;
     case QEvent::Wheel: {
@@ -271,9 +307,11 @@ bool SetupWindow::event(QEvent* event)
         emit closing();
         saveFrame();
         break;
-    case QEvent::Move:
     case QEvent::Hide:
         moveGrip_.reset();
+        backdropPress_.reset();
+        [[fallthrough]];
+    case QEvent::Move:
         if (event->type() == QEvent::Hide || isVisible()) {
             shownAt_ = position();
             saveFrame();

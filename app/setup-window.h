@@ -1,9 +1,11 @@
 #pragma once
 // The app's one main window: a 760 x 640 canvas without the window manager's
-// frame, since the content draws its own toolbar and close button. A press on
-// the toolbar that no control takes moves the window; a right press there
-// opens the main menu. Closing only hides it. Its top-left corner is kept in
-// the defaults and restored on screen.
+// frame, since the content draws its own toolbar and close button. A drag on
+// the toolbar where no control takes the press moves the window, and so does
+// one that starts on a backdrop laid over the toolbar (an item marked
+// `dragsWindow`), which still takes a plain click; a right press there opens
+// the main menu. Closing only hides it. Its top-left corner is kept in the
+// defaults and restored on screen.
 //
 // The window takes the whole canvas where the screen's available area allows,
 // else as much of it as fits, and the canvas scrolls under it (the wheel, or
@@ -57,6 +59,8 @@ public:
 
     // How far the canvas is scrolled up under the window, in points.
     double scroll() const { return scroll_; }
+    // Scrolls the canvas back to its top, where the toolbar is.
+    void scrollToTop() { scrollTo(0); }
     // The canvas: the content's size, or the window's where that is larger.
     QSizeF canvasSize() const;
 
@@ -73,9 +77,16 @@ private:
     void layoutCanvas();
     void scrollTo(double scroll);
     void revealFocusedItem();
-    // A press that no item of the content took, in the toolbar.
-    bool pressOnTitleArea(QMouseEvent& press) const;
-    void startMove(const QMouseEvent& press);
+    // Where in the toolbar a press landed: nowhere, where no item of the
+    // content took it, or on a backdrop that lets the window be dragged.
+    enum class TitlePress { none, free, backdrop };
+    TitlePress titlePress(QMouseEvent& press) const;
+    // The window follows the pointer from now on, keeping under it the point
+    // of the window that was pressed at `pressedAt` (global).
+    void startMove(QPoint pressedAt);
+    // Where the window goes for the pointer at `pointer` (global) while it
+    // moves.
+    QPoint movedTopLeft(QPoint pointer) const;
     void restoreFrame();
     void saveFrame() const;
 
@@ -85,9 +96,12 @@ private:
     QPointer<QQuickItem> viewport_;
     QPointer<QQuickItem> content_;
     double scroll_ = 0;
-    // While the window moves itself (a window manager that cannot move it):
-    // where the press was, from the window's corner.
+    // While the window follows the pointer: where the press was, from the
+    // window's corner.
     std::optional<QPoint> moveGrip_;
+    // A left press on a backdrop over the toolbar, until it travels far
+    // enough to move the window (global).
+    std::optional<QPoint> backdropPress_;
     // Where the window last was while shown, for showing it there again.
     std::optional<QPoint> shownAt_;
 };

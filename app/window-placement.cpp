@@ -74,6 +74,29 @@ QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens)
     return {int(x), int(y)};
 }
 
+QPoint reachableTopLeft(QPoint wanted, QSize size, int toolbarHeight, const QList<QRect>& screens)
+{
+    const int band = std::clamp(toolbarHeight, 0, size.height());
+    const int keep = std::max(size.width() / 4, 1);
+    const QRect toolbar(wanted, QSize(size.width(), band));
+    const auto holds = [&](const QRect& screen) {
+        return !screen.isEmpty() && toolbar.top() >= screen.top() && toolbar.bottom() <= screen.bottom()
+            && toolbar.intersected(screen).width() >= std::min(keep, screen.width());
+    };
+    if (std::any_of(screens.begin(), screens.end(), holds))
+        return wanted;
+    const auto screen = targetScreen(toolbar, screens);
+    if (!screen)
+        return wanted;
+    const Box s(*screen);
+    // A screen narrower or lower than what must stay on it keeps its left and
+    // top edges.
+    const double minX = s.left - (size.width() - keep);
+    const double maxX = std::max(s.right - keep, minX);
+    const double maxY = std::max(s.bottom - band, s.top);
+    return {int(std::clamp<double>(wanted.x(), minX, maxX)), int(std::clamp<double>(wanted.y(), s.top, maxY))};
+}
+
 QSize fittedWindowSize(QSize content, const QRect& available)
 {
     if (available.isEmpty())

@@ -23,6 +23,15 @@ QPoint placedTopLeft(const QRect& window, const QList<QRect>& screens);
 // every area is empty.
 std::optional<QRect> targetScreen(const QRect& window, const QList<QRect>& screens);
 
+// Where a window of `size` that a person drags to `wanted` stops. Like other
+// windows it may hang over a screen's edges, as long as its toolbar (the band
+// `toolbarHeight` high along its top, where it is dragged) stays on a screen
+// from top to bottom and a quarter of its width stays on that screen, enough
+// to take hold of it again. Otherwise it stops at those limits on the screen
+// that `targetScreen` picks for the toolbar. Without screens it goes where
+// it is taken.
+QPoint reachableTopLeft(QPoint wanted, QSize size, int toolbarHeight, const QList<QRect>& screens);
+
 // The window's size on a screen of `available` area: the whole `content`
 // size, or as much of it as fits.
 QSize fittedWindowSize(QSize content, const QRect& available);

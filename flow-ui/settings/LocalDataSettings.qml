@@ -18,15 +18,6 @@ Column {
 
     readonly property var card: SettingsRules.localData(appModel, appModel.revision)
 
-    // Coming back to the app while the figures are shown measures them again.
-    Connections {
-        target: Qt.application
-        function onStateChanged() {
-            if (Qt.application.state === Qt.ApplicationActive)
-                localData.appModel.measureLocalData()
-        }
-    }
-
     // Keyboard focus to the clean button of a performer, or to "全部清除"
     // ("all").
     function focusCleanup(key) {

@@ -95,6 +95,16 @@ FocusScope {
             }
         }
     }
+    // Coming back to the app while the panel is open measures the local data
+    // again, whichever category shows, so that the figures are fresh when
+    // the person turns to them.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (page.appModel && Qt.application.state === Qt.ApplicationActive)
+                page.appModel.measureLocalData()
+        }
+    }
     Row {
         anchors.fill: parent
 

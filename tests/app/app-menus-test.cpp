@@ -1,8 +1,10 @@
 #include "app/app-menus.h"
+#include "app/menu-shortcuts.h"
 #include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 namespace pellowmar {
@@ -99,6 +101,51 @@ TEST(MainMenu, TheJapaneseNameInTitles)
 {
     EXPECT_EQ(mainMenu(UILanguage::ja, false, false).appTitle, "ペロウマー");
     EXPECT_EQ(mainMenu(UILanguage::fr, false, false).appTitle, "pellowmar");
+}
+
+struct KeyCase {
+    const char* name;
+    QKeyCombination pressed;
+    std::optional<MenuAction> expected;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class MainMenuKeys : public testing::TestWithParam<KeyCase> {};
+
+// Every shortcut the main menu shows runs its row's action, and only that
+// exact key does.
+TEST_P(MainMenuKeys, RunTheirRowsAction)
+{
+    for (const UILanguage language : {UILanguage::en, UILanguage::ja}) {
+        const auto keys = MenuShortcuts::menuKeys(mainMenu(language, true, true));
+        EXPECT_EQ(MenuShortcuts::actionFor(keys, GetParam().pressed), GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainMenuKeys,
+    testing::Values(KeyCase {"ctrl q quits", Qt::ControlModifier | Qt::Key_Q, MenuAction::quit},
+        KeyCase {"ctrl h hides", Qt::ControlModifier | Qt::Key_H, MenuAction::hide},
+        KeyCase {"ctrl comma opens the settings", Qt::ControlModifier | Qt::Key_Comma, MenuAction::settings},
+        KeyCase {"ctrl 0 shows", Qt::ControlModifier | Qt::Key_0, MenuAction::show},
+        KeyCase {"ctrl 0 of the number pad shows", Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0,
+            MenuAction::show},
+        KeyCase {"ctrl m minimizes", Qt::ControlModifier | Qt::Key_M, MenuAction::minimize},
+        KeyCase {"ctrl w closes", Qt::ControlModifier | Qt::Key_W, MenuAction::closeWindow},
+        KeyCase {"q alone is typing", QKeyCombination(Qt::Key_Q), std::nullopt},
+        KeyCase {"ctrl shift q is another key", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Q, std::nullopt},
+        KeyCase {"alt q is another key", Qt::AltModifier | Qt::Key_Q, std::nullopt},
+        KeyCase {"ctrl x is no row", Qt::ControlModifier | Qt::Key_X, std::nullopt}),
+    test::NamedByContent());
+
+TEST(MainMenuKeys, ADisabledRowHasNoShortcut)
+{
+    MainMenu menu = mainMenu(UILanguage::en, false, false);
+    for (MenuRow& row : menu.appRows)
+        row.enabled = row.action != MenuAction::quit;
+    const auto keys = MenuShortcuts::menuKeys(menu);
+    EXPECT_EQ(MenuShortcuts::actionFor(keys, Qt::ControlModifier | Qt::Key_Q), std::nullopt);
+    EXPECT_EQ(MenuShortcuts::actionFor(keys, Qt::ControlModifier | Qt::Key_H), MenuAction::hide);
 }
 
 } // namespace

@@ -42,7 +42,8 @@ std::vector<std::string> textFaults(const test::RunningApp& app, const std::map<
         const auto row = table.find(text);
         if (row != table.end() && row->second != text)
             faults.push_back("untranslated: " + text.toStdString());
-        if (item->property("truncated").toBool())
+        // Names on cards may end in "…" where the design lets them.
+        if (item->property("truncated").toBool() && !item->property("truncates").toBool())
             faults.push_back("cut off: " + text.toStdString());
         const QRectF frame = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (!window.contains(frame.adjusted(1, 1, -1, -1)) && !frame.isEmpty())

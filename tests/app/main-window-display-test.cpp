@@ -4,6 +4,7 @@
 // entry; and a quit that comes while the widgets are being scanned.
 #include "app/desktop-entry.h"
 #include "app/live-system-services.h"
+#include "app/menu-shortcuts.h"
 #include "app/pellowmar-delegate.h"
 #include "app/setup-window.h"
 #include "base/async-cancellation.h"
@@ -19,12 +20,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QShortcut>
 #include <QThreadPool>
 
 #include <filesystem>
+#include <functional>
 
 namespace pellowmar {
 namespace {
@@ -113,11 +115,57 @@ TEST_F(MainWindowOnTheDesktop, ClosedItHidesAndOpensAgainWhereItWas)
             << "no home page after opening again";
         EXPECT_EQ(frame().topLeft(), where);
         EXPECT_EQ(app->window()->title(), title);
-        EXPECT_FALSE(app->window()->findChildren<QShortcut*>().isEmpty()) << "the main menu's shortcuts are gone";
+        const auto* shortcuts = app->window()->findChild<MenuShortcuts*>();
+        ASSERT_TRUE(shortcuts) << "the main menu's shortcuts are gone";
+        EXPECT_FALSE(shortcuts->keys().empty());
         shot(round == 0 ? "04-opened-again" : "05-opened-again-twice");
         app->window()->close();
         ASSERT_TRUE(test::runUntil([&] { return !app->window()->isVisible(); }, 5s));
     }
+}
+
+// The main menu's shortcuts, typed on the keyboard of the X server while the
+// window has the focus: wherever the keyboard focus is inside it, as long as
+// the focused control does not take the key itself.
+TEST_F(MainWindowOnTheDesktop, TheMainMenusShortcutsWorkWhileTheWindowHasFocus)
+{
+    startApp();
+    SetupWindow& window = *app->window();
+    PellowmarModel& model = *app->model();
+    const auto focusWindow = [&] {
+        app->delegate().runMenuAction(MenuAction::show);
+        model.openPage(AppPage::Desktop);
+        return test::runUntil([&] { return window.isExposed() && QGuiApplication::focusWindow() == &window; }, 5s);
+    };
+    const auto key = [&](const char* keys) { xdotool({QStringLiteral("key"), QString::fromUtf8(keys)}); };
+    const auto hidden = [&] { return !window.isVisible() || window.windowStates().testFlag(Qt::WindowMinimized); };
+
+    struct ShortcutCase {
+        const char* keys;
+        std::function<bool()> done;
+    };
+    const ShortcutCase cases[] = {
+        {"ctrl+comma", [&] { return model.page() == AppPage::Settings; }},
+        {"ctrl+h", hidden},
+        {"ctrl+w", hidden},
+        {"ctrl+m", hidden},
+    };
+    // With the keyboard focus nowhere in particular, then on the play control.
+    for (const bool onControl : {false, true}) {
+        for (const ShortcutCase& c : cases) {
+            ASSERT_TRUE(focusWindow()) << "the window has no focus";
+            if (onControl) {
+                QQuickItem* play = app->item(QStringLiteral("playControl"));
+                ASSERT_TRUE(play);
+                play->forceActiveFocus(Qt::TabFocusReason);
+            }
+            key(c.keys);
+            EXPECT_TRUE(test::runUntil(c.done, 5s)) << c.keys << (onControl ? " on a control" : "");
+        }
+    }
+    ASSERT_TRUE(focusWindow());
+    key("ctrl+q");
+    EXPECT_TRUE(test::runUntil([&] { return app->quitRequested(); }, 10s)) << "ctrl+q did not quit";
 }
 
 TEST_F(MainWindowOnTheDesktop, AClickOnAWidgetReachesTheAppThroughItsDesktopEntry)

@@ -1,8 +1,11 @@
 // The main window on a 1920 x 1080 screen at scale 2, where its 760 x 640
 // points do not fit: it takes the screen's available height and its content
 // scrolls, under the wheel and to the control the keyboard focus moves to, so
-// that the controls at the bottom of the home page stay reachable.
+// that the controls at the bottom of the home page stay reachable; another
+// page shows from its top.
 #include "app/setup-window.h"
+#include "model/app-enums.h"
+#include "model/pellowmar-model.h"
 #include "tests/app/desktop-journey.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +55,13 @@ TEST_F(ScaledMainWindow, FitsTheScreenAndScrollsToItsLowestControls)
         << "scrolled " << window.scroll() << ", the button ends at " << applyBottom();
     EXPECT_EQ(window.scroll(), window.canvasSize().height() - window.height());
     shot("02-scrolled");
+
+    // The page it leads to shows from its top, the toolbar in view.
+    app->model()->openPage(AppPage::Place);
+    EXPECT_TRUE(test::runUntil([&] { return window.scroll() == 0; }, 5s)) << "scrolled " << window.scroll();
+    app->model()->openPage(AppPage::Desktop);
+    ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("applyButton")) != nullptr; }, 5s));
+    apply = app->item(QStringLiteral("applyButton"));
 
     // Back up; a keyboard focus that moves to the button brings it into view.
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("6"), QStringLiteral("4")});

@@ -34,7 +34,11 @@ TEST_F(SetupWindowTitleArea, ADragOnTheToolbarMovesTheWindowItself)
     const QPoint start = window->position();
     QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(300, 30));
     QTest::mouseMove(window.get(), QPoint(250, 60));
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(250, 60));
+    EXPECT_EQ(window->position(), start + QPoint(-50, 30));
+    // The pressed point stays under the pointer, where it is let go.
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(300, 30));
+    EXPECT_EQ(window->position(), start + QPoint(-50, 30));
+    QTest::mouseMove(window.get(), QPoint(200, 30));
     EXPECT_EQ(window->position(), start + QPoint(-50, 30));
 
     // Below the toolbar the page has the press.

@@ -41,6 +41,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowPlacement,
         PlacementCase {"no screens keeps the corner", QRect(-500, -500, 760, 640), {}, QPoint(-500, -500)}),
     test::NamedByContent());
 
+struct DragCase {
+    const char* name;
+    QPoint wanted;
+    QList<QRect> screens;
+    QPoint expected;
+};
+
+void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+
+class DraggedWindow : public testing::TestWithParam<DragCase> {};
+
+// A 760 x 640 window with its 66-point toolbar, of which a quarter of the
+// width (190 points) and the whole height stay on a screen.
+TEST_P(DraggedWindow, KeepsItsToolbarWithinReach)
+{
+    EXPECT_EQ(reachableTopLeft(GetParam().wanted, QSize(760, 640), 66, GetParam().screens), GetParam().expected);
+}
+
+const QRect scaledScreen(0, 0, 960, 540);
+
+INSTANTIATE_TEST_SUITE_P(Cases, DraggedWindow,
+    testing::Values(DragCase {"inside stays", QPoint(100, 200), {left}, QPoint(100, 200)},
+        DragCase {"partly over the right edge stays", QPoint(1730, 200), {left}, QPoint(1730, 200)},
+        DragCase {"further right stops", QPoint(1800, 200), {left}, QPoint(1730, 200)},
+        DragCase {"partly over the left edge stays", QPoint(-570, 200), {left}, QPoint(-570, 200)},
+        DragCase {"further left stops", QPoint(-700, 10), {left}, QPoint(-570, 10)},
+        DragCase {"its toolbar at the bottom stays", QPoint(100, 1014), {left}, QPoint(100, 1014)},
+        DragCase {"lower stops", QPoint(100, 1050), {left}, QPoint(100, 1014)},
+        DragCase {"over the top edge stops", QPoint(100, -20), {left}, QPoint(100, 0)},
+        DragCase {"far off a corner stops in it", QPoint(-3000, 5000), {left}, QPoint(-570, 1014)},
+        DragCase {"across two screens stays", QPoint(1800, 100), {left, right}, QPoint(1800, 100)},
+        DragCase {"below the shorter screen stops on it", QPoint(3100, 1000), {left, right}, QPoint(3010, 958)},
+        DragCase {"at scale 2 over the right edge stays", QPoint(500, 0), {scaledScreen}, QPoint(500, 0)},
+        DragCase {"at scale 2 further right stops", QPoint(900, 0), {scaledScreen}, QPoint(770, 0)},
+        DragCase {"at scale 2 down stays", QPoint(200, 300), {scaledScreen}, QPoint(200, 300)},
+        DragCase {"no screens goes anywhere", QPoint(-5000, 9000), {}, QPoint(-5000, 9000)}),
+    test::NamedByContent());
+
 TEST(WindowSize, TheWholeContentWhereItFitsElseAsMuchAsFits)
 {
     const QSize content(760, 640);

@@ -1,6 +1,6 @@
 // The settings panel as the root view shows it: made when it opens, gone when
 // it closes, its questions answered by Escape before the panel is, and its
-// figures measured again only while they are shown.
+// local data measured again on every return while the panel is open.
 #include "model/model-state.h"
 #include "tests/flow-ui/flow-view-fixture.h"
 #include "tests/ui/find-item.h"
@@ -118,14 +118,19 @@ TEST_F(SettingsPanel, EscapeCancelsTheSignOutQuestion)
     EXPECT_TRUE(model.calls.isEmpty()) << model.callNames().join(", ").toStdString();
 }
 
-TEST_F(SettingsPanel, LocalDataIsMeasuredOnReturnOnlyWhileShown)
+TEST_F(SettingsPanel, LocalDataIsMeasuredOnReturnWhileThePanelIsOpen)
 {
+    // Whichever category shows, and on the account page too.
     showPanel(SettingsCategory::General);
-    comeBack();
-    EXPECT_FALSE(model.callNames().contains("measureLocalData"));
-
-    model.setSettingsCategory(SettingsCategory::Data);
-    settle();
+    for (const SettingsCategory category :
+        {SettingsCategory::General, SettingsCategory::Desktop, SettingsCategory::Data, SettingsCategory::Account}) {
+        model.setSettingsCategory(category);
+        settle();
+        model.clearCalls();
+        comeBack();
+        EXPECT_EQ(model.callNames().count("measureLocalData"), 1) << int(category);
+    }
+    setPage(AppPage::Account);
     model.clearCalls();
     comeBack();
     EXPECT_EQ(model.callNames().count("measureLocalData"), 1);

@@ -82,5 +82,21 @@ TEST(Symbols, TheViewsSymbolsAreDrawnInsideTheirBox)
     EXPECT_LT(symbolStrokeWidth(FontWeight::regular), symbolStrokeWidth(FontWeight::semibold));
 }
 
+TEST(Symbols, SmallSymbolsKeepTheWeightOfTheirText)
+{
+    // In points, for the regular weight: scaled with the symbol down to
+    // 17.5 points, then no thinner.
+    const struct {
+        double side;
+        double stroke;
+    } cases[] = {{48, 1.7 * 2}, {24, 1.7}, {17.5, 1.7 * 17.5 / 24}, {11, 1.7 * 17.5 / 24}, {6, 1.7 * 17.5 / 24}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(symbolStrokePoints(FontWeight::regular, c.side), c.stroke) << c.side;
+    // At least a pixel and a quarter wide at scale 1; the weights keep their order.
+    EXPECT_GE(symbolStrokePoints(FontWeight::regular, 11), 1.2);
+    EXPECT_LT(symbolStrokePoints(FontWeight::light, 11), symbolStrokePoints(FontWeight::regular, 11));
+    EXPECT_LT(symbolStrokePoints(FontWeight::regular, 11), symbolStrokePoints(FontWeight::semibold, 11));
+}
+
 } // namespace
 } // namespace pellowmar

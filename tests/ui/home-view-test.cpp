@@ -1,13 +1,16 @@
 // The home page and its dialogs over the fake model, driven with QTest's mouse
 // and keys in an offscreen window.
 #include "tests/ui/home-states.h"
+#include "tests/ui/find-item.h"
 #include "tests/ui/view-fixture.h"
 
+#include "content/content-catalog.h"
 #include "content/desktop-draft.h"
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -175,6 +178,36 @@ TEST_F(HomeView, EmptyCellsTellAnUnavailableSceneByItsStoredKey)
     EXPECT_EQ(texts("slot2"), (QStringList {QString::fromUtf8("场景不可用"), QString::fromUtf8("待选择")}));
     EXPECT_EQ(texts("slot3"), (QStringList {QString::fromUtf8("选择场景"), QString::fromUtf8("待选择")}));
     EXPECT_EQ(item("slot1")->property("toolTip").toString(), QString::fromUtf8("场景不可用 · hel-rider/old-bridge"));
+}
+
+// A name a little too long for its card is cut in the size of every other
+// title of the grid, not shrunk to fit.
+TEST_F(HomeView, EveryTitleOfTheGridHasOneSize)
+{
+    show(homePage, {760, 573});
+    const auto title = [&](int slot) {
+        return findItem(item(("slot" + std::to_string(slot)).c_str()), QStringLiteral("cardTitle"));
+    };
+    ASSERT_TRUE(title(4));
+    const QFontMetricsF metrics(title(4)->property("font").value<QFont>());
+    // Wider than the title's box by a tenth: within what a shrink to 0.8
+    // would have fitted.
+    QString name;
+    while (metrics.horizontalAdvance(name) < title(4)->width() * 1.1)
+        name += QString::fromUtf8("场");
+    ContentCatalog catalog = model.state().catalog;
+    catalog.scenes[4].name = name.toStdString();
+    model.setCatalog(catalog);
+    settle();
+    ASSERT_EQ(title(4)->property("text").toString(), name);
+
+    EXPECT_TRUE(title(4)->property("truncated").toBool());
+    const double size = title(0)->property("font").value<QFont>().pixelSize();
+    const double lineHeight = title(0)->property("contentHeight").toDouble();
+    for (int slot = 0; slot < 9; ++slot) {
+        EXPECT_EQ(title(slot)->property("font").value<QFont>().pixelSize(), size) << slot;
+        EXPECT_EQ(title(slot)->property("contentHeight").toDouble(), lineHeight) << slot;
+    }
 }
 
 TEST_F(HomeView, UnsupportedPresetsAreDisabledAndCustomGridsCaptioned)

@@ -1,6 +1,7 @@
 // The performer picker over the fake model in an offscreen window, and its
 // site previews against a fake site on loopback.
 #include "tests/support/loopback-http-server.h"
+#include "tests/ui/find-item.h"
 #include "tests/ui/view-fixture.h"
 
 #include "content/performer.h"
@@ -120,6 +121,56 @@ TEST_F(PerformerPickerView, CardsPickAndTheFooterConfirms)
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre("confirmPick"));
     EXPECT_EQ(model.callNames(), QStringList {"confirmPickedPerformer"});
 
+}
+
+// A focused card's ring lies two points outside the card; nothing that clips
+// the grid cuts it, at the grid's edges included.
+TEST_F(PerformerPickerView, AFocusedCardShowsItsWholeRing)
+{
+    show(picker);
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "card-" + roster()[i].id;
+        QQuickItem* button = findItem(item(name.c_str()), QStringLiteral("pickerCardButton"));
+        ASSERT_TRUE(button) << name;
+        button->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        QQuickItem* ring = findItem(button, QStringLiteral("focusRing"));
+        ASSERT_TRUE(ring && ring->isVisible()) << name;
+        const QRectF ringFrame = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        const QRectF cardFrame = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_EQ(ringFrame, cardFrame.adjusted(-2, -2, 2, 2)) << name;
+        for (QQuickItem* above = ring->parentItem(); above; above = above->parentItem()) {
+            if (!above->clip())
+                continue;
+            const QRectF clipFrame = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+            EXPECT_TRUE(clipFrame.contains(ringFrame))
+                << name << ": " << above->objectName().toStdString() << " clips the ring";
+        }
+    }
+}
+
+// The pending pick's check mark reads at scale 1: its strokes are solid
+// pixels of the mark's colour, not a faint line under a pixel wide.
+TEST_F(PerformerPickerView, TheSelectionCheckIsSolidAtScaleOne)
+{
+    model.setPickerPerformer(roster()[2]);
+    show(picker);
+    QQuickItem* mark = findItem(item(("card-" + roster()[2].id).c_str()), QStringLiteral("selectionMark"));
+    ASSERT_TRUE(mark && mark->isVisible());
+    ASSERT_EQ(window->effectiveDevicePixelRatio(), 1.0);
+    const QRect box = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).toAlignedRect();
+    const QImage image = window->grabWindow().copy(box);
+    const QColor deep(182, 64, 11);
+    int solid = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            solid += std::abs(c.red() - deep.red()) + std::abs(c.green() - deep.green())
+                    + std::abs(c.blue() - deep.blue()) < 60 ? 1 : 0;
+        }
+    }
+    // Drawn under a pixel wide, no pixel of the strokes had the full colour.
+    EXPECT_GE(solid, 5) << "of " << image.width() << " x " << image.height();
 }
 
 TEST_F(PerformerPickerView, AnAccountOperationHoldsTheConfirmationBack)

@@ -3,7 +3,8 @@
 // header and the settings page), else the panel of the model's open dialog.
 // The panel's size follows the space the layer is given (WindowLayout.panel).
 // A tap on the backdrop closes the panel through the model; taps inside the
-// panel never reach it. Panels come from the components the root view is
+// panel never reach it. A drag from the backdrop where it covers the toolbar
+// moves the window instead. Panels come from the components the root view is
 // given (`views`); a missing one shows an empty panel.
 import QtQuick
 import Pellowmar.Model
@@ -72,6 +73,9 @@ FocusScope {
             color: Colors.backdrop
         }
         MouseArea {
+            // Where it lies over the toolbar, the window moves by a drag
+            // that starts on it (the window looks for this property).
+            readonly property bool dragsWindow: true
             anchors.fill: parent
             onClicked: layer.settings ? layer.appModel.leaveSecondaryPage() : layer.appModel.closeDialog()
             Accessible.ignored: true

@@ -129,18 +129,19 @@ ClickButton {
                     x: card.metrics.textInset
                     width: parent.width - 2 * card.metrics.textInset
                     spacing: card.metrics.textSpacing
+                    // Every title of the grid in one size: a long name is
+                    // cut, never shrunk.
                     KitText {
+                        objectName: "cardTitle"
                         width: parent.width
                         text: card.title
                         size: card.metrics.titleSize
-                        // A long name shrinks a little before it is cut.
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: Math.floor(size * 0.8)
                         truncates: true
                         maximumLineCount: 1
                         Accessible.ignored: true
                     }
                     KitText {
+                        objectName: "cardDetail"
                         visible: card.metrics.showsDetail
                         width: parent.width
                         text: card.detail

@@ -120,6 +120,7 @@ CursorArea {
 
     // Keyboard focus ring.
     Rectangle {
+        objectName: "focusRing"
         anchors.fill: parent
         anchors.margins: -2
         color: "transparent"

@@ -1,5 +1,6 @@
 #include "ui/logic/symbols.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -278,6 +279,11 @@ double symbolStrokeWidth(FontWeight weight)
         break;
     }
     return 3.3;
+}
+
+double symbolStrokePoints(FontWeight weight, double side)
+{
+    return symbolStrokeWidth(weight) * std::max(side, symbolFullStrokeSide) / symbolBox;
 }
 
 } // namespace pellowmar

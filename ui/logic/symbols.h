@@ -30,6 +30,14 @@ std::vector<std::string_view> symbolNames();
 // Stroke width in box units for a weight.
 double symbolStrokeWidth(FontWeight weight);
 
+// The stroke of a symbol drawn `side` points wide, in points: the weight's
+// share of the box, but never thinner than in a symbol of
+// `symbolFullStrokeSide` points. Like a type face's small sizes, a small
+// symbol keeps the weight of the text beside it: scaled down with the rest,
+// an 11-point check mark would be a faint line under one pixel wide.
+inline constexpr double symbolFullStrokeSide = 17.5;
+double symbolStrokePoints(FontWeight weight, double side);
+
 // Reads an outline written in a compact path notation, absolute coordinates
 // only: M x y, L x y, H x, V y, C x1 y1 x2 y2 x y, Q x1 y1 x y, Z, plus
 // O cx cy r (a full circle) and R x y w h r (a rounded rectangle). Unknown

@@ -285,36 +285,49 @@ FocusScope {
                     Item {
                         width: parent.width
                         height: parent.height - searchRow.height - resultsHeader.height
-                        clip: true
 
-                        GridView {
-                            id: grid
-                            objectName: "performerGrid"
-                            visible: lists.visible.length > 0
-                            x: 1
-                            y: 1
-                            // Each cell holds a card and the gap after it; the
-                            // second column's gap falls outside the clip.
-                            width: parent.width - 2 + 12
-                            height: parent.height - 2
-                            cellWidth: width / 2
-                            cellHeight: 170 + 12
-                            model: lists.visible
-                            boundsBehavior: Flickable.StopAtBounds
-                            keyNavigationEnabled: false
-                            Controls.ScrollBar.vertical: Controls.ScrollBar {
-                                policy: Controls.ScrollBar.AsNeeded
-                                x: grid.width - 12 - width
-                            }
-                            delegate: PerformerPickerCard {
-                                required property var modelData
-                                objectName: "card-" + modelData.id
-                                width: grid.cellWidth - 12
-                                height: 170
-                                appModel: picker.appModel
-                                performer: modelData
-                                portraitURL: picker.previews.images[modelData.id] || ""
-                                activeFocusOnTab: true
+                        // The clip reaches a point past the grid's padding on
+                        // every side, into the column's own padding, so that a
+                        // card's keyboard focus ring (two points outside it)
+                        // shows whole at the grid's edges.
+                        Item {
+                            id: gridClip
+                            objectName: "performerGridClip"
+                            x: -1
+                            y: -1
+                            width: parent.width + 2
+                            height: parent.height + 2
+                            clip: true
+
+                            GridView {
+                                id: grid
+                                objectName: "performerGrid"
+                                visible: lists.visible.length > 0
+                                x: 2
+                                y: 2
+                                // Each cell holds a card and the gap after it; the
+                                // second column's gap falls outside the clip.
+                                width: gridClip.width - 4 + 12
+                                height: gridClip.height - 4
+                                cellWidth: width / 2
+                                cellHeight: 170 + 12
+                                model: lists.visible
+                                boundsBehavior: Flickable.StopAtBounds
+                                keyNavigationEnabled: false
+                                Controls.ScrollBar.vertical: Controls.ScrollBar {
+                                    policy: Controls.ScrollBar.AsNeeded
+                                    x: grid.width - 12 - width
+                                }
+                                delegate: PerformerPickerCard {
+                                    required property var modelData
+                                    objectName: "card-" + modelData.id
+                                    width: grid.cellWidth - 12
+                                    height: 170
+                                    appModel: picker.appModel
+                                    performer: modelData
+                                    portraitURL: picker.previews.images[modelData.id] || ""
+                                    activeFocusOnTab: true
+                                }
                             }
                         }
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace pellowmar {
 
 namespace {
@@ -62,7 +64,8 @@ void SymbolIcon::paint(QPainter* painter)
     {
         QPainter p(&layer);
         fitSquareDrawing(p, size(), symbolBox);
-        const double stroke = symbolStrokeWidth(weightNamed(weight_));
+        const double side = std::min(width(), height());
+        const double stroke = symbolStrokePoints(weightNamed(weight_), side) * symbolBox / side;
         for (const SymbolPart& part : parts) {
             const QPainterPath path = painterPath(part.outline);
             switch (part.paint) {

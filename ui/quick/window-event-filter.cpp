@@ -18,14 +18,9 @@ WindowEventFilter::WindowEventFilter(PellowmarModelSurface* model, OverlayFrames
 {
 }
 
-bool WindowEventFilter::focusClaims(QObject* watched, const QKeyEvent& key)
+bool focusedItemClaims(QQuickWindow* window, const QKeyEvent& key)
 {
-    auto* window = qobject_cast<QQuickWindow*>(watched);
     QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
-    if (!focused)
-        return false;
-    // Asked as Qt asks before a shortcut: the focused item first, then its
-    // parents until one accepts.
     for (QQuickItem* item = focused; item; item = item->parentItem()) {
         QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
         probe.setAccepted(false);
@@ -43,7 +38,7 @@ bool WindowEventFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape)
-            return !focusClaims(watched, *key) && model_->goBack();
+            return !focusedItemClaims(qobject_cast<QQuickWindow*>(watched), *key) && model_->goBack();
     } else if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && model_->frequencyMenu() && frames_) {

@@ -12,11 +12,17 @@
 #include <QPointer>
 
 class QKeyEvent;
+class QQuickWindow;
 
 namespace pellowmar {
 
 class OverlayFrames;
 class PellowmarModelSurface;
+
+// Whether the view with keyboard focus in `window` takes `key` itself, asked
+// as Qt asks before a shortcut: the focused item first, then its parents,
+// until one accepts the ShortcutOverride event.
+bool focusedItemClaims(QQuickWindow* window, const QKeyEvent& key);
 
 class WindowEventFilter : public QObject {
     Q_OBJECT
@@ -27,9 +33,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Whether the view with keyboard focus in `watched` takes `key` itself.
-    static bool focusClaims(QObject* watched, const QKeyEvent& key);
-
     QPointer<PellowmarModelSurface> model_;
     QPointer<OverlayFrames> frames_;
 };
