@@ -1,6 +1,7 @@
 #include "stage/stage-view-window.h"
 
 #include <QExposeEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QResizeEvent>
@@ -72,14 +73,29 @@ void StageViewWindow::setPresenterFactory(StageWindowPresenterFactory factory)
     presenterFactory_ = std::move(factory);
     presenter_.reset();
     presenterAsked_ = false;
+    // Opened before the window is shown where it already exists: the
+    // presenter may have to make it see-through before it is first mapped.
+    if (handle())
+        openPresenter();
+}
+
+void StageViewWindow::openPresenter()
+{
+    if (presenterAsked_ || !presenterFactory_ || !handle())
+        return;
+    presenterAsked_ = true;
+    presenter_ = presenterFactory_(std::uintptr_t(winId()));
+    if (presenter_) {
+        presenter_->setWholePictureRequest([this] {
+            if (isExposed())
+                repaint(QRect(QPoint(0, 0), size()));
+        });
+    }
 }
 
 bool StageViewWindow::presentDirectly(const QRect& area)
 {
-    if (!presenterAsked_ && presenterFactory_) {
-        presenterAsked_ = true;
-        presenter_ = presenterFactory_(std::uintptr_t(winId()));
-    }
+    openPresenter();
     if (!presenter_)
         return false;
     // Only a picture that covers the whole window goes this way: the rest of
@@ -133,12 +149,18 @@ void StageViewWindow::repaint(const QRect& area)
 
 bool StageViewWindow::event(QEvent* event)
 {
-    // A presenter belongs to one native window; a new one gets its own.
-    if (event->type() == QEvent::PlatformSurface
-        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
-            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-        presenter_.reset();
-        presenterAsked_ = false;
+    // A presenter belongs to one native window; a new one gets its own, from
+    // the moment it exists.
+    if (event->type() == QEvent::PlatformSurface) {
+        const auto surfaceEvent = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
+        if (surfaceEvent == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            presenter_.reset();
+            presenterAsked_ = false;
+        } else if (surfaceEvent == QPlatformSurfaceEvent::SurfaceCreated) {
+            const bool handled = QWindow::event(event);
+            openPresenter();
+            return handled;
+        }
     }
     return QWindow::event(event);
 }
@@ -152,6 +174,17 @@ void StageViewWindow::exposeEvent(QExposeEvent* event)
         repaint(QRect(QPoint(0, 0), size()));
     if (view_)
         view_->refreshDisplayLink();
+}
+
+void StageViewWindow::paintEvent(QPaintEvent* event)
+{
+    // Part of a shown window came to light again (a window above it went, or
+    // the window's cut grew): that part only is drawn again. A cut window
+    // grows most frames, so a whole picture here would cost more than the
+    // frame itself.
+    for (const QRect& area : event->region())
+        repaint(area);
+    event->accept();
 }
 
 void StageViewWindow::resizeEvent(QResizeEvent* event)

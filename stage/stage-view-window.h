@@ -45,6 +45,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -53,6 +54,8 @@ private:
     void repaint(const QRect& area);
     // The same through the presenter; false where it cannot.
     bool presentDirectly(const QRect& area);
+    // Asks the factory for a presenter, once per native window.
+    void openPresenter();
 
     QBackingStore store_ {this};
     StageWindowPresenterFactory presenterFactory_;
