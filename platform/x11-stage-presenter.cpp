@@ -1,6 +1,7 @@
 #include "platform/x11-stage-presenter.h"
 
 #include "platform/painted-shape.h"
+#include "platform/x11-compositing-manager.h"
 #include "platform/xcb-replies.h"
 
 #include <QGuiApplication>
@@ -125,6 +126,14 @@ private:
         // A connection that ended stays readable for ever.
         if (notifier_)
             notifier_->setEnabled(false);
+        // The window's backing store takes over and knows nothing of the cut:
+        // where the server still listens, the window is whole again rather
+        // than showing the last frame's outline for ever.
+        if (shaped_ && xcb_connection_has_error(connection_) == 0) {
+            xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
+            xcb_flush(connection_);
+            shaped_ = false;
+        }
         return false;
     }
 
@@ -426,7 +435,7 @@ Shaping findShaping(xcb_connection_t* connection, const xcb_screen_t* screen, in
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     shaping.available = shape && shape->present;
     // The manager's selection, as managers announce themselves.
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+    const std::string name = compositingManagerSelection(screenNumber);
     const auto atom = xcb::takeIfPresent<xcb_intern_atom_reply_t>(connection, xcb_intern_atom_reply,
         xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()));
     if (!atom)

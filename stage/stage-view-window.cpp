@@ -179,9 +179,8 @@ void StageViewWindow::exposeEvent(QExposeEvent* event)
 void StageViewWindow::paintEvent(QPaintEvent* event)
 {
     // Part of a shown window came to light again (a window above it went, or
-    // the window's cut grew): that part only is drawn again. A cut window
-    // grows most frames, so a whole picture here would cost more than the
-    // frame itself.
+    // the window's cut grew): that part only is drawn again, not the whole
+    // picture, which at scale 2 is megabytes.
     for (const QRect& area : event->region())
         repaint(area);
     event->accept();

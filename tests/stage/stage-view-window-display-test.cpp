@@ -8,6 +8,7 @@
 // see-through at once.
 #include "platform/painted-shape.h"
 #include "platform/window-system.h"
+#include "platform/x11-compositing-manager.h"
 #include "platform/x11-stage-presenter.h"
 #include "platform/x11-window-system.h"
 #include "stage/stage-view-window.h"
@@ -48,20 +49,6 @@ using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
 Connection connectToDisplay()
 {
     return Connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
-}
-
-// Whether a compositing manager owns the screen's manager selection.
-bool compositingManagerRuns(xcb_connection_t* connection)
-{
-    const std::string name = "_NET_WM_CM_S0";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr),
-        &std::free);
-    if (!atom)
-        return false;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), &std::free);
-    return owner && owner->owner != XCB_NONE;
 }
 
 // The window's bounding region as the X server holds it; an uncut window's
@@ -207,7 +194,7 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     // Pixel by pixel: the window below wherever nothing is painted, the
     // performer as painted, its soft edge blended or cut.
     const Connection connection = connectToDisplay();
-    const bool composited = compositingManagerRuns(connection.get());
+    const bool composited = x11CompositingManagerRuns();
     const QImage expected = expectedOnScreen(currentPicture(stage, 1), backdropColour, composited);
     QImage screen;
     EXPECT_TRUE(eventuallyProcessingEvents([&] {
@@ -266,7 +253,7 @@ TEST(StageViewWindowDisplay, FollowsACompositingManagerThatStartsAndStopsDuringP
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     const Connection connection = connectToDisplay();
-    if (compositingManagerRuns(connection.get()))
+    if (x11CompositingManagerRuns())
         GTEST_SKIP() << "a compositing manager runs already; this test starts its own (PELLOWMAR_X_COMPOSITOR=none)";
 
     auto clock = std::make_shared<test::FakeStageClock>();
@@ -308,7 +295,7 @@ TEST(StageViewWindowDisplay, FollowsACompositingManagerThatStartsAndStopsDuringP
     QProcess manager;
     manager.start("xcompmgr", {});
     ASSERT_TRUE(manager.waitForStarted(10000));
-    ASSERT_TRUE(walking([&] { return compositingManagerRuns(connection.get()); })) << "xcompmgr did not start";
+    ASSERT_TRUE(walking([&] { return x11CompositingManagerRuns(); })) << "xcompmgr did not start";
     EXPECT_TRUE(walking([&] { return !cut(); })) << "still cut under a compositing manager";
     EXPECT_TRUE(walking([&] { return showsPicture(true); })) << differing << " pixels differ, blended";
 
@@ -385,7 +372,7 @@ TEST_P(StagePresenterDisplay, ShowsEveryFrameAsPresentedAlsoAfterAResize)
 
     const Connection connection = connectToDisplay();
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
-    const bool composited = compositingManagerRuns(connection.get());
+    const bool composited = x11CompositingManagerRuns();
 
     // Entrance, then one act per tile: the performer stands in another place
     // at each step, in a window of two sizes.
