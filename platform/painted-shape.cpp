@@ -2,26 +2,40 @@
 
 #include <QRgb>
 
+#include <algorithm>
 #include <vector>
 
 namespace pellowmar {
 namespace {
 
+// With the threshold at half coverage, a pixel is painted exactly when the
+// top bit of its alpha is set, which lets a row be scanned eight pixels at a
+// time: most of a stage is empty, and a performer is mostly solid.
+static_assert(paintedAlphaThreshold == 128);
+constexpr std::uint32_t paintedBit = 0x80000000u;
+
 // Where the painted runs of one row start and end (end excluded), in turn.
 void paintedRuns(const std::uint32_t* row, int left, int right, std::vector<int>& runs)
 {
     runs.clear();
-    constexpr std::uint32_t threshold = std::uint32_t(paintedAlphaThreshold) << 24;
     int x = left;
     while (x < right) {
-        // Most of a stage is empty: the loop without a branch taken is the
-        // one that runs long.
-        while (x < right && row[x] < threshold)
+        while (x + 8 <= right
+            && ((row[x] | row[x + 1] | row[x + 2] | row[x + 3] | row[x + 4] | row[x + 5] | row[x + 6] | row[x + 7])
+                   & paintedBit)
+                == 0)
+            x += 8;
+        while (x < right && (row[x] & paintedBit) == 0)
             ++x;
         if (x == right)
             break;
         const int start = x;
-        while (x < right && row[x] >= threshold)
+        while (x + 8 <= right
+            && (row[x] & row[x + 1] & row[x + 2] & row[x + 3] & row[x + 4] & row[x + 5] & row[x + 6] & row[x + 7]
+                   & paintedBit)
+                != 0)
+            x += 8;
+        while (x < right && (row[x] & paintedBit) != 0)
             ++x;
         runs.push_back(start);
         runs.push_back(x);
@@ -35,8 +49,6 @@ QRegion paintedRegion(const QImage& picture, const QRect& requested)
     const QRect area = requested & picture.rect();
     if (area.isEmpty() || picture.format() != QImage::Format_ARGB32_Premultiplied)
         return {};
-    // A premultiplied pixel's alpha is its word's top byte, so comparing the
-    // whole word against the threshold's top byte tells painted from not.
     std::vector<QRect> bands;
     std::vector<int> runs;
     std::vector<int> open; // the runs of the rows above that are still growing
@@ -63,16 +75,34 @@ QRegion paintedRegion(const QImage& picture, const QRect& requested)
 
 void copyAsShaped(const std::uint32_t* from, std::uint32_t* to, int width)
 {
-    constexpr std::uint32_t threshold = std::uint32_t(paintedAlphaThreshold) << 24;
-    for (int x = 0; x < width; ++x) {
+    constexpr std::uint32_t opaque = 0xff000000u;
+    const auto copyOne = [&](int x) {
         const std::uint32_t pixel = from[x];
-        if (pixel >= 0xff000000u)
+        if (pixel >= opaque)
             to[x] = pixel;
-        else if (pixel < threshold)
+        else if ((pixel & paintedBit) == 0)
             to[x] = 0;
         else
-            to[x] = qUnpremultiply(pixel) | 0xff000000u;
+            to[x] = qUnpremultiply(pixel) | opaque;
+    };
+    int x = 0;
+    // Eight at a time where all are empty or all opaque, which is nearly
+    // everywhere: only an edge needs each pixel's own look.
+    for (; x + 8 <= width; x += 8) {
+        const std::uint32_t* block = from + x;
+        const std::uint32_t any = block[0] | block[1] | block[2] | block[3] | block[4] | block[5] | block[6] | block[7];
+        const std::uint32_t all = block[0] & block[1] & block[2] & block[3] & block[4] & block[5] & block[6] & block[7];
+        if ((any & paintedBit) == 0) {
+            std::fill_n(to + x, 8, 0u);
+        } else if ((all & opaque) == opaque) {
+            std::copy_n(block, 8, to + x);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                copyOne(x + i);
+        }
     }
+    for (; x < width; ++x)
+        copyOne(x);
 }
 
 } // namespace pellowmar

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <optional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace pellowmar {
 namespace {
@@ -53,8 +55,9 @@ TEST_P(PaintedShape, HoldsExactlyThePixelsAtOrAboveTheThreshold)
     const QRegion expected = paintedPixels(picture, GetParam().area & picture.rect());
     EXPECT_TRUE(found.xored(expected).isEmpty()) << "they differ within " << found.xored(expected).boundingRect().x()
                                                  << "," << found.xored(expected).boundingRect().y();
-    if (GetParam().rectangles)
+    if (GetParam().rectangles) {
         EXPECT_EQ(found.rectCount(), *GetParam().rectangles);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PaintedShape,
@@ -105,14 +108,28 @@ TEST(PaintedShapePixels, ShowsPaintedPixelsOpaqueAtFullStrengthAndTheRestTranspa
         {qPremultiply(qRgba(200, 100, 50, paintedAlphaThreshold - 1)), 0},
         {0, 0},
     };
-    for (const auto& c : cases) {
-        std::uint32_t shown = 1;
-        copyAsShaped(&c.premultiplied, &shown, 1);
+    // One row: a block of eight empty pixels, one of eight opaque ones, then
+    // the cases in turn, in mixed blocks and in the row's short tail.
+    std::vector<std::size_t> row(8, 4);
+    row.insert(row.end(), 8, 0);
+    for (std::size_t i = 0; i < 29; ++i)
+        row.push_back(i % std::size(cases));
+    std::vector<std::uint32_t> from;
+    for (std::size_t c : row)
+        from.push_back(cases[c].premultiplied);
+    std::vector<std::uint32_t> shown(from.size(), 1);
+    copyAsShaped(from.data(), shown.data(), int(from.size()));
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        const QRgb expected = cases[row[x]].shown;
+        if (expected == 0) {
+            EXPECT_EQ(shown[x], 0u) << "pixel " << x;
+            continue;
+        }
         // Undoing the blend rounds: a step of one either way.
-        EXPECT_NEAR(qRed(shown), qRed(c.shown), 1) << std::hex << c.premultiplied;
-        EXPECT_NEAR(qGreen(shown), qGreen(c.shown), 1) << std::hex << c.premultiplied;
-        EXPECT_NEAR(qBlue(shown), qBlue(c.shown), 1) << std::hex << c.premultiplied;
-        EXPECT_EQ(qAlpha(shown), qAlpha(c.shown)) << std::hex << c.premultiplied;
+        EXPECT_NEAR(qRed(shown[x]), qRed(expected), 1) << "pixel " << x;
+        EXPECT_NEAR(qGreen(shown[x]), qGreen(expected), 1) << "pixel " << x;
+        EXPECT_NEAR(qBlue(shown[x]), qBlue(expected), 1) << "pixel " << x;
+        EXPECT_EQ(qAlpha(shown[x]), qAlpha(expected)) << "pixel " << x;
     }
 }
 
