@@ -34,12 +34,21 @@ StageViewWindow::StageViewWindow(std::shared_ptr<StagePlayer> player, StageView:
         link_.start();
         view_->tick();
     });
+    // Exposed parts still waiting when no picture came to take them along.
+    exposedLater_.setSingleShot(true);
+    QObject::connect(&exposedLater_, &QTimer::timeout, this, [this] {
+        const QRect area = exposed_.boundingRect();
+        exposed_ = QRegion();
+        if (isExposed())
+            repaint(area);
+    });
     view_ = StageView::create(std::move(player), *this, std::move(options));
 }
 
 StageViewWindow::~StageViewWindow()
 {
     link_.stop();
+    exposedLater_.stop();
     view_.reset(); // before the host it refers to goes
 }
 
@@ -64,8 +73,14 @@ void StageViewWindow::present(const QImage& picture, const QRectF& changed)
     // empty stage in a large window costs little per frame. It is painted
     // now rather than on an update request, which would wait for a timer of
     // its own and another turn of the event loop, every frame.
-    if (!changed.isEmpty() && isExposed())
-        repaint(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
+    QRect area = changed.isEmpty() ? QRect() : changed.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!exposed_.isEmpty()) {
+        area |= exposed_.boundingRect();
+        exposed_ = QRegion();
+        exposedLater_.stop();
+    }
+    if (!area.isEmpty() && isExposed())
+        repaint(area);
 }
 
 void StageViewWindow::setPresenterFactory(StageWindowPresenterFactory factory)
@@ -178,11 +193,15 @@ void StageViewWindow::exposeEvent(QExposeEvent* event)
 
 void StageViewWindow::paintEvent(QPaintEvent* event)
 {
-    // Part of a shown window came to light again (a window above it went, or
-    // the window's cut grew): that part only is drawn again, not the whole
-    // picture, which at scale 2 is megabytes.
-    for (const QRect& area : event->region())
-        repaint(area);
+    // Part of a shown window came to light again: that part only is drawn
+    // again, not the whole picture, which at scale 2 is megabytes, and with
+    // the next picture rather than at once. A window cut to the performer is
+    // exposed wherever its cut grew, every frame, in slivers along the
+    // performer's edge that the frame had drawn already; drawn at once, each
+    // would be a put of its own, several times a frame.
+    exposed_ += event->region();
+    if (!exposedLater_.isActive())
+        exposedLater_.start(view_ && view_->isLinkRunning() ? linkInterval() : std::chrono::milliseconds(0));
     event->accept();
 }
 

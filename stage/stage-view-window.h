@@ -9,6 +9,7 @@
 
 #include <QBackingStore>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -64,6 +65,10 @@ private:
     bool presenterAsked_ = false;
     QTimer link_;
     QImage picture_;
+    // Parts exposed again since the last picture went out: drawn with the
+    // next one, or by the timer when none comes within a frame.
+    QRegion exposed_;
+    QTimer exposedLater_;
     std::shared_ptr<StageView> view_;
 };
 
