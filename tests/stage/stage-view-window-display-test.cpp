@@ -203,6 +203,22 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     })) << differencesOnScreen(screen, expected) << " pixels differ "
         << (composited ? "with a compositing manager" : "without a compositing manager");
 
+    // A window laid over the stage and taken away again: what it covered
+    // shows the stage as before.
+    test::SolidWindow cover(QColor(40, 60, 160));
+    cover.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(origin.x() + 60, origin.y() + 60, 240, 240);
+    cover.show();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        screen = screenUnder(connection.get(), xcb_window_t(stage.winId()), expected.size());
+        return differencesOnScreen(screen, expected) > 200 * 200;
+    })) << "the window over the stage did not show";
+    cover.hide();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        screen = screenUnder(connection.get(), xcb_window_t(stage.winId()), expected.size());
+        return differencesOnScreen(screen, expected) == 0;
+    })) << differencesOnScreen(screen, expected) << " pixels differ after the window over the stage went";
+
     // A click on the performer itself lands on the backdrop.
     QPoint drawn(-1, -1);
     for (int y = 0; y < shot.height() && drawn.x() < 0; ++y)
