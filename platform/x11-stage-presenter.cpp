@@ -5,6 +5,7 @@
 #include "platform/xcb-replies.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QLoggingCategory>
 #include <QRegion>
 #include <QSocketNotifier>
@@ -426,6 +427,27 @@ bool hasPictureLayout(xcb_connection_t* connection, const xcb_screen_t* screen, 
     return false;
 }
 
+// A window of 32 bits is drawn off screen by the X server (Composite redirects
+// it where no compositing manager does), which puts back from there whatever
+// another window uncovers; and a cut that grows shows pixels drawn already.
+// The window's exposure news would only wake the app to draw what is there,
+// every frame of a cut window, so Qt's own connection stops asking for it. Qt
+// learns that the window is shown from its mapping.
+void stopExposureNews(xcb_window_t window)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    xcb_connection_t* qt = x11->connection();
+    const auto attributes = xcb::takeIfPresent<xcb_get_window_attributes_reply_t>(
+        qt, xcb_get_window_attributes_reply, xcb_get_window_attributes(qt, window));
+    if (!attributes)
+        return;
+    const std::uint32_t mask = attributes->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE);
+    xcb_change_window_attributes(qt, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(qt);
+}
+
 // What the server offers for shaping the window, and whether a compositing
 // manager runs on the screen now; the selection's news is asked for.
 Shaping findShaping(xcb_connection_t* connection, const xcb_screen_t* screen, int screenNumber)
@@ -495,6 +517,8 @@ std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t windo
         return nullptr;
     }
     const Shaping shaping = findShaping(connection, opened.screen, opened.screenNumber);
+    if (geometry->depth == 32)
+        stopExposureNews(id);
     return std::make_unique<X11StagePresenter>(connection, id, geometry->depth,
         version ? std::uint8_t(shm->first_event + XCB_SHM_COMPLETION) : 0, version != nullptr, shaping);
 }
