@@ -45,5 +45,15 @@ function(pellowmar_add_gtest target)
     NO_PRETTY_TYPES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
+  # The discovered tests get their properties as one flat list, which splits a
+  # list of labels; the extra labels are set by a script CTest runs after the
+  # discovery, on the tests it listed.
+  if(ARG_EXTRA_LABELS)
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}-labels.cmake)
+    file(WRITE ${labels_script} "foreach(test IN LISTS ${target}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+  endif()
 endfunction()
