@@ -5,7 +5,7 @@
 // then with it closed. Run by scripts/bench-app.sh inside a private X session:
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
-//                     [--compare PROGRAM] [--host PROGRAM] [--starts-only]
+//                     [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]
 //
 // --app measures another build of the app (an earlier one kept beside this
 // build's program, so that it finds the same resources), to compare two
@@ -19,10 +19,17 @@
 // The memory of the app and of the widget host is reported alike, and summed:
 // both run for the whole session, so together they are what the product holds.
 //
+// --compositor-pairs then plays on in N pairs of periods, one with a
+// compositing manager (xcompmgr, started and stopped by the bench) and one
+// without, where the stage window is cut to the performer, in alternating
+// order, and reports the CPU of both side by side; the session must start
+// without a manager.
+//
 // Prints one line per figure. Every program it starts stops with it.
 #include "content/desktop-composition.h"
 #include "content/performer.h"
 #include "platform/window-system.h"
+#include "platform/x11-compositing-manager.h"
 #include "platform/x11-window-system.h"
 #include "store/published-desktop.h"
 #include "store/shared-store.h"
@@ -386,6 +393,7 @@ struct Options {
     int starts = 5;
     int seconds = 20;
     bool startsOnly = false;
+    int compositorPairs = 0;
 };
 
 Options parse(const QStringList& arguments)
@@ -404,12 +412,14 @@ Options parse(const QStringList& arguments)
             options.host = arguments[++i];
         else if (arguments[i] == "--starts-only")
             options.startsOnly = true;
+        else if (arguments[i] == "--compositor-pairs" && i + 1 < arguments.size())
+            options.compositorPairs = arguments[++i].toInt();
         else
             options.site = arguments[i];
     }
-    if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1)
+    if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1 || options.compositorPairs < 0)
         fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
-             " [--compare PROGRAM] [--host PROGRAM] [--starts-only]");
+             " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]");
     return options;
 }
 
@@ -503,6 +513,94 @@ void printStarts(const std::string& what, std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     std::printf("cold start to the home page%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu starts)\n",
         what.c_str(), median(ms), ms.front(), ms.back(), ms.size());
+}
+
+// CPU over one period of play, in % of one core.
+struct CpuShares {
+    double app = 0;
+    double host = 0;
+    double server = 0;
+    double compositor = 0;
+};
+
+CpuShares cpuOver(qint64 app, qint64 host, const std::vector<qint64>& servers, qint64 compositor, int seconds)
+{
+    const auto serverCpu = [&servers] {
+        double sum = 0;
+        for (qint64 pid : servers)
+            sum += cpuSeconds(pid);
+        return sum;
+    };
+    const double appStart = cpuSeconds(app);
+    const double hostStart = cpuSeconds(host);
+    const double serverStart = serverCpu();
+    const double compositorStart = compositor ? cpuSeconds(compositor) : 0;
+    const auto began = Clock::now();
+    QThread::sleep(std::uint64_t(seconds));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+    CpuShares shares;
+    shares.app = (cpuSeconds(app) - appStart) / elapsed * 100;
+    shares.host = (cpuSeconds(host) - hostStart) / elapsed * 100;
+    shares.server = (serverCpu() - serverStart) / elapsed * 100;
+    shares.compositor = compositor ? (cpuSeconds(compositor) - compositorStart) / elapsed * 100 : 0;
+    return shares;
+}
+
+// The stage played in turns with a compositing manager and without one, where
+// the window is cut to what the performer paints: `pairs` periods of each,
+// the order alternating so that both meet the same load, each period after
+// the switch has settled.
+void measureCompositorPairs(Processes& processes, qint64 app, qint64 host, int pairs, int seconds)
+{
+    if (x11CompositingManagerRuns())
+        fail("--compositor-pairs needs a session without a compositing manager (PELLOWMAR_X_COMPOSITOR=none)");
+    const std::vector<qint64> servers = displayServerProcesses();
+    const auto settle = [](bool compositing) {
+        if (!waitUntil([&] { return x11CompositingManagerRuns() == compositing; }, std::chrono::seconds(20)))
+            fail(compositing ? "xcompmgr did not start" : "xcompmgr did not stop");
+        QThread::sleep(2);
+    };
+    std::vector<CpuShares> composited;
+    std::vector<CpuShares> cut;
+    for (int pair = 0; pair < pairs; ++pair) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (pair % 2 == 0)) {
+                QProcess& manager = processes.start(QStringLiteral("xcompmgr"), {});
+                settle(true);
+                composited.push_back(cpuOver(app, host, servers, manager.processId(), seconds));
+                Processes::stop(manager);
+                settle(false);
+            } else {
+                cut.push_back(cpuOver(app, host, servers, 0, seconds));
+            }
+        }
+    }
+    const auto medianOf = [](const std::vector<CpuShares>& periods, double CpuShares::*share) {
+        std::vector<double> values;
+        for (const CpuShares& period : periods)
+            values.push_back(period.*share);
+        return median(values);
+    };
+    const auto pairedMedian = [&](const std::function<double(const CpuShares&)>& figure) {
+        std::vector<double> differences;
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            differences.push_back(figure(cut[i]) - figure(composited[i]));
+        return median(differences);
+    };
+    std::printf("playing on 3x3, main window closed, %d pairs of %d s, with a compositing manager and without (medians,"
+                " %% of one core):\n",
+        pairs, seconds);
+    std::printf("  with xcompmgr:      app %.2f %%, X server %.2f %%, xcompmgr %.2f %%, widget host %.2f %%\n",
+        medianOf(composited, &CpuShares::app), medianOf(composited, &CpuShares::server),
+        medianOf(composited, &CpuShares::compositor), medianOf(composited, &CpuShares::host));
+    std::printf("  without, window cut: app %.2f %%, X server %.2f %%, widget host %.2f %%\n",
+        medianOf(cut, &CpuShares::app), medianOf(cut, &CpuShares::server), medianOf(cut, &CpuShares::host));
+    std::printf("  paired difference (cut minus composited): app and X server %+.2f %% (app %+.2f %%, X server %+.2f %%);"
+                " with the manager's own CPU %+.2f %%; widget host %+.2f %%\n",
+        pairedMedian([](const CpuShares& c) { return c.app + c.server; }),
+        pairedMedian([](const CpuShares& c) { return c.app; }), pairedMedian([](const CpuShares& c) { return c.server; }),
+        pairedMedian([](const CpuShares& c) { return c.app + c.server + c.compositor; }),
+        pairedMedian([](const CpuShares& c) { return c.host; }));
 }
 
 void runBench(const Options& options)
@@ -636,6 +734,8 @@ void runBench(const Options& options)
         fail("the main window did not close");
     QThread::sleep(3);
     measurePlaying(playing.processId(), host.processId(), options.seconds, "main window closed");
+    if (options.compositorPairs > 0)
+        measureCompositorPairs(processes, playing.processId(), host.processId(), options.compositorPairs, options.seconds);
     if (playing.state() != QProcess::Running)
         fail("the app stopped while playing");
 }

@@ -1,11 +1,19 @@
 #include "platform/x11-stage-presenter.h"
 
+#include "platform/painted-shape.h"
+#include "platform/x11-compositing-manager.h"
 #include "platform/xcb-replies.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QLoggingCategory>
+#include <QRegion>
+#include <QSocketNotifier>
 #include <QSysInfo>
 
+#include <xcb/shape.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -14,9 +22,12 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace pellowmar {
 namespace {
+
+Q_LOGGING_CATEGORY(stageWindowLog, "pellowmar.stage.window")
 
 // Enough for a performer's changed area at scale 2 in one piece, and small
 // beside the window's pictures.
@@ -30,22 +41,52 @@ struct SharedBuffer {
     bool inUse = false;
 };
 
+// What the server offers for making the window see-through without a
+// compositing manager, and for following the managers that come and go.
+struct Shaping {
+    // The Shape extension is there: without it the window stays as it is.
+    bool available = false;
+    // The event number of XFixes' selection news, 0 without XFixes: the
+    // manager found at the start is then the one assumed for good.
+    std::uint8_t selectionNotify = 0;
+    // A compositing manager owns the screen's manager selection.
+    bool compositing = false;
+};
+
 class X11StagePresenter final : public StageWindowPresenter {
 public:
-    X11StagePresenter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth, std::uint8_t completion)
+    X11StagePresenter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth, std::uint8_t completion,
+        bool sharedMemory, Shaping shaping)
         : connection_(connection)
         , window_(window)
         , depth_(depth)
         , completion_(completion)
+        , sharedMemory_(sharedMemory)
+        , shaping_(shaping)
         , context_(xcb_generate_id(connection))
     {
         // Exposure events are for copies between drawables; a put needs none.
         const std::uint32_t values[] = {0};
         xcb_create_gc(connection_, context_, window_, XCB_GC_GRAPHICS_EXPOSURES, values);
+        // News of the manager selection arrives while no picture is being
+        // presented, too: a stage at rest or paused must switch all the same.
+        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+            if (!takeEvents(Events::received))
+                breaks();
+        });
+        if (shaping_.available && !shaping_.compositing) {
+            // Cut to nothing at once: until its first picture, a window that
+            // is not yet shown must not show as a black square either.
+            shaped_ = true;
+            sendShape();
+        }
+        xcb_flush(connection_);
     }
 
     ~X11StagePresenter() override
     {
+        notifier_.reset();
         for (SharedBuffer& buffer : buffers_)
             release(buffer);
         // The server frees the context and detaches what is left with the
@@ -57,31 +98,22 @@ public:
     {
         if (broken_ || picture.format() != QImage::Format_ARGB32_Premultiplied)
             return false;
-        const QRect area = requested & picture.rect();
+        QRect area = requested & picture.rect();
         if (area.isEmpty())
             return true;
         if (!takeEvents(Events::queued))
             return breaks();
+        if (shaping_.available)
+            area = followShape(picture, area);
         // The area is packed row after row into a buffer; an area larger than
         // a buffer (a whole window at scale 2, after an exposure) goes in
         // bands.
         const std::size_t rowBytes = std::size_t(area.width()) * 4;
-        const int bandRows = std::max(1, int(bufferBytes / rowBytes));
+        const int bandRows = std::max(1, int(bandBytes() / rowBytes));
         for (int top = area.top(); top <= area.bottom(); top += bandRows) {
             const int rows = std::min(bandRows, area.bottom() + 1 - top);
-            SharedBuffer* buffer = freeBuffer();
-            if (!buffer)
+            if (!putBand(picture, QRect(area.left(), top, area.width(), rows)))
                 return breaks();
-            for (int row = 0; row < rows; ++row)
-                std::memcpy(buffer->data + std::size_t(row) * rowBytes,
-                    picture.constScanLine(top + row) + std::size_t(area.x()) * 4, rowBytes);
-            // With send_event the server says when it has read the buffer: no
-            // answer is awaited here.
-            xcb_shm_put_image(connection_, window_, context_, std::uint16_t(area.width()), std::uint16_t(rows), 0, 0,
-                std::uint16_t(area.width()), std::uint16_t(rows), std::int16_t(area.x()), std::int16_t(top), depth_,
-                XCB_IMAGE_FORMAT_Z_PIXMAP, 1, buffer->segment, 0);
-            buffer->inUse = true;
-            next_ = 1 - next_;
         }
         if (xcb_flush(connection_) <= 0)
             return breaks();
@@ -92,14 +124,162 @@ private:
     bool breaks()
     {
         broken_ = true;
+        // A connection that ended stays readable for ever.
+        if (notifier_)
+            notifier_->setEnabled(false);
+        // The window's backing store takes over and knows nothing of the cut:
+        // where the server still listens, the window is whole again rather
+        // than showing the last frame's outline for ever.
+        if (shaped_ && xcb_connection_has_error(connection_) == 0) {
+            xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
+            xcb_flush(connection_);
+            shaped_ = false;
+        }
         return false;
+    }
+
+    // Brings the window's cut up to date with `area` of the picture before
+    // its pixels go: a pixel that becomes painted is then drawn inside the
+    // window, not clipped away. Returns the area whose pixels must go, which
+    // is the whole picture when the window has just changed how it is
+    // see-through.
+    QRect followShape(const QImage& picture, QRect area)
+    {
+        if (shaping_.compositing) {
+            if (shaped_) {
+                // The manager blends the whole window again, so all of it must
+                // hold the picture, alpha included.
+                xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
+                shaped_ = false;
+                area = picture.rect();
+            }
+            return area;
+        }
+        if (!shaped_ || wholeNext_) {
+            shaped_ = true;
+            wholeNext_ = false;
+            shape_ = QRegion();
+            area = picture.rect();
+        }
+        QRegion next = shape_.subtracted(area).united(paintedRegion(picture, area));
+        // A performer standing still, or moving within what it painted
+        // before, changes nothing of the cut: nothing is sent.
+        if (next != shape_ || area == picture.rect()) {
+            shape_ = std::move(next);
+            sendShape();
+        }
+        return area;
+    }
+
+    void sendShape()
+    {
+        rectangles_.clear();
+        for (const QRect& r : shape_)
+            rectangles_.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                std::uint16_t(r.height())});
+        // A picture of scattered specks could need more rectangles than one
+        // request holds; its bounds then stand for it, a frame with a black
+        // box rather than none.
+        const std::size_t words = 4 + rectangles_.size() * 2;
+        if (words > xcb_get_maximum_request_length(connection_)) {
+            const QRect bounds = shape_.boundingRect();
+            rectangles_.assign(1, {std::int16_t(bounds.x()), std::int16_t(bounds.y()), std::uint16_t(bounds.width()),
+                                      std::uint16_t(bounds.height())});
+        }
+        // The region's rectangles come in bands from the top, left to right
+        // within one, which the server then takes without sorting.
+        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window_,
+            0, 0, std::uint32_t(rectangles_.size()), rectangles_.data());
+    }
+
+    // The manager came or went: the switch happens when the whole picture is
+    // presented again, asked for once the event loop is back. A window cut
+    // to nothing shows nothing until then rather than a black square.
+    void compositingChanged(bool compositing)
+    {
+        if (compositing == shaping_.compositing)
+            return;
+        shaping_.compositing = compositing;
+        if (!shaping_.available)
+            return;
+        qCInfo(stageWindowLog) << (compositing
+                ? "a compositing manager started: the stage window is blended over the desktop"
+                : "the compositing manager stopped: the stage window is cut to what the performer paints");
+        QMetaObject::invokeMethod(
+            notifier_.get(),
+            [this] {
+                if (broken_ || shaping_.compositing == !shaped_)
+                    return;
+                if (!shaping_.compositing && !shaped_) {
+                    shaped_ = true;
+                    shape_ = QRegion();
+                    sendShape();
+                    xcb_flush(connection_);
+                }
+                wholeNext_ = true;
+                requestWholePicture();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::size_t bandBytes() const
+    {
+        if (sharedMemory_)
+            return bufferBytes;
+        // A put with its pixels in the request: as large as a request may be.
+        return std::min<std::size_t>(bufferBytes, std::size_t(xcb_get_maximum_request_length(connection_)) * 4 - 32);
+    }
+
+    // Copies `band` of the picture, as the window shows it, to `to`.
+    void pack(const QImage& picture, const QRect& band, std::uint8_t* to) const
+    {
+        const std::size_t rowBytes = std::size_t(band.width()) * 4;
+        for (int row = 0; row < band.height(); ++row) {
+            const auto* from = picture.constScanLine(band.top() + row) + std::size_t(band.left()) * 4;
+            std::uint8_t* into = to + std::size_t(row) * rowBytes;
+            if (shaped_)
+                copyAsShaped(reinterpret_cast<const std::uint32_t*>(from), reinterpret_cast<std::uint32_t*>(into),
+                    band.width());
+            else
+                std::memcpy(into, from, rowBytes);
+        }
+    }
+
+    bool putBand(const QImage& picture, const QRect& band)
+    {
+        const auto width = std::uint16_t(band.width());
+        const auto height = std::uint16_t(band.height());
+        if (sharedMemory_) {
+            if (SharedBuffer* buffer = freeBuffer()) {
+                pack(picture, band, buffer->data);
+                // With send_event the server says when it has read the
+                // buffer: no answer is awaited here.
+                xcb_shm_put_image(connection_, window_, context_, width, height, 0, 0, width, height,
+                    std::int16_t(band.x()), std::int16_t(band.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 1,
+                    buffer->segment, 0);
+                buffer->inUse = true;
+                next_ = 1 - next_;
+                return true;
+            }
+            if (xcb_connection_has_error(connection_))
+                return false;
+            // The server has the extension but shares no memory with this
+            // process: the pixels go in the requests from now on.
+            qCInfo(stageWindowLog) << "the X server shares no memory with the app: pictures go over the connection";
+            sharedMemory_ = false;
+        }
+        staging_.resize(std::size_t(band.width()) * std::size_t(band.height()) * 4);
+        pack(picture, band, staging_.data());
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, context_, width, height, std::int16_t(band.x()),
+            std::int16_t(band.y()), 0, depth_, std::uint32_t(staging_.size()), staging_.data());
+        return true;
     }
 
     // The buffer to fill next. Two in turn: at 24 frames a second the server
     // has read the older one long before it comes round again, and a flush
     // usually reads its completion on the way, so this rarely even reads the
     // socket; a server that falls behind is waited for rather than written
-    // under. None when the route broke.
+    // under. None when the route broke or no memory could be shared.
     SharedBuffer* freeBuffer()
     {
         for (Events events = Events::received;; events = Events::waitedFor) {
@@ -126,10 +306,10 @@ private:
         waitedFor, // and at least one, waiting for it
     };
 
-    // Takes the server's events: completions free their buffers; an error
-    // means a request was refused (the window went away, the segment could
-    // not be read) and this route is given up. False when the route is
-    // broken.
+    // Takes the server's events: completions free their buffers, selection
+    // news tells of compositing managers; an error means a request was
+    // refused (the window went away, the segment could not be read) and this
+    // route is given up. False when the route is broken.
     bool takeEvents(Events events)
     {
         const auto next = [&](bool first) {
@@ -148,6 +328,10 @@ private:
                 for (SharedBuffer& buffer : buffers_)
                     if (buffer.segment == done->shmseg)
                         buffer.inUse = false;
+            } else if (shaping_.selectionNotify != 0 && type == shaping_.selectionNotify) {
+                const auto* news = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+                compositingChanged(
+                    news->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && news->owner != XCB_NONE);
             }
         }
         return xcb_connection_has_error(connection_) == 0;
@@ -193,10 +377,21 @@ private:
     xcb_window_t window_;
     std::uint8_t depth_;
     std::uint8_t completion_;
+    bool sharedMemory_;
+    Shaping shaping_;
     xcb_gcontext_t context_;
     std::array<SharedBuffer, 2> buffers_;
     int next_ = 0;
     bool broken_ = false;
+    // Pixels for a put without shared memory.
+    std::vector<std::uint8_t> staging_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    // The window is cut to `shape_`, the painted pixels of the pictures
+    // presented since it was last cut whole.
+    bool shaped_ = false;
+    bool wholeNext_ = true;
+    QRegion shape_;
+    std::vector<xcb_rectangle_t> rectangles_;
 };
 
 // The visual of the window, when its pixels are 32-bit words of 8-bit red,
@@ -232,6 +427,70 @@ bool hasPictureLayout(xcb_connection_t* connection, const xcb_screen_t* screen, 
     return false;
 }
 
+// A window of 32 bits is drawn off screen by the X server (Composite redirects
+// it where no compositing manager does), which puts back from there whatever
+// another window uncovers; and a cut that grows shows pixels drawn already.
+// The window's exposure news would only wake the app to draw what is there,
+// every frame of a cut window, so Qt's own connection stops asking for it. Qt
+// learns that the window is shown from its mapping.
+void stopExposureNews(xcb_window_t window)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    xcb_connection_t* qt = x11->connection();
+    const auto attributes = xcb::takeIfPresent<xcb_get_window_attributes_reply_t>(
+        qt, xcb_get_window_attributes_reply, xcb_get_window_attributes(qt, window));
+    if (!attributes)
+        return;
+    const std::uint32_t mask = attributes->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE);
+    xcb_change_window_attributes(qt, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(qt);
+}
+
+// What the server offers for shaping the window, and whether a compositing
+// manager runs on the screen now; the selection's news is asked for.
+Shaping findShaping(xcb_connection_t* connection, const xcb_screen_t* screen, int screenNumber)
+{
+    Shaping shaping;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    shaping.available = shape && shape->present;
+    // The manager's selection, as managers announce themselves.
+    const std::string name = compositingManagerSelection(screenNumber);
+    const auto atom = xcb::takeIfPresent<xcb_intern_atom_reply_t>(connection, xcb_intern_atom_reply,
+        xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()));
+    if (!atom)
+        return shaping;
+    const auto owner = xcb::takeIfPresent<xcb_get_selection_owner_reply_t>(
+        connection, xcb_get_selection_owner_reply, xcb_get_selection_owner(connection, atom->atom));
+    shaping.compositing = owner && owner->owner != XCB_NONE;
+    if (!shaping.available) {
+        qCInfo(stageWindowLog) << "the X server has no Shape extension: the stage window is see-through only while a"
+                                  " compositing manager runs";
+        return shaping;
+    }
+    // XFixes must be told the version this side speaks before any other of
+    // its requests.
+    const auto version = xfixes && xfixes->present
+        ? xcb::takeIfPresent<xcb_xfixes_query_version_reply_t>(connection, xcb_xfixes_query_version_reply,
+            xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION))
+        : nullptr;
+    if (version) {
+        xcb_xfixes_select_selection_input(connection, screen->root, atom->atom,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        shaping.selectionNotify = std::uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    } else {
+        qCInfo(stageWindowLog) << "the X server has no XFixes extension: a compositing manager that starts or stops"
+                                  " later is not followed";
+    }
+    qCInfo(stageWindowLog) << (shaping.compositing
+            ? "a compositing manager runs: the stage window is blended over the desktop"
+            : "no compositing manager runs: the stage window is cut to what the performer paints");
+    return shaping;
+}
+
 } // namespace
 
 std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t window, const std::string& displayName)
@@ -247,17 +506,21 @@ std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t windo
     xcb_connection_t* connection = opened.connection;
     const auto id = xcb_window_t(window);
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
-    const auto version = xcb::takeIfPresent<xcb_shm_query_version_reply_t>(
-        connection, xcb_shm_query_version_reply, xcb_shm_query_version(connection));
+    const auto version = shm && shm->present
+        ? xcb::takeIfPresent<xcb_shm_query_version_reply_t>(
+            connection, xcb_shm_query_version_reply, xcb_shm_query_version(connection))
+        : nullptr;
     const auto geometry = xcb::takeIfPresent<xcb_get_geometry_reply_t>(
         connection, xcb_get_geometry_reply, xcb_get_geometry(connection, id));
-    if (!shm || !shm->present || !version || !geometry
-        || !hasPictureLayout(connection, opened.screen, id, geometry->depth)) {
+    if (!geometry || !hasPictureLayout(connection, opened.screen, id, geometry->depth)) {
         xcb_disconnect(connection);
         return nullptr;
     }
-    return std::make_unique<X11StagePresenter>(
-        connection, id, geometry->depth, std::uint8_t(shm->first_event + XCB_SHM_COMPLETION));
+    const Shaping shaping = findShaping(connection, opened.screen, opened.screenNumber);
+    if (geometry->depth == 32)
+        stopExposureNews(id);
+    return std::make_unique<X11StagePresenter>(connection, id, geometry->depth,
+        version ? std::uint8_t(shm->first_event + XCB_SHM_COMPLETION) : 0, version != nullptr, shaping);
 }
 
 } // namespace pellowmar

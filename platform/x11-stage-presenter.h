@@ -4,6 +4,14 @@
 // shared buffers and handed over with a request that never waits for an
 // answer. Qt's backing store waits for a round trip to the server after each
 // flush, which cost the app more than painting the frames.
+//
+// The same connection makes the window see-through. Where a compositing
+// manager runs, it blends the window's alpha over the desktop. Without one the
+// X server shows the window's pixels as they are, transparent ones black, so
+// the window is cut to what the pictures paint (the Shape extension's bounding
+// region, brought up to date with each changed area before its pixels) and
+// shows those pixels opaque. The manager's selection is watched, so the window
+// switches between the two as managers start and stop.
 #include "stage/stage-window-presenter.h"
 
 #include <cstdint>
@@ -14,9 +22,9 @@ namespace pellowmar {
 
 // A presenter for `window`, a window of this process on the named X display
 // (empty: $DISPLAY), or none where there is no such route: the application
-// does not run on X11, the server lacks shared memory or shares none with this
-// process (a remote display), or its pixels are laid out otherwise than the
-// pictures'.
+// does not run on X11, or the server's pixels are laid out otherwise than the
+// pictures'. Where the server shares no memory with this process (a remote
+// display), the pixels travel in the requests themselves.
 std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t window, const std::string& displayName = {});
 
 } // namespace pellowmar

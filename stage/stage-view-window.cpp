@@ -1,6 +1,7 @@
 #include "stage/stage-view-window.h"
 
 #include <QExposeEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QResizeEvent>
@@ -33,12 +34,21 @@ StageViewWindow::StageViewWindow(std::shared_ptr<StagePlayer> player, StageView:
         link_.start();
         view_->tick();
     });
+    // Exposed parts still waiting when no picture came to take them along.
+    exposedLater_.setSingleShot(true);
+    QObject::connect(&exposedLater_, &QTimer::timeout, this, [this] {
+        const QRect area = exposed_.boundingRect();
+        exposed_ = QRegion();
+        if (isExposed())
+            repaint(area);
+    });
     view_ = StageView::create(std::move(player), *this, std::move(options));
 }
 
 StageViewWindow::~StageViewWindow()
 {
     link_.stop();
+    exposedLater_.stop();
     view_.reset(); // before the host it refers to goes
 }
 
@@ -63,8 +73,14 @@ void StageViewWindow::present(const QImage& picture, const QRectF& changed)
     // empty stage in a large window costs little per frame. It is painted
     // now rather than on an update request, which would wait for a timer of
     // its own and another turn of the event loop, every frame.
-    if (!changed.isEmpty() && isExposed())
-        repaint(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
+    QRect area = changed.isEmpty() ? QRect() : changed.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!exposed_.isEmpty()) {
+        area |= exposed_.boundingRect();
+        exposed_ = QRegion();
+        exposedLater_.stop();
+    }
+    if (!area.isEmpty() && isExposed())
+        repaint(area);
 }
 
 void StageViewWindow::setPresenterFactory(StageWindowPresenterFactory factory)
@@ -72,14 +88,29 @@ void StageViewWindow::setPresenterFactory(StageWindowPresenterFactory factory)
     presenterFactory_ = std::move(factory);
     presenter_.reset();
     presenterAsked_ = false;
+    // Opened before the window is shown where it already exists: the
+    // presenter may have to make it see-through before it is first mapped.
+    if (handle())
+        openPresenter();
+}
+
+void StageViewWindow::openPresenter()
+{
+    if (presenterAsked_ || !presenterFactory_ || !handle())
+        return;
+    presenterAsked_ = true;
+    presenter_ = presenterFactory_(std::uintptr_t(winId()));
+    if (presenter_) {
+        presenter_->setWholePictureRequest([this] {
+            if (isExposed())
+                repaint(QRect(QPoint(0, 0), size()));
+        });
+    }
 }
 
 bool StageViewWindow::presentDirectly(const QRect& area)
 {
-    if (!presenterAsked_ && presenterFactory_) {
-        presenterAsked_ = true;
-        presenter_ = presenterFactory_(std::uintptr_t(winId()));
-    }
+    openPresenter();
     if (!presenter_)
         return false;
     // Only a picture that covers the whole window goes this way: the rest of
@@ -133,12 +164,18 @@ void StageViewWindow::repaint(const QRect& area)
 
 bool StageViewWindow::event(QEvent* event)
 {
-    // A presenter belongs to one native window; a new one gets its own.
-    if (event->type() == QEvent::PlatformSurface
-        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
-            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-        presenter_.reset();
-        presenterAsked_ = false;
+    // A presenter belongs to one native window; a new one gets its own, from
+    // the moment it exists.
+    if (event->type() == QEvent::PlatformSurface) {
+        const auto surfaceEvent = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
+        if (surfaceEvent == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            presenter_.reset();
+            presenterAsked_ = false;
+        } else if (surfaceEvent == QPlatformSurfaceEvent::SurfaceCreated) {
+            const bool handled = QWindow::event(event);
+            openPresenter();
+            return handled;
+        }
     }
     return QWindow::event(event);
 }
@@ -152,6 +189,20 @@ void StageViewWindow::exposeEvent(QExposeEvent* event)
         repaint(QRect(QPoint(0, 0), size()));
     if (view_)
         view_->refreshDisplayLink();
+}
+
+void StageViewWindow::paintEvent(QPaintEvent* event)
+{
+    // Part of a shown window came to light again: that part only is drawn
+    // again, not the whole picture, which at scale 2 is megabytes, and with
+    // the next picture rather than at once. A window cut to the performer is
+    // exposed wherever its cut grew, every frame, in slivers along the
+    // performer's edge that the frame had drawn already; drawn at once, each
+    // would be a put of its own, several times a frame.
+    exposed_ += event->region();
+    if (!exposedLater_.isActive())
+        exposedLater_.start(view_ && view_->isLinkRunning() ? linkInterval() : std::chrono::milliseconds(0));
+    event->accept();
 }
 
 void StageViewWindow::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,7 @@
 
 #include <QBackingStore>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -45,6 +46,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -53,6 +55,8 @@ private:
     void repaint(const QRect& area);
     // The same through the presenter; false where it cannot.
     bool presentDirectly(const QRect& area);
+    // Asks the factory for a presenter, once per native window.
+    void openPresenter();
 
     QBackingStore store_ {this};
     StageWindowPresenterFactory presenterFactory_;
@@ -61,6 +65,10 @@ private:
     bool presenterAsked_ = false;
     QTimer link_;
     QImage picture_;
+    // Parts exposed again since the last picture went out: drawn with the
+    // next one, or by the timer when none comes within a frame.
+    QRegion exposed_;
+    QTimer exposedLater_;
     std::shared_ptr<StageView> view_;
 };
 

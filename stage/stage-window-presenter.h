@@ -1,13 +1,15 @@
 #pragma once
 // A route of the window system's own for putting the stage window's pictures
 // on screen, for where the window's backing store would wait on the window
-// system at every frame. The X11 one lives in platform/.
+// system at every frame, and for making the window see-through where the
+// desktop cannot blend it. The X11 one lives in platform/.
 #include <QImage>
 #include <QRect>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace pellowmar {
 
@@ -20,6 +22,20 @@ public:
     // changed as soon as this returns. False when the route has failed for
     // good; the window then draws through its backing store.
     virtual bool present(const QImage& picture, const QRect& area) = 0;
+
+    // Called from the event loop when the whole picture must be presented
+    // again: the desktop changed the way the window is made see-through.
+    void setWholePictureRequest(std::function<void()> request) { wholePictureRequest_ = std::move(request); }
+
+protected:
+    void requestWholePicture() const
+    {
+        if (wholePictureRequest_)
+            wholePictureRequest_();
+    }
+
+private:
+    std::function<void()> wholePictureRequest_;
 };
 
 // Opens a presenter for a native window of this process, or none where the

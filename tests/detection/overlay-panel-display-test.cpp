@@ -1,8 +1,8 @@
-// The overlay panel on a real X11 desktop (openbox and a compositor) over our
-// widget host's windows: laid exactly over the located grid, stacked above the
-// widgets and below a normal window, back above the widgets after the window
-// manager restacks them, showing a performer that moves, and gone when
-// ordered out.
+// The overlay panel on a real X11 desktop (openbox, with a compositor or
+// without one) over our widget host's windows: laid exactly over the located
+// grid, stacked above the widgets and below a normal window, back above the
+// widgets after the window manager restacks them, showing a performer that
+// moves with the widgets around it, and gone when ordered out.
 #include "detection/gallery-locator.h"
 #include "detection/stage-overlay-panel.h"
 #include "detection-test-support.h"
@@ -123,6 +123,13 @@ TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
     ASSERT_TRUE(eventuallyProcessingEvents([&] { return normal.isExposed(); }));
     const auto normalID = std::uint32_t(normal.winId());
 
+    // The widgets as they look with nothing over them.
+    const QRect area(int(widgetUnion.x()), int(widgetUnion.y()), int(widgetUnion.width()), int(widgetUnion.height()));
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const QImage widgetsAlone = grab();
+
     const auto panel = makeDesktopOverlayPanel(player, windowSystem);
     auto& stage = dynamic_cast<StageOverlayPanel&>(*panel);
     const auto overlay = std::uint32_t(stage.window().winId());
@@ -157,12 +164,26 @@ TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
                                                      << seen.overlay << ", front host window at " << seen.frontHost;
 
     // The performer moves: what the screen shows over the grid changes.
-    const QRect area(int(widgetUnion.x()), int(widgetUnion.y()), int(widgetUnion.width()), int(widgetUnion.height()));
-    const auto grab = [&] {
-        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    };
     const QImage before = grab();
     EXPECT_TRUE(eventuallyProcessingEvents([&] { return grab() != before; })) << "the stage stood still";
+    // Around the performer the widgets show exactly as they are, with a
+    // compositing manager or without one. Paused, the stage keeps its last
+    // frame, so the screen and the frame can be compared.
+    player->setPlaying(false, false);
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return !stage.window().view().isLinkRunning(); }));
+    QImage picture;
+    QRectF painted;
+    paintStageLayers(stage.window().view().rootLayer(), size.size, 1, picture, painted);
+    const QRect performer = painted.toAlignedRect().adjusted(-1, -1, 1, 1);
+    int differing = 0;
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        const QImage shown = grab();
+        differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += !performer.contains(x, y) && shown.pixel(x, y) != widgetsAlone.pixel(x, y);
+        return differing == 0;
+    })) << differing << " pixels around the performer differ from the widgets below";
     if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS")) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             QString::fromUtf8(shots) + "/overlay-" + QString::fromLatin1(arrangement.name) + ".png");

@@ -1,9 +1,14 @@
-// The stage window on a real X11 desktop with a compositor: what lies under
-// its transparent parts shows through, the performer is drawn over it, clicks
-// pass through to the window below, and the link follows the window's
+// The stage window on a real X11 desktop, with a compositing manager and
+// without one: what lies under its transparent parts shows through, the
+// performer is drawn over it (blended, or cut at half coverage and opaque),
+// clicks pass through to the window below, and the link follows the window's
 // mapping as the X server reports it. Its pictures reach the screen through
-// the X server's shared memory exactly as presented.
+// the X server's shared memory exactly as presented, and a manager that
+// starts or stops while the performer plays changes how the window is
+// see-through at once.
+#include "platform/painted-shape.h"
 #include "platform/window-system.h"
+#include "platform/x11-compositing-manager.h"
 #include "platform/x11-stage-presenter.h"
 #include "platform/x11-window-system.h"
 #include "stage/stage-view-window.h"
@@ -16,12 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace pellowmar {
 namespace {
@@ -34,6 +42,104 @@ const QColor performerColour(220, 0, 0);
 bool near(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+}
+
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+Connection connectToDisplay()
+{
+    return Connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+}
+
+// The window's bounding region as the X server holds it; an uncut window's
+// is its whole extent.
+QRegion boundingShape(xcb_connection_t* connection, xcb_window_t window)
+{
+    std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+        xcb_shape_get_rectangles_reply(
+            connection, xcb_shape_get_rectangles(connection, window, XCB_SHAPE_SK_BOUNDING), nullptr),
+        &std::free);
+    QRegion region;
+    if (!reply)
+        return region;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+        region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return region;
+}
+
+// What the screen shows where the window lies, in device pixels.
+QImage screenUnder(xcb_connection_t* connection, xcb_window_t window, QSize size)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+        xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr),
+        &std::free);
+    if (!at)
+        return {};
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, at->dst_x, at->dst_y,
+                std::uint16_t(size.width()), std::uint16_t(size.height()), ~0u),
+            nullptr),
+        &std::free);
+    if (!reply || xcb_get_image_data_length(reply.get()) != size.width() * size.height() * 4)
+        return {};
+    QImage pixels(size, QImage::Format_RGB32);
+    std::memcpy(pixels.bits(), xcb_get_image_data(reply.get()), std::size_t(pixels.sizeInBytes()));
+    return pixels;
+}
+
+// What the screen must show of a premultiplied picture over a backdrop of one
+// colour: blended by a compositing manager; without one, the painted pixels
+// at full strength and the backdrop everywhere else.
+QImage expectedOnScreen(const QImage& picture, QColor below, bool composited)
+{
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    const QRgb backdrop = below.rgb();
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int a = qAlpha(p);
+            QRgb out;
+            if (composited) {
+                const auto blend = [&](int top, int bottom) { return top + (bottom * (255 - a) + 127) / 255; };
+                out = qRgb(blend(qRed(p), qRed(backdrop)), blend(qGreen(p), qGreen(backdrop)),
+                    blend(qBlue(p), qBlue(backdrop)));
+            } else {
+                out = a >= paintedAlphaThreshold ? qUnpremultiply(p) : backdrop;
+            }
+            shown.setPixel(x, y, out | 0xff000000u);
+        }
+    }
+    return shown;
+}
+
+// Pixels where the screen differs from what it must show by more than the
+// rounding of a blend.
+int differencesOnScreen(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return expected.width() * expected.height() + 1;
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            n += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2;
+        }
+    }
+    return n;
+}
+
+// The picture the window shows now, as the view paints it.
+QImage currentPicture(const StageViewWindow& stage, double scale)
+{
+    QImage picture;
+    QRectF painted;
+    paintStageLayers(stage.view().rootLayer(), {double(stage.width()), double(stage.height())}, scale, picture, painted);
+    return picture;
 }
 
 TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksThrough)
@@ -85,8 +191,33 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
         shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 344, 344).toImage();
         return count(performerColour) > 100;
     })) << "the performer never showed";
-    EXPECT_TRUE(near(shot.pixelColor(2, 2), backdropColour)) << "a transparent corner shows the window below";
-    EXPECT_GT(count(backdropColour), 344 * 344 / 2);
+    // Pixel by pixel: the window below wherever nothing is painted, the
+    // performer as painted, its soft edge blended or cut.
+    const Connection connection = connectToDisplay();
+    const bool composited = x11CompositingManagerRuns();
+    const QImage expected = expectedOnScreen(currentPicture(stage, 1), backdropColour, composited);
+    QImage screen;
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        screen = screenUnder(connection.get(), xcb_window_t(stage.winId()), expected.size());
+        return differencesOnScreen(screen, expected) == 0;
+    })) << differencesOnScreen(screen, expected) << " pixels differ "
+        << (composited ? "with a compositing manager" : "without a compositing manager");
+
+    // A window laid over the stage and taken away again: what it covered
+    // shows the stage as before.
+    test::SolidWindow cover(QColor(40, 60, 160));
+    cover.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(origin.x() + 60, origin.y() + 60, 240, 240);
+    cover.show();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        screen = screenUnder(connection.get(), xcb_window_t(stage.winId()), expected.size());
+        return differencesOnScreen(screen, expected) > 200 * 200;
+    })) << "the window over the stage did not show";
+    cover.hide();
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        screen = screenUnder(connection.get(), xcb_window_t(stage.winId()), expected.size());
+        return differencesOnScreen(screen, expected) == 0;
+    })) << differencesOnScreen(screen, expected) << " pixels differ after the window over the stage went";
 
     // A click on the performer itself lands on the backdrop.
     QPoint drawn(-1, -1);
@@ -125,6 +256,76 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     // Hidden by the program itself: the same path through the expose event.
     stage.hide();
     EXPECT_TRUE(eventuallyProcessingEvents([&] { return !stage.view().isLinkRunning(); }));
+}
+
+// A compositing manager that starts while the performer walks blends the
+// window over the desktop from the next frame on; stopped while the stage is
+// paused and presents nothing, it leaves the window cut to the performer
+// again rather than a black square, and the walk goes on cut.
+TEST(StageViewWindowDisplay, FollowsACompositingManagerThatStartsAndStopsDuringPlay)
+{
+    int argc = 1;
+    static char name[] = "stage-view-window-display-test";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    const Connection connection = connectToDisplay();
+    if (x11CompositingManagerRuns())
+        GTEST_SKIP() << "a compositing manager runs already; this test starts its own (PELLOWMAR_X_COMPOSITOR=none)";
+
+    auto clock = std::make_shared<test::FakeStageClock>();
+    StageTimeline timeline;
+    auto player = test::solidPerformerPlayer({2, 2}, performerColour, 32, clock, &timeline);
+    test::SolidWindow backdrop(backdropColour);
+    backdrop.setFlags(Qt::FramelessWindowHint);
+    backdrop.setGeometry(200, 200, 500, 500);
+    backdrop.show();
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return backdrop.isExposed(); }));
+    StageViewWindow stage(player);
+    stage.setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
+    stage.setGeometry(250, 250, 344, 344);
+    stage.show();
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.isExposed(); }));
+    player->setPlaying(true, false);
+    const double start = clock->time;
+
+    const auto window = xcb_window_t(stage.winId());
+    const QRegion whole(0, 0, 344, 344);
+    const auto cut = [&] { return boundingShape(connection.get(), window) != whole; };
+    // The walk goes on while waiting: every wait sees new frames presented.
+    const auto walking = [&](const std::function<bool()>& ready) {
+        return eventuallyProcessingEvents([&] {
+            clock->time = start + std::fmod(clock->time - start + 0.05, 6.0);
+            player->update();
+            return ready();
+        });
+    };
+    int differing = 0;
+    const auto showsPicture = [&](bool composited) {
+        const QImage expected = expectedOnScreen(currentPicture(stage, 1), backdropColour, composited);
+        differing = differencesOnScreen(screenUnder(connection.get(), window, expected.size()), expected);
+        return differing == 0;
+    };
+    EXPECT_TRUE(cut());
+    EXPECT_TRUE(walking([&] { return showsPicture(false); })) << differing << " pixels differ";
+
+    QProcess manager;
+    manager.start("xcompmgr", {});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    ASSERT_TRUE(walking([&] { return x11CompositingManagerRuns(); })) << "xcompmgr did not start";
+    EXPECT_TRUE(walking([&] { return !cut(); })) << "still cut under a compositing manager";
+    EXPECT_TRUE(walking([&] { return showsPicture(true); })) << differing << " pixels differ, blended";
+
+    player->setPlaying(false, false);
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return !stage.view().isLinkRunning(); }));
+    manager.terminate();
+    ASSERT_TRUE(manager.waitForFinished(10000));
+    EXPECT_TRUE(eventuallyProcessingEvents(cut)) << "not cut again when the compositing manager stopped";
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return showsPicture(false); })) << differing << " pixels differ, paused";
+
+    player->setPlaying(true, false);
+    EXPECT_TRUE(walking([&] { return showsPicture(false); })) << differing << " pixels differ, walking on";
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) + "/stage-manager-stopped.png");
 }
 
 // The window's own pixels as the X server holds them (under a compositor,
@@ -173,6 +374,11 @@ TEST_P(StagePresenterDisplay, ShowsEveryFrameAsPresentedAlsoAfterAResize)
     auto clock = std::make_shared<test::FakeStageClock>();
     StageTimeline timeline;
     auto player = test::solidPerformerPlayer({2, 2}, performerColour, 32, clock, &timeline);
+    test::SolidWindow backdrop(backdropColour);
+    backdrop.setFlags(Qt::FramelessWindowHint);
+    backdrop.setGeometry(60, 60, 500, 500);
+    backdrop.show();
+    ASSERT_TRUE(eventuallyProcessingEvents([&] { return backdrop.isExposed(); }));
     StageViewWindow stage(player);
     stage.setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
     stage.setGeometry(100, 100, 344, 344);
@@ -180,9 +386,9 @@ TEST_P(StagePresenterDisplay, ShowsEveryFrameAsPresentedAlsoAfterAResize)
     ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.isExposed(); }));
     player->setPlaying(true, false);
 
-    int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
+    const Connection connection = connectToDisplay();
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
+    const bool composited = x11CompositingManagerRuns();
 
     // Entrance, then one act per tile: the performer stands in another place
     // at each step, in a window of two sizes.
@@ -203,16 +409,29 @@ TEST_P(StagePresenterDisplay, ShowsEveryFrameAsPresentedAlsoAfterAResize)
             paintStageLayers(stage.view().rootLayer(), {double(size.width()), double(size.height())}, scale, expected,
                 painted);
             ASSERT_EQ(expected.size(), size * scale);
-            QImage shown;
             // The picture travels on the presenter's own connection, so this
-            // one may ask before the server has drawn it.
+            // one may ask before the server has drawn it. Under a manager the
+            // window's own pixels are the picture exactly.
+            if (composited) {
+                QImage shown;
+                EXPECT_TRUE(eventuallyProcessingEvents([&] {
+                    shown = windowPixels(connection.get(), xcb_window_t(stage.winId()), expected.size());
+                    return differences(shown, expected) == 0;
+                })) << differences(shown, expected) << " pixels differ";
+            }
+            const QImage onScreen = expectedOnScreen(expected, backdropColour, composited);
+            QImage screen;
             EXPECT_TRUE(eventuallyProcessingEvents([&] {
-                shown = windowPixels(connection.get(), xcb_window_t(stage.winId()), expected.size());
-                return differences(shown, expected) == 0;
-            })) << differences(shown, expected) << " pixels differ";
+                screen = screenUnder(connection.get(), xcb_window_t(stage.winId()), onScreen.size());
+                return differencesOnScreen(screen, onScreen) == 0;
+            })) << differencesOnScreen(screen, onScreen) << " pixels on screen differ";
             if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"); shots && t == 3.5) {
                 QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots)
-                    + QString::fromLatin1("/stage-presenter-%1-%2x%3.png").arg(GetParam()).arg(size.width()).arg(size.height()));
+                    + QString::fromLatin1("/stage-presenter-%1-%2x%3-%4.png")
+                          .arg(GetParam())
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(composited ? "composited" : "shaped"));
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <numeric>
+#include <utility>
 
 namespace pellowmar::test {
 
@@ -31,6 +32,18 @@ std::shared_ptr<const SpriteHero> solidHero(QColor colour, int side)
     SpriteHero hero;
     QImage frame(side, side, QImage::Format_RGBA8888);
     frame.fill(colour);
+    // Its edge is soft, as a drawn performer's is: an outer ring of pixels a
+    // quarter opaque inside another three quarters opaque.
+    for (const auto& [inset, alpha] : {std::pair {0, 64}, std::pair {1, 192}}) {
+        QColor ring = colour;
+        ring.setAlpha(alpha);
+        for (int i = inset; i < side - inset; ++i) {
+            frame.setPixelColor(i, inset, ring);
+            frame.setPixelColor(i, side - 1 - inset, ring);
+            frame.setPixelColor(inset, i, ring);
+            frame.setPixelColor(side - 1 - inset, i, ring);
+        }
+    }
     SpriteClip clip;
     clip.images = std::make_shared<SpriteFrames>(std::vector<QImage> {frame});
     clip.durations = {1.0};

@@ -37,7 +37,7 @@ private:
 bool eventuallyProcessingEvents(const std::function<bool()>& ready);
 
 // A performer whose only clip, "walk", is one square of `side` pixels in
-// `colour`, anchored at the middle of its bottom edge.
+// `colour` with a soft edge, anchored at the middle of its bottom edge.
 std::shared_ptr<const SpriteHero> solidHero(QColor colour, int side);
 
 // The solid performer on `grid` (scenes 101, 102, ...), standing at the middle
