@@ -142,6 +142,34 @@ QImage currentPicture(const StageViewWindow& stage, double scale)
     return picture;
 }
 
+// A playing stage window over a plain window of its own, at a known place:
+// what the stage does not paint must show the backdrop.
+struct StageOverBackdrop {
+    std::shared_ptr<test::FakeStageClock> clock = std::make_shared<test::FakeStageClock>();
+    StageTimeline timeline;
+    std::shared_ptr<StagePlayer> player = test::solidPerformerPlayer({2, 2}, performerColour, 32, clock, &timeline);
+    test::SolidWindow backdrop {backdropColour};
+    std::unique_ptr<StageViewWindow> stage;
+
+    // Shows both and starts the play; false when either never came up.
+    bool shown()
+    {
+        backdrop.setFlags(Qt::FramelessWindowHint);
+        backdrop.setGeometry(200, 200, 500, 500);
+        backdrop.show();
+        if (!eventuallyProcessingEvents([&] { return backdrop.isExposed(); }))
+            return false;
+        stage = std::make_unique<StageViewWindow>(player);
+        stage->setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
+        stage->setGeometry(250, 250, 344, 344);
+        stage->show();
+        if (!eventuallyProcessingEvents([&] { return stage->isExposed(); }))
+            return false;
+        player->setPlaying(true, false);
+        return true;
+    }
+};
+
 TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksThrough)
 {
     int argc = 1;
@@ -149,22 +177,10 @@ TEST(StageViewWindowDisplay, ShowsWhatLiesBelowAroundThePerformerAndLetsClicksTh
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
 
-    auto clock = std::make_shared<test::FakeStageClock>();
-    StageTimeline timeline;
-    auto player = test::solidPerformerPlayer({2, 2}, performerColour, 32, clock, &timeline);
-
-    test::SolidWindow backdrop(backdropColour);
-    backdrop.setFlags(Qt::FramelessWindowHint);
-    backdrop.setGeometry(200, 200, 500, 500);
-    backdrop.show();
-    ASSERT_TRUE(eventuallyProcessingEvents([&] { return backdrop.isExposed(); }));
-
-    StageViewWindow stage(player);
-    stage.setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
-    stage.setGeometry(250, 250, 344, 344);
-    stage.show();
-    ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.isExposed(); }));
-    player->setPlaying(true, false);
+    StageOverBackdrop scene;
+    ASSERT_TRUE(scene.shown());
+    StageViewWindow& stage = *scene.stage;
+    test::SolidWindow& backdrop = scene.backdrop;
     EXPECT_TRUE(stage.presentsThroughPresenter());
 
     // Listed as a window below normal ones: it never counts as covering the
@@ -272,20 +288,11 @@ TEST(StageViewWindowDisplay, FollowsACompositingManagerThatStartsAndStopsDuringP
     if (x11CompositingManagerRuns())
         GTEST_SKIP() << "a compositing manager runs already; this test starts its own (PELLOWMAR_X_COMPOSITOR=none)";
 
-    auto clock = std::make_shared<test::FakeStageClock>();
-    StageTimeline timeline;
-    auto player = test::solidPerformerPlayer({2, 2}, performerColour, 32, clock, &timeline);
-    test::SolidWindow backdrop(backdropColour);
-    backdrop.setFlags(Qt::FramelessWindowHint);
-    backdrop.setGeometry(200, 200, 500, 500);
-    backdrop.show();
-    ASSERT_TRUE(eventuallyProcessingEvents([&] { return backdrop.isExposed(); }));
-    StageViewWindow stage(player);
-    stage.setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
-    stage.setGeometry(250, 250, 344, 344);
-    stage.show();
-    ASSERT_TRUE(eventuallyProcessingEvents([&] { return stage.isExposed(); }));
-    player->setPlaying(true, false);
+    StageOverBackdrop scene;
+    ASSERT_TRUE(scene.shown());
+    const auto& clock = scene.clock;
+    const auto& player = scene.player;
+    StageViewWindow& stage = *scene.stage;
     const double start = clock->time;
 
     const auto window = xcb_window_t(stage.winId());
