@@ -175,22 +175,11 @@ bool desktopReducesMotion()
 
 void requestWidgetReload()
 {
-    const QString path = widgetHostSocketPath();
-    if (path.isEmpty())
-        return;
-    auto* socket = new QLocalSocket(QCoreApplication::instance());
-    QObject::connect(socket, &QLocalSocket::connected, socket, [socket] {
-        socket->write("{\"request\":\"reloadAllTimelines\"}\n");
-        socket->disconnectFromServer();
-    });
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [socket](QLocalSocket::LocalSocketError error) {
-        socket->deleteLater();
+    sendToWidgetHost("{\"request\":\"reloadAllTimelines\"}\n", [](QLocalSocket::LocalSocketError error) {
         // No host to reload: start one, which draws every widget afresh.
         if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
             startWidgetHostIfNeeded();
     });
-    socket->connectToServer(path);
 }
 
 SystemServices liveSystemServices(std::function<void()> terminate, std::function<QWindow*()> ownWindow)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace pellowmar {
 namespace {
@@ -38,6 +39,22 @@ constexpr int hostStartPollMilliseconds = 100;
 // listens.
 void sendWhenListening(QByteArray line, int triesLeft, bool started)
 {
+    sendToWidgetHost(line, [line, triesLeft, started](QLocalSocket::LocalSocketError) {
+        if (!started)
+            startWidgetHost();
+        if (triesLeft <= 0) {
+            qWarning("widget host: it did not start listening in time");
+            return;
+        }
+        QTimer::singleShot(hostStartPollMilliseconds, QCoreApplication::instance(),
+            [line, triesLeft] { sendWhenListening(line, triesLeft - 1, true); });
+    });
+}
+
+} // namespace
+
+void sendToWidgetHost(QByteArray line, std::function<void(QLocalSocket::LocalSocketError)> notReached)
+{
     const QString path = widgetHostSocketPath();
     if (path.isEmpty()) {
         qWarning("widget host: no runtime folder to reach it in");
@@ -53,24 +70,14 @@ void sendWhenListening(QByteArray line, int triesLeft, bool started)
     });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     QObject::connect(socket, &QLocalSocket::errorOccurred, socket,
-        [socket, line, triesLeft, started, reached](QLocalSocket::LocalSocketError) {
+        [socket, reached, notReached = std::move(notReached)](QLocalSocket::LocalSocketError error) {
             socket->deleteLater();
             // A host that took the line has it, whatever happens after.
-            if (*reached)
-                return;
-            if (!started)
-                startWidgetHost();
-            if (triesLeft <= 0) {
-                qWarning("widget host: it did not start listening in time");
-                return;
-            }
-            QTimer::singleShot(hostStartPollMilliseconds, QCoreApplication::instance(),
-                [line, triesLeft] { sendWhenListening(line, triesLeft - 1, true); });
+            if (!*reached && notReached)
+                notReached(error);
         });
     socket->connectToServer(path);
 }
-
-} // namespace
 
 void startWidgetHostIfNeeded()
 {

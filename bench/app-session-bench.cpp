@@ -193,6 +193,15 @@ double cpuSeconds(qint64 pid)
     return (std::stod(values.at(11)) + std::stod(values.at(12))) / ticks;
 }
 
+// The CPU seconds of a group of processes, together.
+double cpuSeconds(const std::vector<qint64>& pids)
+{
+    double sum = 0;
+    for (qint64 pid : pids)
+        sum += cpuSeconds(pid);
+    return sum;
+}
+
 // A "VmRSS" or "VmHWM" line of the process's status, in MiB.
 double memoryMiB(qint64 pid, const std::string& field)
 {
@@ -447,15 +456,9 @@ void printMemory(const char* program, qint64 pid, const Resident& resident, doub
 void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
 {
     const std::vector<qint64> display = displayServerProcesses();
-    const auto displayCpu = [&display] {
-        double sum = 0;
-        for (qint64 pid : display)
-            sum += cpuSeconds(pid);
-        return sum;
-    };
     const double appStart = cpuSeconds(app);
     const double hostStart = cpuSeconds(host);
-    const double displayStart = displayCpu();
+    const double displayStart = cpuSeconds(display);
     const auto began = Clock::now();
     double appPeak = 0;
     double hostPeak = 0;
@@ -467,7 +470,7 @@ void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
     const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
     const double appCpu = (cpuSeconds(app) - appStart) / elapsed * 100;
     const double hostCpu = (cpuSeconds(host) - hostStart) / elapsed * 100;
-    const double displayShare = (displayCpu() - displayStart) / elapsed * 100;
+    const double displayShare = (cpuSeconds(display) - displayStart) / elapsed * 100;
     const Resident appResident = residentMemory(app);
     const Resident hostResident = residentMemory(host);
     std::printf("playing on 3x3, %s, over %.0f s:\n", situation, elapsed);
@@ -525,15 +528,9 @@ struct CpuShares {
 
 CpuShares cpuOver(qint64 app, qint64 host, const std::vector<qint64>& servers, qint64 compositor, int seconds)
 {
-    const auto serverCpu = [&servers] {
-        double sum = 0;
-        for (qint64 pid : servers)
-            sum += cpuSeconds(pid);
-        return sum;
-    };
     const double appStart = cpuSeconds(app);
     const double hostStart = cpuSeconds(host);
-    const double serverStart = serverCpu();
+    const double serverStart = cpuSeconds(servers);
     const double compositorStart = compositor ? cpuSeconds(compositor) : 0;
     const auto began = Clock::now();
     QThread::sleep(std::uint64_t(seconds));
@@ -541,7 +538,7 @@ CpuShares cpuOver(qint64 app, qint64 host, const std::vector<qint64>& servers, q
     CpuShares shares;
     shares.app = (cpuSeconds(app) - appStart) / elapsed * 100;
     shares.host = (cpuSeconds(host) - hostStart) / elapsed * 100;
-    shares.server = (serverCpu() - serverStart) / elapsed * 100;
+    shares.server = (cpuSeconds(servers) - serverStart) / elapsed * 100;
     shares.compositor = compositor ? (cpuSeconds(compositor) - compositorStart) / elapsed * 100 : 0;
     return shares;
 }

@@ -1,6 +1,7 @@
 #include "platform/x11-window-system.h"
 
 #include "platform/display-scale.h"
+#include "platform/x11-compositing-manager.h"
 #include "platform/x11-redraw-wait.h"
 #include "platform/xcb-replies.h"
 
@@ -47,7 +48,7 @@ public:
         for (std::size_t i = 0; i < std::size(names); ++i)
             atoms_[i] = take<xcb_intern_atom_reply_t>(connection_, xcb_intern_atom_reply, cookies[i], "InternAtom")->atom;
         // A compositor owns this selection while it runs (one per screen).
-        const std::string compositor = "_NET_WM_CM_S" + std::to_string(opened.screenNumber);
+        const std::string compositor = compositingManagerSelection(opened.screenNumber);
         compositorSelection_ = take<xcb_intern_atom_reply_t>(connection_, xcb_intern_atom_reply,
             xcb_intern_atom(connection_, 0, std::uint16_t(compositor.size()), compositor.data()), "InternAtom")
                                    ->atom;
