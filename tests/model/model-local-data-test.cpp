@@ -12,6 +12,15 @@
 namespace pellowmar {
 namespace {
 
+// The next content operation: it takes the gate once its turn comes, then
+// says so and leaves.
+QCoro::Task<> enterOnce(ContentTransfers& gate, bool& entered)
+{
+    co_await gate.enter();
+    ContentTransfers::Hold release(gate);
+    entered = true;
+}
+
 using test::ModelFixture;
 
 LocalContentEntry entry(const char* path, std::int64_t bytes, std::optional<std::string> performer = std::nullopt)
@@ -168,12 +177,7 @@ TEST(ModelLocalData, aClearingCancelledBeforeItHoldsTheGateRemovesNothing)
     model.reset();
     gate.leave();
     bool entered = false;
-    auto next = [&gate, &entered]() -> QCoro::Task<> {
-        co_await gate.enter();
-        ContentTransfers::Hold release(gate);
-        entered = true;
-    };
-    auto after = next();
+    auto after = enterOnce(gate, entered);
     ASSERT_TRUE(test::runUntil([&] { return entered; }));
     EXPECT_TRUE(fixture.contentHooks->removed.empty());
 }
@@ -192,12 +196,7 @@ TEST(ModelLocalData, aClearingCancelledDuringItsRemovalHoldsTheGateUntilTheRemov
     // clearing; the next content operation still waits for the removal.
     model.reset();
     bool entered = false;
-    auto next = [&gate, &entered]() -> QCoro::Task<> {
-        co_await gate.enter();
-        ContentTransfers::Hold release(gate);
-        entered = true;
-    };
-    auto after = next();
+    auto after = enterOnce(gate, entered);
     test::spinFor(200);
     EXPECT_FALSE(entered);
     *fixture.contentHooks->holdWork = false;
