@@ -96,6 +96,15 @@ void HostDesk::reloadAllTimelines()
         window->askTimeline();
     for (auto& [id, window] : windows_)
         window->showCurrentEntry();
+    // The app asks for a reload when its language changed: an open gallery
+    // would show its old words around the widgets' new names until reopened.
+    followWidgetLanguage(extension_);
+    if (gallery_ && galleryLanguage_ != UILanguage::current()) {
+        if (gallery_->isVisible())
+            showGallery();
+        else
+            gallery_.reset();
+    }
 }
 
 void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)

@@ -406,6 +406,30 @@ TEST_F(HostDeskTest, TheHostSpeaksTheLanguageChosenInTheAppElseTheSessions)
     EXPECT_EQ(hostLanguage(plugin), UILanguage::de);
 }
 
+TEST_F(HostDeskTest, AnOpenGalleryTakesTheNewLanguageWhenTheAppReloadsTheWidgets)
+{
+    makeDesk();
+    desk->showGallery();
+    ASSERT_EQ(desk->gallery()->windowTitle(), "pellowmar 小组件");
+
+    // The app changes its language, writes it to the shared preferences and
+    // asks for a reload; the person keeps the gallery open meanwhile.
+    choose(LanguagePreference::en);
+    control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    ASSERT_NE(desk->gallery(), nullptr);
+    EXPECT_TRUE(desk->gallery()->isVisible());
+    EXPECT_EQ(desk->gallery()->windowTitle(), "pellowmar Widgets");
+    EXPECT_EQ(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::small)->text(), "Small");
+
+    // A closed gallery is made again in the new language when it opens.
+    desk->gallery()->close();
+    choose(LanguagePreference::fr);
+    control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    EXPECT_EQ(desk->gallery(), nullptr);
+    desk->showGallery();
+    EXPECT_EQ(desk->gallery()->windowTitle(), QString::fromStdString(Copy::text("pellowmar 小组件", UILanguage::fr)));
+}
+
 TEST_F(HostDeskTest, EveryTextShownHasItsRowInEveryLanguage)
 {
     const auto before = Copy::missingKeys();
