@@ -17,12 +17,18 @@ public:
     };
 
     static ContentError offline(std::string detail) { return ContentError(Kind::offline, std::move(detail)); }
+    // `offline` for a cause of ours, given as its source text in the interface
+    // table ("连接被拒绝").
+    static ContentError offlineBecause(std::string causeSource)
+    {
+        return ContentError(Kind::offline, std::move(causeSource), true);
+    }
     // `offline` because a transfer took too long: nothing came for the
     // request's time-out, or it fell below the least pace of a transfer.
-    static ContentError timedOut() { return ContentError(Kind::offline, "传输超时", true); }
+    static ContentError timedOut() { return offlineBecause("传输超时"); }
     // `offline` because the service sent a request on to another origin,
     // where it is not followed.
-    static ContentError redirectedAway() { return ContentError(Kind::offline, "请求被转到了其他地址", true); }
+    static ContentError redirectedAway() { return offlineBecause("请求被转到了其他地址"); }
     static ContentError refused() { return ContentError(Kind::refused); }
     static ContentError damaged() { return ContentError(Kind::damaged); }
     static ContentError manifestChanged() { return ContentError(Kind::manifestChanged); }

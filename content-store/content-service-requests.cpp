@@ -8,6 +8,7 @@
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "content-store/content-network-thread.h"
+#include "content-store/network-failure.h"
 #include "content-store/reply-sink.h"
 
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ ContentError transportFailure(const QNetworkReply& reply)
 {
     if (reply.error() == QNetworkReply::OperationCanceledError)
         return ContentError::timedOut();
-    return ContentError::offline(reply.errorString().toStdString());
+    return networkFailure(reply.error(), reply.errorString());
 }
 
 // Scheme, host and port: what a request's signature and the trust in the

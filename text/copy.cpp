@@ -195,22 +195,40 @@ std::string Copy::counted(const Template& source, std::string_view ja) const
     return localized(source, ja, *english);
 }
 
+namespace {
+
+// The marks that end a sentence in the interface languages.
+constexpr std::string_view sentenceStops[] {"。", "．", ".", "！", "!", "？", "?"};
+
+bool endsSentence(std::string_view text)
+{
+    for (const std::string_view stop : sentenceStops) {
+        if (text.ends_with(stop))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string Copy::withCause(std::string_view message, std::string_view cause) const
 {
-    constexpr std::string_view chineseStop = "。";
-    const bool endsSentence = message.ends_with(chineseStop) || message.ends_with("？") || message.ends_with("！");
+    // The form follows the message as this language words it: a translation
+    // may end a sentence where the source does not, and a colon after a
+    // finished sentence reads as broken in every language.
+    const std::string shownMessage = text(message);
+    const bool sentence = endsSentence(shownMessage);
     // The sentence form ends with its own full stop.
-    if (endsSentence) {
-        for (const std::string_view stop : {chineseStop, std::string_view("."), std::string_view("．")}) {
+    if (sentence) {
+        for (const std::string_view stop : {std::string_view("。"), std::string_view("."), std::string_view("．")}) {
             if (cause.ends_with(stop)) {
                 cause.remove_suffix(stop.size());
                 break;
             }
         }
     }
-    const std::string shownMessage = text(message);
     Template source;
-    if (endsSentence)
+    if (sentence)
         source.value(shownMessage).text("原因：").value(cause).text("。");
     else
         source.value(shownMessage).text("：").value(cause);

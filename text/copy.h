@@ -81,10 +81,10 @@ struct Copy {
     std::string counted(const Template& source, std::string_view ja) const;
 
     // The message (a source text) of a failure with its cause, a text already
-    // in this language: a message that ends a sentence gets the cause as a
-    // sentence of its own ("…请重试。原因：没有访问权限。"), any other is
-    // followed by a colon and the cause. Every language words both forms in
-    // its own row.
+    // in this language: a message that ends a sentence as this language words
+    // it gets the cause as a sentence of its own ("…请重试。原因：没有访问权限。"),
+    // any other is followed by a colon and the cause. Every language words
+    // both forms in its own row.
     std::string withCause(std::string_view message, std::string_view cause) const;
 
     // Replaces each "{N}" whose N names an argument with that argument; other

@@ -96,15 +96,29 @@ void HostDesk::reloadAllTimelines()
         window->askTimeline();
     for (auto& [id, window] : windows_)
         window->showCurrentEntry();
+    // The app asks for a reload when its language changed: an open gallery
+    // would show its old words around the widgets' new names until reopened.
+    followWidgetLanguage(extension_);
+    if (gallery_ && galleryLanguage_ != UILanguage::current()) {
+        if (gallery_->isVisible())
+            showGallery();
+        else
+            gallery_.reset();
+    }
 }
 
 void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
 {
     if (shape)
         group_ = *shape;
-    if (!gallery_)
+    // The app may have changed its language since the gallery was made: its
+    // words and the widgets' names are made again in the new one.
+    followWidgetLanguage(extension_);
+    if (!gallery_ || galleryLanguage_ != UILanguage::current()) {
         gallery_ = std::make_unique<GalleryWindow>(
             extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
+        galleryLanguage_ = UILanguage::current();
+    }
     gallery_->present(appWindows_ ? appWindows_() : QList<QRect> {});
 }
 
@@ -143,6 +157,7 @@ void HostDesk::openMenu(int id, QPoint at)
 {
     if (menu_)
         menu_->close();
+    followWidgetLanguage(extension_);
     menu_ = openWidgetMenu(at, {[this, id] { editWidget(id); }, [this, id] { removeWidget(id); }, [this] { showGallery(); }});
 }
 
@@ -156,6 +171,7 @@ void HostDesk::editWidget(int id)
     const PlacedWidget* widget = control_.widgets().find(id);
     if (!widget)
         return;
+    followWidgetLanguage(extension_);
     QString name = widget->kind;
     for (const WidgetKindDescription& kind : extension_.kinds())
         if (kind.kind == widget->kind)

@@ -4,6 +4,7 @@
 // editor, and the gallery that adds widgets at the next free spot. Every
 // change goes through the control, which checks and saves it; the desk follows
 // the control's news.
+#include "text/ui-language.h"
 #include "widget-host/configuration-intents.h"
 #include "widget-host/widget-spot.h"
 
@@ -74,6 +75,8 @@ private:
     WidgetGroupShape group_;
     std::map<int, std::unique_ptr<WidgetWindow>> windows_;
     std::unique_ptr<GalleryWindow> gallery_;
+    // The language the gallery was worded in.
+    std::optional<UILanguage> galleryLanguage_;
     std::map<int, QPointer<WidgetEditor>> editors_;
     QPointer<QMenu> menu_;
 };

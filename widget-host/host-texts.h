@@ -1,7 +1,9 @@
 #pragma once
-// The host's own texts, in the desktop's language: like the system host it
-// stands in for, it follows the session's preferred languages, not the app's
-// choice.
+// The host's own texts. They follow the language the widgets speak, which the
+// extension reads from the app's shared preferences: the user's choice in the
+// app, else the session's preferred languages. So the gallery never shows the
+// widgets' names in one language around its own words in another, and the
+// app's hints quote the host's menu items as the host shows them.
 #include <QString>
 
 #include <string_view>
@@ -9,9 +11,16 @@
 namespace pellowmar {
 
 class UILanguage;
+class WidgetExtension;
 
 // The interface language of the session's preferred languages.
 UILanguage hostLanguage();
+// The language `extension` says the widgets speak; the session's when it
+// names none of the interface languages.
+UILanguage hostLanguage(const WidgetExtension& extension);
+// Makes that language the process's interface language; true when it changed,
+// so that what is worded in the old one can be made again.
+bool followWidgetLanguage(const WidgetExtension& extension);
 
 // A source text of the interface table in the process's interface language.
 QString hostText(std::string_view source);

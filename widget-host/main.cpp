@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     }
     try {
         LoadedExtension loaded = loadWidgetExtension();
+        followWidgetLanguage(*loaded.extension);
         WidgetHostServer server(*loaded.extension, ConfigurationIntents::fromMetadata(loaded.metadata), widgetCollectionFile());
         for (const QString& notice : server.start())
             printHostNotice(notice);

@@ -130,6 +130,12 @@ std::optional<WidgetTimeline> PellowmarWidgets::timeline(const QString& kind, co
     return WidgetTimeline {{*entry}, WidgetTimeline::ReloadPolicy::never};
 }
 
+QString PellowmarWidgets::interfaceLanguage() const
+{
+    const std::string_view code = GalleryState::shared().languagePreference().rawValue();
+    return QString::fromUtf8(code.data(), qsizetype(code.size()));
+}
+
 RenderedWidget PellowmarWidgets::render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const
 {
     const GalleryEntry galleryEntry {Date::fromReferenceSeconds(entry.date), entry.slot,

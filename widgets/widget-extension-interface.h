@@ -71,9 +71,15 @@ public:
     // `devicePixelRatio` pixels per point: the image is that many times larger
     // and carries the ratio.
     virtual RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const = 0;
+
+    // The code of the interface language the widgets speak ("de"): the one
+    // the user chose in the app, else the session's. The host words its own
+    // gallery and menus in it, so that they never mix two languages. Empty
+    // when the extension has no say; the host then follows the session.
+    virtual QString interfaceLanguage() const { return {}; }
 };
 
 } // namespace pellowmar
 
-#define PellowmarWidgetExtension_iid "dev.pellowmar.WidgetExtension/2"
+#define PellowmarWidgetExtension_iid "dev.pellowmar.WidgetExtension/3"
 Q_DECLARE_INTERFACE(pellowmar::WidgetExtension, PellowmarWidgetExtension_iid)

@@ -119,7 +119,7 @@ const std::vector<HelpQuestion>& helpQuestions()
         {"为什么小组件变灰了？",
             "右键小组件 → 编辑小组件，开启「始终全彩」以保留场景图片原色。若小组件仍变灰或显示空白，通常是它还没读到这次搭配：打开 pellowmar，点「应用并检测」，小组件会重新绘制。"},
         {"找不到小组件或出演？",
-            "先打开一次 pellowmar，再从应用程序菜单打开「pellowmar 小组件」，搜索 pellowmar。已有小组件时，露出整组并在设置里点「重新定位」。"},
+            "先打开一次 pellowmar，点「布置桌面」，再在「桌面布置」页点「添加小组件…」打开「pellowmar 小组件」，搜索 pellowmar；也可以从应用程序菜单打开「pellowmar 小组件」。已有小组件时，露出整组并在设置里点「重新定位」。"},
     };
     return questions;
 }

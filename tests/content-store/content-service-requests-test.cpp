@@ -1,7 +1,9 @@
 #include "content-store/content-error.h"
 #include "content-store/content-remote.h"
 #include "tests/content-store/content-service-fixture.h"
+#include "tests/support/loopback-http-server.h"
 #include "tests/support/scoped-env.h"
+#include "tests/support/test-certificate.h"
 
 #include <QNetworkRequest>
 #include <QUrl>
@@ -191,16 +193,28 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ContentStatusRules,
             ContentError::Kind::refused, ""}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
-TEST_F(ContentRequests, ANetworkFailureIsOfflineWithItsDescription)
+TEST_F(ContentRequests, NetworkFailuresAreOfflineWithACauseInTheUsersWords)
 {
-    ContentLibrary unreachable(SharedStore(container.path()), ContentRemote("http://127.0.0.1:1/", test::testContentKey()));
-    try {
-        test::runTask(unreachable.fetch("v1/manifest.json", true));
-        FAIL() << "nothing listens there";
-    } catch (const ContentError& error) {
-        EXPECT_EQ(error.kind(), ContentError::Kind::offline);
-        EXPECT_FALSE(error.detail().empty());
-        EXPECT_FALSE(error.detail().starts_with("HTTP"));
+    // Nothing listens on port 1; the HTTPS service shows a certificate nobody
+    // trusts.
+    test::LoopbackHttpServer untrusted(test::makeLoopbackCertificate());
+    const struct {
+        std::string endpoint;
+        const char* cause;
+    } cases[] {
+        {"http://127.0.0.1:1/", "连接被拒绝"},
+        {untrusted.origin() + "/", "安全连接失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        ContentLibrary unreachable(SharedStore(container.path()), ContentRemote(c.endpoint, test::testContentKey()));
+        try {
+            test::runTask(unreachable.fetch("v1/manifest.json", true));
+            ADD_FAILURE() << "no content service answers there";
+        } catch (const ContentError& error) {
+            EXPECT_EQ(error.kind(), ContentError::Kind::offline);
+            EXPECT_EQ(error.detail(), c.cause);
+        }
     }
 }
 

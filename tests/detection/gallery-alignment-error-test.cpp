@@ -1,5 +1,6 @@
 #include "detection/gallery-alignment-error.h"
 
+#include "tests/support/interface-language-scope.h"
 #include "text/ui-language.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,7 @@ namespace {
 
     using E = GalleryAlignmentError;
 
-    class LanguageGuard {
-    public:
-        explicit LanguageGuard(UILanguage language)
-            : saved_(UILanguage::current())
-        {
-            UILanguage::setCurrent(language);
-        }
-        ~LanguageGuard() { UILanguage::setCurrent(saved_); }
-
-    private:
-        UILanguage saved_;
-    };
+    using LanguageGuard = test::InterfaceLanguageScope;
 
     TEST(GalleryAlignmentError, TitlesAndHintsInTheSourceLanguage)
     {

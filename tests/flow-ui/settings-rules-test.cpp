@@ -1,4 +1,5 @@
 #include "flow-ui/logic/settings-rules.h"
+#include "flow-ui/logic/flow-pages.h"
 #include "model/model-state.h"
 #include "tests/support/case-name.h"
 #include "tests/support/text-rows.h"
@@ -158,6 +159,27 @@ TEST(HelpQuestions, FourPairsWithARowInEveryLanguage)
     for (const HelpQuestion& q : helpQuestions()) {
         EXPECT_EQ(test::languagesMissingFromInterfaceRow(q.question), std::vector<std::string> {}) << q.question;
         EXPECT_EQ(test::languagesMissingFromInterfaceRow(q.answer), std::vector<std::string> {}) << q.answer;
+    }
+}
+
+TEST(HelpQuestions, FindingTheWidgetsLeadsFirstToThePlacementPagesGalleryLink)
+{
+    // Desktops that list no user's own menu entries (openbox) leave the
+    // placement page's link as the one sure way to the gallery.
+    const HelpQuestion& finding = helpQuestions()[3];
+    ASSERT_EQ(finding.question, "找不到小组件或出演？");
+    for (UILanguage language : UILanguage::allCases()) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        const std::string answer = Copy::text(finding.answer, language);
+        const std::optional<std::string> link = placementGalleryLink(4, std::nullopt, language);
+        ASSERT_TRUE(link);
+        const std::size_t linkAt = answer.find(*link);
+        ASSERT_NE(linkAt, std::string::npos) << answer;
+        // The button that leads to the page and the page's own title, as they read.
+        EXPECT_NE(answer.find(Copy::text("布置桌面", language)), std::string::npos) << answer;
+        EXPECT_NE(answer.find(Copy::text("桌面布置", language)), std::string::npos) << answer;
+        // The gallery is named only once the link has opened it.
+        EXPECT_LT(linkAt, answer.find(Copy::text("pellowmar 小组件", language))) << answer;
     }
 }
 

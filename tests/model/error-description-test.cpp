@@ -5,12 +5,12 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content-store/content-error.h"
+#include "content-store/network-failure.h"
 #include "content/performer-directory-file.h"
 #include "stage/sprite-png-decoder.h"
+#include "tests/support/interface-language-scope.h"
+#include "tests/support/log-capture.h"
 #include "text/copy.h"
-
-#include <QString>
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -22,27 +22,7 @@
 namespace pellowmar {
 namespace {
 
-// Collects what the app writes to its log while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
-            lines().push_back(std::string(context.category ? context.category : "") + ": " + message.toStdString());
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
+using test::LogCapture;
 
 struct CauseCase {
     const char* name;
@@ -113,46 +93,82 @@ TEST(ErrorDescription, CausesAreWordedInTheInterfaceLanguage)
     EXPECT_EQ(errorDescription(denied, UILanguage::de, "saving the draft"), "Zugriff verweigert");
 }
 
-TEST(ErrorDescription, InlineFailuresGiveTheCauseASentenceOrAColonInEveryLanguage)
+// How the finished sentence ends that `text` puts a colon straight after, or
+// nothing. A sentence ends in a stop, and in Japanese and Korean also in a
+// finished predicate that needs none (…でした, …ません, …습니다).
+std::string colonAfterASentence(std::string_view text, UILanguage language)
+{
+    std::vector<std::string_view> ends {"。", "．", ".", "！", "!", "？", "?"};
+    if (language == UILanguage::ja)
+        ends.insert(ends.end(), {"た", "す", "ん"});
+    if (language == UILanguage::ko)
+        ends.push_back("다");
+    for (const std::string_view colon : {std::string_view("："), std::string_view(":")}) {
+        for (std::size_t at = text.find(colon); at != std::string_view::npos; at = text.find(colon, at + 1)) {
+            std::string_view before = text.substr(0, at);
+            for (const std::string_view space : {std::string_view(" "), std::string_view("\u00a0"), std::string_view("\u202f")})
+                while (before.ends_with(space))
+                    before.remove_suffix(space.size());
+            for (const std::string_view end : ends)
+                if (before.ends_with(end))
+                    return std::string(end);
+        }
+    }
+    return {};
+}
+
+TEST(ErrorDescription, TheColonCheckFindsAColonAfterAFinishedSentence)
+{
+    EXPECT_EQ(colonAfterASentence("「ログイン時に起動」を設定できませんでした：ファイルが見つかりません", UILanguage::ja), "た");
+    EXPECT_EQ(colonAfterASentence("설정하지 못했습니다: 파일", UILanguage::ko), "다");
+    EXPECT_EQ(colonAfterASentence("Try again.\u202f: Accès refusé", UILanguage::fr), ".");
+    EXPECT_EQ(colonAfterASentence("Couldn't change Open at Login: A file is missing", UILanguage::en), "");
+    EXPECT_EQ(colonAfterASentence("Nächste Runde um 12:30. Ursache: Zugriff verweigert.", UILanguage::de), "");
+}
+
+TEST(ErrorDescription, EveryMessageShownWithACauseJoinsItWithoutAColonAfterASentence)
 {
     LogCapture log;
     const FileError full("write", homePath, ENOSPC);
     EXPECT_EQ(failureText("无法统计本地数据，请重试。", full, UILanguage::zh, "measuring"),
         "无法统计本地数据，请重试。原因：磁盘空间不足。");
+    EXPECT_EQ(failureText("登录项设置未完成", full, UILanguage::zh, "measuring"), "登录项设置未完成：磁盘空间不足");
     EXPECT_EQ(failureText("无法统计本地数据，请重试。", full, UILanguage::en, "measuring"),
         "Could not calculate local data. Try again. Cause: Not enough disk space.");
+    EXPECT_EQ(failureText("登录项设置未完成", full, UILanguage::ja, "measuring"),
+        "「ログイン時に起動」を設定できませんでした。原因：ディスクの空き容量が足りません。");
 
-    // How each language puts a cause after a message that ends a sentence,
-    // and after one that does not.
-    struct Join {
-        UILanguage language;
-        const char* beforeCause;
-        const char* afterCause;
-        const char* colon;
+    // Every message the app shows with a cause, as its caller puts it together.
+    struct Caller {
+        const char* message;
+        std::function<std::string(UILanguage)> compose;
     };
-    const std::vector<Join> joins {
-        {UILanguage::zh, "原因：", "。", "："},
-        {UILanguage::zhHant, "原因：", "。", "："},
-        {UILanguage::en, " Cause: ", ".", ": "},
-        {UILanguage::fr, " Cause\u202f: ", ".", "\u202f: "},
-        {UILanguage::de, " Ursache: ", ".", ": "},
-        {UILanguage::ja, "原因：", "。", "："},
-        {UILanguage::ko, " 원인: ", ".", ": "},
-        {UILanguage::es, " Causa: ", ".", ": "},
+    const auto inline_ = [&full](const char* message) {
+        return Caller {message, [&full, message](UILanguage language) {
+                           return failureText(message, full, language, "measuring");
+                       }};
     };
-    // Every inline failure the model shows with a cause.
-    const char* sentences[] = {"无法统计本地数据，请重试。", "数据清理未完成，请重试。演出已暂停。"};
-    const char* headings[] = {"登录项设置未完成", "上次的搭配暂时无法读取"};
-    for (const Join& join : joins) {
-        SCOPED_TRACE(std::string(join.language.rawValue()));
-        const std::string cause = Copy::text("磁盘空间不足", join.language);
-        for (const char* source : sentences) {
-            EXPECT_EQ(failureText(source, full, join.language, "measuring"),
-                Copy::text(source, join.language) + join.beforeCause + cause + join.afterCause);
-        }
-        for (const char* source : headings) {
-            EXPECT_EQ(failureText(source, full, join.language, "measuring"),
-                Copy::text(source, join.language) + join.colon + cause);
+    const auto content = [](const char* what, ContentError error) {
+        return Caller {what, [error](UILanguage language) {
+                           const test::InterfaceLanguageScope scope(language);
+                           return error.description();
+                       }};
+    };
+    const std::vector<Caller> callers {
+        inline_("无法统计本地数据，请重试。"),
+        inline_("数据清理未完成，请重试。演出已暂停。"),
+        inline_("登录项设置未完成"),
+        inline_("上次的搭配暂时无法读取"),
+        content("content service, HTTP", ContentError::offline("HTTP 404")),
+        content("content service, timed out", ContentError::timedOut()),
+        content("content service, refused", networkFailure(QNetworkReply::ConnectionRefusedError, "Connection refused")),
+    };
+    for (UILanguage language : UILanguage::allCases()) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        for (const Caller& caller : callers) {
+            const std::string text = caller.compose(language);
+            EXPECT_EQ(colonAfterASentence(text, language), "") << caller.message << ": " << text;
+            EXPECT_EQ(text.find("{"), std::string::npos) << text;
         }
     }
 }

@@ -165,7 +165,7 @@ TEST(ComposedTextsTest, UntranslatedTemplatesComeOutInEnglish)
                 "This layout needs 6 widgets; 4 are on the desktop. Add 2 more with numbers not already used."},
             {"slotNumbers", copy.slotNumbers({0, 2}), "01, 03"},
             {"fewerWidgetsHint one", copy.fewerWidgetsHint(2, 1),
-                "This layout needs 2 widgets; 1 is on the desktop. Add 1 more with numbers not already used."},
+                "This layout needs 2 widgets; 1 is on the desktop. Add 1 more with a number not already used."},
         });
     }
 }
@@ -175,7 +175,7 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
     struct Case {
         UILanguage language;
         const char* sentence; // "无法统计本地数据，请重试。" with "没有访问权限"
-        const char* heading;  // "登录项设置未完成" with "找不到文件"
+        const char* heading;  // "登录项设置未完成" with "找不到文件"; a sentence in Japanese and Korean
     };
     const std::vector<Case> cases {
         {UILanguage::zh, "无法统计本地数据，请重试。原因：没有访问权限。", "登录项设置未完成：找不到文件"},
@@ -188,9 +188,9 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
             "Lokale Daten konnten nicht berechnet werden. Bitte versuchen Sie es erneut. Ursache: Zugriff verweigert.",
             "„Bei der Anmeldung öffnen“ konnte nicht geändert werden: Eine Datei fehlt"},
         {UILanguage::ja, "ローカルデータを集計できませんでした。もう一度お試しください。原因：アクセス権がありません。",
-            "「ログイン時に起動」を設定できませんでした：ファイルが見つかりません"},
+            "「ログイン時に起動」を設定できませんでした。原因：ファイルが見つかりません。"},
         {UILanguage::ko, "로컬 데이터를 계산하지 못했습니다. 다시 시도하세요. 원인: 접근 권한이 없습니다.",
-            "‘로그인 시 실행’을 설정하지 못했습니다: 파일을 찾을 수 없습니다"},
+            "‘로그인 시 실행’을 설정하지 못했습니다. 원인: 파일을 찾을 수 없습니다."},
         {UILanguage::es, "No se pudieron calcular los datos locales. Vuelva a intentarlo. Causa: Permiso denegado.",
             "No se pudo cambiar «Abrir al iniciar sesión»: No se encuentra un archivo"},
     };
@@ -204,8 +204,28 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
         const std::string stop = copy.withCause("无法统计本地数据，请重试。", copy.text("下载的内容不完整，请重试。"));
         EXPECT_TRUE(stop.ends_with(copy.text("下载的内容不完整，请重试。"))) << stop;
         EXPECT_EQ(copy.withCause("登录项设置未完成", "{0} #").find(copy.text("登录项设置未完成")), 0u);
-        EXPECT_TRUE(copy.withCause("登录项设置未完成", "{0} #").ends_with("{0} #"));
+        EXPECT_NE(copy.withCause("登录项设置未完成", "{0} #").find("{0} #"), std::string::npos);
     }
+}
+
+TEST(ComposedTextsTest, TheCausesFormFollowsTheMessageAsTheLanguageWordsIt)
+{
+    // A translation may end a sentence where the source does not, and the
+    // other way round; the cause's form follows the translation.
+    TextTable messages;
+    messages.set("设置未完成", UILanguage::de, "Die Einstellung wurde nicht übernommen.");
+    messages.set("设置未完成，请重试。", UILanguage::es, "Ajuste pendiente");
+    messages.set("设置未完成，请重试。", UILanguage::de, "Bitte erneut versuchen!");
+    const TextTables tables {&messages, nullptr, nullptr};
+    expectAll({
+        {"de sentence", Copy {UILanguage::de, &tables}.withCause("设置未完成", "Eine Datei fehlt."),
+            "Die Einstellung wurde nicht übernommen. Ursache: Eine Datei fehlt."},
+        {"es heading", Copy {UILanguage::es, &tables}.withCause("设置未完成，请重试。", "Permiso denegado"),
+            "Ajuste pendiente: Permiso denegado"},
+        {"de exclamation", Copy {UILanguage::de, &tables}.withCause("设置未完成，请重试。", "Zugriff verweigert"),
+            "Bitte erneut versuchen! Ursache: Zugriff verweigert."},
+        {"zh source", Copy {UILanguage::zh, &tables}.withCause("设置未完成", "没有访问权限"), "设置未完成：没有访问权限"},
+    });
 }
 
 TEST(ByteCountTest, FormatsFileSizesInTheLanguagesLocale)

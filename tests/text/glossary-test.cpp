@@ -76,23 +76,43 @@ std::vector<FixedText> fixedTexts()
     return texts;
 }
 
+std::vector<std::string> scopeTerms(const std::string& cell)
+{
+    std::vector<std::string> terms;
+    std::istringstream scope(cell);
+    for (std::string term; scope >> term;)
+        terms.push_back(term);
+    return terms;
+}
+
 // The rows of the glossary's "Banned variants" table.
 std::vector<BannedVariant> bannedVariants()
 {
     std::vector<BannedVariant> variants;
-    for (auto& cells : glossaryTable("Banned variants")) {
-        BannedVariant variant {cells[0], {}, cells[2], cells[3]};
-        std::istringstream scope(cells[1]);
-        for (std::string term; scope >> term;)
-            variant.scope.push_back(term);
-        variants.push_back(std::move(variant));
-    }
+    for (auto& cells : glossaryTable("Banned variants"))
+        variants.push_back({cells[0], scopeTerms(cells[1]), cells[2], cells[3]});
     return variants;
 }
 
-bool inScope(const BannedVariant& variant, std::string_view source)
+// A term that every row of its scope must hold.
+struct RequiredTerm {
+    std::string language;
+    std::vector<std::string> scope;
+    std::string term;
+};
+
+// The rows of the glossary's "Required terms" table.
+std::vector<RequiredTerm> requiredTerms()
 {
-    for (const std::string& term : variant.scope) {
+    std::vector<RequiredTerm> terms;
+    for (auto& cells : glossaryTable("Required terms"))
+        terms.push_back({cells[0], scopeTerms(cells[1]), cells[2]});
+    return terms;
+}
+
+bool inScope(const std::vector<std::string>& scope, std::string_view source)
+{
+    for (const std::string& term : scope) {
         const bool absent = term.starts_with('!');
         const bool found = source.find(absent ? std::string_view(term).substr(1) : std::string_view(term))
             != std::string_view::npos;
@@ -100,6 +120,11 @@ bool inScope(const BannedVariant& variant, std::string_view source)
             return false;
     }
     return true;
+}
+
+bool inScope(const BannedVariant& variant, std::string_view source)
+{
+    return inScope(variant.scope, source);
 }
 
 bool isLatinLetterAt(std::string_view text, std::size_t at, bool before)
@@ -138,6 +163,21 @@ bool holds(std::string_view text, std::string_view variant)
         }
     }
     return false;
+}
+
+// Whether `text` holds the banned variant, not counting the word to write
+// instead where that word holds the variant itself (一時停止中 holds 停止中).
+bool holdsBanned(std::string_view text, const BannedVariant& variant)
+{
+    std::string_view bare = variant.banned;
+    if (bare.ends_with('*'))
+        bare.remove_suffix(1);
+    if (variant.instead.find(bare) == std::string::npos)
+        return holds(text, variant.banned);
+    std::string rest(text);
+    for (std::size_t at = rest.find(variant.instead); at != std::string::npos; at = rest.find(variant.instead, at + 1))
+        rest.replace(at, variant.instead.size(), "|");
+    return holds(rest, variant.banned);
 }
 
 // What breaks the French rules of text/GLOSSARY.md in `text`, or nothing.
@@ -194,6 +234,13 @@ TEST(GlossaryTest, VariantsMatchWholeWordsInEitherCase)
     EXPECT_FALSE(holds("tú", "tu"));
     EXPECT_TRUE(holds("ログアウトしました", "ログアウト"));
     EXPECT_FALSE(holds("サインアウトしました", "ログアウト"));
+    // The word to write instead may hold the variant; it is no variant there.
+    const BannedVariant stopped {"ja", {}, "停止中", "一時停止中"};
+    EXPECT_FALSE(holdsBanned("再生は一時停止中です", stopped));
+    EXPECT_TRUE(holdsBanned("再生は停止中です", stopped));
+    EXPECT_TRUE(holdsBanned("一時停止中、停止中", stopped));
+    const BannedVariant formal {"es", {}, "puedes", "puede"};
+    EXPECT_TRUE(holdsBanned("puedes", formal));
 }
 
 // The informal (해요체) ending that closes a Korean statement in `text`, or
@@ -269,7 +316,7 @@ TEST(GlossaryTest, FixedTextsStandAsWrittenAndNoVariantBansThem)
         EXPECT_EQ(row->second, text.text);
         for (const BannedVariant& variant : variants) {
             if (variant.language == text.language && inScope(variant, text.source)) {
-                EXPECT_FALSE(holds(text.text, variant.banned)) << variant.banned;
+                EXPECT_FALSE(holdsBanned(text.text, variant)) << variant.banned;
             }
         }
     }
@@ -284,13 +331,35 @@ TEST(GlossaryTest, NoRowUsesABannedVariant)
             for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(table, language))) {
                 for (const BannedVariant& variant : variants) {
                     if (variant.language == language.rawValue() && inScope(variant, source)) {
-                        EXPECT_FALSE(holds(text, variant.banned))
+                        EXPECT_FALSE(holdsBanned(text, variant))
                             << language.rawValue() << ": \"" << variant.banned << "\" (write \"" << variant.instead
                             << "\") in " << source << " -> " << text;
                     }
                 }
             }
         }
+    }
+}
+
+TEST(GlossaryTest, RowsInTheScopeOfARequiredTermHoldIt)
+{
+    const auto terms = requiredTerms();
+    ASSERT_GE(terms.size(), 10u);
+    for (const RequiredTerm& required : terms) {
+        SCOPED_TRACE(required.language + ": " + required.term);
+        const auto language = UILanguage::fromRawValue(required.language);
+        ASSERT_TRUE(language);
+        std::size_t checked = 0;
+        for (BuiltinTextTable table : allTables) {
+            for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(table, *language))) {
+                if (!inScope(required.scope, source))
+                    continue;
+                ++checked;
+                EXPECT_NE(text.find(required.term), std::string::npos) << source << " -> " << text;
+            }
+        }
+        // A scope that no row falls in guards nothing.
+        EXPECT_GT(checked, 0u);
     }
 }
 
@@ -356,9 +425,10 @@ const std::vector<Compose>& composedTexts()
     return all;
 }
 
-TEST(GlossaryTest, ComposedTextsUseNoBannedVariantAndNoLeftoverSyntax)
+TEST(GlossaryTest, ComposedTextsUseNoBannedVariantHoldTheRequiredTermsAndLeaveNoSyntax)
 {
     const auto variants = bannedVariants();
+    const auto required = requiredTerms();
     for (std::size_t i = 0; i < composedTexts().size(); ++i) {
         const Compose& compose = composedTexts()[i];
         // The Chinese form is the filled source: it holds the terms a scope asks for.
@@ -371,7 +441,12 @@ TEST(GlossaryTest, ComposedTextsUseNoBannedVariantAndNoLeftoverSyntax)
             EXPECT_EQ(std::regex_search(text, std::regex(R"(\{\d+\})")), false);
             for (const BannedVariant& variant : variants) {
                 if (variant.language == language.rawValue() && inScope(variant, source)) {
-                    EXPECT_FALSE(holds(text, variant.banned)) << variant.banned;
+                    EXPECT_FALSE(holdsBanned(text, variant)) << variant.banned;
+                }
+            }
+            for (const RequiredTerm& term : required) {
+                if (term.language == language.rawValue() && inScope(term.scope, source)) {
+                    EXPECT_NE(text.find(term.term), std::string::npos) << term.term;
                 }
             }
             if (language == UILanguage::fr) {
@@ -413,7 +488,7 @@ TEST(GlossaryTest, FixedJapaneseComposedTextsStandAsWritten)
         const std::string source = testCase.compose(Copy {UILanguage::zh});
         for (const BannedVariant& variant : variants) {
             if (variant.language == "ja" && inScope(variant, source)) {
-                EXPECT_FALSE(holds(text, variant.banned)) << variant.banned << " in " << text;
+                EXPECT_FALSE(holdsBanned(text, variant)) << variant.banned << " in " << text;
             }
         }
     }
@@ -430,7 +505,7 @@ TEST(GlossaryTest, CountsOfOneAreSingularInEnglishGermanFrenchAndSpanish)
         {UILanguage::en, [](const Copy& c) { return c.fewerWidgetsHint(4, 1); },
             "This layout needs 4 widgets; 1 is on the desktop. Add 3 more with numbers not already used."},
         {UILanguage::en, [](const Copy& c) { return c.fewerWidgetsHint(1, 0); },
-            "This layout needs 1 widget; 0 are on the desktop. Add 1 more with numbers not already used."},
+            "This layout needs 1 widget; 0 are on the desktop. Add 1 more with a number not already used."},
         {UILanguage::en, [](const Copy& c) { return c.extraWidgetsHint(1, 2); },
             "This layout needs 1 widget; 2 are on the desktop. Remove 1 (any numbers, no duplicates) or choose a new "
             "layout in the app first."},
@@ -462,6 +537,13 @@ TEST(GlossaryTest, CountsOfOneAreSingularInEnglishGermanFrenchAndSpanish)
         {UILanguage::de, [](const Copy& c) { return c.fewerWidgetsHint(1, 0); },
             "Diese Anordnung braucht 1 Widget, auf dem Desktop sind 0. Fügen Sie ein weiteres mit einer noch nicht "
             "verwendeten Nummer hinzu."},
+        {UILanguage::fr, [](const Copy& c) { return c.fewerWidgetsHint(1, 0); },
+            "Cette disposition demande 1 widget\u202f; le bureau en compte 0. Ajoutez-en encore 1, avec un numéro pas "
+            "encore utilisé."},
+        {UILanguage::es, [](const Copy& c) { return c.fewerWidgetsHint(1, 0); },
+            "Esta disposición necesita 1 widget; en el escritorio hay 0. Añada 1 más con un número que aún no se use."},
+        {UILanguage::es, [](const Copy& c) { return c.fewerWidgetsHint(5, 2); },
+            "Esta disposición necesita 5 widgets; en el escritorio hay 2. Añada 3 más con números que aún no se usen."},
         {UILanguage::es, [](const Copy& c) { return c.slotsStillEmpty(1); }, "Falta 1 casilla por completar"},
         {UILanguage::es, [](const Copy& c) { return c.slotsStillEmpty(2); }, "Faltan 2 casillas por completar"},
     };

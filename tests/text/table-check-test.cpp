@@ -46,7 +46,9 @@ const std::vector<TableCase>& tableCases()
         // + 2 causes of a failed content transfer (too slow, redirected elsewhere).
         // + the widget host's refusal beyond its widget limit.
         // + the first placement's instruction that opens the widget gallery.
-        {BuiltinTextTable::interface, "interface", 718,
+        // + 5 causes of a failed content transfer on the network (refused,
+        // server not found, interrupted, no secure connection, any other).
+        {BuiltinTextTable::interface, "interface", 723,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update + the two
         // login-item hints that name the autostart folder + the two that give

@@ -2,12 +2,16 @@
 // lists, searches and adds widgets in a grid, a widget's menu removes it or
 // opens the gallery, and its editor saves the intent values it was built
 // from. Every text they show has its row in every language.
+#include "store/shared-store.h"
+#include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
 #include "text/copy.h"
+#include "text/language-preference.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/gallery-window.h"
 #include "widget-host/host-desk.h"
+#include "widget-host/host-texts.h"
 #include "widget-host/widget-editor.h"
 #include "widget-host/widget-host-control.h"
 #include "widget-host/widget-window.h"
@@ -59,8 +63,19 @@ QStringList allKinds()
 
 class HostDeskTest : public ::testing::Test {
 protected:
-    void SetUp() override { UILanguage::setCurrent(UILanguage::zh); }
-    void TearDown() override { UILanguage::setCurrent(UILanguage::zh); }
+    // The host speaks the widgets' language, which the app shares with them:
+    // Chinese here unless a test chooses another.
+    void SetUp() override
+    {
+        UILanguage::setCurrent(UILanguage::zh);
+        choose(LanguagePreference::zh);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(shared.preferencesURL());
+        UILanguage::setCurrent(UILanguage::zh);
+    }
+    void choose(LanguagePreference language) { shared.savePreferences(language); }
 
     int add(const QString& kind)
     {
@@ -73,6 +88,8 @@ protected:
     test::TempDir dir;
     std::filesystem::path file = dir / "widgets.json";
     const WidgetExtension& plugin = extension();
+    // The group container the extension reads, as the app writes it.
+    const SharedStore shared = SharedStore::appGroup();
     std::unique_ptr<HostDesk> desk;
     WidgetHostControl control {plugin, {}, file,
         {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this](auto shape) { desk->showGallery(shape); }}};
@@ -356,12 +373,69 @@ TEST_F(HostDeskTest, AnExtensionWithoutIntentsGivesAnEditorWithNothingToEdit)
     EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", true}}));
 }
 
+TEST_F(HostDeskTest, TheHostSpeaksTheLanguageChosenInTheAppElseTheSessions)
+{
+    const test::ScopedEnv noList("LANGUAGE", std::nullopt);
+    const test::ScopedEnv german("LC_ALL", "de_DE.UTF-8");
+    makeDesk();
+    const int id = add("PellowmarGallerySlot1");
+    const auto shown = [&] {
+        desk->showGallery();
+        desk->openMenu(id, QPoint(10, 10));
+        return QStringList {desk->gallery()->windowTitle(),
+            desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::small)->text(),
+            desk->menu()->actions().front()->text(), desk->menu()->actions().back()->text(),
+            plugin.kinds().front().description};
+    };
+
+    choose(LanguagePreference::en);
+    const auto widgetText = [](UILanguage language) {
+        return QString::fromStdString(Copy::text("显示排列中第 01 格的场景。", language));
+    };
+    EXPECT_EQ(shown(), (QStringList {"pellowmar Widgets", "Small", "Edit Widget", "Add Widgets…", widgetText(UILanguage::en)}));
+    EXPECT_EQ(hostLanguage(plugin), UILanguage::en);
+
+    // Back to the system's language: the gallery made in English is made again.
+    choose(LanguagePreference::system);
+    EXPECT_EQ(shown(),
+        (QStringList {"pellowmar-Widgets", "Klein", "Widget bearbeiten", "Widgets hinzufügen …", widgetText(UILanguage::de)}));
+    EXPECT_EQ(hostLanguage(plugin), UILanguage::de);
+
+    // Nothing stored at all is the system's language too.
+    std::filesystem::remove(shared.preferencesURL());
+    EXPECT_EQ(hostLanguage(plugin), UILanguage::de);
+}
+
+TEST_F(HostDeskTest, AnOpenGalleryTakesTheNewLanguageWhenTheAppReloadsTheWidgets)
+{
+    makeDesk();
+    desk->showGallery();
+    ASSERT_EQ(desk->gallery()->windowTitle(), "pellowmar 小组件");
+
+    // The app changes its language, writes it to the shared preferences and
+    // asks for a reload; the person keeps the gallery open meanwhile.
+    choose(LanguagePreference::en);
+    control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    ASSERT_NE(desk->gallery(), nullptr);
+    EXPECT_TRUE(desk->gallery()->isVisible());
+    EXPECT_EQ(desk->gallery()->windowTitle(), "pellowmar Widgets");
+    EXPECT_EQ(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::small)->text(), "Small");
+
+    // A closed gallery is made again in the new language when it opens.
+    desk->gallery()->close();
+    choose(LanguagePreference::fr);
+    control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    EXPECT_EQ(desk->gallery(), nullptr);
+    desk->showGallery();
+    EXPECT_EQ(desk->gallery()->windowTitle(), QString::fromStdString(Copy::text("pellowmar 小组件", UILanguage::fr)));
+}
+
 TEST_F(HostDeskTest, EveryTextShownHasItsRowInEveryLanguage)
 {
     const auto before = Copy::missingKeys();
     for (UILanguage language : UILanguage::allCases()) {
         SCOPED_TRACE(std::string(language.rawValue()));
-        UILanguage::setCurrent(language);
+        choose(*LanguagePreference::fromRawValue(language.rawValue()));
         desk.reset();
         makeDesk();
         const int numbered = add("PellowmarGallerySlot1");
