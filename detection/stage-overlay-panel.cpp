@@ -53,6 +53,10 @@ void StageOverlayPanel::setFrame(const Rect& frame)
     // out a hair off from growing by a point.
     window_->setGeometry(int(std::lround(own.x())), int(std::lround(own.y())), int(std::lround(own.width())),
         int(std::lround(own.height())));
+    // A stage hidden because its way to the screen failed (see
+    // StageViewWindow) is tried again at each placement.
+    if (orderedFront_ && !window_->isVisible())
+        window_->show();
     restack();
 }
 
@@ -60,6 +64,7 @@ Rect StageOverlayPanel::frame() const { return frame_; }
 
 void StageOverlayPanel::orderFront()
 {
+    orderedFront_ = true;
     if (!window_->isVisible())
         window_->show();
     restack();
@@ -67,6 +72,7 @@ void StageOverlayPanel::orderFront()
 
 void StageOverlayPanel::orderOut()
 {
+    orderedFront_ = false;
     if (!window_->isVisible())
         return;
     window_->hide();

@@ -39,6 +39,9 @@ private:
     std::unique_ptr<StageViewWindow> window_;
     // As last set, in the points of the window list.
     Rect frame_;
+    // Ordered front and not out since: the stage window hides itself where
+    // its way to the screen fails, and is shown again by the next placement.
+    bool orderedFront_ = false;
     std::shared_ptr<const WindowSystem> windowSystem_;
     std::unique_ptr<WindowStacking> stacking_;
 };

@@ -1,10 +1,11 @@
 #include "platform/logind-watch.h"
 
+#include "platform/dbus-answer.h"
+
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 
 namespace pellowmar {
 
@@ -15,6 +16,8 @@ const QString managerPath = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString activeProperty = QStringLiteral("Active");
+const QString lockedHintProperty = QStringLiteral("LockedHint");
 
 } // namespace
 
@@ -38,18 +41,17 @@ void LogindWatch::findSession()
     const auto call = [this](const QString& method, const QVariant& argument, std::function<void()> otherwise) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, managerPath, managerInterface, method);
         message << argument;
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, otherwise = std::move(otherwise)](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-                if (!reply.isError() && !reply.value().path().isEmpty())
-                    watchSession(reply.value().path());
-                else if (otherwise)
-                    otherwise();
-                else
-                    emit ready();
-            });
+        callForAnswer(bus_, message, this, [this, otherwise = std::move(otherwise)](const QDBusMessage& reply) {
+            const QString path = reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1
+                ? qdbus_cast<QDBusObjectPath>(reply.arguments().first()).path()
+                : QString();
+            if (!path.isEmpty())
+                watchSession(path);
+            else if (otherwise)
+                otherwise();
+            else
+                emit ready();
+        });
     };
     const QString sessionID = qEnvironmentVariable("XDG_SESSION_ID");
     std::function<void()> byEnvironment;
@@ -62,11 +64,27 @@ void LogindWatch::findSession()
 void LogindWatch::watchSession(const QString& path)
 {
     sessionPath_ = path;
-    bus_.connect(service, path, sessionInterface, QStringLiteral("Lock"), this, SLOT(sessionLocked()));
-    bus_.connect(service, path, sessionInterface, QStringLiteral("Unlock"), this, SLOT(sessionUnlocked()));
+    bus_.connect(service, path, sessionInterface, QStringLiteral("Lock"), this, SLOT(lockRequest()));
+    bus_.connect(service, path, sessionInterface, QStringLiteral("Unlock"), this, SLOT(unlockRequest()));
     bus_.connect(service, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
         SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
-    emit ready();
+    // Listening first, then asking: news that comes in between arrives before
+    // the answer, which then holds the state after it.
+    readSessionState();
+}
+
+// A session that is locked or behind another one when the app starts pauses
+// it at once.
+void LogindWatch::readSessionState()
+{
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(service, sessionPath_, propertiesInterface, QStringLiteral("GetAll"));
+    message << sessionInterface;
+    callForAnswer(bus_, message, this, [this](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+            takeProperties(qdbus_cast<QVariantMap>(reply.arguments().first()));
+        emit ready();
+    });
 }
 
 void LogindWatch::prepareForSleep(bool start)
@@ -77,31 +95,50 @@ void LogindWatch::prepareForSleep(bool start)
         emit woke();
 }
 
-void LogindWatch::sessionLocked() { emit sessionInactive(); }
+// Lock and Unlock are logind asking the session's screen locker; the locker
+// that reports its state says in LockedHint when the screens are locked and
+// when the user has unlocked them. Asked to lock, the session counts as locked
+// at once. Asked to unlock, it stays locked while the locker still reports it
+// so: the locker may not unlock, and it tells when it does.
+void LogindWatch::lockRequest() { setLock(true, lockedHint_); }
 
-void LogindWatch::sessionUnlocked() { emit sessionActive(); }
+void LogindWatch::unlockRequest()
+{
+    // A locker that reports nothing leaves this request the only news of
+    // the unlock.
+    if (!lockedHint_)
+        setLock(false, false);
+}
 
 void LogindWatch::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
 {
-    if (interface != sessionInterface)
-        return;
-    // Active: this session is in front. LockedHint: the session's screen
-    // locker reports the screens locked, or unlocked again by the user, which
-    // logind tells by this property alone (its Unlock signal only asks).
-    const auto active = changed.find(QStringLiteral("Active"));
-    if (active != changed.end()) {
-        if (active->toBool())
-            emit sessionActive();
-        else
-            emit sessionInactive();
+    if (interface == sessionInterface)
+        takeProperties(changed);
+}
+
+void LogindWatch::takeProperties(const QVariantMap& properties)
+{
+    // Active: this session is in front rather than another user's.
+    const auto active = properties.find(activeProperty);
+    if (active != properties.end() && active->toBool() != inFront_) {
+        inFront_ = active->toBool();
+        emit frontChanged(inFront_);
     }
-    const auto locked = changed.find(QStringLiteral("LockedHint"));
-    if (locked != changed.end()) {
-        if (locked->toBool())
-            emit sessionInactive();
-        else
-            emit sessionActive();
+    const auto locked = properties.find(lockedHintProperty);
+    if (locked != properties.end()) {
+        // Unlocked by the user ends any request to lock, too.
+        const bool hint = locked->toBool();
+        setLock(hint && lockRequested_, hint);
     }
+}
+
+void LogindWatch::setLock(bool requested, bool hint)
+{
+    const bool was = isLocked();
+    lockRequested_ = requested;
+    lockedHint_ = hint;
+    if (isLocked() != was)
+        emit lockChanged(isLocked());
 }
 
 } // namespace pellowmar

@@ -1,7 +1,10 @@
 #pragma once
 // The login manager's news (systemd-logind over D-Bus): the machine is about
-// to sleep or has woken, and this login session was locked, unlocked, left for
-// another user's session or returned to. Where there is no login manager it
+// to sleep or has woken, this login session was locked or unlocked, and it is
+// in front or behind another user's session. The lock and the session in
+// front are told apart, each with its own beginning and end: a session locked
+// and then left is still locked when it comes back. The session's state when
+// the watch starts is told as news, too. Where there is no login manager it
 // stays silent: the app then simply never pauses for sleep.
 #include <QDBusConnection>
 #include <QObject>
@@ -21,30 +24,40 @@ public:
 
     // The session's object, once found; empty before and where there is none.
     const QString& sessionPath() const { return sessionPath_; }
+    bool isLocked() const { return lockRequested_ || lockedHint_; }
+    bool isInFront() const { return inFront_; }
 
 signals:
     void aboutToSleep();
     void woke();
-    // Locked (asked to lock, or the locker reports it), or another session
-    // in front.
-    void sessionInactive();
-    // Unlocked, or in front again.
-    void sessionActive();
-    // The session's object was found (or not); for tests.
+    // Each once per change.
+    void lockChanged(bool locked);
+    void frontChanged(bool inFront);
+    // The session's object was found and its state read (or there is none);
+    // for tests.
     void ready();
 
 private slots:
     void prepareForSleep(bool start);
-    void sessionLocked();
-    void sessionUnlocked();
+    void lockRequest();
+    void unlockRequest();
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
     void findSession();
     void watchSession(const QString& path);
+    void readSessionState();
+    void takeProperties(const QVariantMap& properties);
+    void setLock(bool requested, bool hint);
 
     QDBusConnection bus_;
     QString sessionPath_;
+    // Asked to lock, and not since asked to unlock while the screen locker
+    // said nothing of its own.
+    bool lockRequested_ = false;
+    // The session's screen locker reports the screens locked.
+    bool lockedHint_ = false;
+    bool inFront_ = true;
 };
 
 } // namespace pellowmar

@@ -1,5 +1,9 @@
 #include "platform/screensaver-watch.h"
 
+#include "platform/dbus-answer.h"
+
+#include <QDBusMessage>
+
 namespace pellowmar {
 
 const QStringList& ScreensaverWatch::interfaces()
@@ -19,6 +23,21 @@ ScreensaverWatch::ScreensaverWatch(QDBusConnection bus, QObject* parent)
     // counts.
     for (const QString& interface : interfaces())
         bus.connect(QString(), QString(), interface, QStringLiteral("ActiveChanged"), this, SLOT(activeChanged(bool)));
+    // Listening first, then asking: a change in between arrives before the
+    // answer. Each screen saver serves its interface at the path its name
+    // spells; one that does not run is not started for the question.
+    for (const QString& interface : interfaces()) {
+        const QString path = QLatin1Char('/') + QString(interface).replace(QLatin1Char('.'), QLatin1Char('/'));
+        QDBusMessage question = QDBusMessage::createMethodCall(interface, path, interface, QStringLiteral("GetActive"));
+        question.setAutoStartService(false);
+        callForAnswer(bus, question, this, [this](const QDBusMessage& reply) {
+            // Only a screen saver that shows is news: another that does not
+            // says nothing of the others.
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1
+                && reply.arguments().first().toBool())
+                activeChanged(true);
+        });
+    }
 }
 
 void ScreensaverWatch::activeChanged(bool active)

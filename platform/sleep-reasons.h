@@ -1,7 +1,7 @@
 #pragma once
 // Why the desktop is asleep to the user: the machine sleeps, the session is
-// locked or behind another user's, a screen saver shows, or the X server
-// blanked the screens itself. Each source tells only its own beginnings and
+// locked, the session is behind another user's, a screen saver shows, or the
+// X server blanked the screens itself. Each source tells only its own beginnings and
 // ends, and they overlap: a machine that wakes behind a screen saver still
 // running is asleep to the user until the screen saver ends. The app pauses
 // when the first reason begins and goes on when the last one has ended.
@@ -10,7 +10,7 @@
 
 namespace pellowmar {
 
-enum class SleepReason { machineSleep, sessionAway, screenSaver, displayBlanked };
+enum class SleepReason { machineSleep, sessionLocked, sessionAway, screenSaver, displayBlanked };
 
 class SleepReasons {
 public:

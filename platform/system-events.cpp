@@ -54,11 +54,24 @@ std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, cons
     const auto hold = [reasons](SleepReason reason) { return [reasons, reason] { reasons->begin(reason); }; };
     const auto release = [reasons](SleepReason reason) { return [reasons, reason] { reasons->end(reason); }; };
 
+    const auto holdWhile = [reasons](SleepReason reason) {
+        return [reasons, reason](bool holds) {
+            if (holds)
+                reasons->begin(reason);
+            else
+                reasons->end(reason);
+        };
+    };
+
     auto* logind = new LogindWatch(buses.system, owner);
     QObject::connect(logind, &LogindWatch::aboutToSleep, owner, hold(SleepReason::machineSleep));
     QObject::connect(logind, &LogindWatch::woke, owner, release(SleepReason::machineSleep));
-    QObject::connect(logind, &LogindWatch::sessionInactive, owner, hold(SleepReason::sessionAway));
-    QObject::connect(logind, &LogindWatch::sessionActive, owner, release(SleepReason::sessionAway));
+    // A session locked and then left is still locked when it comes back, and
+    // one left and then unlocked is still behind another: each ends by
+    // itself.
+    QObject::connect(logind, &LogindWatch::lockChanged, owner, holdWhile(SleepReason::sessionLocked));
+    QObject::connect(logind, &LogindWatch::frontChanged, owner,
+        [away = holdWhile(SleepReason::sessionAway)](bool inFront) { away(!inFront); });
 
     auto* saver = new ScreensaverWatch(buses.session, owner);
     QObject::connect(saver, &ScreensaverWatch::blanked, owner, hold(SleepReason::screenSaver));

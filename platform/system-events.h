@@ -16,8 +16,9 @@ namespace pellowmar {
 
 struct SystemEventHandlers {
     // The first of these began: the machine is about to sleep, the session
-    // was locked or left, a screen saver shows, or the X server blanked the
-    // screens.
+    // was locked, another session came in front, a screen saver shows, or
+    // the X server blanked the screens; also at the start, where one of them
+    // holds already.
     std::function<void()> sleep;
     // The last of them ended: the machine is awake, the session unlocked and
     // in front, and the screens shown.

@@ -56,13 +56,14 @@ struct Shaping {
 class X11StagePresenter final : public StageWindowPresenter {
 public:
     X11StagePresenter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth, std::uint8_t completion,
-        bool sharedMemory, Shaping shaping)
+        bool sharedMemory, Shaping shaping, int refusedFrom)
         : connection_(connection)
         , window_(window)
         , depth_(depth)
         , completion_(completion)
         , sharedMemory_(sharedMemory)
         , shaping_(shaping)
+        , refusedFrom_(refusedFrom)
         , context_(xcb_generate_id(connection))
     {
         // Exposure events are for copies between drawables; a put needs none.
@@ -101,6 +102,11 @@ public:
         QRect area = requested & picture.rect();
         if (area.isEmpty())
             return true;
+        if (refusedFrom_ > 0 && ++presented_ >= refusedFrom_) {
+            // A graphics context that does not exist: the server refuses it
+            // as it refuses a put to a window gone.
+            xcb_free_gc(connection_, xcb_generate_id(connection_));
+        }
         if (!takeEvents(Events::queued))
             return breaks();
         if (shaping_.available)
@@ -120,6 +126,10 @@ public:
         return true;
     }
 
+    // Without the cut, the window's transparent pixels would show black over
+    // what lies below.
+    bool backingStoreShowsThrough() const override { return !shaped_; }
+
 private:
     bool breaks()
     {
@@ -127,13 +137,15 @@ private:
         // A connection that ended stays readable for ever.
         if (notifier_)
             notifier_->setEnabled(false);
-        // The window's backing store takes over and knows nothing of the cut:
-        // where the server still listens, the window is whole again rather
-        // than showing the last frame's outline for ever.
+        // The window's backing store knows nothing of the cut, and the
+        // window is hidden rather than drawn through it. Until then, and
+        // should it be shown again before a new route works, it is cut to
+        // nothing where the server still listens: the last frame's outline
+        // would show old pixels, and no cut at all a black box.
         if (shaped_ && xcb_connection_has_error(connection_) == 0) {
-            xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
+            shape_ = QRegion();
+            sendShape();
             xcb_flush(connection_);
-            shaped_ = false;
         }
         return false;
     }
@@ -379,6 +391,10 @@ private:
     std::uint8_t completion_;
     bool sharedMemory_;
     Shaping shaping_;
+    // Tests' failing route: from this picture on (counted from 1) the server
+    // is sent a request it refuses; 0 for never.
+    int refusedFrom_;
+    int presented_ = 0;
     xcb_gcontext_t context_;
     std::array<SharedBuffer, 2> buffers_;
     int next_ = 0;
@@ -493,7 +509,9 @@ Shaping findShaping(xcb_connection_t* connection, const xcb_screen_t* screen, in
 
 } // namespace
 
-std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t window, const std::string& displayName)
+namespace {
+
+std::unique_ptr<StageWindowPresenter> openPresenter(std::uintptr_t window, const std::string& displayName, int refusedFrom)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
@@ -520,7 +538,20 @@ std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t windo
     if (geometry->depth == 32)
         stopExposureNews(id);
     return std::make_unique<X11StagePresenter>(connection, id, geometry->depth,
-        version ? std::uint8_t(shm->first_event + XCB_SHM_COMPLETION) : 0, version != nullptr, shaping);
+        version ? std::uint8_t(shm->first_event + XCB_SHM_COMPLETION) : 0, version != nullptr, shaping, refusedFrom);
+}
+
+} // namespace
+
+std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t window, const std::string& displayName)
+{
+    return openPresenter(window, displayName, 0);
+}
+
+std::unique_ptr<StageWindowPresenter> openRefusedX11StagePresenter(
+    std::uintptr_t window, int refusedFrom, const std::string& displayName)
+{
+    return openPresenter(window, displayName, std::max(1, refusedFrom));
 }
 
 } // namespace pellowmar

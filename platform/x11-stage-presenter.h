@@ -27,4 +27,11 @@ namespace pellowmar {
 // display), the pixels travel in the requests themselves.
 std::unique_ptr<StageWindowPresenter> openX11StagePresenter(std::uintptr_t window, const std::string& displayName = {});
 
+// The same for tests of a route that fails in use: from its `refusedFrom`-th
+// picture on (counted from 1), each picture goes with a request the X server
+// refuses, as it refuses a put to a window gone, and the presenter gives up
+// as it does then.
+std::unique_ptr<StageWindowPresenter> openRefusedX11StagePresenter(
+    std::uintptr_t window, int refusedFrom, const std::string& displayName = {});
+
 } // namespace pellowmar

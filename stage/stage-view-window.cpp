@@ -126,15 +126,27 @@ bool StageViewWindow::presentDirectly(const QRect& area)
         & pixels;
     if (changed.isEmpty() || presenter_->present(picture_, changed))
         return true;
-    // The route broke (the display went away, or refused a request): the
-    // backing store takes over, starting from a whole picture.
+    // The route broke (the display went away, or refused a request).
+    const bool showsThrough = presenter_->backingStoreShowsThrough();
     presenter_.reset();
+    if (!showsThrough) {
+        // The backing store would cover what lies below with a black box:
+        // the window is hidden instead, and the view stops drawing. Shown
+        // again, it asks for a new presenter.
+        presenterAsked_ = false;
+        hide();
+        return true;
+    }
+    // The backing store takes over, starting from a whole picture.
     repaint(QRect(QPoint(0, 0), size()));
     return true;
 }
 
 void StageViewWindow::repaint(const QRect& area)
 {
+    // A hidden window draws nothing, and opens no presenter until shown.
+    if (!isVisible())
+        return;
     const QRect window(QPoint(0, 0), size());
     const QRect repainted = area & window;
     if (repainted.isEmpty())

@@ -32,7 +32,9 @@ public:
 
     // Puts the pictures on screen through a presenter this factory opens for
     // the window, where it opens one; otherwise, and once it fails, through
-    // the window's backing store.
+    // the window's backing store. Where the backing store would not be
+    // see-through, a failed presenter hides the window instead; showing it
+    // again opens a new one.
     void setPresenterFactory(StageWindowPresenterFactory factory);
     // Whether a presenter puts the pictures on screen.
     bool presentsThroughPresenter() const { return presenter_ != nullptr; }
@@ -55,13 +57,15 @@ private:
     void repaint(const QRect& area);
     // The same through the presenter; false where it cannot.
     bool presentDirectly(const QRect& area);
-    // Asks the factory for a presenter, once per native window.
+    // Asks the factory for a presenter, once per native window, and again
+    // when the window is shown after its presenter failed.
     void openPresenter();
 
     QBackingStore store_ {this};
     StageWindowPresenterFactory presenterFactory_;
     std::unique_ptr<StageWindowPresenter> presenter_;
-    // The factory is asked once per native window.
+    // The factory is asked once per native window, and once each time the
+    // window is shown after a failed presenter hid it.
     bool presenterAsked_ = false;
     QTimer link_;
     QImage picture_;

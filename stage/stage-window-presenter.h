@@ -20,8 +20,16 @@ public:
     // as large as the window, at the same place in the window, and returns
     // without waiting for the window system to take it. The picture may be
     // changed as soon as this returns. False when the route has failed for
-    // good; the window then draws through its backing store.
+    // good; the window then draws through its backing store, or is hidden
+    // where that would not be see-through.
     virtual bool present(const QImage& picture, const QRect& area) = 0;
+
+    // Whether the window, drawn through its backing store once this route
+    // has failed, still shows what lies below its transparent pixels. Not
+    // where the route made the window see-through itself, as a window cut to
+    // its painted pixels where the desktop cannot blend it: the backing store
+    // knows nothing of that, and its transparent pixels would show black.
+    virtual bool backingStoreShowsThrough() const { return true; }
 
     // Called from the event loop when the whole picture must be presented
     // again: the desktop changed the way the window is made see-through.

@@ -1,6 +1,7 @@
 #include "widget-host/widget-window.h"
 
 #include "base/date.h"
+#include "platform/kept-window-pixels.h"
 #include "widget-host/freed-memory-soon.h"
 #include "widget-host/widget-rendering.h"
 #include "widget-host/window-identity.h"
@@ -30,6 +31,10 @@ WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget
     setProperty("_q_showWithoutActivating", true);
     create();
     markAsDesktopWidget(*this);
+    // The stage lies over the widgets and, without a compositing manager,
+    // changes its outline at every frame: each change would wake the host to
+    // paint the widget under it again.
+    keepPixelsWhileShown(*this);
     reloadTimeline();
 }
 

@@ -7,6 +7,8 @@
 #include "detection/stage-overlay-panel.h"
 #include "detection-test-support.h"
 #include "performance/stage-geometry.h"
+#include "platform/x11-compositing-manager.h"
+#include "platform/x11-stage-presenter.h"
 #include "platform/x11-window-system.h"
 #include "private-x-server.h"
 #include "stage/stage-player-qt-clock.h"
@@ -74,7 +76,27 @@ struct Arrangement {
     std::vector<int> slotsInPlaces;
 };
 
-class OverlayPanelDisplay : public ::testing::TestWithParam<Arrangement> {
+// The performer's painted area in the stage's last picture, a pixel wider
+// all round for its soft edge, in the panel's points at scale 1.
+QRect performerArea(const StageViewWindow& window, Size size)
+{
+    QImage picture;
+    QRectF painted;
+    paintStageLayers(window.view().rootLayer(), size, 1, picture, painted);
+    return painted.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+// Pixels of `shown` outside `performer` that differ from the widgets alone.
+int differingAround(const QImage& shown, const QImage& widgetsAlone, const QRect& performer)
+{
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += !performer.contains(x, y) && shown.pixel(x, y) != widgetsAlone.pixel(x, y);
+    return differing;
+}
+
+class OverlayPanelDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureGuiApplication(); }
     void SetUp() override
@@ -87,6 +109,8 @@ protected:
     const char* display = std::getenv("DISPLAY");
     std::shared_ptr<const WindowSystem> windowSystem;
 };
+
+class OverlayPanelDisplay : public OverlayPanelDesktop, public ::testing::WithParamInterface<Arrangement> {};
 
 TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
 {
@@ -171,17 +195,10 @@ TEST_P(OverlayPanelDisplay, liesOverTheWidgetsAboveThemAndBelowNormalWindows)
     // frame, so the screen and the frame can be compared.
     player->setPlaying(false, false);
     ASSERT_TRUE(eventuallyProcessingEvents([&] { return !stage.window().view().isLinkRunning(); }));
-    QImage picture;
-    QRectF painted;
-    paintStageLayers(stage.window().view().rootLayer(), size.size, 1, picture, painted);
-    const QRect performer = painted.toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect performer = performerArea(stage.window(), size.size);
     int differing = 0;
     EXPECT_TRUE(eventuallyProcessingEvents([&] {
-        const QImage shown = grab();
-        differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                differing += !performer.contains(x, y) && shown.pixel(x, y) != widgetsAlone.pixel(x, y);
+        differing = differingAround(grab(), widgetsAlone, performer);
         return differing == 0;
     })) << differing << " pixels around the performer differ from the widgets below";
     if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS")) {
@@ -204,6 +221,94 @@ INSTANTIATE_TEST_SUITE_P(Grids, OverlayPanelDisplay,
     ::testing::Values(Arrangement {"2x2", {2, 2}, test::largeWidgetSide, {2, 0, 3, 1}},
         Arrangement {"3x3", {3, 3}, test::smallWidgetSide, {4, 7, 0, 2, 8, 5, 1, 6, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The stage's way to the screen fails while the performer plays (the X
+// server refuses a request). Without a compositing manager the window, no
+// longer cut to the performer, would cover the widgets with a black box: it
+// is hidden instead, the performer stops drawing, and the next placement
+// brings it back on a new way. With a manager, the window's backing store
+// takes over, blended as before.
+TEST_F(OverlayPanelDesktop, aFailedWayToTheScreenNeverShowsTheStageUncut)
+{
+    const GridSize grid {2, 2};
+    test::WidgetHostDesktop desktop(test::publicationOn(grid));
+    const auto widgets = test::gridPlacements({0, 1, 2, 3}, int(grid.columns), test::largeWidgetSide, Point {200, 90});
+    desktop.startHost(display, widgets);
+    ASSERT_EQ(test::waitForWidgets(*windowSystem, widgets), "") << desktop.hostLogs();
+    const GalleryCapture found = GalleryLocator(*windowSystem).locate(grid, {0, 1, 2, 3}, std::nullopt);
+    const Rect widgetUnion = found.grid.frame;
+    const QRect area(int(widgetUnion.x()), int(widgetUnion.y()), int(widgetUnion.width()), int(widgetUnion.height()));
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const QImage widgetsAlone = grab();
+
+    StageTimeline timeline;
+    auto player = test::solidPerformerPlayer(grid, performerColour, 40, std::make_shared<QtStageClock>(), &timeline);
+    player->setStage(player->composition(), found.grid.geometry);
+    const auto panel = makeDesktopOverlayPanel(player, windowSystem);
+    auto& stage = dynamic_cast<StageOverlayPanel&>(*panel);
+    StageViewWindow& window = stage.window();
+    // The first way fails a few frames into the play; any later one works.
+    int opened = 0;
+    window.setPresenterFactory([&](std::uintptr_t id) {
+        return ++opened == 1 ? openRefusedX11StagePresenter(id, 5) : openX11StagePresenter(id);
+    });
+    const Rect frame(widgetUnion.origin, widgetUnion.size);
+    panel->setFrame(frame);
+    panel->orderFront();
+    player->setPlaying(true, false);
+
+    const auto aroundThePerformerShowsTheWidgets = [&](const char* when) {
+        player->setPlaying(false, false);
+        ASSERT_TRUE(eventuallyProcessingEvents([&] { return !window.view().isLinkRunning(); })) << when;
+        const QRect performer = performerArea(window, widgetUnion.size);
+        int differing = 0;
+        EXPECT_TRUE(eventuallyProcessingEvents([&] {
+            differing = differingAround(grab(), widgetsAlone, performer);
+            return differing == 0;
+        })) << differing << " pixels around the performer differ from the widgets below " << when;
+        player->setPlaying(true, false);
+    };
+
+    if (x11CompositingManagerRuns()) {
+        EXPECT_TRUE(eventuallyProcessingEvents([&] { return !window.presentsThroughPresenter(); }))
+            << "the way to the screen never failed";
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(opened, 1);
+        aroundThePerformerShowsTheWidgets("through the backing store");
+        return;
+    }
+
+    // Hidden, and so paused: the widgets show exactly as they are, not a
+    // pixel of black over them.
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return !panel->isVisible() && !window.view().isLinkRunning(); }))
+        << "the stage still shows after its way to the screen failed";
+    int differing = 0;
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        differing = differingAround(grab(), widgetsAlone, QRect());
+        return differing == 0;
+    })) << differing << " pixels over the widgets differ with the stage hidden";
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) + "/overlay-failed-hidden.png");
+    EXPECT_EQ(opened, 1) << "a hidden stage opened a new way";
+
+    // The next placement shows it again on a new way, cut to the performer.
+    panel->setFrame(frame);
+    EXPECT_TRUE(eventuallyProcessingEvents([&] {
+        return panel->isVisible() && window.presentsThroughPresenter() && window.view().isLinkRunning();
+    })) << "the next placement did not bring the stage back";
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return grab() != widgetsAlone; })) << "the performer did not show";
+    aroundThePerformerShowsTheWidgets("after the placement");
+    if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) + "/overlay-failed-back.png");
+
+    // Ordered out, a placement leaves it hidden.
+    panel->orderOut();
+    panel->setFrame(frame);
+    EXPECT_FALSE(panel->isVisible());
+}
 
 } // namespace
 } // namespace pellowmar

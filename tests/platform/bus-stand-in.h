@@ -1,10 +1,16 @@
 #pragma once
 // What a test of a session-bus watch needs: the application object that the
-// bus delivers through, and a connection of its own for the stand-in service
-// (the login manager, a screen saver, the desktop portal) whose signals the
-// watch under test hears.
+// bus delivers through, a connection of its own for the stand-in service (the
+// login manager, a screen saver, the desktop portal) whose signals the watch
+// under test hears, and stand-ins for the login manager and a screen saver
+// that answer what the watches ask at their start.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+
+#include <atomic>
 
 namespace pellowmar::test {
 
@@ -32,6 +38,74 @@ public:
 
 private:
     QString name_;
+};
+
+// The login manager: answers the session lookup by process with
+// `sessionPath`, and that session's properties with `properties`; anything
+// else is refused. Offered at /org/freedesktop/login1 with its sub-paths.
+class FakeLogin final : public QDBusVirtualObject {
+public:
+    static inline const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
+    QVariantMap properties {{QStringLiteral("Active"), true}, {QStringLiteral("LockedHint"), false}};
+    // Answered so far; the bus may ask from a thread of its own.
+    std::atomic<int> lookups = 0;
+    std::atomic<int> stateReads = 0;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("GetSessionByPID")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
+            ++lookups;
+        } else if (message.member() == QLatin1String("GetAll") && message.path() == sessionPath) {
+            connection.send(message.createReply(QVariant(properties)));
+            ++stateReads;
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+        }
+        return true;
+    }
+
+    // Takes the login manager's name and objects on `bus`.
+    bool offerOn(QDBusConnection& bus)
+    {
+        return bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::SubPath)
+            && bus.registerService(QStringLiteral("org.freedesktop.login1"));
+    }
+};
+
+// A screen saver of the desktop whose interface is `interface`: answers
+// whether it shows at the path and under the name its interface spells.
+class FakeScreenSaver final : public QDBusVirtualObject {
+public:
+    explicit FakeScreenSaver(QString interface = QStringLiteral("org.freedesktop.ScreenSaver"))
+        : interface_(std::move(interface))
+    {
+    }
+    bool shows = false;
+    std::atomic<int> questions = 0;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("GetActive") && message.interface() == interface_) {
+            connection.send(message.createReply(shows));
+            ++questions;
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+        }
+        return true;
+    }
+
+    QString path() const { return QLatin1Char('/') + QString(interface_).replace(QLatin1Char('.'), QLatin1Char('/')); }
+
+    bool offerOn(QDBusConnection& bus)
+    {
+        return bus.registerVirtualObject(path(), this) && bus.registerService(interface_);
+    }
+
+private:
+    QString interface_;
 };
 
 } // namespace pellowmar::test

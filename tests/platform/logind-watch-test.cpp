@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +18,9 @@ namespace pellowmar {
 namespace {
 
 using test::BusStandIn;
+using test::FakeLogin;
 
-const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
-
-// Answers the session lookup by process; anything else is refused.
-class FakeLogin final : public QDBusVirtualObject {
-public:
-    int lookups = 0;
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() == QLatin1String("GetSessionByPID")) {
-            ++lookups;
-            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
-        } else {
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
-        }
-        return true;
-    }
-};
+const QString sessionPath = FakeLogin::sessionPath;
 
 bool processUntil(const std::function<bool()>& ready)
 {
@@ -56,15 +38,15 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
     QDBusConnection& manager = standIn.bus;
     ASSERT_TRUE(manager.isConnected()) << "no session bus: run under the test X session";
     FakeLogin login;
-    ASSERT_TRUE(manager.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &login));
-    ASSERT_TRUE(manager.registerService(QStringLiteral("org.freedesktop.login1")));
+    ASSERT_TRUE(login.offerOn(manager));
 
     LogindWatch watch(QDBusConnection::sessionBus());
     std::vector<std::string> heard;
     QObject::connect(&watch, &LogindWatch::aboutToSleep, [&] { heard.push_back("sleep"); });
     QObject::connect(&watch, &LogindWatch::woke, [&] { heard.push_back("wake"); });
-    QObject::connect(&watch, &LogindWatch::sessionInactive, [&] { heard.push_back("inactive"); });
-    QObject::connect(&watch, &LogindWatch::sessionActive, [&] { heard.push_back("active"); });
+    QObject::connect(&watch, &LogindWatch::lockChanged, [&](bool locked) { heard.push_back(locked ? "locked" : "unlocked"); });
+    QObject::connect(
+        &watch, &LogindWatch::frontChanged, [&](bool inFront) { heard.push_back(inFront ? "front" : "behind"); });
     bool ready = false;
     QObject::connect(&watch, &LogindWatch::ready, [&] { ready = true; });
     ASSERT_TRUE(processUntil([&] { return ready; }));
@@ -81,6 +63,7 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
     send(QStringLiteral("/org/freedesktop/login1"), managerInterface, QStringLiteral("PrepareForSleep"), {true});
     send(QStringLiteral("/org/freedesktop/login1"), managerInterface, QStringLiteral("PrepareForSleep"), {false});
+    // Asked to lock and to unlock by a locker that reports nothing itself.
     send(sessionPath, sessionInterface, QStringLiteral("Lock"), {});
     send(sessionPath, sessionInterface, QStringLiteral("Unlock"), {});
     // Another user's session in front, then this one again; other properties
@@ -101,8 +84,8 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
     // Another session's lock is not ours.
     send(QStringLiteral("/org/freedesktop/login1/session/c8"), sessionInterface, QStringLiteral("Lock"), {});
 
-    const std::vector<std::string> expected {"sleep", "wake", "inactive", "active", "inactive", "active", "inactive",
-        "active"};
+    const std::vector<std::string> expected {"sleep", "wake", "locked", "unlocked", "behind", "front", "locked",
+        "unlocked"};
     EXPECT_TRUE(processUntil([&] { return heard.size() >= expected.size(); }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_EQ(heard, expected);

@@ -67,5 +67,27 @@ TEST(ScreensaverWatch, turnsEveryDesktopsScreenSaverIntoOneBlankAndUnblank)
     EXPECT_EQ(heard, (std::vector<std::string> {"blanked", "unblanked"}));
 }
 
+// A screen saver that shows when the watch starts is told at once, whichever
+// desktop's it is; one that does not show tells nothing.
+TEST(ScreensaverWatch, tellsAScreenSaverThatShowsAtTheStart)
+{
+    BusStandIn standIn(QStringLiteral("fake-savers"));
+    ASSERT_TRUE(standIn.bus.isConnected()) << "no session bus: run under the test X session";
+    test::FakeScreenSaver hidden(QStringLiteral("org.freedesktop.ScreenSaver"));
+    test::FakeScreenSaver showing(QStringLiteral("org.mate.ScreenSaver"));
+    showing.shows = true;
+    ASSERT_TRUE(hidden.offerOn(standIn.bus));
+    ASSERT_TRUE(showing.offerOn(standIn.bus));
+
+    ScreensaverWatch watch(QDBusConnection::sessionBus());
+    int blanked = 0;
+    QObject::connect(&watch, &ScreensaverWatch::blanked, [&] { ++blanked; });
+    EXPECT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return blanked == 1 && hidden.questions == 1 && showing.questions == 1;
+    }));
+    EXPECT_TRUE(watch.isBlanked());
+}
+
 } // namespace
 } // namespace pellowmar

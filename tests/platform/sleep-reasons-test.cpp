@@ -16,6 +16,8 @@ const char* nameOf(SleepReason reason)
     switch (reason) {
     case SleepReason::machineSleep:
         return "sleep";
+    case SleepReason::sessionLocked:
+        return "lock";
     case SleepReason::sessionAway:
         return "session";
     case SleepReason::screenSaver:
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, EveryOrder, ::testing::ValuesIn(everyOrder()),
 
 // Reasons that come and go while others hold, as a night goes: the machine
 // sleeps behind the screen saver, wakes while it still shows, the session is
-// locked before the saver ends, and an end that nothing began (a source that
+// locked and left before the saver ends and unlocked while still behind
+// another, and an end that nothing began (a source that
 // was blanked before the app listened) is no news.
 TEST(SleepReasons, overlappingReasonsWakeOnlyWhenNoneHolds)
 {
@@ -104,8 +107,10 @@ TEST(SleepReasons, overlappingReasonsWakeOnlyWhenNoneHolds)
     reasons.begin(SleepReason::screenSaver);
     reasons.begin(SleepReason::machineSleep);
     reasons.end(SleepReason::machineSleep);
+    reasons.begin(SleepReason::sessionLocked);
     reasons.begin(SleepReason::sessionAway);
     reasons.end(SleepReason::screenSaver);
+    reasons.end(SleepReason::sessionLocked);
     EXPECT_EQ(heard, (std::vector<std::string> {"sleep"}));
     reasons.end(SleepReason::sessionAway);
     reasons.begin(SleepReason::displayBlanked);

@@ -6,12 +6,11 @@
 #include "platform/system-events.h"
 #include "platform/x11-blanking-watch.h"
 
+#include "tests/platform/bus-stand-in.h"
 #include "tests/support/eventually.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -106,20 +105,23 @@ TEST(X11BlankingWatch, hearsTheServersScreenSaverComeAndGo)
     EXPECT_TRUE(processUntil([&] { return blanked; }));
 }
 
-// Answers the session lookup by process, as the login manager does.
-class FakeLogin final : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() == QLatin1String("GetSessionByPID"))
-            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
-        else
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
-        return true;
-    }
-    static inline const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
-};
+using test::FakeLogin;
+using test::FakeScreenSaver;
+
+// The login manager, and the screen saver when one is given, on the stand-ins'
+// connection; false when a name or an object could not be taken.
+bool offer(QDBusConnection& bus, FakeLogin& login, FakeScreenSaver* saver = nullptr)
+{
+    return login.offerOn(bus) && (!saver || saver->offerOn(bus));
+}
+
+void sendSignal(QDBusConnection& bus, const QString& path, const QString& interface, const QString& member,
+    const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
+    message.setArguments(arguments);
+    ASSERT_TRUE(bus.send(message));
+}
 
 enum class Source { sleep, saver, blanking };
 
@@ -158,8 +160,7 @@ TEST_P(SleepSources, pauseAtTheFirstAndWakeAfterTheLast)
     ASSERT_TRUE(session.bus.isConnected()) << "no session bus: run under the test X session";
     ASSERT_TRUE(DesktopSession::xset("reset"));
     FakeLogin login;
-    ASSERT_TRUE(session.bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &login));
-    ASSERT_TRUE(session.bus.registerService(QStringLiteral("org.freedesktop.login1")));
+    ASSERT_TRUE(offer(session.bus, login));
 
     std::vector<std::string> heard;
     SystemEventHandlers handlers;
@@ -171,9 +172,7 @@ TEST_P(SleepSources, pauseAtTheFirstAndWakeAfterTheLast)
     processFor(300);
 
     const auto signal = [&](const QString& path, const QString& interface, const QString& member, bool value) {
-        QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
-        message << value;
-        ASSERT_TRUE(session.bus.send(message));
+        sendSignal(session.bus, path, interface, member, {value});
     };
     const auto set = [&](Source source, bool on) {
         switch (source) {
@@ -213,5 +212,196 @@ INSTANTIATE_TEST_SUITE_P(Orders, SleepSources,
         Order {Source::blanking, Source::saver, Source::sleep}),
     [](const auto& info) { return caseName(info.param); });
 
+// Tells when the stand-ins' news sent so far has been handled here: the bus
+// delivers one sender's messages in order, so the news sent before a marker
+// has reached its watch when the marker has come, and what the news started
+// runs with the events already posted.
+class NewsMarker final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit NewsMarker(QDBusConnection& standIns)
+        : standIns_(standIns)
+    {
+        QDBusConnection::sessionBus().connect(
+            QString(), path(), interface(), QStringLiteral("Reached"), this, SLOT(reached(int)));
+    }
+
+    bool settle()
+    {
+        ++sent_;
+        sendSignal(standIns_, path(), interface(), QStringLiteral("Reached"), {sent_});
+        if (!processUntil([&] { return reached_ == sent_; }))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
+public slots:
+    void reached(int number) { reached_ = number; }
+
+private:
+    static QString path() { return QStringLiteral("/test/marker"); }
+    static QString interface() { return QStringLiteral("org.example.TestMarker"); }
+
+    QDBusConnection& standIns_;
+    int sent_ = 0;
+    int reached_ = 0;
+};
+
+// What the login manager and the screen saver tell, one piece of news at a
+// time.
+enum class News {
+    lockAsked,        // logind's Lock
+    unlockAsked,      // logind's Unlock
+    lockerLocked,     // LockedHint true
+    lockerUnlocked,   // LockedHint false
+    anotherInFront,   // Active false
+    backInFront,      // Active true
+    saverShows,       // ActiveChanged(true)
+    saverGone,        // ActiveChanged(false)
+};
+
+struct Step {
+    News news;
+    bool pausedAfter;
+};
+
+// The session's state when the app starts, the pause that must follow at
+// once, and then each piece of news with the pause it must leave.
+struct SessionOrder {
+    const char* name;
+    bool startsLocked = false;
+    bool startsInFront = true;
+    bool saverShowsAtStart = false;
+    bool pausedAtStart = false;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const SessionOrder& order, std::ostream* out) { *out << order.name; }
+
+class SessionNews : public ::testing::TestWithParam<SessionOrder> {};
+
+TEST_P(SessionNews, pausesUntilTheLockAndTheSessionAndTheScreenSaverAllEnd)
+{
+    const SessionOrder& order = GetParam();
+    DesktopSession session;
+    ASSERT_TRUE(session.bus.isConnected()) << "no session bus: run under the test X session";
+    ASSERT_TRUE(DesktopSession::xset("reset"));
+    FakeLogin login;
+    login.properties = {{QStringLiteral("Active"), order.startsInFront}, {QStringLiteral("LockedHint"), order.startsLocked}};
+    FakeScreenSaver saver;
+    saver.shows = order.saverShowsAtStart;
+    ASSERT_TRUE(offer(session.bus, login, &saver));
+    NewsMarker marker(session.bus);
+
+    bool paused = false;
+    int changes = 0;
+    SystemEventHandlers handlers;
+    handlers.sleep = [&] {
+        EXPECT_FALSE(paused) << "paused twice";
+        paused = true;
+        ++changes;
+    };
+    handlers.wake = [&] {
+        EXPECT_TRUE(paused) << "woken while awake";
+        paused = false;
+        ++changes;
+    };
+    const auto events = listenToSystemEvents(std::move(handlers), {},
+        SystemEventBuses {QDBusConnection::sessionBus(), QDBusConnection::sessionBus()});
+    // Both were asked for the state they start in.
+    ASSERT_TRUE(processUntil([&] { return login.stateReads > 0 && saver.questions > 0; }));
+    ASSERT_TRUE(marker.settle());
+    EXPECT_EQ(paused, order.pausedAtStart) << "at the start";
+    int expectedChanges = order.pausedAtStart ? 1 : 0;
+
+    const QString session7 = FakeLogin::sessionPath;
+    const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+    const auto property = [&](const char* name, bool value) {
+        sendSignal(session.bus, session7, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"),
+            {sessionInterface, QVariantMap {{QString::fromLatin1(name), value}}, QStringList {}});
+    };
+    const auto saverSignal = [&](bool shows) {
+        sendSignal(session.bus, QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), {shows});
+    };
+    bool expected = order.pausedAtStart;
+    for (std::size_t i = 0; i < order.steps.size(); ++i) {
+        const Step& step = order.steps[i];
+        switch (step.news) {
+        case News::lockAsked:
+            sendSignal(session.bus, session7, sessionInterface, QStringLiteral("Lock"), {});
+            break;
+        case News::unlockAsked:
+            sendSignal(session.bus, session7, sessionInterface, QStringLiteral("Unlock"), {});
+            break;
+        case News::lockerLocked:
+            property("LockedHint", true);
+            break;
+        case News::lockerUnlocked:
+            property("LockedHint", false);
+            break;
+        case News::anotherInFront:
+            property("Active", false);
+            break;
+        case News::backInFront:
+            property("Active", true);
+            break;
+        case News::saverShows:
+            saverSignal(true);
+            break;
+        case News::saverGone:
+            saverSignal(false);
+            break;
+        }
+        ASSERT_TRUE(marker.settle());
+        expectedChanges += step.pausedAfter != expected;
+        expected = step.pausedAfter;
+        EXPECT_EQ(paused, step.pausedAfter) << "after step " << i + 1;
+        EXPECT_EQ(changes, expectedChanges) << "after step " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SessionNews,
+    ::testing::Values(
+        SessionOrder {.name = "lockedThenLeftThenBackStillLocked",
+            .steps = {{News::lockerLocked, true}, {News::anotherInFront, true}, {News::backInFront, true},
+                {News::lockerUnlocked, false}}},
+        SessionOrder {.name = "askedToLockThenLeftThenBack",
+            .steps = {{News::lockAsked, true}, {News::anotherInFront, true}, {News::backInFront, true},
+                {News::lockerLocked, true}, {News::unlockAsked, true}, {News::lockerUnlocked, false}}},
+        SessionOrder {.name = "leftThenLockedThenUnlockedStillBehind",
+            .steps = {{News::anotherInFront, true}, {News::lockerLocked, true}, {News::lockerUnlocked, true},
+                {News::backInFront, false}}},
+        SessionOrder {.name = "bareUnlockRequestKeepsTheLock",
+            .steps = {{News::lockerLocked, true}, {News::unlockAsked, true}, {News::lockerUnlocked, false}}},
+        // A screen locker that tells logind nothing: the requests are all
+        // there is.
+        SessionOrder {.name = "lockerThatReportsNothing",
+            .steps = {{News::lockAsked, true}, {News::unlockAsked, false}, {News::lockAsked, true},
+                {News::anotherInFront, true}, {News::unlockAsked, true}, {News::backInFront, false}}},
+        SessionOrder {.name = "screenSaverOverALockedSession",
+            .steps = {{News::lockerLocked, true}, {News::saverShows, true}, {News::lockerUnlocked, true},
+                {News::saverGone, false}}},
+        SessionOrder {.name = "startsLocked",
+            .startsLocked = true,
+            .pausedAtStart = true,
+            .steps = {{News::unlockAsked, true}, {News::backInFront, true}, {News::lockerUnlocked, false}}},
+        SessionOrder {.name = "startsBehindAnotherSession",
+            .startsInFront = false,
+            .pausedAtStart = true,
+            .steps = {{News::backInFront, false}, {News::anotherInFront, true}}},
+        SessionOrder {.name = "startsBehindAScreenSaver",
+            .saverShowsAtStart = true,
+            .pausedAtStart = true,
+            .steps = {{News::saverShows, true}, {News::saverGone, false}}},
+        SessionOrder {.name = "startsAwake", .steps = {{News::lockerUnlocked, false}, {News::backInFront, false},
+                                                 {News::saverGone, false}, {News::lockAsked, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace pellowmar
+
+#include "system-events-display-test.moc"

@@ -1,0 +1,147 @@
+// A widget's window on a real X11 desktop under a window that changes its
+// outline many times a second, as the stage does where no compositing manager
+// runs: the X server gives back the widget's pixels by itself, and the host
+// is not woken to paint them again. A plain window beside it, which keeps
+// nothing, is woken at every change.
+#include "platform/qt-window-sync.h"
+#include "platform/x11-compositing-manager.h"
+#include "tests/support/eventually.h"
+#include "widget-host/widget-window.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRasterWindow>
+
+#include <gtest/gtest.h>
+
+namespace pellowmar {
+namespace {
+
+// Widgets of one colour, whatever the kind.
+class SolidExtension final : public WidgetExtension {
+public:
+    QList<WidgetKindDescription> kinds() const override { return {}; }
+    std::optional<QJsonObject> normalizedConfiguration(const QString&, const QJsonObject& values) const override
+    {
+        return values;
+    }
+    std::optional<WidgetEntry> placeholder(const QString&, const QJsonObject&, const WidgetContext&) const override
+    {
+        return WidgetEntry {};
+    }
+    std::optional<WidgetEntry> snapshot(const QString&, const QJsonObject&, const WidgetContext&) const override
+    {
+        return WidgetEntry {};
+    }
+    std::optional<WidgetTimeline> timeline(const QString&, const QJsonObject&, const WidgetContext&) const override
+    {
+        return WidgetTimeline {{WidgetEntry {}}};
+    }
+    RenderedWidget render(const WidgetEntry&, const QSizeF& displaySize, qreal devicePixelRatio) const override
+    {
+        QImage image((displaySize * devicePixelRatio).toSize(), QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        image.setDevicePixelRatio(devicePixelRatio);
+        return {image, {}, {}, {}};
+    }
+};
+
+// Counts the window system's requests to paint a window again: Qt turns the
+// X server's exposure news for a window already shown into paint events.
+class ExposureCount final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Expose || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+bool processUntil(const std::function<bool()>& ready)
+{
+    return test::eventually([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ready();
+    });
+}
+
+void processFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(WidgetWindowDisplay, AWindowChangingItsOutlineOverTheWidgetDoesNotWakeTheHost)
+{
+    int argc = 1;
+    static char name[] = "widget-window-display-test";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    const SolidExtension extension;
+    WidgetWindow widget(extension, PlacedWidget {1, QStringLiteral("Solid"), HostFamily::small, {}, QPoint(300, 300)}, {});
+    widget.show();
+    QRasterWindow plain;
+    plain.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    plain.setGeometry(QRect(QPoint(600, 300), widget.size()));
+    plain.show();
+    ASSERT_TRUE(processUntil([&] { return widget.isExposed() && plain.isExposed(); }));
+
+    // Over both: a window whose outline covers the upper halves, then the
+    // lower halves, in turn.
+    const QRect widgetFrame(widget.position(), widget.size());
+    const QRect plainFrame(plain.position(), plain.size());
+    QRasterWindow cover;
+    cover.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput);
+    const QRect coverFrame = widgetFrame.united(plainFrame).adjusted(-20, -20, 20, 20);
+    cover.setGeometry(coverFrame);
+    const auto halves = [&](bool upper) {
+        QRegion region;
+        for (QRect frame : {widgetFrame, plainFrame}) {
+            frame.translate(-coverFrame.topLeft());
+            region += upper ? frame.adjusted(0, 0, 0, -frame.height() / 2) : frame.adjusted(0, frame.height() / 2, 0, 0);
+        }
+        return region;
+    };
+    cover.setMask(halves(true));
+    cover.show();
+    ASSERT_TRUE(processUntil([&] { return cover.isExposed(); }));
+    // Whatever the window manager still does with the widget's window (it
+    // frames and stacks it) is done.
+    syncQtWindowRequests();
+    processFor(300);
+
+    ExposureCount widgetExposures;
+    ExposureCount plainExposures;
+    widget.installEventFilter(&widgetExposures);
+    plain.installEventFilter(&plainExposures);
+    // Where a compositing manager draws the desktop, no window is asked to
+    // paint what a cover gives back; where none does, the plain window is
+    // asked at each change, and the widget would be asked with it.
+    const bool composited = x11CompositingManagerRuns();
+    constexpr int changes = 40;
+    for (int i = 0; i < changes; ++i) {
+        const int before = plainExposures.count;
+        cover.setMask(halves(i % 2 == 1));
+        syncQtWindowRequests();
+        if (composited)
+            QCoreApplication::processEvents();
+        else
+            ASSERT_TRUE(processUntil([&] { return plainExposures.count > before; }))
+                << "the plain window was not asked to paint after change " << i + 1;
+    }
+    syncQtWindowRequests();
+    processFor(100);
+    ASSERT_TRUE(coverFrame.contains(QRect(widget.position(), widget.size()))) << "the widget moved from under the cover";
+    EXPECT_LE(widgetExposures.count, 1) << "the widget was asked to paint again after " << changes << " changes";
+    widget.removeEventFilter(&widgetExposures);
+    plain.removeEventFilter(&plainExposures);
+}
+
+} // namespace
+} // namespace pellowmar
