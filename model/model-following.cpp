@@ -94,10 +94,15 @@ void PellowmarModel::armFollowTimer()
     // The clock's timers fire once; the model holds the one pending firing and
     // arms the next itself, so that stopping following (or the model going)
     // cancels it and a spent timer never stays in the field.
+    followTimer_ = scheduleStep(followInterval_, &PellowmarModel::followTimerFired);
+}
+
+std::unique_ptr<StageTimer> PellowmarModel::scheduleStep(double seconds, void (PellowmarModel::*step)())
+{
     QPointer<PellowmarModel> weak(this);
-    followTimer_ = clock_->scheduleOnce(followInterval_, [weak] {
+    return clock_->scheduleOnce(seconds, [weak, step] {
         if (weak)
-            weak->followTimerFired();
+            (weak.data()->*step)();
     });
 }
 
@@ -224,11 +229,7 @@ void PellowmarModel::checkAgainWhenUncovered(std::vector<TileMatch> tiles, Locat
 
 void PellowmarModel::armCheckAfterCover()
 {
-    QPointer<PellowmarModel> weak(this);
-    checkAfterCoverTimer_ = clock_->scheduleOnce(followIntervalActive, [weak] {
-        if (weak)
-            weak->checkAfterCoverTick();
-    });
+    checkAfterCoverTimer_ = scheduleStep(followIntervalActive, &PellowmarModel::checkAfterCoverTick);
 }
 
 void PellowmarModel::stopCheckAfterCover()

@@ -262,6 +262,9 @@ private:
     void applyDraft();
     void startFollowing();
     void armFollowTimer();
+    // A one-shot timer of the model's clock that runs `step` on the model
+    // while it exists.
+    std::unique_ptr<StageTimer> scheduleStep(double seconds, void (PellowmarModel::*step)());
     void followTimerFired();
     void requireRelocation(const GalleryAlignmentError& error);
     void awaitReplacedWidgets(const std::set<std::uint32_t>& shown, double now);

@@ -2,7 +2,8 @@
 // placement page, the link opens the widget gallery (the host's, in a program
 // of its own), its previews add the numbered widgets, and "Check placement"
 // finds them and the performer plays; at scale 2 a 2x2 (where the window
-// leaves no room beside it and is dragged aside by its toolbar), at scale 1 a
+// leaves no room beside it and is dragged aside by its toolbar) and a 3x3
+// (under the window, played once the window is dragged off), at scale 1 a
 // 3x3, there with no widget host running until the link starts one, and
 // then a start that restores the window over the widgets, under which the
 // performer never plays. Every step is a pointer event through the X server.
@@ -83,10 +84,14 @@ protected:
         clickAt(app->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))));
     }
 
-    // The arrangement of `rows` by `columns` of Mira's scenes, applied: the
-    // placement page shows, with nothing published yet.
-    void reachPlacementPage(int rows, int columns)
+    // At `scale`, the arrangement of `rows` by `columns` of Mira's scenes,
+    // applied: the placement page shows, with nothing published yet. Skipped
+    // without the demo content.
+    void reachPlacementPage(double scale, int rows, int columns)
     {
+        ASSERT_NO_FATAL_FAILURE(startAt(scale));
+        if (IsSkipped())
+            return;
         startApp();
         PellowmarModel& model = *app->model();
         model.openPerformerPicker();
@@ -198,8 +203,9 @@ protected:
         return placed;
     }
 
-    // From the placement page to a playing grid, with the pointer only.
-    void placeWithThePointer(int rows, int columns)
+    // From the placement page, the gallery adds the widgets of slots 1 to
+    // rows x columns with the pointer and is closed; `group` is their area.
+    void addWithTheGallery(int rows, int columns, QRect& group)
     {
         shot("01-placement");
         ASSERT_NO_FATAL_FAILURE(openGallery());
@@ -223,47 +229,73 @@ protected:
         for (const auto& [number, frame] : placed)
             EXPECT_EQ(frame.topLeft(), origin + QPoint((number - 1) % columns * 180, (number - 1) / columns * 180))
                 << "widget " << number;
-        const QRect group = gridArea(rows, columns, origin.x(), origin.y());
+        group = gridArea(rows, columns, origin.x(), origin.y());
         shot("03-added");
 
         auto* done = gallery->findChild<QPushButton*>(QStringLiteral("galleryDone"));
         ASSERT_TRUE(done);
         clickAt(galleryArea->topLeft() + done->mapTo(gallery.get(), done->rect().center()));
         ASSERT_TRUE(test::runUntil([&] { return !galleryOnScreen(); }, 10s)) << "the gallery stayed open";
+    }
+
+    // "Check placement" with the window over the widgets: the process page
+    // says they are covered (with or without a compositor, the one message of
+    // a cover).
+    void checkUnderTheWindow()
+    {
+        PellowmarModel& model = *app->model();
+        ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
+        ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::LocateError; }, 30s))
+            << "page " << int(model.page());
+        ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("processTitle")) != nullptr; }, 5s));
+        EXPECT_EQ(app->item(QStringLiteral("processTitle"))->property("text").toString().toStdString(),
+            Copy::text("小组件被遮挡，出演已暂停", model.state().language));
+        shot("04-covered");
+    }
+
+    // Drags the window by its toolbar off `area`, partly off the screen as
+    // windows may go, the way a person does: press, move, release.
+    void dragWindowOff(const QRect& area)
+    {
+        const QRect before = app->window()->geometry();
+        const bool areaAtLeft = area.center().x() < before.center().x();
+        const int shift = areaAtLeft ? area.right() + 24 - before.left() : area.left() - 24 - before.right();
+        const QPointF grip = before.topLeft() + QPointF(before.width() / 2.0 + 80, 24);
+        xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip));
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift / 2.0, 0)));
+        xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift, 0)));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        ASSERT_TRUE(test::runUntil([&] { return !app->window()->geometry().intersects(area); }, 5s))
+            << "the window stayed at " << app->window()->x() << "," << app->window()->y();
+        shot("05-window-aside");
+    }
+
+    // From the placement page to a playing grid, with the pointer only.
+    void placeWithThePointer(int rows, int columns)
+    {
+        QRect group;
+        ASSERT_NO_FATAL_FAILURE(addWithTheGallery(rows, columns, group));
 
         // Where the screen has no room for the group beside the window, the
-        // group stands at the window's free side. A check finds it covered
-        // (with or without a compositor, the one message of a cover); back on
-        // the placement page, the window is dragged aside by its toolbar,
-        // partly off the screen as windows may go.
-        PellowmarModel& model = *app->model();
+        // group stands at the window's free side. A check finds it covered;
+        // back on the placement page, the window is dragged aside.
         if (app->window()->geometry().intersects(group)) {
-            ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
-            ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::LocateError; }, 30s))
-                << "page " << int(model.page());
-            ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("processTitle")) != nullptr; }, 5s));
-            EXPECT_EQ(app->item(QStringLiteral("processTitle"))->property("text").toString().toStdString(),
-                Copy::text("小组件被遮挡，出演已暂停", model.state().language));
-            shot("04-covered");
+            ASSERT_NO_FATAL_FAILURE(checkUnderTheWindow());
             ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("processButton_showPlacementGuide")));
             ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("placementPage")) != nullptr; }, 10s));
             test::runUntil([] { return false; }, 300ms);
-
-            const QRect before = app->window()->geometry();
-            const bool groupAtLeft = group.center().x() < before.center().x();
-            const int shift = groupAtLeft ? group.right() + 24 - before.left() : group.left() - 24 - before.right();
-            const QPointF grip = before.topLeft() + QPointF(before.width() / 2.0 + 80, 24);
-            xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip));
-            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-            xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift / 2.0, 0)));
-            xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift, 0)));
-            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-            ASSERT_TRUE(test::runUntil([&] { return !app->window()->geometry().intersects(group); }, 5s))
-                << "the window stayed at " << app->window()->x() << "," << app->window()->y();
-            shot("05-window-aside");
+            ASSERT_NO_FATAL_FAILURE(dragWindowOff(group));
         }
 
         ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
+        expectPlayingOver(group);
+    }
+
+    // The widgets are found and the performer plays over `group`.
+    void expectPlayingOver(const QRect& group)
+    {
+        PellowmarModel& model = *app->model();
         const bool located = test::runUntil([&] { return model.located(); }, 60s);
         if (!located)
             shot("06-not-found");
@@ -279,20 +311,37 @@ protected:
 
 TEST_F(PlacementJourney, AtScaleTwoATwoByTwoWithThePointerAlone)
 {
-    ASSERT_NO_FATAL_FAILURE(startAt(2));
+    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(2, 2, 2));
     if (IsSkipped())
         return;
-    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(2, 2));
     ASSERT_EQ(scale(), 2.0);
     placeWithThePointer(2, 2);
 }
 
-TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
+// At scale 2 a new 3x3 has no room beside the window and lands under it; the
+// check finds it covered. The window dragged aside takes the page's retry
+// button off the screen with it: the app checks again by itself once the
+// widgets are uncovered, and the performer plays with no further click.
+TEST_F(PlacementJourney, AtScaleTwoAThreeByThreeUnderTheWindowPlaysOnceUncovered)
 {
-    ASSERT_NO_FATAL_FAILURE(startAt(1));
+    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(2, 3, 3));
     if (IsSkipped())
         return;
-    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(3, 3));
+    ASSERT_EQ(scale(), 2.0);
+    QRect group;
+    ASSERT_NO_FATAL_FAILURE(addWithTheGallery(3, 3, group));
+    ASSERT_TRUE(app->window()->geometry().intersects(group)) << "the new widgets are not under the window";
+    ASSERT_NO_FATAL_FAILURE(checkUnderTheWindow());
+    ASSERT_NO_FATAL_FAILURE(dragWindowOff(group));
+    expectPlayingOver(group);
+    EXPECT_EQ(app->model()->page(), AppPage::Desktop);
+}
+
+TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(1, 3, 3));
+    if (IsSkipped())
+        return;
     // No widget host runs any more: the gallery's link starts one with it.
     companions.widgetHost()->terminate();
     ASSERT_TRUE(companions.widgetHost()->waitForFinished(10000));

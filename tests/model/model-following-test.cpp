@@ -345,19 +345,28 @@ TEST_F(LongFollowing, widgetsMovedAndThenCoveredSayCovered)
 }
 
 // The real clock, end to end: nothing calls a tick by hand.
-TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
-{
+class FollowingOnTheRealClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        desk.drawWidgets();
+        ModelStart inputs = desk.inputs();
+        auto clock = std::make_shared<QtStageClock>();
+        inputs.clock = clock;
+        inputs.services.uptime = [clock] { return clock->now(); };
+        model = PellowmarModel::start(std::move(inputs));
+        model->relocate();
+        ASSERT_TRUE(desk.settled(*model));
+        ASSERT_TRUE(model->state().located);
+    }
+
     LocateDesk desk;
-    desk.drawWidgets();
-    ModelStart inputs = desk.inputs();
-    auto clock = std::make_shared<QtStageClock>();
-    inputs.clock = clock;
-    inputs.services.uptime = [clock] { return clock->now(); };
-    const auto model = PellowmarModel::start(std::move(inputs));
-    model->relocate();
-    ASSERT_TRUE(desk.settled(*model));
+    std::unique_ptr<PellowmarModel> model;
+};
+
+TEST_F(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
+{
     const ModelState& s = model->state();
-    ASSERT_TRUE(s.located);
 
     // Two ticks in eleven seconds.
     const int queries = desk.windowQueries;
@@ -377,6 +386,33 @@ TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
         [&] { return s.located && !s.busy && desk.overlay->frames.back() == gridFrame(30); }, 4s));
     EXPECT_TRUE(desk.overlay->visible);
     EXPECT_EQ(s.lastKind, LocateKind::of(LocateReason::Monitor));
+}
+
+// The real clock, end to end: a check asked for under a cover says covered
+// well past the next look at the idle pace, and the stage plays within a
+// look of the window going.
+TEST_F(FollowingOnTheRealClock, aCheckUnderACoverSaysCoveredUntilTheCoverGoes)
+{
+    const ModelState& s = model->state();
+    desk.covered = true;
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    ASSERT_TRUE(s.failure && s.failure->coveredTiles());
+    const int queries = desk.windowQueries;
+    bool saidOtherwise = false;
+    test::runUntil(
+        [&] {
+            saidOtherwise = saidOtherwise || !s.failure || !s.failure->coveredTiles() || s.located;
+            return false;
+        },
+        6500ms);
+    EXPECT_FALSE(saidOtherwise);
+    EXPECT_GE(desk.windowQueries - queries, 5);
+
+    desk.covered = false;
+    EXPECT_TRUE(test::runUntil([&] { return s.located && model->desktop().isPlaying(); }, 3s));
+    EXPECT_EQ(s.failure, std::nullopt);
+    EXPECT_TRUE(desk.overlay->visible);
 }
 
 } // namespace
