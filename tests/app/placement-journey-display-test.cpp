@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace pellowmar {
 namespace {
 
@@ -260,7 +262,12 @@ protected:
         const QRect before = app->window()->geometry();
         const bool areaAtLeft = area.center().x() < before.center().x();
         const int shift = areaAtLeft ? area.right() + 24 - before.left() : area.left() - 24 - before.right();
-        const QPointF grip = before.topLeft() + QPointF(before.width() / 2.0 + 80, 24);
+        // The pointer stays on the screen: for a long way the toolbar is
+        // taken nearer the side the window leaves by.
+        const QRect screen = app->window()->screen()->geometry();
+        const double toolbarX = std::clamp(before.width() / 2.0 + 80, screen.left() + 8.0 - shift - before.left(),
+            screen.right() - 8.0 - shift - before.left());
+        const QPointF grip = before.topLeft() + QPointF(toolbarX, 24);
         xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip));
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift / 2.0, 0)));
