@@ -4,6 +4,7 @@
 // both follow the interface language in force when they are shown.
 #include "base/error.h"
 #include "content/grid-size.h"
+#include "detection/tile-match.h"
 
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ public:
         bool operator==(const Unsupported&) const = default;
     };
     struct Covered {
+        // The widget windows found under the cover, where they stood: what is
+        // watched to check again once they are uncovered. Empty when unknown.
+        std::vector<TileMatch> tiles;
         bool operator==(const Covered&) const = default;
     };
     struct Obscured {

@@ -205,7 +205,7 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
                 shown.push_back({.frame = *widget.bounds, .windowID = widget.windowID, .ownerPID = widget.ownerPID});
             const auto state = windowState(shown);
             if (state.matches && state.covered)
-                throw GalleryAlignmentError(GalleryAlignmentError::Covered {});
+                throw GalleryAlignmentError(GalleryAlignmentError::Covered {*state.matches});
         }
         throw;
     }
@@ -213,8 +213,8 @@ GalleryCapture GalleryLocator::locate(GridSize grid, const std::vector<std::int6
         throw GalleryAlignmentError(GalleryAlignmentError::Displays {int(displaysUsed.size())});
     if (!unconfirmed.empty())
         throw GalleryAlignmentError(GalleryAlignmentError::Content {unconfirmed});
-    if (windowState(fitted.tiles).covered)
-        throw GalleryAlignmentError(GalleryAlignmentError::Covered {});
+    if (const auto state = windowState(fitted.tiles); state.covered)
+        throw GalleryAlignmentError(GalleryAlignmentError::Covered {state.matches.value_or(fitted.tiles)});
     return {fitted, *displaysUsed.begin()};
 }
 

@@ -14,4 +14,16 @@ FailureKind FlowFailure::kind() const
     }
 }
 
+std::optional<std::vector<TileMatch>> FlowFailure::coveredTiles() const
+{
+    const auto* alignment = std::get_if<GalleryAlignmentError>(&reason);
+    if (!alignment)
+        return std::nullopt;
+    if (const auto* covered = alignment->as<GalleryAlignmentError::Covered>())
+        return covered->tiles;
+    if (alignment->as<GalleryAlignmentError::Obscured>())
+        return std::vector<TileMatch> {};
+    return std::nullopt;
+}
+
 } // namespace pellowmar

@@ -3,6 +3,7 @@
 #include "detection/gallery-alignment-error.h"
 #include "model/app-enums.h"
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,10 @@ struct FlowFailure {
     Case reason;
 
     FailureKind kind() const;
+    // When windows covering the widgets were why the run failed, the widgets
+    // found under them (empty when the run could not tell where they stood);
+    // none for any other failure.
+    std::optional<std::vector<TileMatch>> coveredTiles() const;
     bool operator==(const FlowFailure&) const = default;
 };
 

@@ -49,7 +49,7 @@ void PellowmarModel::placeStage(const PublishedDesktop& publication, const Galle
     if (!windows.matches || !framesMatch(*windows.matches, grid.tiles))
         throw GalleryAlignmentError(GalleryAlignmentError::Changed {});
     if (windows.covered)
-        throw GalleryAlignmentError(GalleryAlignmentError::Covered {});
+        throw GalleryAlignmentError(GalleryAlignmentError::Covered {*windows.matches});
 
     displayID_ = display;
     bindings_ = grid.tiles;
@@ -82,7 +82,7 @@ void PellowmarModel::startFollowing()
 {
     if (!services_.automaticFollowing || !systemActive_ || bindings_.empty())
         return;
-    const double interval = state().moving || state().occluded ? followIntervalActive : followIntervalIdle;
+    const double interval = state().moving || widgetsCovered() ? followIntervalActive : followIntervalIdle;
     if (followTimer_ && followInterval_ == interval)
         return;
     followInterval_ = interval;
@@ -94,10 +94,15 @@ void PellowmarModel::armFollowTimer()
     // The clock's timers fire once; the model holds the one pending firing and
     // arms the next itself, so that stopping following (or the model going)
     // cancels it and a spent timer never stays in the field.
+    followTimer_ = scheduleStep(followInterval_, &PellowmarModel::followTimerFired);
+}
+
+std::unique_ptr<StageTimer> PellowmarModel::scheduleStep(double seconds, void (PellowmarModel::*step)())
+{
     QPointer<PellowmarModel> weak(this);
-    followTimer_ = clock_->scheduleOnce(followInterval_, [weak] {
+    return clock_->scheduleOnce(seconds, [weak, step] {
         if (weak)
-            weak->followTimerFired();
+            (weak.data()->*step)();
     });
 }
 
@@ -147,7 +152,8 @@ void PellowmarModel::followTick()
             pendingFrames_.reset();
             return;
         }
-        if (state().located && framesMatch(*windows.matches, bindings_) && windows.hostWindows == hostWindows_) {
+        const bool inPlace = framesMatch(*windows.matches, bindings_) && windows.hostWindows == hostWindows_;
+        if (state().located && inPlace) {
             if (windows.covered) {
                 if (!state().occluded) {
                     setOccluded(true);
@@ -169,13 +175,32 @@ void PellowmarModel::followTick()
             }
             return;
         }
-        requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Changed {}));
-        setMoving(true);
+        // Covered widgets are covered, whatever else may have happened to
+        // them: the cover is looked at before the arrangement is called
+        // changed, so that a window left over the widgets (a check that
+        // failed on it included) keeps one state and one message. Whether
+        // they moved is seen once they are uncovered.
         if (windows.covered) {
             setMoving(false);
             pendingFrames_.reset();
+            if (!state().failure || !state().failure->coveredTiles())
+                requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Covered {*windows.matches}));
             return;
         }
+        // Uncovered where they stood under the stage that still shows the
+        // publication: it plays on, as after a cover while following.
+        if (inPlace && state().failure && state().failure->coveredTiles() && stageRevision_ == publication.revision) {
+            setLocated(true);
+            setNeedsRelocation(false);
+            setFailure(std::nullopt);
+            if (state().page == AppPage::LocateError)
+                setPage(AppPage::Desktop);
+            if (state().live)
+                resumeStage(false);
+            return;
+        }
+        requireRelocation(GalleryAlignmentError(GalleryAlignmentError::Changed {}));
+        setMoving(true);
         if (!pendingFrames_ || !framesMatch(*pendingFrames_, *windows.matches)) {
             pendingFrames_ = *windows.matches;
             stableSince_ = now;
@@ -185,6 +210,64 @@ void PellowmarModel::followTick()
             locate(LocateKind::of(LocateReason::Monitor));
     }();
     startFollowing();
+}
+
+bool PellowmarModel::widgetsCovered() const
+{
+    const std::optional<FlowFailure>& failure = state().failure;
+    return state().occluded || (failure && failure->coveredTiles());
+}
+
+void PellowmarModel::checkAgainWhenUncovered(std::vector<TileMatch> tiles, LocateKind kind)
+{
+    stopCheckAfterCover();
+    if (tiles.empty())
+        return;
+    checkAfterCover_ = CheckAfterCover {std::move(tiles), kind};
+    armCheckAfterCover();
+}
+
+void PellowmarModel::armCheckAfterCover()
+{
+    checkAfterCoverTimer_ = scheduleStep(followIntervalActive, &PellowmarModel::checkAfterCoverTick);
+}
+
+void PellowmarModel::stopCheckAfterCover()
+{
+    checkAfterCover_.reset();
+    checkAfterCoverTimer_.reset();
+}
+
+void PellowmarModel::checkAfterCoverTick()
+{
+    const ModelState& s = state();
+    // Anything that settled the failure since (another check, a new
+    // arrangement) ends the watch; so does leaving the error page of a check
+    // the user asked for, where the user has taken another way on.
+    const bool appStarted = checkAfterCover_->kind.reason == LocateReason::Launch
+        || checkAfterCover_->kind.reason == LocateReason::Monitor;
+    if (s.busy || !s.failure || !s.failure->coveredTiles() || (!appStarted && s.page != AppPage::LocateError)) {
+        stopCheckAfterCover();
+        return;
+    }
+    if (!systemActive_) {
+        armCheckAfterCover();
+        return;
+    }
+    const GalleryWindowState windows = services_.windows(checkAfterCover_->tiles);
+    // Gone from where they were found: what became of them is for the next
+    // check the user asks for.
+    if (!windows.matches) {
+        stopCheckAfterCover();
+        return;
+    }
+    if (windows.covered) {
+        armCheckAfterCover();
+        return;
+    }
+    const LocateKind kind = checkAfterCover_->kind;
+    stopCheckAfterCover();
+    locate(kind);
 }
 
 void PellowmarModel::awaitReplacedWidgets(const std::set<std::uint32_t>& shown, double now)

@@ -84,18 +84,6 @@ bool keepsPublication(const std::optional<PublishedDesktop>& publication, const 
         && publication->effectiveOrder() == order;
 }
 
-template <typename Case>
-bool isAlignment(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GalleryAlignmentError& alignment) {
-        return alignment.as<Case>() != nullptr;
-    } catch (...) {
-        return false;
-    }
-}
-
 GalleryAlignmentError alignmentError(GalleryAlignmentError::Case reason) { return GalleryAlignmentError(std::move(reason)); }
 
 } // namespace
@@ -231,7 +219,7 @@ QCoro::Task<> PellowmarModel::runLocate(LocateRun run)
         if (!run.previousBindings.empty()) {
             const GalleryWindowState before = services_.windows(run.previousBindings);
             if (before.matches && before.covered)
-                throw alignmentError(GalleryAlignmentError::Covered {});
+                throw alignmentError(GalleryAlignmentError::Covered {*before.matches});
         }
         hideOverlay();
         const Flow flow = run.flow;
@@ -298,7 +286,7 @@ QCoro::Task<> PellowmarModel::runLocate(LocateRun run)
         if (!gridA.tiles.empty()) {
             const GalleryWindowState before = services_.windows(gridA.tiles);
             if (before.matches && before.covered)
-                throw alignmentError(GalleryAlignmentError::Covered {});
+                throw alignmentError(GalleryAlignmentError::Covered {*before.matches});
         }
         hideOverlay();
         const GalleryCapture second = co_await services_.locate(
@@ -419,10 +407,18 @@ void PellowmarModel::endFailedRun(const LocateRun& run, std::exception_ptr error
         const bool leavesPage = run.kind.reason == LocateReason::Launch || run.kind.reason == LocateReason::Monitor;
         if (leavesPage && run.replacedPage && state().page == AppPage::Locating)
             setPage(*run.replacedPage);
-        if (!run.publishing && !state().pendingComposition && !run.previousBindings.empty()
-            && (isAlignment<GalleryAlignmentError::Covered>(error) || isAlignment<GalleryAlignmentError::Obscured>(error))) {
-            bindings_ = run.previousBindings;
-            startFollowing();
+        // A check that failed only because windows covered the widgets is
+        // not the end of it: the stage placed before is followed again, where
+        // the widgets are seen uncovered; without one, the widgets found under
+        // the cover are watched and checked again once uncovered.
+        const std::optional<FlowFailure>& failure = state().failure;
+        if (const auto covered = failure ? failure->coveredTiles() : std::nullopt) {
+            if (!run.publishing && !state().pendingComposition && !run.previousBindings.empty()) {
+                bindings_ = run.previousBindings;
+                startFollowing();
+            } else {
+                checkAgainWhenUncovered(covered->empty() ? run.previousBindings : *covered, run.kind);
+            }
         }
     }
     if (operation_.isCurrent(run.flow)) {

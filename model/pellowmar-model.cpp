@@ -167,6 +167,7 @@ void PellowmarModel::stopFollowing()
     bindings_.clear();
     pendingFrames_.reset();
     pendingHostWindows_.reset();
+    stopCheckAfterCover();
     setOccluded(false);
 }
 

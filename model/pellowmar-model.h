@@ -262,9 +262,20 @@ private:
     void applyDraft();
     void startFollowing();
     void armFollowTimer();
+    // A one-shot timer of the model's clock that runs `step` on the model
+    // while it exists.
+    std::unique_ptr<StageTimer> scheduleStep(double seconds, void (PellowmarModel::*step)());
     void followTimerFired();
     void requireRelocation(const GalleryAlignmentError& error);
     void awaitReplacedWidgets(const std::set<std::uint32_t>& shown, double now);
+    // Covered now: the stage is occluded, or a check failed on the cover.
+    bool widgetsCovered() const;
+    // Watches the widgets a check found covered, at the pace of following,
+    // and runs the check again once they are uncovered.
+    void checkAgainWhenUncovered(std::vector<TileMatch> tiles, LocateKind kind);
+    void armCheckAfterCover();
+    void checkAfterCoverTick();
+    void stopCheckAfterCover();
     QCoro::Task<> checkInventory(PublishedDesktop publication, GalleryGrid grid, CancellationToken token);
 
     SharedStore store_;
@@ -329,6 +340,15 @@ private:
     std::optional<std::set<std::uint32_t>> pendingHostWindows_;
     std::optional<LocateKind> pendingKind_;
     bool systemActive_ = true;
+    // A check that failed because windows covered the widgets, without a
+    // stage to follow meanwhile: the widgets found under the cover and the
+    // kind of check to run again once they are uncovered.
+    struct CheckAfterCover {
+        std::vector<TileMatch> tiles;
+        LocateKind kind;
+    };
+    std::optional<CheckAfterCover> checkAfterCover_;
+    std::unique_ptr<StageTimer> checkAfterCoverTimer_;
 
     std::map<std::string, QImage> portraits_;
     std::map<std::string, QImage> pickerPortraits_;

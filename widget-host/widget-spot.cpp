@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace pellowmar {
@@ -35,6 +36,47 @@ int columnOf(const QRect& widget, const QList<QRect>& widgets, int step, int row
            }))
         ++column;
     return column;
+}
+
+// The widgets of the group the last added one belongs to: those of its size
+// that stand in its grid, each a step from another of the group.
+QList<QRect> groupOf(const QRect& last, const QList<QRect>& widgets, int step)
+{
+    QList<QRect> group {last};
+    for (qsizetype next = 0; next < group.size(); ++next) {
+        const QRect member = group[next];
+        for (const QRect& widget : widgets) {
+            const QPoint offset = widget.topLeft() - member.topLeft();
+            const bool neighbour = std::abs(offset.x()) + std::abs(offset.y()) == step
+                && (offset.x() == 0 || offset.y() == 0);
+            if (widget.size() == last.size() && neighbour && !group.contains(widget))
+                group << widget;
+        }
+    }
+    return group;
+}
+
+// The first cell, row by row, of the arrangement's grid laid from the group's
+// top-left widget that no widget of the group takes yet: adding widgets to a
+// smaller group (a 2x2 growing into a 3x3) fills the larger grid aligned with
+// it. None once the group fills the grid, or when that cell is not free.
+std::optional<QPoint> freeCellOfGroup(const SpotRequest& request)
+{
+    const int step = request.side + widgetGap;
+    const QList<QRect> group = groupOf(*request.lastAdded, request.widgets, step);
+    QPoint origin = group.front().topLeft();
+    for (const QRect& widget : group)
+        origin = QPoint(std::min(origin.x(), widget.x()), std::min(origin.y(), widget.y()));
+    for (int row = 0; row < std::max(1, request.group.rows); ++row)
+        for (int column = 0; column < std::max(1, request.group.columns); ++column) {
+            const QRect cell(origin + QPoint(column * step, row * step), QSize(request.side, request.side));
+            if (std::any_of(group.begin(), group.end(), [&](const QRect& widget) { return widget == cell; }))
+                continue;
+            if (request.screen.contains(cell) && clearOfWidgets(cell, request.widgets))
+                return cell.topLeft();
+            return std::nullopt;
+        }
+    return std::nullopt;
 }
 
 std::optional<QPoint> besideLastAdded(const SpotRequest& request)
@@ -83,9 +125,12 @@ std::optional<QPoint> nextWidgetSpot(const SpotRequest& request)
 {
     if (request.side <= 0 || request.screen.isEmpty())
         return std::nullopt;
-    if (request.lastAdded)
+    if (request.lastAdded) {
+        if (const auto spot = freeCellOfGroup(request))
+            return spot;
         if (const auto spot = besideLastAdded(request))
             return spot;
+    }
     // A new group starts where the whole grid can follow it, else where one
     // row of it can, else wherever one widget fits.
     const int rows = std::max(1, request.group.rows);

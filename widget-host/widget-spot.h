@@ -1,10 +1,12 @@
 #pragma once
-// Where the gallery puts a new widget: beside the widget added last, in rows as
-// wide as the arrangement the widgets are for, with equal gaps, so that adding
-// widgets one after another lays out a tidy grid; otherwise where the whole
-// grid fits without touching the widgets already there, clear of the app's
-// window and the gallery where the screen has room for that, else beside the
-// app's window on its free side.
+// Where the gallery puts a new widget: in the first free cell of the
+// arrangement's grid laid from the top-left of the group the widget added last
+// belongs to, so that a smaller group grows into the larger grid; else beside
+// the widget added last, in rows as wide as the arrangement the widgets are
+// for, with equal gaps, so that adding widgets one after another lays out a
+// tidy grid; otherwise where the whole grid fits without touching the widgets
+// already there, clear of the app's window and the gallery where the screen
+// has room for that, else beside the app's window on its free side.
 #include <QList>
 #include <QPoint>
 #include <QRect>

@@ -2,10 +2,13 @@
 // placement page, the link opens the widget gallery (the host's, in a program
 // of its own), its previews add the numbered widgets, and "Check placement"
 // finds them and the performer plays; at scale 2 a 2x2 (where the window
-// leaves no room beside it and is dragged aside by its toolbar), at scale 1 a
-// 3x3, there with no widget host running until the link starts one, and
-// then a start that restores the window over the widgets, under which the
-// performer never plays. Every step is a pointer event through the X server.
+// leaves no room beside it and is dragged aside by its toolbar) and a 3x3
+// (under the window, played once the window is dragged off), at scale 1 a
+// 3x3, there with no widget host running until the link starts one; then,
+// playing, the window dragged over the widgets and the check asked for again,
+// which says covered until the window is dragged off and the performer plays
+// on; and then a start that restores the window over the widgets, under
+// which the performer never plays. Every step is a pointer event through the X server.
 // Screenshots of the path go to the test's folder in the build tree.
 #include "app/setup-window.h"
 #include "model/app-enums.h"
@@ -32,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace pellowmar {
 namespace {
@@ -83,10 +88,14 @@ protected:
         clickAt(app->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))));
     }
 
-    // The arrangement of `rows` by `columns` of Mira's scenes, applied: the
-    // placement page shows, with nothing published yet.
-    void reachPlacementPage(int rows, int columns)
+    // At `scale`, the arrangement of `rows` by `columns` of Mira's scenes,
+    // applied: the placement page shows, with nothing published yet. Skipped
+    // without the demo content.
+    void reachPlacementPage(double scale, int rows, int columns)
     {
+        ASSERT_NO_FATAL_FAILURE(startAt(scale));
+        if (IsSkipped())
+            return;
         startApp();
         PellowmarModel& model = *app->model();
         model.openPerformerPicker();
@@ -198,8 +207,9 @@ protected:
         return placed;
     }
 
-    // From the placement page to a playing grid, with the pointer only.
-    void placeWithThePointer(int rows, int columns)
+    // From the placement page, the gallery adds the widgets of slots 1 to
+    // rows x columns with the pointer and is closed; `group` is their area.
+    void addWithTheGallery(int rows, int columns, QRect& group)
     {
         shot("01-placement");
         ASSERT_NO_FATAL_FAILURE(openGallery());
@@ -223,53 +233,92 @@ protected:
         for (const auto& [number, frame] : placed)
             EXPECT_EQ(frame.topLeft(), origin + QPoint((number - 1) % columns * 180, (number - 1) / columns * 180))
                 << "widget " << number;
-        const QRect group = gridArea(rows, columns, origin.x(), origin.y());
+        group = gridArea(rows, columns, origin.x(), origin.y());
         shot("03-added");
 
         auto* done = gallery->findChild<QPushButton*>(QStringLiteral("galleryDone"));
         ASSERT_TRUE(done);
         clickAt(galleryArea->topLeft() + done->mapTo(gallery.get(), done->rect().center()));
         ASSERT_TRUE(test::runUntil([&] { return !galleryOnScreen(); }, 10s)) << "the gallery stayed open";
+    }
+
+    // "Check placement" with the window over the widgets: the process page
+    // says they are covered (with or without a compositor, the one message of
+    // a cover).
+    void checkUnderTheWindow()
+    {
+        PellowmarModel& model = *app->model();
+        ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
+        ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::LocateError; }, 30s))
+            << "page " << int(model.page());
+        ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("processTitle")) != nullptr; }, 5s));
+        EXPECT_EQ(app->item(QStringLiteral("processTitle"))->property("text").toString().toStdString(),
+            Copy::text("小组件被遮挡，出演已暂停", model.state().language));
+        shot("04-covered");
+    }
+
+    // Drags the window by `shift`, the way a person does: press on a free
+    // part of its toolbar `gripX` from its left edge, move, release.
+    void dragWindowBy(QPoint shift, double gripX)
+    {
+        const QRect before = app->window()->geometry();
+        // The pointer stays on the screen: for a long way the toolbar is
+        // taken nearer the side the window leaves by.
+        const QRect screen = app->window()->screen()->geometry();
+        const double toolbarX = std::clamp(gripX, screen.left() + 8.0 - shift.x() - before.left(),
+            screen.right() - 8.0 - shift.x() - before.left());
+        const QPointF grip = before.topLeft() + QPointF(toolbarX, 24);
+        xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip));
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift) / 2.0));
+        xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift)));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // Drags the window off `area`, partly off the screen as windows may go.
+    void dragWindowOff(const QRect& area, const std::string& shotName = "05-window-aside")
+    {
+        const QRect before = app->window()->geometry();
+        const bool areaAtLeft = area.center().x() < before.center().x();
+        // On the pages of the flow, the toolbar is free right of its middle.
+        dragWindowBy(QPoint(areaAtLeft ? area.right() + 24 - before.left() : area.left() - 24 - before.right(), 0),
+            before.width() / 2.0 + 80);
+        ASSERT_TRUE(test::runUntil([&] { return !app->window()->geometry().intersects(area); }, 5s))
+            << "the window stayed at " << app->window()->x() << "," << app->window()->y();
+        shot(shotName);
+    }
+
+    // From the placement page to a playing grid, with the pointer only;
+    // `group` is where the widgets stand.
+    void placeWithThePointer(int rows, int columns, QRect& group)
+    {
+        ASSERT_NO_FATAL_FAILURE(addWithTheGallery(rows, columns, group));
 
         // Where the screen has no room for the group beside the window, the
-        // group stands at the window's free side. A check finds it covered
-        // (with or without a compositor, the one message of a cover); back on
-        // the placement page, the window is dragged aside by its toolbar,
-        // partly off the screen as windows may go.
-        PellowmarModel& model = *app->model();
+        // group stands at the window's free side. A check finds it covered;
+        // back on the placement page, the window is dragged aside.
         if (app->window()->geometry().intersects(group)) {
-            ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
-            ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::LocateError; }, 30s))
-                << "page " << int(model.page());
-            ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("processTitle")) != nullptr; }, 5s));
-            EXPECT_EQ(app->item(QStringLiteral("processTitle"))->property("text").toString().toStdString(),
-                Copy::text("小组件被遮挡，出演已暂停", model.state().language));
-            shot("04-covered");
+            ASSERT_NO_FATAL_FAILURE(checkUnderTheWindow());
             ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("processButton_showPlacementGuide")));
             ASSERT_TRUE(test::runUntil([&] { return app->item(QStringLiteral("placementPage")) != nullptr; }, 10s));
             test::runUntil([] { return false; }, 300ms);
-
-            const QRect before = app->window()->geometry();
-            const bool groupAtLeft = group.center().x() < before.center().x();
-            const int shift = groupAtLeft ? group.right() + 24 - before.left() : group.left() - 24 - before.right();
-            const QPointF grip = before.topLeft() + QPointF(before.width() / 2.0 + 80, 24);
-            xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip));
-            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-            xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift / 2.0, 0)));
-            xdotool(QStringList {QStringLiteral("mousemove")} + pixels(grip + QPointF(shift, 0)));
-            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-            ASSERT_TRUE(test::runUntil([&] { return !app->window()->geometry().intersects(group); }, 5s))
-                << "the window stayed at " << app->window()->x() << "," << app->window()->y();
-            shot("05-window-aside");
+            ASSERT_NO_FATAL_FAILURE(dragWindowOff(group));
         }
 
         ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("placementDone")));
+        expectPlayingOver(group);
+    }
+
+    // The widgets are found and the performer plays over `group`.
+    void expectPlayingOver(const QRect& group, const std::string& shotName = "06-playing")
+    {
+        PellowmarModel& model = *app->model();
         const bool located = test::runUntil([&] { return model.located(); }, 60s);
         if (!located)
             shot("06-not-found");
         ASSERT_TRUE(located) << "page " << int(model.page()) << ", status " << model.statusLine().toStdString();
         EXPECT_TRUE(playsOver(group, 20s)) << "the performer does not play over the widgets";
-        shot("06-playing");
+        shot(shotName);
     }
 
     std::optional<QRect> galleryArea;
@@ -279,24 +328,76 @@ protected:
 
 TEST_F(PlacementJourney, AtScaleTwoATwoByTwoWithThePointerAlone)
 {
-    ASSERT_NO_FATAL_FAILURE(startAt(2));
+    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(2, 2, 2));
     if (IsSkipped())
         return;
-    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(2, 2));
     ASSERT_EQ(scale(), 2.0);
-    placeWithThePointer(2, 2);
+    QRect group;
+    placeWithThePointer(2, 2, group);
+}
+
+// At scale 2 a new 3x3 has no room beside the window and lands under it; the
+// check finds it covered. The window dragged aside takes the page's retry
+// button off the screen with it: the app checks again by itself once the
+// widgets are uncovered, and the performer plays with no further click.
+TEST_F(PlacementJourney, AtScaleTwoAThreeByThreeUnderTheWindowPlaysOnceUncovered)
+{
+    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(2, 3, 3));
+    if (IsSkipped())
+        return;
+    ASSERT_EQ(scale(), 2.0);
+    QRect group;
+    ASSERT_NO_FATAL_FAILURE(addWithTheGallery(3, 3, group));
+    ASSERT_TRUE(app->window()->geometry().intersects(group)) << "the new widgets are not under the window";
+    ASSERT_NO_FATAL_FAILURE(checkUnderTheWindow());
+    ASSERT_NO_FATAL_FAILURE(dragWindowOff(group));
+    expectPlayingOver(group);
+    EXPECT_EQ(app->model()->page(), AppPage::Desktop);
 }
 
 TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
 {
-    ASSERT_NO_FATAL_FAILURE(startAt(1));
+    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(1, 3, 3));
     if (IsSkipped())
         return;
-    ASSERT_NO_FATAL_FAILURE(reachPlacementPage(3, 3));
     // No widget host runs any more: the gallery's link starts one with it.
     companions.widgetHost()->terminate();
     ASSERT_TRUE(companions.widgetHost()->waitForFinished(10000));
-    ASSERT_NO_FATAL_FAILURE(placeWithThePointer(3, 3));
+    QRect group;
+    ASSERT_NO_FATAL_FAILURE(placeWithThePointer(3, 3, group));
+
+    // Playing, the window dragged over the widgets and "Check again"
+    // pressed: the page says they are covered, and goes on saying only that
+    // while the window stays, well past a look of following at its idle
+    // pace. Dragged off again, the performer plays on with no further click.
+    PellowmarModel& model = *app->model();
+    const QRect placed = app->window()->geometry();
+    // The main page's toolbar is free between the brand and the controls.
+    ASSERT_NO_FATAL_FAILURE(dragWindowBy(group.topLeft() + QPoint(60, 60) - placed.topLeft(), 340));
+    ASSERT_TRUE(test::runUntil([&] { return app->window()->geometry().intersects(group); }, 5s))
+        << "the window stayed at " << app->window()->x() << "," << app->window()->y();
+    ASSERT_NO_FATAL_FAILURE(clickItem(QStringLiteral("applyButton")));
+    ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::LocateError; }, 30s)) << "page " << int(model.page());
+    const QString covered = QString::fromStdString(Copy::text("小组件被遮挡，出演已暂停", model.state().language));
+    const auto title = [&] {
+        QQuickItem* item = app->item(QStringLiteral("processTitle"));
+        return item ? item->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(test::runUntil([&] { return title() == covered; }, 5s)) << title().toStdString();
+    shot("07-checked-under-the-window");
+    QString saidOtherwise;
+    test::runUntil(
+        [&] {
+            if (saidOtherwise.isEmpty() && (title() != covered || model.page() != AppPage::LocateError))
+                saidOtherwise = title() + QStringLiteral(" on page ") + QString::number(int(model.page()));
+            return false;
+        },
+        7s);
+    EXPECT_EQ(saidOtherwise.toStdString(), "");
+    EXPECT_FALSE(model.located());
+    ASSERT_NO_FATAL_FAILURE(dragWindowOff(group, "08-window-aside-again"));
+    ASSERT_NO_FATAL_FAILURE(expectPlayingOver(group, "09-playing-again"));
+    EXPECT_EQ(model.page(), AppPage::Desktop);
 
     // The next start restores the window over the widgets: the stage placed
     // by the start's check pauses before the window's first frame, never
@@ -320,7 +421,7 @@ TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
     test::runUntil([] { return false; }, 1s);
     EXPECT_FALSE(playedUnderTheWindow) << "the performer played under the app's own window";
     EXPECT_TRUE(app->model()->occluded());
-    shot("07-restarted-under-the-window");
+    shot("10-restarted-under-the-window");
 }
 
 } // namespace

@@ -167,6 +167,16 @@ TEST_F(GalleryLocatorCapture, ReferencesConfirmTheRightScenesAndRefuseAWrongOne)
     }
 }
 
+// The windows a covered failure found under the cover.
+std::set<std::uint32_t> coveredWindows(const GalleryAlignmentError::Case& failure)
+{
+    std::set<std::uint32_t> windows;
+    if (const auto* covered = std::get_if<GalleryAlignmentError::Covered>(&failure))
+        for (const TileMatch& tile : covered->tiles)
+            windows.insert(tile.windowID);
+    return windows;
+}
+
 GalleryAlignmentError::Case locateFailure(const FakeWindowSystem& system, GridSize grid, std::vector<std::int64_t> order)
 {
     try {
@@ -183,16 +193,22 @@ TEST_F(GalleryLocatorCapture, Failures)
     // A window dragged over a tile after a good fit.
     arrange(2, 2);
     system.stack.insert(system.stack.begin(), Window {otherWindow(50, Rect(260, 160, 40, 40)), {}});
-    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
+    // Covered, naming the widgets it found, where they stand, to be watched.
+    const std::set<std::uint32_t> all {1, 2, 3, 4};
+    auto failure = locateFailure(system, {2, 2}, {0, 1, 2, 3});
+    EXPECT_EQ(coveredWindows(failure), all);
+    ASSERT_TRUE(std::holds_alternative<GalleryAlignmentError::Covered>(failure));
+    for (const TileMatch& tile : std::get<GalleryAlignmentError::Covered>(failure).tiles)
+        EXPECT_EQ(tile.frame, Rect(200 + (tile.windowID - 1) % 2 * 180, 150 + (tile.windowID - 1) / 2 * 180, 164, 164));
 
     // A tile hidden completely: the fit misses it; the window over the
     // widgets is the same cover as before, with the same message, whether
     // the found tiles lie under it too or only the one it hides.
     system.stack.front().info.bounds = Rect(150, 100, 300, 300);
     system.stack.front().picture = test::uniformPicture(90, 64);
-    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
+    EXPECT_EQ(coveredWindows(locateFailure(system, {2, 2}, {0, 1, 2, 3})), all);
     system.stack.front().info.bounds = Rect(190, 140, 184, 184);
-    EXPECT_EQ(locateFailure(system, {2, 2}, {0, 1, 2, 3}), GalleryAlignmentError::Case(GalleryAlignmentError::Covered {}));
+    EXPECT_EQ(coveredWindows(locateFailure(system, {2, 2}, {0, 1, 2, 3})), all);
 
     // Widgets of the wrong size are not widgets at all.
     system.stack.clear();

@@ -236,20 +236,137 @@ TEST_F(LongFollowing, anInventoryCheckThatFailsOnTheSystemSaysOnlyWhatKindOfTrou
         FlowFailure {GalleryAlignmentError(GalleryAlignmentError::Unavailable {Copy::text("数据无法读取", s.language)})});
 }
 
-// The real clock, end to end: nothing calls a tick by hand.
-TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
+// A check asked for while a window covers the widgets fails on the cover.
+// Following the stage placed before then says covered for as long as the
+// window stays, never that the widgets changed; once it goes, widgets where
+// they stood play on at once, moved ones are looked at again.
+struct CheckUnderACoverCase {
+    const char* name;
+    bool pausedBeforeTheCheck; // following had seen the cover first
+    double movedUnderTheCover;
+};
+
+void PrintTo(const CheckUnderACoverCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckUnderACover : public LongFollowing, public ::testing::WithParamInterface<CheckUnderACoverCase> {
+protected:
+    void expectCovered(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const ModelState& s = model->state();
+        ASSERT_TRUE(s.failure);
+        EXPECT_TRUE(s.failure->coveredTiles()) << "not covered: " << int(s.failure->kind());
+        EXPECT_FALSE(s.located);
+        EXPECT_FALSE(s.moving);
+        EXPECT_EQ(s.page, AppPage::LocateError);
+        EXPECT_FALSE(model->desktop().isPlaying());
+        EXPECT_FALSE(desk.overlay->visible);
+    }
+};
+
+TEST_P(CheckUnderACover, saysCoveredUntilTheCoverGoes)
 {
-    LocateDesk desk;
-    desk.drawWidgets();
-    ModelStart inputs = desk.inputs();
-    auto clock = std::make_shared<QtStageClock>();
-    inputs.clock = clock;
-    inputs.services.uptime = [clock] { return clock->now(); };
-    const auto model = PellowmarModel::start(std::move(inputs));
+    const CheckUnderACoverCase& c = GetParam();
+    const ModelState& s = model->state();
+    desk.covered = true;
+    if (c.pausedBeforeTheCheck) {
+        wait(5);
+        ASSERT_TRUE(s.occluded);
+    }
     model->relocate();
     ASSERT_TRUE(desk.settled(*model));
+    expectCovered("after the check");
+
+    const int captures = desk.captures;
+    const int queries = desk.windowQueries;
+    desk.shiftX = c.movedUnderTheCover;
+    for (int second = 1; second <= 30; ++second) {
+        wait(1);
+        ASSERT_NO_FATAL_FAILURE(expectCovered("at " + std::to_string(second) + " s"));
+    }
+    // Looked at every second, and nothing captured meanwhile.
+    EXPECT_EQ(desk.windowQueries - queries, 30);
+    EXPECT_EQ(desk.captures, captures);
+
+    desk.covered = false;
+    wait(1);
+    if (c.movedUnderTheCover == 0) {
+        // Where they stood: the stage plays on, with no new look.
+        expectPlayingAt(0);
+        EXPECT_EQ(s.page, AppPage::Desktop);
+        EXPECT_EQ(desk.captures, captures);
+        // And following goes on as before: a cover that comes and goes.
+        desk.covered = true;
+        wait(5);
+        EXPECT_TRUE(s.occluded);
+        EXPECT_EQ(s.failure, std::nullopt);
+        desk.covered = false;
+        wait(1);
+        expectPlayingAt(0);
+    } else {
+        EXPECT_EQ(s.failure, FlowFailure {GalleryAlignmentError(GalleryAlignmentError::Changed {})});
+        EXPECT_TRUE(s.moving);
+        wait(1);
+        EXPECT_EQ(s.lastKind, LocateKind::of(LocateReason::Monitor));
+        expectPlayingAt(c.movedUnderTheCover);
+        EXPECT_EQ(s.page, AppPage::Desktop);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckUnderACover,
+    ::testing::Values(CheckUnderACoverCase {"coverGoesWidgetsInPlace", false, 0},
+        CheckUnderACoverCase {"pausedFirstCoverGoesWidgetsInPlace", true, 0},
+        CheckUnderACoverCase {"coverGoesWidgetsMoved", false, 30},
+        CheckUnderACoverCase {"pausedFirstCoverGoesWidgetsMoved", true, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Widgets moved while following and then covered before they were looked at
+// again: covered is what shows until the window goes.
+TEST_F(LongFollowing, widgetsMovedAndThenCoveredSayCovered)
+{
     const ModelState& s = model->state();
-    ASSERT_TRUE(s.located);
+    desk.shiftX = 30;
+    wait(5);
+    ASSERT_TRUE(s.moving);
+    desk.covered = true;
+    wait(1);
+    ASSERT_TRUE(s.failure);
+    EXPECT_TRUE(s.failure->coveredTiles());
+    EXPECT_FALSE(s.moving);
+    EXPECT_FALSE(s.busy);
+    const int captures = desk.captures;
+    wait(10);
+    EXPECT_TRUE(s.failure && s.failure->coveredTiles());
+    EXPECT_EQ(desk.captures, captures);
+    desk.covered = false;
+    wait(1);
+    wait(1);
+    expectPlayingAt(30);
+}
+
+// The real clock, end to end: nothing calls a tick by hand.
+class FollowingOnTheRealClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        desk.drawWidgets();
+        ModelStart inputs = desk.inputs();
+        auto clock = std::make_shared<QtStageClock>();
+        inputs.clock = clock;
+        inputs.services.uptime = [clock] { return clock->now(); };
+        model = PellowmarModel::start(std::move(inputs));
+        model->relocate();
+        ASSERT_TRUE(desk.settled(*model));
+        ASSERT_TRUE(model->state().located);
+    }
+
+    LocateDesk desk;
+    std::unique_ptr<PellowmarModel> model;
+};
+
+TEST_F(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
+{
+    const ModelState& s = model->state();
 
     // Two ticks in eleven seconds.
     const int queries = desk.windowQueries;
@@ -269,6 +386,33 @@ TEST(FollowingOnTheRealClock, noticesACoverAndAMoveWellAfterThePlacement)
         [&] { return s.located && !s.busy && desk.overlay->frames.back() == gridFrame(30); }, 4s));
     EXPECT_TRUE(desk.overlay->visible);
     EXPECT_EQ(s.lastKind, LocateKind::of(LocateReason::Monitor));
+}
+
+// The real clock, end to end: a check asked for under a cover says covered
+// well past the next look at the idle pace, and the stage plays within a
+// look of the window going.
+TEST_F(FollowingOnTheRealClock, aCheckUnderACoverSaysCoveredUntilTheCoverGoes)
+{
+    const ModelState& s = model->state();
+    desk.covered = true;
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    ASSERT_TRUE(s.failure && s.failure->coveredTiles());
+    const int queries = desk.windowQueries;
+    bool saidOtherwise = false;
+    test::runUntil(
+        [&] {
+            saidOtherwise = saidOtherwise || !s.failure || !s.failure->coveredTiles() || s.located;
+            return false;
+        },
+        6500ms);
+    EXPECT_FALSE(saidOtherwise);
+    EXPECT_GE(desk.windowQueries - queries, 5);
+
+    desk.covered = false;
+    EXPECT_TRUE(test::runUntil([&] { return s.located && model->desktop().isPlaying(); }, 3s));
+    EXPECT_EQ(s.failure, std::nullopt);
+    EXPECT_TRUE(desk.overlay->visible);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the end of the run that an upgrade asked for, and what the progress page
 // reads while a run goes on.
 #include "model/model-state.h"
+#include "stage/stage-player.h"
 #include "store/app-upgrade-journal.h"
 #include "store/published-desktop.h"
 #include "tests/model/locate-desk.h"
@@ -137,8 +138,10 @@ TEST_P(AfterAFailedRun, theEarlierStageIsWatchedOnlyWhenTheWidgetsWereCovered)
         ASSERT_TRUE(desk.settled(*model));
     }
     EXPECT_EQ(model->state().located, GetParam().watched);
-    EXPECT_EQ(desk.inventories > inventories, GetParam().watched);
-    // A monitor run that finds the widgets leaves the error page.
+    EXPECT_EQ(model->desktop().isPlaying(), GetParam().watched);
+    // Uncovered where they stood, the widgets need no new look: the stage
+    // plays on and the error page gives way to the main page.
+    EXPECT_EQ(desk.inventories, inventories);
     EXPECT_EQ(model->state().page, GetParam().watched ? AppPage::Desktop : AppPage::LocateError);
 }
 
@@ -147,6 +150,141 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterAFailedRun,
                           [](LocateDesk& desk) { desk.covered = false; }, true},
         AfterFailureCase {"aWidgetMissing", [](LocateDesk& desk) { desk.failInventory = true; },
             [](LocateDesk& desk) { desk.failInventory = false; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A check that failed only on the cover with no stage placed before it to
+// follow (a placement, a start's check, a relocation after the stage was
+// lost): the widgets found under the cover are watched every second, and once
+// uncovered the same check runs again by itself and the stage plays.
+struct CheckAgainCase {
+    const char* name;
+    bool pending; // an arrangement waits to be placed
+    std::function<void(PellowmarModel&)> check;
+    AppPage failedPage;
+    std::optional<std::string> notice;
+    // The runs the check makes before it waits: a start's check retries
+    // three times on its own (at once, on this desk).
+    int runs = 1;
+};
+
+void PrintTo(const CheckAgainCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckAgainOnceUncovered : public ::testing::TestWithParam<CheckAgainCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().pending)
+            desk.fixture.store.savePendingComposition(pending);
+        model = desk.start();
+        desk.covered = true;
+        GetParam().check(*model);
+        ASSERT_TRUE(test::runUntil([&] { return desk.captures == GetParam().runs && desk.settled(*model); }));
+        ASSERT_NO_FATAL_FAILURE(expectCovered());
+    }
+
+    void expectCovered()
+    {
+        const ModelState& s = model->state();
+        ASSERT_TRUE(s.failure);
+        EXPECT_TRUE(s.failure->coveredTiles());
+        EXPECT_FALSE(s.located);
+        EXPECT_EQ(s.page, GetParam().failedPage);
+    }
+
+    // Seconds of the injected clock, one at a time, each followed by what
+    // it started.
+    void wait(int seconds)
+    {
+        for (int second = 0; second < seconds; ++second) {
+            desk.fixture.clock->advance(1);
+            ASSERT_TRUE(desk.settled(*model));
+        }
+    }
+
+    const DesktopComposition pending {"alpha", {2, 2}, {4, 3, 2, 1}};
+    LocateDesk desk;
+    std::unique_ptr<PellowmarModel> model;
+};
+
+TEST_P(CheckAgainOnceUncovered, runsTheCheckAgainByItselfAndPlays)
+{
+    const int captures = desk.captures;
+    const int queries = desk.windowQueries;
+    for (int second = 1; second <= 20; ++second) {
+        ASSERT_NO_FATAL_FAILURE(wait(1));
+        ASSERT_NO_FATAL_FAILURE(expectCovered()) << second << " s";
+    }
+    EXPECT_EQ(desk.windowQueries - queries, 20);
+    EXPECT_EQ(desk.captures, captures);
+
+    desk.covered = false;
+    ASSERT_NO_FATAL_FAILURE(wait(1));
+    const ModelState& s = model->state();
+    EXPECT_TRUE(s.located);
+    EXPECT_EQ(s.failure, std::nullopt);
+    EXPECT_TRUE(model->desktop().isPlaying());
+    EXPECT_TRUE(desk.overlay->visible);
+    EXPECT_EQ(s.page, AppPage::Desktop);
+    EXPECT_GT(desk.captures, captures);
+    if (GetParam().notice) {
+        EXPECT_EQ(s.notice, GetParam().notice);
+    }
+    if (GetParam().pending) {
+        ASSERT_TRUE(s.publication);
+        EXPECT_EQ(s.publication->composition, pending);
+        EXPECT_EQ(s.pendingComposition, std::nullopt);
+    }
+    // Then the stage is followed as any placed one.
+    const int afterPlacement = desk.windowQueries;
+    wait(10);
+    EXPECT_EQ(desk.windowQueries - afterPlacement, 2);
+}
+
+const CheckAgainCase placementCheck {
+    "placement", true, [](PellowmarModel& model) { model.placementDone(); }, AppPage::LocateError, "已应用到桌面"};
+const CheckAgainCase relocationCheck {
+    "relocation", false, [](PellowmarModel& model) { model.relocate(); }, AppPage::LocateError, "位置已更新"};
+const CheckAgainCase startsCheck {"startsCheck", false,
+    [](PellowmarModel& model) { model.locate(LocateKind::of(LocateReason::Launch)); }, AppPage::Desktop, std::nullopt, 4};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckAgainOnceUncovered, ::testing::Values(placementCheck, startsCheck, relocationCheck),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The checks the user asked for, which end on the error page.
+class CheckAgainFromTheErrorPage : public CheckAgainOnceUncovered {};
+
+// Retry stays for the impatient: pressed while the widgets are still
+// covered, it fails the same way and the watch goes on.
+TEST_P(CheckAgainFromTheErrorPage, aRetryUnderTheCoverKeepsTheWatch)
+{
+    wait(3);
+    model->locate(model->state().lastKind);
+    ASSERT_TRUE(desk.settled(*model));
+    ASSERT_NO_FATAL_FAILURE(expectCovered());
+    wait(3);
+    desk.covered = false;
+    wait(1);
+    EXPECT_TRUE(model->state().located);
+    EXPECT_TRUE(model->desktop().isPlaying());
+}
+
+// A user who leaves the error page for another way on (the placement guide,
+// the editor) is left to it: uncovering starts nothing by itself.
+TEST_P(CheckAgainFromTheErrorPage, leavingTheErrorPageEndsTheWatch)
+{
+    model->showPlacementGuide();
+    const AppPage guide = model->state().page;
+    ASSERT_NE(guide, AppPage::LocateError);
+    wait(2);
+    desk.covered = false;
+    const int captures = desk.captures;
+    wait(10);
+    EXPECT_EQ(desk.captures, captures);
+    EXPECT_FALSE(model->state().located);
+    EXPECT_EQ(model->state().page, guide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckAgainFromTheErrorPage, ::testing::Values(placementCheck, relocationCheck),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run the user did not start (a launch retry, a monitor run), begun while

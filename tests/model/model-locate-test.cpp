@@ -97,7 +97,16 @@ TEST_P(LocateFailures, endTheRunWithTheirPage)
     ASSERT_TRUE(desk.settled(*model));
 
     const ModelState& s = model->state();
-    EXPECT_EQ(s.failure, c.failure);
+    if (c.failure && c.failure->coveredTiles()) {
+        // The failure names the widgets found under the cover, to watch them.
+        ASSERT_TRUE(s.failure && s.failure->coveredTiles());
+        std::set<std::uint32_t> windows;
+        for (const TileMatch& tile : *s.failure->coveredTiles())
+            windows.insert(tile.windowID);
+        EXPECT_EQ(windows, (std::set<std::uint32_t> {10, 11, 12, 13}));
+    } else {
+        EXPECT_EQ(s.failure, c.failure);
+    }
     EXPECT_EQ(s.page, c.page);
     EXPECT_FALSE(s.located);
     EXPECT_TRUE(s.needsRelocation);

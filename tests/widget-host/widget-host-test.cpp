@@ -495,6 +495,36 @@ TEST(WidgetSpots, NineAddedInTurnMakeAThreeByThreeGridWithEqualGaps)
     }
 }
 
+// A 2x2 group, and the app now asks for a 3x3: the five new widgets fill the
+// larger grid's free cells, row by row, each exactly in its cell, whichever of
+// the four was added last and wherever the group stands.
+TEST(WidgetSpots, ATwoByTwoGrowsIntoAThreeByThreeAlignedWithIt)
+{
+    constexpr int step = 164 + 16;
+    const std::vector<std::pair<QRect, QPoint>> screensAndOrigins {
+        {QRect(0, 0, 960, 540), QPoint(8, 8)}, {QRect(0, 0, 1920, 1080), QPoint(600, 200)}};
+    for (const auto& [screen, origin] : screensAndOrigins)
+        for (const int lastCell : {0, 1, 3, 4}) {
+            SCOPED_TRACE(std::to_string(origin.x()) + " last " + std::to_string(lastCell));
+            const auto cellFrame = [&](int cell) { return small(origin.x() + cell % 3 * step, origin.y() + cell / 3 * step); };
+            SpotRequest request {screen, 164, {}, cellFrame(lastCell), {}, {}, {3, 3}};
+            for (const int cell : {0, 1, 3, 4})
+                request.widgets << cellFrame(cell);
+            for (const int cell : {2, 5, 6, 7, 8}) {
+                const auto spot = nextWidgetSpot(request);
+                ASSERT_TRUE(spot) << cell;
+                EXPECT_EQ(*spot, cellFrame(cell).topLeft()) << cell;
+                request.widgets << cellFrame(cell);
+                request.lastAdded = request.widgets.back();
+            }
+            // The grid is full: a tenth widget starts the row below it where
+            // the screen has room for one.
+            if (screen.contains(cellFrame(9))) {
+                EXPECT_EQ(nextWidgetSpot(request), std::optional(cellFrame(9).topLeft()));
+            }
+        }
+}
+
 // Where the gallery window opens (480 x 720 asked for).
 TEST(GalleryPlacement, BesideTheAppWindowOnTheSideWithMoreRoom)
 {
