@@ -110,9 +110,10 @@ QCoro::Task<> PellowmarDelegate::relaunchForLanguageTask()
     QPointer<PellowmarDelegate> self(this);
     std::exception_ptr failure;
     try {
-        co_await waitWhileUpdateSessionBlocks(
-            [self] { return self && self->updater_ && self->updater_->sessionInProgress() && !self->updateReady(); },
-            shell_.sleep);
+        auto sessionBlocks = [self] {
+            return self && self->updater_ && self->updater_->sessionInProgress() && !self->updateReady();
+        };
+        co_await waitWhileUpdateSessionBlocks(std::move(sessionBlocks), shell_.sleep);
         if (!self)
             co_return;
         if (updateReady()) {
