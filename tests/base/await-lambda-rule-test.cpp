@@ -33,30 +33,36 @@ std::vector<Snippet> snippets()
             "        return scan(folder, limit, cancel);\n"
             "    });\n",
             {3}},
-        {"helper taking a slot", "co_await QCoro::connect(std::move(task), this,\n    [this](int value) { use(value); });\n",
-            {2}},
-        {"capture in a control statement's await", "if (co_await waitUntil([self] { return self->ready(); }))\n    go();\n",
-            {1}},
-        {"capture before the await in its statement", "const auto chosen = pick([weak] { return weak->best(); }, co_await fetch());\n",
-            {1}},
+        {"helper taking a slot",
+            "co_await QCoro::connect(std::move(task), this,\n    [this](int value) { use(value); });\n", {2}},
+        {"capture in a control statement's await",
+            "if (co_await waitUntil([self] { return self->ready(); }))\n    go();\n", {1}},
+        {"capture before the await in its statement",
+            "const auto chosen = pick([weak] { return weak->best(); }, co_await fetch());\n", {1}},
         {"default capture", "co_await runOnWorker(token, [&] { work(); });\n", {1}},
         {"init capture holding brackets", "co_await runOnWorker(token, [first = rows[0]] { keep(first); });\n", {1}},
         {"coroutine lambda called in the await", "co_await [guard]() -> QCoro::Task<> { co_await step(); }();\n", {1}},
-        {"named lambda", "auto work = [path] { return read(path); };\nco_await runOnWorker(token, std::move(work));\n", {}},
+        {"named lambda", "auto work = [path] { return read(path); };\nco_await runOnWorker(token, std::move(work));\n",
+            {}},
         {"lambda without captures", "co_await library->sync(performer, [](double) {}, token);\n", {}},
         {"capture inside a capture-less lambda's body",
-            "co_await runOnWorker(token, [] {\n    auto each = [limit](int x) { return x < limit; };\n    return each(1);\n});\n",
+            "co_await runOnWorker(token, [] {\n    auto each = [limit](int x) { return x < limit; };\n    return "
+            "each(1);\n});\n",
             {}},
         {"await inside a capturing coroutine lambda",
             "auto flow = [this]() -> QCoro::Task<> {\n    co_await sleepFor(token, 10ms);\n    done();\n};\n", {}},
-        {"lambda in the statement after the await", "co_await settle();\nconst auto later = [value] { return value; };\n",
+        {"lambda in the statement after the await",
+            "co_await settle();\nconst auto later = [value] { return value; };\n", {}},
+        {"lambda in the block the await ends", "if (co_await ready()) {\n    connect(this, [this] { show(); });\n}\n",
             {}},
-        {"lambda in the block the await ends", "if (co_await ready()) {\n    connect(this, [this] { show(); });\n}\n", {}},
         {"subscript and structured binding",
-            "auto [first, second] = co_await pairs[index];\nfor (auto& [key, value] : co_await table())\n    use(key);\n",
+            "auto [first, second] = co_await pairs[index];\nfor (auto& [key, value] : co_await table())\n    "
+            "use(key);\n",
             {}},
         {"an awaitable's operator",
-            "Awaiter operator co_await() { return Awaiter(*this); }\nvoid later() { connect(this, [this] { go(); }); }\n", {}},
+            "Awaiter operator co_await() { return Awaiter(*this); }\nvoid later() { connect(this, [this] { go(); }); "
+            "}\n",
+            {}},
         {"comments, strings and directives",
             "// co_await runOnWorker(token, [path] {});\n"
             "/* co_await run([this] {}); */\n"
@@ -69,7 +75,7 @@ std::vector<Snippet> snippets()
     };
 }
 
-class AwaitLambdaScan : public testing::TestWithParam<Snippet> {};
+class AwaitLambdaScan : public testing::TestWithParam<Snippet> { };
 
 TEST_P(AwaitLambdaScan, ReportsExactlyTheCapturingLambdasOfAwaitStatements)
 {

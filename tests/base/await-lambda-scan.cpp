@@ -12,20 +12,11 @@ namespace {
 
 constexpr std::string_view awaitKeyword = "co_await";
 
-bool isIdentifierChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-bool isOpener(char c)
-{
-    return c == '(' || c == '[' || c == '{';
-}
+bool isOpener(char c) { return c == '(' || c == '[' || c == '{'; }
 
-bool isCloser(char c)
-{
-    return c == ')' || c == ']' || c == '}';
-}
+bool isCloser(char c) { return c == ')' || c == ']' || c == '}'; }
 
 // The identifier that ends just before `end` (spaces skipped), or empty.
 std::string_view wordBefore(std::string_view code, std::size_t end)
@@ -134,7 +125,8 @@ std::string codeOnly(std::string_view source)
             const std::size_t end = found == std::string_view::npos ? source.size() : found + close.size();
             blank(i, end);
             i = end;
-        } else if (c == '"' || (c == '\'' && !(i > 0 && isIdentifierChar(source[i - 1]) && insideNumber(source, i - 1)))) {
+        } else if (c == '"'
+            || (c == '\'' && !(i > 0 && isIdentifierChar(source[i - 1]) && insideNumber(source, i - 1)))) {
             std::size_t end = i + 1;
             while (end < source.size() && source[end] != c && source[end] != '\n')
                 end += source[end] == '\\' ? 2 : 1;
@@ -194,7 +186,8 @@ std::optional<Lambda> lambdaAt(std::string_view code, std::size_t open)
     const std::string_view word = code.substr(after, std::min<std::size_t>(9, code.size() - after));
     const bool declarator = code[after] == '(' || code[after] == '{' || code[after] == '<'
         || code.substr(after, 2) == "->" || code.substr(after, 2) == "[["
-        || std::any_of(specifiers.begin(), specifiers.end(), [word](std::string_view s) { return word.starts_with(s); });
+        || std::any_of(
+            specifiers.begin(), specifiers.end(), [word](std::string_view s) { return word.starts_with(s); });
     if (!declarator)
         return std::nullopt;
     // The body is the first brace outside the parameters, template
