@@ -110,18 +110,23 @@ if [ ! -x "$app" ]; then
 fi
 # relaunched_from PID: the app process that a language change started to take
 # over from process PID (it carries "--relaunch-after-process PID"), if any.
-app_path=$(readlink -f "$app")
+# The app starts it just before it quits, so it may still be on its way into
+# the program: it is looked for during a second.
+# Builtins only: a process started on a busy machine is found in time.
 relaunched_from() {
   local process args i
-  for process in /proc/[0-9]*; do
-    [ "$(readlink "$process/exe" 2>/dev/null)" = "$app_path" ] || continue
-    mapfile -d '' args <"$process/cmdline" 2>/dev/null || continue
-    for ((i = 0; i + 1 < ${#args[@]}; i++)); do
-      if [ "${args[i]}" = --relaunch-after-process ] && [ "${args[i + 1]}" = "$1" ]; then
-        echo "${process#/proc/}"
-        return
-      fi
+  for _ in $(seq 10); do
+    for process in /proc/[0-9]*; do
+      [[ "$process/exe" -ef "$app" ]] 2>/dev/null || continue
+      mapfile -d '' args 2>/dev/null <"$process/cmdline" || continue
+      for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+        if [ "${args[i]}" = --relaunch-after-process ] && [ "${args[i + 1]}" = "$1" ]; then
+          echo "${process#/proc/}"
+          return
+        fi
+      done
     done
+    sleep 0.1
   done
 }
 
@@ -130,11 +135,11 @@ export PELLOWMAR_CONTENT_ENDPOINT="$origin/" PELLOWMAR_SITE_ORIGIN="$origin"
 status=0
 # In the foreground, for Ctrl+C, with its process id noted.
 bash -c 'echo $$ >"$0" && exec "$@"' "$run_dir/app.pid" "$app" "$@" || status=$?
-# A language change ends the app's process once a new one, started in the new
-# language, has taken over: the script follows the app from process to process,
-# and stops what it started only when the app itself has quit.
-# Its status is not known here; the script ends with the status of the
-# process it started.
+# A language change ends the app's process once it has started a new one in
+# the new language: the script follows the app from process to
+# process, and stops what it started only when the app itself has quit. The
+# status of a later process is not known here; the script ends with that of
+# the process it started.
 app_pid=$(cat "$run_dir/app.pid" 2>/dev/null || true)
 while [ -n "$app_pid" ] && relaunched=$(relaunched_from "$app_pid") && [ -n "$relaunched" ]; do
   echo "pellowmar restarted in another language (process $relaunched)"
