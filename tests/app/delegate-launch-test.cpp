@@ -68,11 +68,11 @@ protected:
     DelegateShell shell()
     {
         DelegateShell shell;
-        // The person closes each alert at once.
+        // The person closes each alert at once, unless the case keeps it open.
         shell.alert = [this](const std::string& message, const std::string& informative, const std::string& button,
                           const std::function<void()>& closed) {
             alerts.push_back({message, informative, button});
-            if (closed)
+            if (closed && closesAlerts)
                 closed();
         };
         shell.quitNow = [this] { ++quits; };
@@ -108,6 +108,7 @@ protected:
     test::ScopedEnv config;
     std::shared_ptr<test::FakeDefaults> defaults;
     std::vector<Alert> alerts;
+    bool closesAlerts = true;
     int quits = 0;
     int relaunches = 0;
     std::unique_ptr<PellowmarDelegate> delegate;
@@ -189,6 +190,20 @@ TEST_F(DelegateLaunch, AStoreAnotherProcessHoldsStopsTheLaunchBeforeItsHousekeep
     expectStartFailure(ContentStoreInUse().description());
     EXPECT_EQ(delegate->updater(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(staging));
+}
+
+// The start-failure alert asks for the quit when the person closes it; a quit
+// asked for while it is still open (the session's logout, a quit signal) is
+// not held up by it.
+TEST_F(DelegateLaunch, AQuitWhileTheStartFailureAlertIsOpenEndsTheApp)
+{
+    closesAlerts = false;
+    const ContentStoreLock other(SharedStore::appGroup());
+    launch();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_EQ(quits, 0) << "the alert is still open";
+    delegate->requestQuit();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(DelegateLaunch, AFrenchPreferenceUnderAnEnglishRunRelaunches)
