@@ -2,7 +2,8 @@
 // restart, with the performer playing over nine placed widgets. The old
 // process ends cleanly (status 0, not an abort in its teardown), and the new
 // one, started in the new language, comes up as a normal start would: in that
-// language, and playing over the same widgets, which did not move.
+// language, and playing over the same widgets, which did not move; asked to
+// quit, it too ends with status 0.
 #include "tests/app/app-user.h"
 #include "tests/app/desktop-journey.h"
 
@@ -12,6 +13,10 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace pellowmar {
 namespace {
@@ -40,18 +45,30 @@ std::optional<pid_t> relaunchedFrom(const std::filesystem::path& program, qint64
     return std::nullopt;
 }
 
-// Running: neither gone nor a zombie waiting for whoever adopted it.
-bool processRuns(pid_t pid)
+// The status of an adopted process once it has ended.
+std::optional<int> endedWith(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const auto state = line.rfind(')');
-    return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid)
+        return std::nullopt;
+    return status;
 }
 
-class LanguageRestart : public test::DesktopJourney { };
+class LanguageRestart : public test::DesktopJourney {
+protected:
+    // The old process starts the new one detached; this test adopts it, so
+    // that it sees how the new one ends.
+    void SetUp() override
+    {
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        test::DesktopJourney::SetUp();
+    }
+    void TearDown() override
+    {
+        test::DesktopJourney::TearDown();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+};
 
 TEST_F(LanguageRestart, TheOldProcessEndsCleanlyAndTheNewOneComesUpInTheNewLanguageAndPlays)
 {
@@ -80,8 +97,14 @@ TEST_F(LanguageRestart, TheOldProcessEndsCleanlyAndTheNewOneComesUpInTheNewLangu
     EXPECT_TRUE(playsOver(gridArea(3, 3), 60s)) << "the new process does not play over the widgets";
     shot("restarted");
 
+    // The new process is the program itself: its own quit ends it cleanly
+    // too.
     ::kill(*next, SIGTERM);
-    EXPECT_TRUE(test::runUntil([&] { return !processRuns(*next); }, 20s)) << "the new process did not quit";
+    std::optional<int> status;
+    ASSERT_TRUE(test::runUntil([&] { return (status = endedWith(*next)).has_value(); }, 20s))
+        << "the new process did not quit";
+    EXPECT_TRUE(WIFEXITED(*status)) << "the new process ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 } // namespace
