@@ -12,6 +12,7 @@
 #include "app/app-views.h"
 #include "app/command-line.h"
 #include "app/interface-language.h"
+#include "app/language-relaunch.h"
 #include "app/previous-process.h"
 #include "app/setup-window.h"
 #include "base/async-cancellation.h"
@@ -106,6 +107,10 @@ void PellowmarDelegate::applicationDidFinishLaunching()
 QCoro::Task<> PellowmarDelegate::launchTask()
 {
     QPointer<PellowmarDelegate> self(this);
+    // A start that fails before the launch reaches its language step speaks
+    // the language the preference stands for already: the user's choice, or
+    // the system's preferred languages.
+    UILanguage::setCurrent(preferredInterfaceLanguage(*environment_.defaults));
     if (const auto previous = relaunchAfterProcess(arguments_, ::getpid())) {
         std::exception_ptr failure;
         try {
@@ -136,8 +141,10 @@ QCoro::Task<> PellowmarDelegate::launchTask()
 void PellowmarDelegate::showStartFailure(std::exception_ptr error)
 {
     shell_.alert(Copy::text("pellowmar 暂时无法打开", UILanguage::current()), describeError(error),
-        Copy::text("退出", UILanguage::current()));
-    shell_.quitNow();
+        Copy::text("退出", UILanguage::current()), [self = QPointer<PellowmarDelegate>(this)] {
+            if (self)
+                self->shell_.quitNow();
+        });
 }
 
 void PellowmarDelegate::launch()
@@ -194,7 +201,7 @@ void PellowmarDelegate::launch()
         co_await self->prepareInstallation(std::move(version), build);
     });
     updater_->setAlertPresenter([this](const std::string& message, const std::string& informative) {
-        shell_.alert(message, informative, {});
+        shell_.alert(message, informative, {}, {});
     });
     connect(updater_.get(), &AppUpdater::changed, this, [this] { scheduleStatusRebuild(30, updaterRebuild_); });
     updater_->start();

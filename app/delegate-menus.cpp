@@ -198,7 +198,7 @@ void PellowmarDelegate::showAboutPanel()
     const UILanguage language = model_ ? model_->state().language : UILanguage::current();
     const std::string name = model_ ? productName(language) : "pellowmar";
     const std::string version = updater_ ? updater_->displayVersion() : std::string();
-    shell_.alert(name, version, {});
+    shell_.alert(name, version, {}, {});
 }
 
 void PellowmarDelegate::runMenuAction(MenuAction action)

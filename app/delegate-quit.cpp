@@ -12,6 +12,7 @@
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "model/user-settings.h"
+#include "store/defaults.h"
 #include "store/upgrade-reconciliation.h"
 #include "text/copy.h"
 #include "updater/app-updater.h"
@@ -50,7 +51,7 @@ QCoro::Task<> PellowmarDelegate::finishTermination()
         co_return;
     }
     preparingTermination_ = false;
-    shell_.alert(Copy::text("更新未完成", UILanguage::current()), describeError(failure), {});
+    shell_.alert(Copy::text("更新未完成", UILanguage::current()), describeError(failure), {}, {});
 }
 
 QCoro::Task<> PellowmarDelegate::prepareInstallation(std::string version, std::int64_t build)
@@ -110,9 +111,10 @@ QCoro::Task<> PellowmarDelegate::relaunchForLanguageTask()
     QPointer<PellowmarDelegate> self(this);
     std::exception_ptr failure;
     try {
-        co_await waitWhileUpdateSessionBlocks(
-            [self] { return self && self->updater_ && self->updater_->sessionInProgress() && !self->updateReady(); },
-            shell_.sleep);
+        auto sessionBlocks = [self] {
+            return self && self->updater_ && self->updater_->sessionInProgress() && !self->updateReady();
+        };
+        co_await waitWhileUpdateSessionBlocks(std::move(sessionBlocks), shell_.sleep);
         if (!self)
             co_return;
         if (updateReady()) {
@@ -120,10 +122,18 @@ QCoro::Task<> PellowmarDelegate::relaunchForLanguageTask()
             updater_->installReadyUpdate();
             co_return;
         }
+        // The wind-down pauses playback for good, as an update's install
+        // needs; the relaunched app is this one in another language and
+        // starts with the user's own choice.
+        const std::optional<bool> playing = settings::live.stored(*environment_.defaults);
         if (model_)
             co_await model_->prepareForInstallation();
         if (!self)
             co_return;
+        if (playing)
+            settings::live.write(*environment_.defaults, *playing);
+        else
+            environment_.defaults->remove(settings::live.key);
         shell_.startRelaunchedInstance();
         requestQuit();
         co_return;
@@ -133,7 +143,7 @@ QCoro::Task<> PellowmarDelegate::relaunchForLanguageTask()
     if (!self)
         co_return;
     restartingForLanguage_ = false;
-    shell_.alert(Copy::text("重新启动以更改语言", UILanguage::current()), describeError(failure), {});
+    shell_.alert(Copy::text("重新启动以更改语言", UILanguage::current()), describeError(failure), {}, {});
 }
 
 } // namespace pellowmar

@@ -30,6 +30,7 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <unistd.h>
@@ -56,18 +57,25 @@ std::filesystem::path resourcesFolder()
     return PELLOWMAR_UI_RESOURCES;
 }
 
-void showAlert(const std::string& message, const std::string& informative, const std::string& button)
+// A warning alert with one button (empty: the standard one). It runs no event
+// loop of its own: it shows and returns, and `closed`, when given, runs once
+// the person closes it. A quit meanwhile ends the app with the alert open.
+void showAlert(
+    const std::string& message, const std::string& informative, const std::string& button, std::function<void()> closed)
 {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("pellowmar"));
-    box.setText(QString::fromStdString(message));
-    box.setInformativeText(QString::fromStdString(informative));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("pellowmar"), QString::fromStdString(message));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setInformativeText(QString::fromStdString(informative));
     if (button.empty())
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
     else
-        box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
-    box.exec();
+        box->addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
+    if (closed)
+        QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) { closed(); });
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 } // namespace
@@ -95,6 +103,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // From here to the end of the process, the signals that ask it to end
+    // (a logout without a session manager, `kill`, Ctrl+C in a terminal, a
+    // closed terminal) never end it where it stands: each waits for the event
+    // loop and asks for the app's own quit, which cancels and awaits the
+    // transfers, saves what is pending and ends with status 0. One that comes
+    // while the app tears down after its quit is ignored.
+    QuitSignals::catchForLife();
     chooseViewRenderer();
     QApplication application(argc, argv);
     // Also the class of the app's windows, by which the widget host finds them.
@@ -103,6 +118,15 @@ int main(int argc, char** argv)
     // A companion of the menu bar: closing its window does not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
     markStartPhase("application made");
+    // Declared before everything it asks to quit, so that it outlives them.
+    QuitSignals quitSignals;
+    // Until the app exists, a quit signal ends the loop that shows a second
+    // start's alert.
+    const QMetaObject::Connection quitBeforeTheApp
+        = QObject::connect(&quitSignals, &QuitSignals::received, &application, [](int signal) {
+              qInfo("quit asked by signal %d", signal);
+              QCoreApplication::quit();
+          });
 
     // The instance's lock decides whether this process is the app; any other
     // start hands its links to the running app and ends with a status of its
@@ -112,7 +136,13 @@ int main(int argc, char** argv)
     const UILanguage language = runningLanguage(arguments, *environment.defaults);
     SecondStartShell secondStart;
     secondStart.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    secondStart.alert = &showAlert;
+    // A second start shows nothing but this alert, so the program's own event
+    // loop runs while it is open and ends with it.
+    secondStart.alert
+        = [&application](const std::string& message, const std::string& informative, const std::string& button) {
+              showAlert(message, informative, button, [] { QCoreApplication::quit(); });
+              application.exec();
+          };
     std::optional<int> secondStartStatus;
     const auto becomeOnlyInstance = [&] {
         switch (instance.becomePrimary()) {
@@ -164,11 +194,9 @@ int main(int argc, char** argv)
     // The session's logout asks like any other quit.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
         [&delegate](QSessionManager&) { delegate.requestQuit(); });
-    // So do the signals that ask a process to end (a logout without a session
-    // manager, `kill`, Ctrl+C in a terminal, a closed terminal): the transfers
-    // are cancelled and awaited and what is pending is saved, and the process
-    // ends with status 0 rather than by the signal.
-    QuitSignals quitSignals;
+    // So do the quit signals, from the launch on, also those that came
+    // before the event loop ran.
+    QObject::disconnect(quitBeforeTheApp);
     QObject::connect(&quitSignals, &QuitSignals::received, &delegate, [&delegate](int signal) {
         qInfo("quit asked by signal %d", signal);
         delegate.requestQuit();

@@ -50,8 +50,12 @@ struct SystemServices;
 // real ones, tests capture them.
 struct DelegateShell {
     // A modal alert: message, informative text and the single button's title
-    // (empty: the standard one). Returns when it closes.
-    std::function<void(const std::string& message, const std::string& informative, const std::string& button)> alert;
+    // (empty: the standard one). Returns at once, without an event loop of
+    // its own; `closed` (may be empty) runs when the person closes it. A quit
+    // while it is open ends the app with it.
+    std::function<void(const std::string& message, const std::string& informative, const std::string& button,
+        std::function<void()> closed)>
+        alert;
     // Ends the event loop: the quit has passed the gate.
     std::function<void()> quitNow;
     // Waits on the main thread without blocking it; throws CancelledError.

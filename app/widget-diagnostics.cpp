@@ -5,6 +5,8 @@
 #include "detection/widget-inventory.h"
 #include "platform/widget-center.h"
 #include "platform/widget-host-socket.h"
+#include "text/preferred-languages.h"
+#include "text/ui-language.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -74,6 +76,9 @@ void run(QString socket)
     char name[] = "pellowmar";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
+    // The mode reads no user defaults, so a failure's cause is told in the
+    // system's preferred languages.
+    UILanguage::setCurrent(UILanguage::resolve(systemPreferredLanguages()));
     if (socket.isEmpty())
         socket = widgetHostSocketPath();
     // A coarse timer may fire up to 5 % early; the watchdog gives the host its

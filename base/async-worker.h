@@ -55,7 +55,9 @@ struct WorkOutcome<void> {
 // Name the work before the co_await (`auto work = [...] {...};
 // co_await runOnWorker(token, std::move(work));`): GCC 12 destroys a lambda
 // temporary with non-trivial captures twice when it is written inside the
-// co_await expression itself.
+// co_await expression itself. The same holds for every lambda with captures
+// anywhere in the statement of a co_await; tests/base/await-lambda-rule-test.cpp
+// checks every product source for it.
 template <class Work, class Result = detail::WorkResult<Work>>
 QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
 {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,13 +17,24 @@ namespace {
 
 constexpr std::array quitSignals {SIGTERM, SIGINT, SIGHUP};
 
-// The pipe's writing end for the handler; -1 while no object listens.
-std::atomic<int> signalPipe {-1};
+// The pipe between the handler and the listener, made once and kept open to
+// the end of the process, so that the handler never writes to a closed or
+// reused descriptor.
+struct SignalPipe {
+    int read = -1;
+    std::atomic<int> write {-1};
+};
+
+SignalPipe& signalPipe()
+{
+    static SignalPipe pipe;
+    return pipe;
+}
 
 extern "C" void onQuitSignal(int signal)
 {
     const int saved = errno;
-    const int descriptor = signalPipe.load();
+    const int descriptor = signalPipe().write.load();
     if (descriptor >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signal);
         // A full pipe already holds news enough.
@@ -33,45 +45,45 @@ extern "C" void onQuitSignal(int signal)
 
 } // namespace
 
+void QuitSignals::catchForLife()
+{
+    static std::once_flag caught;
+    std::call_once(caught, [] {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            qWarning("quit signals: no pipe (errno %d); they end the process as before", errno);
+            return;
+        }
+        SignalPipe& pipe = signalPipe();
+        pipe.read = ends[0];
+        pipe.write.store(ends[1]);
+        struct sigaction action {};
+        action.sa_handler = &onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : quitSignals)
+            ::sigaction(signal, &action, nullptr);
+    });
+}
+
 QuitSignals::QuitSignals(QObject* parent)
     : QObject(parent)
 {
-    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("quit signals: no pipe (errno %d); they end the process as before", errno);
-        pipe_[0] = pipe_[1] = -1;
+    catchForLife();
+    const int descriptor = signalPipe().read;
+    if (descriptor < 0)
         return;
-    }
-    signalPipe.store(pipe_[1]);
-    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::drain);
-    struct sigaction action {};
-    action.sa_handler = &onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : quitSignals)
-        ::sigaction(signal, &action, nullptr);
 }
 
-QuitSignals::~QuitSignals()
-{
-    if (pipe_[0] < 0)
-        return;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : quitSignals)
-        ::sigaction(signal, &action, nullptr);
-    signalPipe.store(-1);
-    notifier_.reset();
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
-}
+QuitSignals::~QuitSignals() = default;
 
 void QuitSignals::drain()
 {
     unsigned char bytes[64];
     for (;;) {
-        const auto count = ::read(pipe_[0], bytes, sizeof bytes);
+        const auto count = ::read(signalPipe().read, bytes, sizeof bytes);
         if (count <= 0)
             break;
         for (ssize_t i = 0; i < count; ++i)

@@ -39,7 +39,14 @@ site=$("$ROOT/scripts/demo-content.sh" "$BUILD_DIR/tools/demo-content/demo-conte
 run_dir=$(mktemp -d /tmp/pellowmar-run-XXXXXX)
 started=()
 host_pid=
+# The app's process after a language change, which the script follows.
+relaunched=
 stop_started() {
+  # Ctrl+C here meant the app: one that restarted in a session of its own
+  # did not get it, so it is asked to quit like any other.
+  if [ -n "$relaunched" ] && kill -TERM "$relaunched" 2>/dev/null; then
+    timeout 30 tail --pid="$relaunched" -f /dev/null || true
+  fi
   for pid in "${started[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
@@ -101,7 +108,43 @@ if [ ! -x "$app" ]; then
   echo "The build did not produce $app." >&2
   exit 1
 fi
+# relaunched_from PID: the app process that a language change started to take
+# over from process PID (it carries "--relaunch-after-process PID"), if any.
+# The app starts it just before it quits, so it may still be on its way into
+# the program: it is looked for during a second.
+# Builtins only: a process started on a busy machine is found in time.
+relaunched_from() {
+  local process args i
+  for _ in $(seq 10); do
+    for process in /proc/[0-9]*; do
+      [[ "$process/exe" -ef "$app" ]] 2>/dev/null || continue
+      mapfile -d '' args 2>/dev/null <"$process/cmdline" || continue
+      for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+        if [ "${args[i]}" = --relaunch-after-process ] && [ "${args[i + 1]}" = "$1" ]; then
+          echo "${process#/proc/}"
+          return
+        fi
+      done
+    done
+    sleep 0.1
+  done
+}
+
 echo "Starting pellowmar; when it quits, or on Ctrl+C here, what this script started stops too"
+export PELLOWMAR_CONTENT_ENDPOINT="$origin/" PELLOWMAR_SITE_ORIGIN="$origin"
 status=0
-PELLOWMAR_CONTENT_ENDPOINT="$origin/" PELLOWMAR_SITE_ORIGIN="$origin" "$app" "$@" || status=$?
+# In the foreground, for Ctrl+C, with its process id noted.
+bash -c 'echo $$ >"$0" && exec "$@"' "$run_dir/app.pid" "$app" "$@" || status=$?
+# A language change ends the app's process once it has started a new one in
+# the new language: the script follows the app from process to
+# process, and stops what it started only when the app itself has quit. The
+# status of a later process is not known here; the script ends with that of
+# the process it started.
+app_pid=$(cat "$run_dir/app.pid" 2>/dev/null || true)
+while [ -n "$app_pid" ] && relaunched=$(relaunched_from "$app_pid") && [ -n "$relaunched" ]; do
+  echo "pellowmar restarted in another language (process $relaunched)"
+  tail --pid="$relaunched" -f /dev/null
+  app_pid=$relaunched
+done
+relaunched=
 exit $status

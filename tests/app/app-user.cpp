@@ -1,6 +1,9 @@
 #include "tests/app/app-user.h"
 
+#include "store/shared-store.h"
+
 #include <QFile>
+#include <QProcess>
 
 #include <csignal>
 
@@ -46,6 +49,29 @@ std::vector<pid_t> AppUser::processesOf(const std::filesystem::path& program) co
         found.push_back(pid_t(std::stoi(name)));
     }
     return found;
+}
+
+std::filesystem::path AppUser::container() const
+{
+    return home / "data" / std::string(SharedStore::appGroupIdentifier());
+}
+
+QStringList windowTitles(pid_t pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    search.waitForFinished(10000);
+    QStringList titles;
+    for (const QByteArray& window : search.readAllStandardOutput().split('\n')) {
+        if (window.isEmpty())
+            continue;
+        QProcess name;
+        name.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::fromLatin1(window)});
+        name.waitForFinished(10000);
+        titles.append(QString::fromUtf8(name.readAllStandardOutput()).trimmed());
+    }
+    return titles;
 }
 
 } // namespace pellowmar::test

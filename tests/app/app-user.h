@@ -8,6 +8,7 @@
 #include "tests/support/temp-dir.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <string>
@@ -28,9 +29,14 @@ public:
     QString runtime() const;
     // The running processes of `program` started in this session.
     std::vector<pid_t> processesOf(const std::filesystem::path& program) const;
+    // The user's group container, as the app finds it in this session.
+    std::filesystem::path container() const;
 
     TempDir home;
     ChildProcesses programs {QStringLiteral(PELLOWMAR_APP)};
 };
+
+// The titles of the windows process `pid` shows on the test's X server now.
+QStringList windowTitles(pid_t pid);
 
 } // namespace pellowmar::test

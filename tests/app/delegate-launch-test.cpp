@@ -13,13 +13,14 @@
 #include "flow-ui/quick/content-download.h"
 #include "model/system-services.h"
 #include "model/user-settings.h"
-#include "text/copy.h"
 #include "tests/content-store/content-version-fixture.h"
 #include "tests/support/async-test.h"
+#include "tests/support/case-name.h"
 #include "tests/support/fake-content-service.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
+#include "text/copy.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,8 @@ protected:
         UILanguage::setCurrent(UILanguage::zh);
         std::filesystem::create_directories(folder / "resources");
         defaults = std::make_shared<test::FakeDefaults>();
+        // The cases read the source texts, whatever this machine's locale.
+        settings::language.write(*defaults, LanguagePreference::zh);
     }
 
     PellowmarAppEnvironment environment()
@@ -65,8 +68,12 @@ protected:
     DelegateShell shell()
     {
         DelegateShell shell;
-        shell.alert = [this](const std::string& message, const std::string& informative, const std::string& button) {
+        // The person closes each alert at once, unless the case keeps it open.
+        shell.alert = [this](const std::string& message, const std::string& informative, const std::string& button,
+                          const std::function<void()>& closed) {
             alerts.push_back({message, informative, button});
+            if (closed && closesAlerts)
+                closed();
         };
         shell.quitNow = [this] { ++quits; };
         shell.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
@@ -101,6 +108,7 @@ protected:
     test::ScopedEnv config;
     std::shared_ptr<test::FakeDefaults> defaults;
     std::vector<Alert> alerts;
+    bool closesAlerts = true;
     int quits = 0;
     int relaunches = 0;
     std::unique_ptr<PellowmarDelegate> delegate;
@@ -114,14 +122,51 @@ TEST_F(DelegateLaunch, MissingResourcesStopTheLaunch)
     EXPECT_EQ(delegate->updater(), nullptr);
 }
 
-TEST_F(DelegateLaunch, NoPlaceForTheStoreStopsTheLaunchInChineseBeforeTheLanguageIsKnown)
+// A start that fails before the launch reaches its language step (here: no
+// place for the store) already speaks the language the preference stands for:
+// the user's choice, else the desktop's preferred languages, else English.
+struct EarlyLanguage {
+    const char* name;
+    LanguagePreference preference;
+    std::optional<std::string> languageList; // LANGUAGE
+    std::string locale; // LANG
+    UILanguage expected;
+};
+void PrintTo(const EarlyLanguage& early, std::ostream* out) { *out << early.name; }
+
+class EarlyStartFailure : public DelegateLaunch, public testing::WithParamInterface<EarlyLanguage> { };
+
+TEST_P(EarlyStartFailure, SpeaksTheLanguageThePreferenceStandsFor)
 {
-    settings::language.write(*defaults, LanguagePreference::en);
+    const EarlyLanguage& early = GetParam();
+    const test::ScopedEnv all("LC_ALL", std::nullopt);
+    const test::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    const test::ScopedEnv locale("LANG", early.locale);
+    const test::ScopedEnv languages("LANGUAGE", early.languageList);
+    settings::language.write(*defaults, early.preference);
     const test::ScopedEnv relative("XDG_DATA_HOME", "not/absolute");
     const test::ScopedEnv noHome("HOME", "relative-home");
     launch();
-    expectStartFailure(ProductError::storageUnavailable().description());
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_EQ(UILanguage::current(), early.expected);
+    EXPECT_EQ(alerts[0].message, Copy::text("pellowmar 暂时无法打开", early.expected));
+    EXPECT_EQ(alerts[0].button, Copy::text("退出", early.expected));
+    EXPECT_EQ(alerts[0].informative, ProductError::storageUnavailable().description());
+    EXPECT_EQ(quits, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EarlyStartFailure,
+    testing::Values(
+        EarlyLanguage {"French desktop", LanguagePreference::system, std::nullopt, "fr_FR.UTF-8", UILanguage::fr},
+        EarlyLanguage {
+            "LANGUAGE list before the locale", LanguagePreference::system, "pt:ja:fr", "fr_FR.UTF-8", UILanguage::ja},
+        EarlyLanguage {
+            "Hong Kong desktop", LanguagePreference::system, std::nullopt, "zh_HK.UTF-8", UILanguage::zhHant},
+        EarlyLanguage {"no supported language", LanguagePreference::system, "pt_BR", "pt_BR.UTF-8", UILanguage::en},
+        EarlyLanguage {"C locale", LanguagePreference::system, std::nullopt, "C.UTF-8", UILanguage::en},
+        EarlyLanguage {
+            "English chosen on a French desktop", LanguagePreference::en, std::nullopt, "fr_FR.UTF-8", UILanguage::en}),
+    test::NamedByContent());
 
 TEST_F(DelegateLaunch, APreviousProcessThatNeverEndsStopsTheLaunch)
 {
@@ -145,6 +190,20 @@ TEST_F(DelegateLaunch, AStoreAnotherProcessHoldsStopsTheLaunchBeforeItsHousekeep
     expectStartFailure(ContentStoreInUse().description());
     EXPECT_EQ(delegate->updater(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(staging));
+}
+
+// The start-failure alert asks for the quit when the person closes it; a quit
+// asked for while it is still open (the session's logout, a quit signal) is
+// not held up by it.
+TEST_F(DelegateLaunch, AQuitWhileTheStartFailureAlertIsOpenEndsTheApp)
+{
+    closesAlerts = false;
+    const ContentStoreLock other(SharedStore::appGroup());
+    launch();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_EQ(quits, 0) << "the alert is still open";
+    delegate->requestQuit();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(DelegateLaunch, AFrenchPreferenceUnderAnEnglishRunRelaunches)

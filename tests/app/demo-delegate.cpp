@@ -101,8 +101,12 @@ void DemoDelegate::launch(bool distributionBuild, bool desktop)
     environment.autosaveWindowFrame = false;
 
     DelegateShell shell;
-    shell.alert = [this](const std::string& message, const std::string& informative, const std::string&) {
+    // The person closes each alert at once.
+    shell.alert = [this](const std::string& message, const std::string& informative, const std::string&,
+                      const std::function<void()>& closed) {
         alerts.push_back({message, informative});
+        if (closed)
+            closed();
     };
     shell.quitNow = [this] { ++quits; };
     shell.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };

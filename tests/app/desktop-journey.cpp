@@ -1,8 +1,12 @@
 #include "tests/app/desktop-journey.h"
 
 #include "app/setup-window.h"
+#include "content/desktop-composition.h"
+#include "content/performer.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
+#include "store/published-desktop.h"
+#include "store/shared-store.h"
 
 #include <QImage>
 #include <QProcess>
@@ -88,6 +92,31 @@ void DesktopJourney::startApp()
     ASSERT_TRUE(runUntil([&] { return app->model() != nullptr; }, 120s)) << "the first download did not end";
     ASSERT_TRUE(runUntil([&] { return app->item(QStringLiteral("homePage")) && app->window()->isExposed(); }, 10s));
     runUntil([] { return false; }, 300ms);
+}
+
+void DesktopJourney::installContent()
+{
+    app = std::make_unique<RunningApp>();
+    ASSERT_TRUE(app->launch(30s));
+    ASSERT_TRUE(runUntil([&] { return app->model() != nullptr; }, 120s)) << "the first download did not end";
+    ASSERT_TRUE(app->quit(10s));
+    app.reset();
+}
+
+void DesktopJourney::publishNineWidgets()
+{
+    const Performer* inkball = nullptr;
+    for (const Performer& performer : Performer::builtIn())
+        if (performer.id == "inkball")
+            inkball = &performer;
+    ASSERT_TRUE(inkball);
+    PublishedDesktop publication;
+    publication.revision = Uuid::random();
+    publication.composition = DesktopComposition::opening(*inkball);
+    publication.date = Date::now();
+    publication.widgetOrder = std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    SharedStore(user.container()).publish(publication);
+    ASSERT_TRUE(placeWidgets(3, 3));
 }
 
 void DesktopJourney::xdotool(const QStringList& arguments)

@@ -47,6 +47,12 @@ protected:
     bool playsOver(const QRect& area, std::chrono::milliseconds deadline);
     // Starts the app and waits for its home page in a shown window.
     void startApp();
+    // The first launch downloads the content and starts the model on it; the
+    // app quits again.
+    void installContent();
+    // A 3x3 story published as the app left it, and its nine widgets placed
+    // in order, so that the next launch finds them and plays.
+    void publishNineWidgets();
     // Runs xdotool while this process's event loop keeps turning, so that
     // the app answers the window server meanwhile.
     static void xdotool(const QStringList& arguments);

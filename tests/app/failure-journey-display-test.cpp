@@ -4,12 +4,8 @@
 // draft file that no longer reads, the content service gone during the first
 // download. Screenshots of each step go to the test's
 // folder in the build tree for people to look at.
-#include "content/desktop-composition.h"
-#include "content/performer.h"
 #include "model/app-enums.h"
 #include "model/pellowmar-model.h"
-#include "store/published-desktop.h"
-#include "store/shared-store.h"
 #include "tests/app/desktop-journey.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +30,6 @@ std::string readAll(const std::filesystem::path& file)
 
 class FailureJourney : public test::DesktopJourney {
 protected:
-    // The first launch downloads the content and starts the model on it.
-    void installContent()
-    {
-        app = std::make_unique<RunningApp>();
-        ASSERT_TRUE(app->launch(30s));
-        ASSERT_TRUE(test::runUntil([&] { return app->model() != nullptr; }, 120s)) << "the first download did not end";
-        ASSERT_TRUE(app->quit(10s));
-        app.reset();
-    }
-
     void launch()
     {
         app = std::make_unique<RunningApp>();
@@ -52,24 +38,6 @@ protected:
         // first.
         ASSERT_TRUE(test::runUntil([&] { return app->model() || app->quitRequested(); }, 120s));
         ASSERT_TRUE(app->model()) << (app->alerts().empty() ? std::string("no alert") : app->alerts().front());
-    }
-
-    // A 3x3 story published as the app left it, and its nine widgets placed in
-    // order, so that the next launch finds them and plays.
-    void publishNineWidgets()
-    {
-        const Performer* inkball = nullptr;
-        for (const Performer& performer : Performer::builtIn())
-            if (performer.id == "inkball")
-                inkball = &performer;
-        ASSERT_TRUE(inkball);
-        PublishedDesktop publication;
-        publication.revision = Uuid::random();
-        publication.composition = DesktopComposition::opening(*inkball);
-        publication.date = Date::now();
-        publication.widgetOrder = std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8};
-        SharedStore(user.container()).publish(publication);
-        ASSERT_TRUE(placeWidgets(3, 3));
     }
 };
 

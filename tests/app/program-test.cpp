@@ -1,6 +1,8 @@
 #include "tests/app/fake-widget-host.h"
+#include "tests/support/case-name.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/temp-dir.h"
+#include "text/copy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -89,14 +93,40 @@ TEST_F(DiagnosisMode, OneConfigurationPlacedTwiceCountsOnceAmongDistinct)
     EXPECT_LT(outcome.out.indexOf("\"bundleIdentifier\""), outcome.out.indexOf("\"records\""));
 }
 
-TEST_F(DiagnosisMode, NoHostFailsWithTheMessageAndStatusOne)
+// The mode reads no user defaults: the cause of a failure is told in the
+// desktop's preferred languages, as the app would resolve them, and in
+// English when the interface speaks none of them.
+struct DesktopLocale {
+    const char* name;
+    std::optional<QString> languageList; // LANGUAGE
+    QString locale; // LANG
+    UILanguage expected;
+};
+void PrintTo(const DesktopLocale& locale, std::ostream* out) { *out << locale.name; }
+
+class DiagnosisWithoutHost : public DiagnosisMode, public testing::WithParamInterface<DesktopLocale> { };
+
+TEST_P(DiagnosisWithoutHost, FailsWithStatusOneAndTheCauseInTheDesktopsLanguage)
 {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        runtime.environment.remove(QString::fromLatin1(name));
+    runtime.environment.insert(QStringLiteral("LANG"), GetParam().locale);
+    if (GetParam().languageList)
+        runtime.environment.insert(QStringLiteral("LANGUAGE"), *GetParam().languageList);
     const auto outcome = diagnose();
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, QString());
-    EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("Widget inventory diagnosis failed: "))) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.endsWith(u'\n'));
+    EXPECT_EQ(outcome.err.toStdString(),
+        "Widget inventory diagnosis failed: " + Copy::text("小组件宿主没有运行。", GetParam().expected) + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DiagnosisWithoutHost,
+    testing::Values(DesktopLocale {"German desktop", std::nullopt, QStringLiteral("de_DE.UTF-8"), UILanguage::de},
+        DesktopLocale {"LANGUAGE list", QStringLiteral("pt_BR:ko:de"), QStringLiteral("de_DE.UTF-8"), UILanguage::ko},
+        DesktopLocale {"Taiwan desktop", std::nullopt, QStringLiteral("zh_TW.UTF-8"), UILanguage::zhHant},
+        DesktopLocale {"no supported language", std::nullopt, QStringLiteral("pt_BR.UTF-8"), UILanguage::en},
+        DesktopLocale {"C locale", std::nullopt, QStringLiteral("C"), UILanguage::en}),
+    test::NamedByContent());
 
 TEST_F(DiagnosisMode, AHostThatNeverAnswersTimesOutAfterFifteenSeconds)
 {

@@ -1,6 +1,7 @@
 #include "tests/app/running-app.h"
 
 #include "app/app-environment.h"
+#include "app/language-relaunch.h"
 #include "app/live-system-services.h"
 #include "app/pellowmar-delegate.h"
 #include "app/setup-window.h"
@@ -138,19 +139,28 @@ std::optional<QString> Companions::host(const QStringList& arguments)
     return QString::fromUtf8(command.readAllStandardOutput());
 }
 
-RunningApp::RunningApp()
+RunningApp::RunningApp(QString relaunchedProgram)
 {
     widgetApplication();
     instance_ = std::make_unique<SingleInstance>();
     DelegateShell shell;
-    shell.alert = [this](const std::string& message, const std::string& informative, const std::string&) {
+    // The person closes each alert at once.
+    shell.alert = [this](const std::string& message, const std::string& informative, const std::string&,
+                      const std::function<void()>& closed) {
         alerts_.push_back(message + "\n" + informative);
+        if (closed)
+            closed();
     };
     shell.quitNow = [this] { quitAllowed_ = true; };
     shell.sleep = [](std::chrono::milliseconds duration) { return sleepFor({}, duration); };
     shell.resourcesFolder = PELLOWMAR_UI_RESOURCES;
     shell.becomeOnlyInstance = [this] { return instance_->becomePrimary() == SingleInstance::Claim::primary; };
-    shell.startRelaunchedInstance = [] { throw std::runtime_error("a journey does not relaunch"); };
+    shell.startRelaunchedInstance = [program = std::move(relaunchedProgram)] {
+        if (program.isEmpty())
+            throw std::runtime_error("a journey does not relaunch");
+        const PellowmarAppEnvironment environment = PellowmarAppEnvironment::live();
+        startRelaunchedInstance(program, *environment.defaults);
+    };
     shell.systemServices = [this] {
         return liveSystemServices(
             [this] {

@@ -85,7 +85,10 @@ private:
 
 class RunningApp {
 public:
-    RunningApp();
+    // A language change starts `relaunchedProgram` in the new language, as
+    // the app starts itself again; without one it fails (a journey does not
+    // relaunch).
+    explicit RunningApp(QString relaunchedProgram = {});
     ~RunningApp();
 
     // Finishes launching; true once the launch ended (model, first download,

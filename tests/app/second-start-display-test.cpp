@@ -172,24 +172,36 @@ TEST_F(SecondStart, IsAnsweredAtOnceWhileTheKeyringWaitsForAnUnlockNobodyGives)
     EXPECT_EQ(running.exitCode(), 0);
 }
 
-TEST_F(SecondStart, ARunningAppThatTakesNoLinksGetsNoSecondApp)
-{
-    // The running app: this test holds the lock, and its socket never answers.
-    const SingleInstance instance(runtime());
-    QLockFile lock(instance.lockPath());
-    ASSERT_TRUE(lock.tryLock(0));
-    test::ScriptedInstance silent(instance.socketPath(), {test::ScriptedInstance::Answer::silence});
+// The running app: this test holds the lock, and its socket never answers.
+class SecondStartOnASilentApp : public SecondStart {
+protected:
+    // Starts the program with a link and returns once its alert shows.
+    QProcess& startUntilItsAlertShows()
+    {
+        EXPECT_TRUE(lock.tryLock(0));
+        QProcess& later = programs.start(
+            {QStringLiteral("--ui-language"), QStringLiteral("en"), QStringLiteral("pellowmar://slot/1")});
+        const auto windows = openX11WindowSystem();
+        EXPECT_TRUE(test::eventually([&] {
+            shown.clear();
+            for (const WindowInfo& window : windows->windows())
+                if (window.ownerPID && *window.ownerPID == later.processId() && window.bounds)
+                    shown.push_back(window);
+            return !shown.empty();
+        }, 20s)) << "no alert";
+        return later;
+    }
 
-    QProcess& later = programs.start({QStringLiteral("--ui-language"), QStringLiteral("en"), QStringLiteral("pellowmar://slot/1")});
-    const auto windows = openX11WindowSystem();
+    const SingleInstance instance {runtime()};
+    QLockFile lock {instance.lockPath()};
+    test::ScriptedInstance silent {instance.socketPath(), {test::ScriptedInstance::Answer::silence}};
     std::vector<WindowInfo> shown;
-    ASSERT_TRUE(test::eventually([&] {
-        shown.clear();
-        for (const WindowInfo& window : windows->windows())
-            if (window.ownerPID && *window.ownerPID == later.processId() && window.bounds)
-                shown.push_back(window);
-        return !shown.empty();
-    }, 20s)) << "no alert";
+};
+
+TEST_F(SecondStartOnASilentApp, GetsNoSecondAppAndSaysSo)
+{
+    QProcess& later = startUntilItsAlertShows();
+    ASSERT_FALSE(shown.empty());
     EXPECT_EQ(silent.connections(), 2) << "tried once more, then no more";
     for (const WindowInfo& window : shown)
         EXPECT_FALSE(window.bounds->size.width == 760 && window.bounds->size.height == 640) << "a main window opened";
@@ -202,6 +214,19 @@ TEST_F(SecondStart, ARunningAppThatTakesNoLinksGetsNoSecondApp)
     EXPECT_EQ(later.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(later.readAllStandardError())
                     .contains(QStringLiteral("pellowmar is already running but isn't responding.")));
+}
+
+// Ctrl+C in the terminal that started it, or a logout, while its alert is
+// open: the alert goes with the process, which ends by itself with the status
+// of its failed start, not by the signal.
+TEST_F(SecondStartOnASilentApp, AQuitSignalClosesItsAlert)
+{
+    QProcess& later = startUntilItsAlertShows();
+    ASSERT_FALSE(shown.empty());
+    ::kill(pid_t(later.processId()), SIGINT);
+    ASSERT_TRUE(later.waitForFinished(10000)) << "the alert kept the process";
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+    EXPECT_EQ(later.exitCode(), 1);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// Finds lambdas with captures written inside a `co_await` expression. GCC 12
+// destroys such a closure twice when the coroutine resumes (a heap corruption
+// some time later, far from the line at fault), so the code names every
+// capturing lambda in a statement of its own before the `co_await` (see
+// base/async-worker.h). This reads C++ source text well enough for that rule:
+// comments, literals and preprocessor lines are skipped, the statement around
+// each `co_await` is found by its brackets, and the lambdas in it are told from
+// subscripts, attributes and structured bindings by what stands around their
+// brackets.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellowmar::test {
+
+struct AwaitedLambda {
+    // 1-based line of the lambda's opening bracket.
+    int line = 0;
+    // The capture list as written, without its brackets.
+    std::string captures;
+};
+
+// The lambdas with a non-empty capture list that stand in the same statement
+// as a `co_await`, in source order. Lambdas inside the body of another lambda
+// of that statement belong to that lambda's own statements.
+std::vector<AwaitedLambda> capturingLambdasInAwaits(std::string_view source);
+
+// The C++ sources (.cpp, .h) under `root`, except those under `root`/tests,
+// hidden folders and build trees (folders holding a CMakeCache.txt), sorted.
+std::vector<std::filesystem::path> productSources(const std::filesystem::path& root);
+
+} // namespace pellowmar::test
