@@ -1,6 +1,8 @@
 // The credentials when no secret service can be reached: no session bus at all,
-// or a bus on which nothing answers for secrets. Each case runs in a program
-// of its own under CTest: the bus connection is made once per process.
+// a bus on which nothing answers for secrets, or a service that takes the calls
+// and answers nothing (a keyring daemon hung, or behind a prompt). Each case
+// runs in a program of its own under CTest: the bus connection is made once per
+// process.
 #include "accounts/account-failure.h"
 #include "accounts/account-page-state.h"
 #include "accounts/account-store.h"
@@ -10,9 +12,17 @@
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace pellowmar {
 namespace {
@@ -53,6 +63,123 @@ protected:
     const test::ScopedEnv config { "XDG_CONFIG_HOME", (home / "home/config").string() };
     const test::ScopedEnv cache { "XDG_CACHE_HOME", (home / "home/cache").string() };
 };
+
+// Takes the secret service's name on a bus and answers no call until told to;
+// then it refuses every call, those waiting and those to come.
+class SilentSecretService final : public QDBusVirtualObject {
+public:
+    explicit SilentSecretService(const QString& address)
+        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("silent-secret-service")))
+    {
+        EXPECT_TRUE(bus_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath));
+        EXPECT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.secrets")));
+    }
+    ~SilentSecretService() override
+    {
+        bus_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("silent-secret-service"));
+    }
+
+    int calls() const
+    {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void answer()
+    {
+        std::vector<QDBusMessage> waiting;
+        {
+            const std::lock_guard lock(mutex_);
+            answering_ = true;
+            waiting.swap(waiting_);
+        }
+        for (const QDBusMessage& call : waiting)
+            refuse(call);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++calls_;
+            if (!answering_) {
+                waiting_.push_back(message);
+                return true;
+            }
+        }
+        refuse(message);
+        return true;
+    }
+
+private:
+    void refuse(const QDBusMessage& call)
+    {
+        bus_.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
+    }
+
+    // Calls arrive on Qt's bus thread; the test answers from its own.
+    mutable std::mutex mutex_;
+    std::vector<QDBusMessage> waiting_;
+    bool answering_ = false;
+    int calls_ = 0;
+    QDBusConnection bus_;
+};
+
+// A sign-out whose keychain answers nothing: the window goes on (its timers
+// fire) while the store waits, busy and still as it was, and the keychain's
+// failure is shown when the service answers at last, or when the wait for it
+// ends.
+class SilentKeychain : public KeychainUnreachable {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.ready());
+        test::coreApplication();
+        service.emplace(bus.address());
+    }
+
+    // Signs out and runs the event loop for a while; the store is still
+    // waiting then.
+    void signOutAndWait(AccountStore& store)
+    {
+        store.signOut();
+        ASSERT_TRUE(test::runUntil([this] { return service->calls() > 0; }));
+        ASSERT_TRUE(test::timersFire(20));
+        EXPECT_TRUE(store.busy());
+        EXPECT_FALSE(store.failure().has_value());
+    }
+    static void expectShownFailure(AccountStore& store)
+    {
+        ASSERT_TRUE(test::runUntil([&store] { return !store.busy(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(store.failure().has_value());
+        EXPECT_EQ(store.failure()->code(), "KEYCHAIN_UNAVAILABLE");
+        EXPECT_EQ(accountPageState(AccountPageInputs::of(store, AccountSection::all)).failureText,
+            accountFailureText(store.failure()->code(), store.failure()->keychainProblem()));
+    }
+
+    const test::PrivateBus bus {home};
+    const test::ScopedEnv address {"DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString()};
+    std::optional<SilentSecretService> service;
+};
+
+TEST_F(SilentKeychain, ASignOutIsAnsweredWhenTheServiceAnswers)
+{
+    AccountStore store(AccountAPI("https://127.0.0.1:9"), std::make_shared<KeychainAccountCredentials>());
+    signOutAndWait(store);
+    service->answer();
+    expectShownFailure(store);
+}
+
+TEST_F(SilentKeychain, ASignOutIsAnsweredWhenTheWaitForTheServiceEnds)
+{
+    AccountStore store(AccountAPI("https://127.0.0.1:9"),
+        std::make_shared<KeychainAccountCredentials>(
+            std::string(KeychainAccountCredentials::defaultService), std::chrono::seconds(2)));
+    signOutAndWait(store);
+    expectShownFailure(store);
+    EXPECT_EQ(store.failure()->keychainProblem(), KeychainProblem::noService);
+}
 
 TEST_F(KeychainUnreachable, NoSessionBus)
 {
