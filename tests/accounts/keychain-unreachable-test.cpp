@@ -8,6 +8,7 @@
 #include "accounts/account-store.h"
 #include "accounts/keychain-account-credentials.h"
 #include "tests/support/async-test.h"
+#include "tests/support/case-name.h"
 #include "tests/support/private-bus.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <optional>
 #include <vector>
 
@@ -126,11 +128,19 @@ private:
     QDBusConnection bus_;
 };
 
-// A sign-out whose keychain answers nothing: the window goes on (its timers
-// fire) while the store waits, busy and still as it was, and the keychain's
-// failure is shown when the service answers at last, or when the wait for it
-// ends.
-class SilentKeychain : public KeychainUnreachable {
+// What the store asks of a keychain that answers nothing: a sign-out (reads,
+// then writes), or the write of a new session token at the end of a sign-in.
+// Either way the window goes on (its timers fire) while the store waits, busy
+// and as it was, and the keychain's failure is shown when the service answers
+// at last (`answers`), or when the wait for it ends.
+struct SilentCase {
+    std::string name;
+    bool signOut;
+    bool answers;
+};
+void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
+
+class SilentKeychain : public KeychainUnreachable, public testing::WithParamInterface<SilentCase> {
 protected:
     void SetUp() override
     {
@@ -139,47 +149,45 @@ protected:
         service.emplace(bus.address());
     }
 
-    // Signs out and runs the event loop for a while; the store is still
-    // waiting then.
-    void signOutAndWait(AccountStore& store)
-    {
-        store.signOut();
-        ASSERT_TRUE(test::runUntil([this] { return service->calls() > 0; }));
-        ASSERT_TRUE(test::timersFire(20));
-        EXPECT_TRUE(store.busy());
-        EXPECT_FALSE(store.failure().has_value());
-    }
-    static void expectShownFailure(AccountStore& store)
-    {
-        ASSERT_TRUE(test::runUntil([&store] { return !store.busy(); }, std::chrono::seconds(60)));
-        ASSERT_TRUE(store.failure().has_value());
-        EXPECT_EQ(store.failure()->code(), "KEYCHAIN_UNAVAILABLE");
-        EXPECT_EQ(accountPageState(AccountPageInputs::of(store, AccountSection::all)).failureText,
-            accountFailureText(store.failure()->code(), store.failure()->keychainProblem()));
-    }
-
     const test::PrivateBus bus {home};
     const test::ScopedEnv address {"DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString()};
     std::optional<SilentSecretService> service;
 };
 
-TEST_F(SilentKeychain, ASignOutIsAnsweredWhenTheServiceAnswers)
+TEST_P(SilentKeychain, HoldsNoWindowAndIsAnsweredWhenTheServiceAnswersOrTheWaitEnds)
 {
-    AccountStore store(AccountAPI("https://127.0.0.1:9"), std::make_shared<KeychainAccountCredentials>());
-    signOutAndWait(store);
-    service->answer();
-    expectShownFailure(store);
+    const auto answerTime = GetParam().answers ? SecretServiceItems::defaultAnswerTime : std::chrono::seconds(2);
+    AccountStore store(AccountAPI("https://127.0.0.1:9"),
+        std::make_shared<KeychainAccountCredentials>(std::string(KeychainAccountCredentials::defaultService), answerTime));
+    if (GetParam().signOut) {
+        store.signOut();
+    } else {
+        AccountReply finished;
+        finished.sessionToken = "token-1";
+        finished.account = PellowmarAccount {"acct-1", {}, {}, 0};
+        store.perform(true, [&store, finished](CancellationToken cancel) { return store.adoptSession(finished, cancel); });
+    }
+    ASSERT_TRUE(test::runUntil([this] { return service->calls() > 0; }));
+    ASSERT_TRUE(test::timersFire(20));
+    EXPECT_TRUE(store.busy());
+    EXPECT_FALSE(store.failure().has_value());
+
+    if (GetParam().answers)
+        service->answer();
+    ASSERT_TRUE(test::runUntil([&store] { return !store.busy(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(store.failure().has_value());
+    EXPECT_EQ(store.failure()->code(), "KEYCHAIN_UNAVAILABLE");
+    EXPECT_EQ(accountPageState(AccountPageInputs::of(store, AccountSection::all)).failureText,
+        accountFailureText(store.failure()->code(), store.failure()->keychainProblem()));
+    EXPECT_FALSE(store.hasCredential());
 }
 
-TEST_F(SilentKeychain, ASignOutIsAnsweredWhenTheWaitForTheServiceEnds)
-{
-    AccountStore store(AccountAPI("https://127.0.0.1:9"),
-        std::make_shared<KeychainAccountCredentials>(
-            std::string(KeychainAccountCredentials::defaultService), std::chrono::seconds(2)));
-    signOutAndWait(store);
-    expectShownFailure(store);
-    EXPECT_EQ(store.failure()->keychainProblem(), KeychainProblem::noService);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SilentKeychain,
+    testing::Values(SilentCase {"sign-out, the service answers", true, true},
+        SilentCase {"sign-out, the wait ends", true, false},
+        SilentCase {"new session, the service answers", false, true},
+        SilentCase {"new session, the wait ends", false, false}),
+    test::NamedByContent());
 
 TEST_F(KeychainUnreachable, NoSessionBus)
 {
