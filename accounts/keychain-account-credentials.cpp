@@ -34,7 +34,8 @@ std::optional<Bytes> KeychainAccountCredentials::data(const std::string& key, co
     }
 }
 
-void KeychainAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop)
+void KeychainAccountCredentials::set(
+    const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop)
 {
     try {
         if (bytes)

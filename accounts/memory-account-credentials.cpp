@@ -41,7 +41,8 @@ int MemoryAccountCredentials::held() const
     return held_;
 }
 
-void MemoryAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop)
+void MemoryAccountCredentials::set(
+    const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop)
 {
     std::unique_lock lock(mutex_);
     waitUntilReleased(lock, stop);

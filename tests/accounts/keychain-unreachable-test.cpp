@@ -157,15 +157,17 @@ protected:
 TEST_P(SilentKeychain, HoldsNoWindowAndIsAnsweredWhenTheServiceAnswersOrTheWaitEnds)
 {
     const auto answerTime = GetParam().answers ? SecretServiceItems::defaultAnswerTime : std::chrono::seconds(2);
-    AccountStore store(AccountAPI("https://127.0.0.1:9"),
-        std::make_shared<KeychainAccountCredentials>(std::string(KeychainAccountCredentials::defaultService), answerTime));
+    auto credentials = std::make_shared<KeychainAccountCredentials>(
+        std::string(KeychainAccountCredentials::defaultService), answerTime);
+    AccountStore store(AccountAPI("https://127.0.0.1:9"), credentials);
     if (GetParam().signOut) {
         store.signOut();
     } else {
         AccountReply finished;
         finished.sessionToken = "token-1";
         finished.account = PellowmarAccount {"acct-1", {}, {}, 0};
-        store.perform(true, [&store, finished](CancellationToken cancel) { return store.adoptSession(finished, cancel); });
+        store.perform(true,
+            [&store, finished](CancellationToken cancel) { return store.adoptSession(finished, cancel); });
     }
     ASSERT_TRUE(test::runUntil([this] { return service->calls() > 0; }));
     ASSERT_TRUE(test::timersFire(20));

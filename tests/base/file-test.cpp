@@ -75,7 +75,8 @@ TEST(ReadFile, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn)
     fs::create_symlink(dir / "regular", dir / "link-to-regular");
     EXPECT_TRUE(isAbsentOrRegularFile(dir / "link-to-regular"));
     fs::create_symlink(dir / "absent", dir / "dangling");
-    for (const fs::path& other : {fifo.path(), dir / "link-to-fifo", fs::path("/dev/null"), dir.path(), dir / "dangling"})
+    const fs::path others[] {fifo.path(), dir / "link-to-fifo", "/dev/null", dir.path(), dir / "dangling"};
+    for (const fs::path& other : others)
         EXPECT_FALSE(isAbsentOrRegularFile(other)) << other;
 }
 

@@ -111,7 +111,8 @@ TEST_F(HostProgram, AWidgetFileOrLockThatIsNotARegularFileIsRefusedWithoutWaitin
         const test::FifoTrap fifo(widgetFile());
         const Outcome outcome = run({});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_TRUE(outcome.err.contains("fix or move this file away to start with no widgets")) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains("fix or move this file away to start with no widgets"))
+            << outcome.err.toStdString();
         EXPECT_FALSE(fifo.heldAReader());
         EXPECT_TRUE(std::filesystem::is_fifo(widgetFile()));
         std::filesystem::remove(widgetFile());
