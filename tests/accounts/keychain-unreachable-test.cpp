@@ -15,6 +15,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 
 #include <gtest/gtest.h>
@@ -66,8 +69,10 @@ protected:
     const test::ScopedEnv cache { "XDG_CACHE_HOME", (home / "home/cache").string() };
 };
 
-// Takes the secret service's name on a bus and answers no call until told to;
-// then it refuses every call, those waiting and those to come.
+// Takes the secret service's name on a bus and lets a client connect (its
+// properties, a plain session), then answers no call about items until told
+// to, as a keyring waiting behind its unlock prompt; then it refuses every
+// such call, those waiting and those to come, as a prompt the user dismissed.
 class SilentSecretService final : public QDBusVirtualObject {
 public:
     explicit SilentSecretService(const QString& address)
@@ -102,6 +107,8 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
     {
+        if (answeredAtConnect(message))
+            return true;
         {
             const std::lock_guard lock(mutex_);
             ++calls_;
@@ -115,6 +122,27 @@ public:
     }
 
 private:
+    // What a client asks while it connects: the service's properties (no
+    // collections yet) and a session, offered without encryption.
+    bool answeredAtConnect(const QDBusMessage& call)
+    {
+        if (call.member() == QLatin1String("GetAll")) {
+            const QVariantMap properties {
+                {QStringLiteral("Collections"), QVariant::fromValue(QList<QDBusObjectPath> {})}};
+            bus_.send(call.createReply(QVariant::fromValue(properties)));
+            return true;
+        }
+        if (call.member() != QLatin1String("OpenSession"))
+            return false;
+        if (call.arguments().value(0).toString() != QLatin1String("plain")) {
+            bus_.send(call.createErrorReply(QDBusError::NotSupported, QStringLiteral("plain sessions only")));
+            return true;
+        }
+        bus_.send(call.createReply({QVariant::fromValue(QDBusVariant(QString())),
+            QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/session/1")))}));
+        return true;
+    }
+
     void refuse(const QDBusMessage& call)
     {
         bus_.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
@@ -179,8 +207,9 @@ TEST_P(SilentKeychain, HoldsNoWindowAndIsAnsweredWhenTheServiceAnswersOrTheWaitE
     ASSERT_TRUE(test::runUntil([&store] { return !store.busy(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(store.failure().has_value());
     EXPECT_EQ(store.failure()->code(), "KEYCHAIN_UNAVAILABLE");
+    // Refused or never answered, it is the locked keyring's text.
     EXPECT_EQ(accountPageState(AccountPageInputs::of(store, AccountSection::all)).failureText,
-        accountFailureText(store.failure()->code(), store.failure()->keychainProblem()));
+        "无法访问系统密钥环，请解锁后重试。");
     EXPECT_FALSE(store.hasCredential());
 }
 
