@@ -101,7 +101,7 @@ TEST_F(AccountSession, AKeychainWaitingForItsUnlockHoldsNeitherTheMainThreadNorT
     // A store that goes while the keychain waits takes the wait with it.
     credentials->hold();
     store->perform(true, operation(&AccountStore::restore));
-    ASSERT_TRUE(test::runUntil([this] { return store->busy(); }));
+    ASSERT_TRUE(test::runUntil([this] { return credentials->held() == 1; }));
     const auto started = std::chrono::steady_clock::now();
     store.reset();
     EXPECT_TRUE(test::eventually([this] { return credentials->held() == 0; }, std::chrono::seconds(5)))
@@ -124,6 +124,8 @@ TEST_F(AccountSession, ASignOutWaitingForTheKeychainIsAnsweredWhenTheWaitEnds)
         credentials->hold();
         store->signOut();
         store->signOut();
+        // One call waits, whatever the load, and the window goes on meanwhile.
+        ASSERT_TRUE(runUntil([this] { return credentials->held() == 1; }));
         ASSERT_TRUE(test::timersFire(12));
         EXPECT_EQ(credentials->held(), 1);
         EXPECT_TRUE(store->busy());
