@@ -15,18 +15,18 @@ Bytes bytesOf(std::string_view text)
 
 } // namespace
 
-void AccountCredentials::setSession(const std::optional<std::string>& token)
+void AccountCredentials::setSession(const std::optional<std::string>& token, const CancellationToken& stop)
 {
-    set(token ? std::optional<Bytes>(bytesOf(*token)) : std::nullopt, std::string(sessionKey));
+    set(token ? std::optional<Bytes>(bytesOf(*token)) : std::nullopt, std::string(sessionKey), stop);
 }
 
-void AccountCredentials::setRevocations(const std::vector<std::string>& tokens)
+void AccountCredentials::setRevocations(const std::vector<std::string>& tokens, const CancellationToken& stop)
 {
     if (tokens.empty()) {
-        set(std::nullopt, std::string(revocationsKey));
+        set(std::nullopt, std::string(revocationsKey), stop);
         return;
     }
-    set(bytesOf(dumpJson(toJson(tokens))), std::string(revocationsKey));
+    set(bytesOf(dumpJson(toJson(tokens))), std::string(revocationsKey), stop);
 }
 
 std::optional<std::string> sessionTokenFromBytes(const std::optional<Bytes>& bytes)

@@ -30,13 +30,16 @@ public:
     virtual std::optional<Bytes> data(const std::string& key, const CancellationToken& stop) = 0;
     std::optional<Bytes> data(const std::string& key) { return data(key, CancellationToken()); }
     // With bytes: creates or replaces the item. Without: deletes it; a missing
-    // item counts as deleted. A failed write leaves the item as it was.
-    virtual void set(const std::optional<Bytes>& bytes, const std::string& key) = 0;
+    // item counts as deleted. A failed write leaves the item as it was. May
+    // wait for an unlock as a read does, and `stop` ends that wait the same
+    // way. Callable from any thread.
+    virtual void set(const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop) = 0;
+    void set(const std::optional<Bytes>& bytes, const std::string& key) { set(bytes, key, CancellationToken()); }
 
     // Writes the session token, or deletes the item when there is none.
-    void setSession(const std::optional<std::string>& token);
+    void setSession(const std::optional<std::string>& token, const CancellationToken& stop = {});
     // Writes the list, or deletes the item when the list is empty.
-    void setRevocations(const std::vector<std::string>& tokens);
+    void setRevocations(const std::vector<std::string>& tokens, const CancellationToken& stop = {});
 };
 
 // The session token in the item's bytes: no value without an item or when the

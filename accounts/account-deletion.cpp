@@ -37,12 +37,12 @@ QCoro::Task<> AccountStore::deleteAccount(CancellationToken cancel)
     guard.check();
     if (reply->status != "deleted")
         throwAccountFailure(accountCode::networkUnknown);
-    finishAccountDeletion();
+    co_await finishAccountDeletion(cancel);
 }
 
-void AccountStore::finishAccountDeletion()
+QCoro::Task<> AccountStore::finishAccountDeletion(CancellationToken cancel)
 {
-    credentials_->setSession(std::nullopt);
+    co_await deleteStoredSession(std::move(cancel));
     token_.reset();
     hasCredential_ = false;
     account_.reset();

@@ -6,7 +6,7 @@ namespace pellowmar {
 
 void AccountStore::requestSensitiveAction(std::string action, std::optional<std::string> credentialId)
 {
-    if (busy_)
+    if (busy())
         return;
     // A proof never serves another action than the one it was given for.
     proof_.reset();
@@ -75,7 +75,7 @@ QCoro::Task<> AccountStore::recheckOutcome(CancellationToken cancel)
         const AccountReply reply = co_await api_.send("/v1/account/delete/status", std::move(body), std::nullopt, cancel);
         guard.check();
         if (reply.status == "deleted")
-            finishAccountDeletion();
+            co_await finishAccountDeletion(cancel);
     } else if (proof_ && sensitiveAction_ == "passkey-remove") {
         AccountBody body { { "proof", *proof_ }, { "credentialId", credentialId_.value_or(std::string()) } };
         const AccountReply reply = co_await api_.send("/v1/passkey/remove/status", std::move(body), token_, cancel);

@@ -1,7 +1,7 @@
 // Session restore, refresh, sign-out and the retirement of signed-out tokens.
 #include "accounts/account-credentials.h"
 #include "accounts/account-store.h"
-#include "base/async-worker.h"
+#include "accounts/credential-queue.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,22 +13,56 @@ namespace {
 const std::string sessionItem(AccountCredentials::sessionKey);
 const std::string revocationsItem(AccountCredentials::revocationsKey);
 
-// An item of the keychain, read on a worker thread: the read may wait for an
-// unlock prompt, which the main thread must not.
+// An item of the keychain, read on the keychain's thread: the read may wait
+// for an unlock prompt, which the main thread must not.
 QCoro::Task<std::optional<Bytes>> readItem(
-    std::shared_ptr<AccountCredentials> credentials, std::string key, CancellationToken cancel)
+    std::shared_ptr<CredentialQueue> keychain, std::string key, CancellationToken cancel)
 {
-    auto work = [credentials = std::move(credentials), key = std::move(key)](const CancellationToken& stop) {
-        return credentials->data(key, stop);
+    auto work = [key = std::move(key)](AccountCredentials& credentials, const CancellationToken& stop) {
+        return credentials.data(key, stop);
     };
-    co_return co_await runOnWorker(std::move(cancel), std::move(work));
+    co_return co_await keychain->run(std::move(cancel), std::move(work));
+}
+
+// Takes a token the service retired off the stored list, as the list is now:
+// another flush or a sign-out may have changed it meanwhile.
+void dropRetired(AccountCredentials& credentials, const std::string& retired, const CancellationToken& stop)
+{
+    auto current = revocationsFromBytes(credentials.data(revocationsItem, stop));
+    if (!current)
+        return;
+    std::erase(*current, retired);
+    credentials.setRevocations(*current, stop);
+}
+
+// The sign-out's keychain steps: the session token joins the tokens to
+// retire, then the session item goes. The stored token joins too: a sign-in
+// whose write was under way when the sign-out came is retired with it.
+void moveSessionToRevocations(
+    AccountCredentials& credentials, const std::optional<std::string>& held, const CancellationToken& stop)
+{
+    auto list = revocationsFromBytes(credentials.data(revocationsItem, stop));
+    if (!list)
+        throwAccountFailure(accountCode::keychainUnavailable);
+    if (held)
+        list->push_back(*held);
+    if (const auto stored = sessionTokenFromBytes(credentials.data(sessionItem, stop)))
+        list->push_back(*stored);
+    // The order of the stored list means nothing; each token once.
+    std::vector<std::string> unique;
+    for (std::string& revoked : *list) {
+        if (std::find(unique.begin(), unique.end(), revoked) == unique.end())
+            unique.push_back(std::move(revoked));
+    }
+    credentials.setRevocations(unique, stop);
+    credentials.setSession(std::nullopt, stop);
 }
 
 } // namespace
 
 QCoro::Task<> AccountStore::readStoredToken(const Guard& guard, CancellationToken cancel)
 {
-    const std::optional<Bytes> bytes = co_await readItem(credentials_, sessionItem, cancel);
+    const std::optional<Bytes> bytes = co_await readItem(keychain_, sessionItem, cancel);
     guard.check();
     token_ = sessionTokenFromBytes(bytes);
     hasCredential_ = token_.has_value();
@@ -76,16 +110,15 @@ QCoro::Task<> AccountStore::refreshAccount(CancellationToken cancel)
 
 QCoro::Task<> AccountStore::flushRevocations(CancellationToken cancel)
 {
-    // Works on copies of the client and the credentials only, so it may run
-    // on after the store (and keep retiring tokens) without touching it.
+    // Works on copies of the client and the keychain queue only, so it may
+    // run on after the store (and keep retiring tokens) without touching it.
     const AccountAPI api = api_;
-    const std::shared_ptr<AccountCredentials> credentials = credentials_;
+    const std::shared_ptr<CredentialQueue> keychain = keychain_;
     std::vector<std::string> pending;
     try {
-        // Off the main thread, like the session: at a launch the list may be
-        // the first item to need the keyring unlocked. Once it was read, the
-        // rewrites below find the keyring open.
-        auto list = revocationsFromBytes(co_await readItem(credentials, revocationsItem, cancel));
+        // At a launch the list may be the first item to need the keyring
+        // unlocked.
+        auto list = revocationsFromBytes(co_await readItem(keychain, revocationsItem, cancel));
         if (!list)
             co_return;
         pending = std::move(*list);
@@ -102,42 +135,54 @@ QCoro::Task<> AccountStore::flushRevocations(CancellationToken cancel)
         } catch (const CancelledError&) {
             co_return;
         }
-        // Another flush or a sign-out may have changed the list meanwhile.
+        auto drop = [revoked](AccountCredentials& credentials, const CancellationToken& stop) {
+            dropRetired(credentials, revoked, stop);
+        };
         try {
-            auto current = revocationsFromBytes(credentials->data(revocationsItem));
-            if (!current)
-                continue;
-            std::erase(*current, revoked);
-            credentials->setRevocations(*current);
+            co_await keychain->run(cancel, std::move(drop));
         } catch (const AccountFailure&) {
+        } catch (const CancelledError&) {
+            co_return;
         }
     }
 }
 
 void AccountStore::signOut()
 {
+    // One at a time: the sign-out under way answers this one too.
+    if (signingOut_)
+        return;
     if (task_)
         task_->cancel();
     task_.reset();
     revision_ = Uuid::random();
     busy_ = false;
+    signingOut_ = true;
+    emit changed();
+    // Not awaited: it ends when the keychain answers, or with the store.
+    finishSignOut(token_);
+}
+
+QCoro::Task<> AccountStore::finishSignOut(std::optional<std::string> held)
+{
+    QPointer<AccountStore> self(this);
+    std::optional<AccountFailure> refused;
+    auto work = [held](AccountCredentials& credentials, const CancellationToken& stop) {
+        moveSessionToRevocations(credentials, held, stop);
+    };
     try {
-        auto list = revocationsFromBytes(credentials_->data(revocationsItem));
-        if (!list)
-            throwAccountFailure(accountCode::keychainUnavailable);
-        if (token_)
-            list->push_back(*token_);
-        // The order of the stored list means nothing; each token once.
-        std::vector<std::string> unique;
-        for (std::string& revoked : *list) {
-            if (std::find(unique.begin(), unique.end(), revoked) == unique.end())
-                unique.push_back(std::move(revoked));
-        }
-        credentials_->setRevocations(unique);
-        credentials_->setSession(std::nullopt);
+        co_await keychain_->run(lifetime_.token(), std::move(work));
     } catch (const AccountFailure& failure) {
-        showFailure(failure);
-        return;
+        refused = failure;
+    } catch (const CancelledError&) {
+        co_return; // the store is gone
+    }
+    if (!self)
+        co_return;
+    signingOut_ = false;
+    if (refused) {
+        showFailure(*refused);
+        co_return;
     }
     token_.reset();
     hasCredential_ = false;

@@ -1,6 +1,7 @@
 #include "accounts/account-store.h"
 
 #include "accounts/account-credentials.h"
+#include "accounts/credential-queue.h"
 
 #include <QLoggingCategory>
 
@@ -51,7 +52,7 @@ void AccountStore::Guard::check() const
 AccountStore::AccountStore(AccountAPI api, std::shared_ptr<AccountCredentials> credentials, QObject* parent)
     : QObject(parent)
     , api_(std::move(api))
-    , credentials_(std::move(credentials))
+    , keychain_(std::make_shared<CredentialQueue>(std::move(credentials)))
 {
 }
 
@@ -60,11 +61,13 @@ AccountStore::~AccountStore()
     if (task_)
         task_->cancel();
     lifetime_.cancel();
+    // A flush may hold the queue a while longer; its waits end now.
+    keychain_->stopAll();
 }
 
 void AccountStore::perform(bool clearFailure, Operation operation, Trigger trigger)
 {
-    if (busy_)
+    if (busy())
         return;
     busy_ = true;
     if (clearFailure)
@@ -87,15 +90,16 @@ QCoro::Task<> AccountStore::runGated(
         error = std::current_exception();
     }
     if (store)
-        store->endOperation(revision, trigger, error);
+        co_await store->endOperation(revision, trigger, error);
 }
 
-void AccountStore::endOperation(const Uuid& revision, Trigger trigger, std::exception_ptr error)
+QCoro::Task<> AccountStore::endOperation(Uuid revision, Trigger trigger, std::exception_ptr error)
 {
     // A stale operation changes nothing: whoever renewed the revision has
     // already ended it.
     if (revision != revision_)
-        return;
+        co_return;
+    bool endsSession = false;
     if (error) {
         try {
             std::rethrow_exception(error);
@@ -105,14 +109,21 @@ void AccountStore::endOperation(const Uuid& revision, Trigger trigger, std::exce
                 failure_ = failure;
             else
                 qCWarning(accountLog).noquote() << "background account operation failed:" << failure.what();
-            if (accountCode::endsSession(failure.code()))
-                clearSession();
+            endsSession = accountCode::endsSession(failure.code());
         } catch (...) {
             // Anything else is an answer or a step no flow expects.
             if (trigger == Trigger::user)
                 failure_ = AccountFailure(std::string(accountCode::invalidResponse));
             qCWarning(accountLog) << "account operation failed with an unexpected error";
         }
+    }
+    if (endsSession) {
+        // The operation stays busy until the session item is gone.
+        QPointer<AccountStore> self(this);
+        co_await clearSession();
+        // A cancel or a sign-out meanwhile has ended the operation itself.
+        if (!self || revision != revision_)
+            co_return;
     }
     busy_ = false;
     task_.reset();
@@ -159,7 +170,7 @@ void AccountStore::resetFlow()
     emit changed();
 }
 
-void AccountStore::clearSession()
+QCoro::Task<> AccountStore::clearSession()
 {
     account_.reset();
     if (sensitiveAction_ == "delete" && proof_) {
@@ -170,21 +181,46 @@ void AccountStore::clearSession()
     } else {
         resetFlow();
     }
-    try {
-        credentials_->setSession(std::nullopt);
-        token_.reset();
-        hasCredential_ = false;
-    } catch (const AccountFailure& failure) {
-        showFailure(failure);
-    }
     emit changed();
+    QPointer<AccountStore> self(this);
+    try {
+        co_await deleteStoredSession(lifetime_.token());
+    } catch (const AccountFailure& failure) {
+        if (self)
+            showFailure(failure);
+    } catch (const CancelledError&) {
+    }
 }
 
-void AccountStore::adoptSession(const AccountReply& reply)
+QCoro::Task<> AccountStore::deleteStoredSession(CancellationToken cancel)
+{
+    QPointer<AccountStore> self(this);
+    const std::optional<std::string> held = token_;
+    auto work = [](AccountCredentials& credentials, const CancellationToken& stop) {
+        credentials.setSession(std::nullopt, stop);
+    };
+    co_await keychain_->run(std::move(cancel), std::move(work));
+    if (!self)
+        throw CancelledError();
+    // A sign-out meanwhile has already let go of it.
+    if (token_ == held) {
+        token_.reset();
+        hasCredential_ = false;
+        emit changed();
+    }
+}
+
+QCoro::Task<> AccountStore::adoptSession(AccountReply reply, CancellationToken cancel)
 {
     if (!reply.sessionToken || !reply.account)
         throwAccountFailure(accountCode::invalidResponse);
-    credentials_->setSession(*reply.sessionToken);
+    QPointer<AccountStore> self(this);
+    auto work = [token = *reply.sessionToken](AccountCredentials& credentials, const CancellationToken& stop) {
+        credentials.setSession(token, stop);
+    };
+    co_await keychain_->run(std::move(cancel), std::move(work));
+    if (!self)
+        throw CancelledError();
     token_ = *reply.sessionToken;
     hasCredential_ = true;
     account_ = *reply.account;

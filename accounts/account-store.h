@@ -19,6 +19,7 @@
 namespace pellowmar {
 
 class AccountCredentials;
+class CredentialQueue;
 
 // The account state of the app and every account flow. One object for the
 // life of the process, on the main thread: whether a session token is held, the
@@ -28,7 +29,9 @@ class AccountCredentials;
 // handoff codes).
 //
 // Operations run through one gate, `perform`, which admits one at a time and
-// turns what they throw into `failure`. Each operation copies `revision` when it
+// turns what they throw into `failure`. The keychain is read and written off
+// the main thread, one call after the other (CredentialQueue): an unlock
+// prompt may wait for the person for minutes while the window goes on. Each operation copies `revision` when it
 // starts and checks it, with its task's cancellation and the store's
 // existence, after every suspension: renewing the revision (cancelFlow,
 // signOut) abandons every flow in progress, which then ends with CancelledError
@@ -60,7 +63,8 @@ public:
     bool hasCredential() const { return hasCredential_; }
     const std::map<std::string, bool>& providers() const { return providers_; }
     Page page() const { return page_; }
-    bool busy() const { return busy_; }
+    // An operation runs, or a sign-out waits for the keychain.
+    bool busy() const { return busy_ || signingOut_; }
     const std::optional<AccountFailure>& failure() const { return failure_; }
     const std::optional<AccountReply::ProviderIdentity>& providerIdentity() const { return providerIdentity_; }
     const std::optional<AccountReply>& transaction() const { return transaction_; }
@@ -101,15 +105,17 @@ public:
     // Drops the flow state and returns to the account page; the session and the
     // failure stay.
     void resetFlow();
-    // After a session-ending code: the account is gone and the session item
-    // deleted, but a deletion with its proof stays on its confirmation page so
-    // its outcome can still be asked for.
-    void clearSession();
+    // After a session-ending code: the account is gone at once and the
+    // session item deleted, but a deletion with its proof stays on its
+    // confirmation page so its outcome can still be asked for. Once the item
+    // is gone the token goes; a refusing keychain shows "KEYCHAIN_UNAVAILABLE"
+    // and the token stays. Never throws.
+    QCoro::Task<> clearSession();
     // Takes the session of a finish reply: writes the token to the keychain,
     // then holds it with the account. Throws "INVALID_RESPONSE" without token
     // or account, "KEYCHAIN_UNAVAILABLE" when the keychain refuses; nothing
     // changes then.
-    void adoptSession(const AccountReply& reply);
+    QCoro::Task<> adoptSession(AccountReply reply, CancellationToken cancel);
     // The body that continues a transaction: its id, its handoff once the
     // callback brought one, its owner secret; each only when known.
     AccountBody transactionParameters(const AccountReply& transaction) const;
@@ -129,10 +135,13 @@ public:
     // Sends each signed-out token to the service once; an accepted one leaves
     // the list. Never throws: what fails waits for the next run.
     QCoro::Task<> flushRevocations(CancellationToken cancel);
-    // Local first: the token moves from the session item to the revocation
-    // list at once, the flow ends, and the list is worked off in the
-    // background. A refusing keychain shows "KEYCHAIN_UNAVAILABLE" and leaves
-    // the user signed in.
+    // Local first: the running operation and the flow are abandoned at once,
+    // the token moves from the session item to the revocation list, and the
+    // list is worked off in the background. The keychain may first ask to be
+    // unlocked: meanwhile the store is busy and the window goes on, and the
+    // answer comes when the prompt ends. A refusing keychain shows
+    // "KEYCHAIN_UNAVAILABLE" and leaves the user signed in. A sign-out while
+    // one waits is the same sign-out.
     void signOut();
 
     // Sign-in and link transactions: start, the web sign-in with its returning
@@ -193,7 +202,7 @@ public:
     // user is signed out here, with no sign-out request and no revocation (the
     // account no longer exists). Throws "KEYCHAIN_UNAVAILABLE"; nothing changes
     // then.
-    void finishAccountDeletion();
+    QCoro::Task<> finishAccountDeletion(CancellationToken cancel);
 
 signals:
     void changed();
@@ -215,12 +224,18 @@ private:
 
     static QCoro::Task<> runGated(
         QPointer<AccountStore> store, Uuid revision, Operation operation, Trigger trigger, CancellationToken cancel);
-    void endOperation(const Uuid& revision, Trigger trigger, std::exception_ptr error);
+    QCoro::Task<> endOperation(Uuid revision, Trigger trigger, std::exception_ptr error);
     // Reads the session item on a worker thread into `token` and
     // `hasCredential`; throws "KEYCHAIN_UNAVAILABLE", or CancelledError when
     // `guard` no longer holds once the item has been read.
     QCoro::Task<> readStoredToken(const Guard& guard, CancellationToken cancel);
     void showFailure(const AccountFailure& failure);
+    // The keychain steps of a sign-out and what follows them.
+    QCoro::Task<> finishSignOut(std::optional<std::string> held);
+    // Deletes the session item, then lets go of the token held when it
+    // started. Throws "KEYCHAIN_UNAVAILABLE", or CancelledError when the store
+    // went meanwhile.
+    QCoro::Task<> deleteStoredSession(CancellationToken cancel);
 
     std::optional<PellowmarAccount> account_;
     bool hasCredential_ = false;
@@ -239,11 +254,13 @@ private:
     Uuid revision_ = Uuid::random();
     // The running operation's task, cancelled to end it.
     std::optional<CancellationSource> task_;
+    // A sign-out waits for the keychain.
+    bool signingOut_ = false;
     // Ends the store's own background work (the flush after a sign-out) when
     // the store goes away.
     CancellationSource lifetime_;
     AccountAPI api_;
-    std::shared_ptr<AccountCredentials> credentials_;
+    std::shared_ptr<CredentialQueue> keychain_;
 };
 
 } // namespace pellowmar

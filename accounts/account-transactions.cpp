@@ -95,7 +95,7 @@ QCoro::Task<> AccountStore::finishTransaction(std::string action, CancellationTo
     const AccountReply reply = co_await api_.send("/v1/transaction/finish", std::move(body), token_, cancel);
     guard.check();
     if (reply.sessionToken) {
-        adoptSession(reply);
+        co_await adoptSession(reply, cancel);
         resetFlow();
     } else if (reply.status == "linked" || reply.status == "passkey-added") {
         account_ = reply.account;

@@ -34,13 +34,14 @@ std::optional<Bytes> KeychainAccountCredentials::data(const std::string& key, co
     }
 }
 
-void KeychainAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key)
+void KeychainAccountCredentials::set(
+    const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop)
 {
     try {
         if (bytes)
-            items_.write(key, *bytes);
+            items_.write(key, *bytes, stop);
         else
-            items_.remove(key);
+            items_.remove(key, stop);
     } catch (const SecretServiceError& error) {
         refuse(error);
     }

@@ -23,8 +23,9 @@ public:
     const std::string& service() const { return items_.service(); }
 
     using AccountCredentials::data;
+    using AccountCredentials::set;
     std::optional<Bytes> data(const std::string& key, const CancellationToken& stop) override;
-    void set(const std::optional<Bytes>& bytes, const std::string& key) override;
+    void set(const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop) override;
 
 private:
     SecretServiceItems items_;

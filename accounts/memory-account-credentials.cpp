@@ -2,15 +2,22 @@
 
 namespace pellowmar {
 
+void MemoryAccountCredentials::waitUntilReleased(std::unique_lock<std::mutex>& lock, const CancellationToken& stop)
+{
+    ++held_;
+    // A cancellation is noticed within a few milliseconds, as a real store's
+    // wait would.
+    while (hold_ && !stop.isCancelled())
+        released_.wait_for(lock, std::chrono::milliseconds(10));
+    --held_;
+    if (hold_)
+        throw CancelledError();
+}
+
 std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key, const CancellationToken& stop)
 {
     std::unique_lock lock(mutex_);
-    // A cancellation is noticed within a few milliseconds, as a real store's
-    // wait would.
-    while (holdReads_ && !stop.isCancelled())
-        readsReleased_.wait_for(lock, std::chrono::milliseconds(10));
-    if (holdReads_)
-        throw CancelledError();
+    waitUntilReleased(lock, stop);
     if (refuseAll_)
         throw AccountFailure::keychain(problem_);
     if (refusedReads_.contains(key))
@@ -21,16 +28,24 @@ std::optional<Bytes> MemoryAccountCredentials::data(const std::string& key, cons
     return it->second;
 }
 
-void MemoryAccountCredentials::holdReads(bool hold)
+void MemoryAccountCredentials::hold(bool hold)
 {
     const std::lock_guard lock(mutex_);
-    holdReads_ = hold;
-    readsReleased_.notify_all();
+    hold_ = hold;
+    released_.notify_all();
 }
 
-void MemoryAccountCredentials::set(const std::optional<Bytes>& bytes, const std::string& key)
+int MemoryAccountCredentials::held() const
 {
     const std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void MemoryAccountCredentials::set(
+    const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop)
+{
+    std::unique_lock lock(mutex_);
+    waitUntilReleased(lock, stop);
     if (refuseAll_)
         throw AccountFailure::keychain(problem_);
     if (refusedWrites_.contains(key))

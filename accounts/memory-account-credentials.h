@@ -17,8 +17,9 @@ namespace pellowmar {
 class MemoryAccountCredentials : public AccountCredentials {
 public:
     using AccountCredentials::data;
+    using AccountCredentials::set;
     std::optional<Bytes> data(const std::string& key, const CancellationToken& stop) override;
-    void set(const std::optional<Bytes>& bytes, const std::string& key) override;
+    void set(const std::optional<Bytes>& bytes, const std::string& key, const CancellationToken& stop) override;
 
     // The items as stored.
     const std::map<std::string, Bytes>& items() const { return items_; }
@@ -35,16 +36,23 @@ public:
         refuseAll_ = refuse;
         problem_ = problem;
     }
-    // With `hold`, every read waits until holdReads(false), as behind an
-    // unlock prompt nobody answers; a read whose `stop` is cancelled
-    // meanwhile gives up with CancelledError.
-    void holdReads(bool hold = true);
+    // With `hold`, every read and write waits until hold(false), as behind an
+    // unlock prompt nobody answers; a call whose `stop` is cancelled
+    // meanwhile gives up with CancelledError and changes nothing.
+    void hold(bool hold = true);
+    // How many calls wait behind hold() now.
+    int held() const;
 
 private:
-    // Reads come from the store's worker threads, the rest from the test.
+    // Waits while calls are held; throws CancelledError when `stop` ends the
+    // wait first.
+    void waitUntilReleased(std::unique_lock<std::mutex>& lock, const CancellationToken& stop);
+
+    // The store calls from its keychain thread, the test from its own.
     mutable std::mutex mutex_;
-    std::condition_variable readsReleased_;
-    bool holdReads_ = false;
+    std::condition_variable released_;
+    bool hold_ = false;
+    int held_ = 0;
     std::map<std::string, Bytes> items_;
     std::set<std::string> refusedReads_;
     std::set<std::string> refusedWrites_;

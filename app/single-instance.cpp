@@ -1,5 +1,7 @@
 #include "app/single-instance.h"
 
+#include "base/file.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -58,6 +60,13 @@ SingleInstance::Claim SingleInstance::becomePrimary()
         return Claim::primary;
     if (folder_.isEmpty())
         return Claim::unavailable;
+    // QLockFile reads a lock it finds the blocking way, and a FIFO in its
+    // place would hold this start for good: anything but a regular file is
+    // no lock that can be made.
+    if (!isAbsentOrRegularFile(lockPath().toStdString())) {
+        qWarning("single instance: %s is not a lock file", qPrintable(lockPath()));
+        return Claim::unavailable;
+    }
     auto lock = std::make_unique<QLockFile>(lockPath());
     // The lock holds for the life of the process, however long; a lock left
     // by a process that has ended is taken over.

@@ -4,11 +4,23 @@
 
 #include <QThreadPool>
 
-namespace pellowmar::detail {
+namespace pellowmar {
 
-void startOnWorker(std::function<void()> job)
+namespace detail {
+
+void startOnWorker(std::function<void()> job, QThreadPool* pool)
 {
-    QThreadPool::globalInstance()->start(HandedOff(std::move(job)));
+    (pool ? pool : QThreadPool::globalInstance())->start(HandedOff(std::move(job)));
 }
 
-} // namespace pellowmar::detail
+} // namespace detail
+
+SerialWorker::SerialWorker()
+    : pool_(std::make_unique<QThreadPool>())
+{
+    pool_->setMaxThreadCount(1);
+}
+
+SerialWorker::~SerialWorker() = default;
+
+} // namespace pellowmar

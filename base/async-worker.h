@@ -11,12 +11,14 @@
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
+
 namespace pellowmar {
 
 namespace detail {
 
-// Runs the job on the process's worker thread pool.
-void startOnWorker(std::function<void()> job);
+// Runs the job on `pool`, or on the process's worker thread pool without one.
+void startOnWorker(std::function<void()> job, QThreadPool* pool = nullptr);
 
 template <class Work>
 decltype(auto) invokeWork(Work& work, const CancellationToken& token)
@@ -43,23 +45,10 @@ struct WorkOutcome<void> {
 
 } // namespace detail
 
-// Runs blocking work (files, hashing, decoding) on a worker thread and resumes
-// the awaiting coroutine on its own thread with the result; an exception of the
-// work is rethrown there. The work may take the token (`const
-// CancellationToken&`) to stop early in long loops.
-//
-// Cancellation ends the wait at once with CancelledError; the work itself runs
-// to its end and its result is dropped. The work therefore owns everything it
-// touches: it is taken by value, and must capture by value too.
-//
-// Name the work before the co_await (`auto work = [...] {...};
-// co_await runOnWorker(token, std::move(work));`): GCC 12 destroys a lambda
-// temporary with non-trivial captures twice when it is written inside the
-// co_await expression itself. The same holds for every lambda with captures
-// anywhere in the statement of a co_await; tests/base/await-lambda-rule-test.cpp
-// checks every product source for it.
-template <class Work, class Result = detail::WorkResult<Work>>
-QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
+namespace detail {
+
+template <class Work, class Result>
+QCoro::Task<Result> runOn(QThreadPool* pool, CancellationToken token, Work work)
 {
     token.throwIfCancelled();
     // Shared with the worker, which may finish after this coroutine has gone on.
@@ -78,7 +67,7 @@ QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
         // The notification goes through the wakeup's lock, which orders the
         // writes above before the awaiting thread's reads below.
         notify();
-    });
+    }, pool);
     co_await wakeup;
     token.throwIfCancelled();
     if (outcome->error)
@@ -86,5 +75,51 @@ QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
     if constexpr (!std::is_void_v<Result>)
         co_return std::move(*outcome->value);
 }
+
+} // namespace detail
+
+// Runs blocking work (files, hashing, decoding) on a worker thread and resumes
+// the awaiting coroutine on its own thread with the result; an exception of the
+// work is rethrown there. The work may take the token (`const
+// CancellationToken&`) to stop early in long loops.
+//
+// Cancellation ends the wait at once with CancelledError; the work itself runs
+// to its end and its result is dropped. The work therefore owns everything it
+// touches: it is taken by value, and must capture by value too.
+//
+// Name the work before the co_await (`auto work = [...] {...};
+// co_await runOnWorker(token, std::move(work));`): GCC 12 destroys a lambda
+// temporary with non-trivial captures twice when it is written inside the
+// co_await expression itself. The same holds for every lambda with captures
+// anywhere in the statement of a co_await; tests/base/await-lambda-rule-test.cpp
+// checks every product source for it.
+template <class Work, class Result = detail::WorkResult<Work>>
+QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
+{
+    return detail::runOn<Work, Result>(nullptr, std::move(token), std::move(work));
+}
+
+// A worker thread of its own whose jobs run one at a time, in the order they
+// were started, for the steps on one resource that must not interleave (a
+// read, a change and a write back of the same items). `run` is runOnWorker
+// on that thread, with the same rules.
+class SerialWorker {
+public:
+    SerialWorker();
+    // Waits for the job that runs and those still waiting: cancel their tokens
+    // first.
+    ~SerialWorker();
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    template <class Work, class Result = detail::WorkResult<Work>>
+    QCoro::Task<Result> run(CancellationToken token, Work work)
+    {
+        return detail::runOn<Work, Result>(pool_.get(), std::move(token), std::move(work));
+    }
+
+private:
+    std::unique_ptr<QThreadPool> pool_;
+};
 
 } // namespace pellowmar

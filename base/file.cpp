@@ -167,7 +167,9 @@ void FileOutput::close()
 bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxBytes,
     const std::function<void(std::string_view)>& piece, std::size_t* sizeAtOpen)
 {
-    int flags = O_RDONLY | O_CLOEXEC;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for good when
+    // there is none; a terminal could become the controlling one.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (follow == FollowLinks::no)
         flags |= O_NOFOLLOW;
     FileDescriptor fd(::open(path.c_str(), flags));
@@ -181,6 +183,9 @@ bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxByt
         throw FileError("read", path, errno);
     if (S_ISDIR(info.st_mode))
         throw FileError("read", path, EISDIR);
+    // A FIFO, a device or a socket has no end a reader can count on.
+    if (!S_ISREG(info.st_mode))
+        throw FileError("read", path, EINVAL);
     if (static_cast<std::size_t>(info.st_size) > maxBytes)
         throw FileError("read", path, EFBIG);
     if (sizeAtOpen)
@@ -228,6 +233,17 @@ std::string readFile(const fs::path& path, FollowLinks follow, std::size_t maxBy
     if (!bytes)
         throw FileError("read", path, ENOENT);
     return std::move(*bytes);
+}
+
+bool isAbsentOrRegularFile(const fs::path& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    // A link counts by what it leads to; a dangling one is no file either.
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode);
 }
 
 bool isContainedRelativePath(std::string_view name)

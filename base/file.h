@@ -81,6 +81,8 @@ void createDirectories(const std::filesystem::path& path);
 
 // Reads a whole file. With FollowLinks::no a symbolic link at the path itself is
 // refused (ELOOP). A file larger than maxBytes is refused (EFBIG) before it is read.
+// Only a regular file is read: a folder is refused (EISDIR), and so is a FIFO,
+// a device or a socket (EINVAL), without waiting on it.
 std::string readFile(const std::filesystem::path& path, FollowLinks follow = FollowLinks::yes,
     std::size_t maxBytes = std::size_t(-1));
 
@@ -93,6 +95,11 @@ bool readFilePieces(const std::filesystem::path& path, FollowLinks follow, std::
 // As readFile, but a missing file (ENOENT) is no value rather than an error.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path,
     FollowLinks follow = FollowLinks::yes, std::size_t maxBytes = std::size_t(-1));
+
+// Whether nothing is at `path` or a regular file is (links followed): a file
+// that a reader which opens it the blocking way (QSettings, QLockFile) may be
+// handed without waiting for good on a FIFO or reading a device.
+bool isAbsentOrRegularFile(const std::filesystem::path& path);
 
 // True when `name`, joined to a folder, stays inside it: relative, not empty, no
 // ".." part. Symbolic links are checked separately, where the files exist.

@@ -70,6 +70,12 @@ bool writeDesktopEntry(const QString& path, const QString& text)
     try {
         if (readFileIfExists(file) == bytes)
             return false;
+    } catch (const FileError& error) {
+        // Unreadable (a FIFO or a folder in its place): replaced, as a
+        // damaged entry is.
+        qWarning("desktop entry: cannot read %s: %s", qPrintable(path), error.what());
+    }
+    try {
         createDirectories(file.parent_path());
         writeFileAtomically(file, bytes);
     } catch (const std::exception& error) {

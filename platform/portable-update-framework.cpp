@@ -170,12 +170,19 @@ void PortableUpdateFramework::start(UpdateFrameworkDelegate& delegate)
 
 void PortableUpdateFramework::takeFailedInstallRecord()
 {
+    const auto record = failedInstallRecord();
     std::optional<std::string> text;
     try {
-        text = readFileIfExists(failedInstallRecord(), FollowLinks::no, 4096);
+        text = readFileIfExists(record, FollowLinks::no, 4096);
     } catch (const FileError& failure) {
         qCWarning(updateLog).noquote() << "the record of a failed update install is unreadable:" << failure.what();
     }
+    // Told once: the record goes whatever it holds, and the update may be
+    // offered and tried again.
+    std::error_code removed;
+    if (fs::remove(record, removed); removed && removed != std::errc::no_such_file_or_directory)
+        qCWarning(updateLog).noquote() << "the record of a failed update install cannot be removed:"
+                                       << QString::fromStdString(removed.message());
     if (!text)
         return;
     // Three lines: the version, the build and the archive's digest.
@@ -183,12 +190,9 @@ void PortableUpdateFramework::takeFailedInstallRecord()
     std::size_t start = 0;
     for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text->substr(start, end - start));
-    if (lines.size() != 3 || updateBuild(lines[1]) <= config_.currentBuild) {
-        // Unreadable, or this build is that update or a newer one.
-        removeQuietly(failedInstallRecord());
+    // Unreadable, or this build is that update or a newer one: nothing to tell.
+    if (lines.size() != 3 || updateBuild(lines[1]) <= config_.currentBuild)
         return;
-    }
-    failedInstall_ = FailedInstall {lines[0], lines[1], lines[2]};
     qCWarning(updateLog).noquote() << "update" << QString::fromStdString(lines[0])
                                    << "could not be installed when the app last quit";
     delegate_->didFailToInstallOnQuit(UpdateItem {lines[0], lines[1], {}},
@@ -346,14 +350,6 @@ QCoro::Task<> PortableUpdateFramework::runCycle(bool interactive)
     if (!offered) {
         // An item the app itself refused is reported as the app's refusal.
         finishCycle(appRefusal ? std::move(appRefusal) : noUpdate);
-        co_return;
-    }
-    if (failedInstall_ && failedInstall_->version == offered->item.displayVersion
-        && failedInstall_->build == offered->item.buildString && failedInstall_->sha256 == offered->sha256) {
-        // It would fail the same way again; a changed release is fetched.
-        qCInfo(updateLog).noquote() << "update" << QString::fromStdString(offered->item.displayVersion)
-                                    << "not downloaded again: its install failed before";
-        finishCycle(error(PortableUpdateErrorCode::installFailed, installFailedText));
         co_return;
     }
     delegate_->didFindValidUpdate(offered->item);
@@ -552,24 +548,29 @@ bool PortableUpdateFramework::installOnQuit()
         if (installFault_)
             installFault_(InstallStep::exchanged);
     } catch (const std::exception& failure) {
+        // Past the exchange only a test's stop gets here, standing for a kill:
+        // nothing more happens.
+        if (installed_)
+            return true;
         qCWarning(updateLog).noquote() << "update" << version << "not installed; the current version stays:"
                                        << failure.what();
-        if (!installed_) {
-            // Told at the next start, and not fetched again unchanged.
-            recordFailedInstall(*ready_);
-            ready_.reset();
-            removeQuietly(stagingRoot());
-        }
-        return installed_;
+        // Told at the next start, which may offer it again.
+        recordFailedInstall(*ready_);
+        ready_.reset();
+        removeQuietly(stagingRoot());
     }
-    // The old version now sits where the unpacked one was.
-    removeQuietly(stagingRoot());
-    removeQuietly(failedInstallRecord());
-    ready_.reset();
-    qCInfo(updateLog).noquote() << "update" << version << "installed";
+    if (installed_) {
+        // The old version now sits where the unpacked one was.
+        removeQuietly(stagingRoot());
+        removeQuietly(failedInstallRecord());
+        ready_.reset();
+        qCInfo(updateLog).noquote() << "update" << version << "installed";
+    }
+    // The user chose to restart: the app comes back, updated or, when the
+    // install failed, as it was, and then tells why.
     if (relaunchAfterInstall_ && !process_.relaunch(QString::fromStdString((config_.installRoot / config_.program).string())))
-        qCWarning(updateLog) << "the updated app could not be started";
-    return true;
+        qCWarning(updateLog) << "the app could not be started again after the update";
+    return installed_;
 }
 
 } // namespace pellowmar

@@ -83,7 +83,9 @@ public:
 
     // Installs a ready update; the app's quit runs this once it has wound down
     // (start() connects it to the application's aboutToQuit). Returns whether
-    // the new version is in place. A failure leaves the old version and logs why.
+    // the new version is in place. A failure leaves the old version, logs why
+    // and records it for the next start to tell. After the user's restart the
+    // app is started again either way.
     bool installOnQuit();
 
     // Runs one cycle; a background check when not interactive. Exposed so that
@@ -94,7 +96,7 @@ public:
     // The sibling of the install that holds a download until it is installed.
     std::filesystem::path stagingRoot() const;
     // The sibling of the install that names the update whose install failed
-    // at a quit, until a start of a build at least as new.
+    // at a quit, until the next start has told it.
     std::filesystem::path failedInstallRecord() const;
     void setInstallFault(std::function<void(InstallStep)> fault) { installFault_ = std::move(fault); }
 
@@ -106,8 +108,8 @@ private:
     std::optional<UpdateFeedItem> firstQualifying(
         std::vector<UpdateFeedItem> items, std::optional<UpdateError>& appRefusal) const;
     void presentReadyUpdate();
-    // Reads what an earlier quit left about a failed install and tells the
-    // delegate; forgets it once this build is that update or newer.
+    // Reads what an earlier quit left about a failed install, tells the
+    // delegate unless this build is that update or newer, and forgets it.
     void takeFailedInstallRecord();
     void recordFailedInstall(const UpdateFeedItem& item);
     void answer(const UpdateItem& item, bool installNow);
@@ -124,14 +126,6 @@ private:
     bool relaunchAfterInstall_ = false;
     bool installed_ = false;
     std::optional<UpdateFeedItem> ready_;
-    // The update that could not be installed at a quit: the same archive is
-    // not fetched again.
-    struct FailedInstall {
-        std::string version;
-        std::string build;
-        std::string sha256;
-    };
-    std::optional<FailedInstall> failedInstall_;
     std::filesystem::path readyFolder_;
     std::function<void(InstallStep)> installFault_;
 };

@@ -1,8 +1,11 @@
 #include "platform/qsettings-defaults.h"
 
+#include "base/file.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <cmath>
@@ -14,10 +17,37 @@ namespace {
 
 QString qtString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// Where QSettings keeps a user domain: "<domain>.conf" in the user's
+// configuration folder. Named here rather than left to QSettings, so that the
+// file checked is the file it opens.
+QString settingsFile(std::string_view domain)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + qtString(domain) + QStringLiteral(".conf");
+}
+
+// QSettings reads the file as soon as it exists and at every write, and locks
+// it for writing with the lock file beside it.
+bool isUsableSettingsFile(const QString& file)
+{
+    for (const QString& path : {file, file + QStringLiteral(".lock")}) {
+        if (!isAbsentOrRegularFile(path.toStdString())) {
+            qWarning("preferences: %s is not a regular file; its settings are not read and changes last until the "
+                     "app quits",
+                qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The domain's settings, or none when its file cannot be used.
 std::unique_ptr<QSettings> settingsFor(std::string_view domain)
 {
-    // An empty application name gives one file named after the organisation.
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, qtString(domain), QString());
+    const QString file = settingsFile(domain);
+    if (!isUsableSettingsFile(file))
+        return nullptr;
+    return std::make_unique<QSettings>(file, QSettings::NativeFormat);
 }
 
 QVariant toVariant(const PropertyListValue& value)
@@ -116,8 +146,26 @@ QSettingsDefaults::QSettingsDefaults(std::string domain)
 
 QSettingsDefaults::~QSettingsDefaults() = default;
 
+QSettings* QSettingsDefaults::settings() const
+{
+    if (settings_ && !isUsableSettingsFile(settings_->fileName())) {
+        // The file was replaced since: what was read goes on for this run.
+        for (const QString& key : settings_->allKeys()) {
+            if (auto value = fromVariant(settings_->value(key)))
+                unusable_.insert_or_assign(key.toStdString(), std::move(*value));
+        }
+        settings_.reset();
+    }
+    return settings_.get();
+}
+
 std::optional<PropertyListValue> QSettingsDefaults::object(std::string_view key) const
 {
+    if (!settings_) {
+        const auto found = unusable_.find(std::string(key));
+        return found == unusable_.end() ? std::nullopt : std::optional(found->second);
+    }
+    // Served from what QSettings has read; it touches no file here.
     const QVariant value = settings_->value(qtString(key));
     if (!value.isValid())
         return std::nullopt;
@@ -126,21 +174,36 @@ std::optional<PropertyListValue> QSettingsDefaults::object(std::string_view key)
 
 void QSettingsDefaults::set(std::string_view key, const PropertyListValue& value)
 {
-    settings_->setValue(qtString(key), toVariant(value));
-    settings_->sync();
+    QSettings* settings = this->settings();
+    if (!settings) {
+        unusable_.insert_or_assign(std::string(key), value);
+        return;
+    }
+    settings->setValue(qtString(key), toVariant(value));
+    settings->sync();
 }
 
 void QSettingsDefaults::remove(std::string_view key)
 {
-    settings_->remove(qtString(key));
-    settings_->sync();
+    QSettings* settings = this->settings();
+    if (!settings) {
+        unusable_.erase(std::string(key));
+        return;
+    }
+    settings->remove(qtString(key));
+    settings->sync();
 }
 
 std::vector<std::string> QSettingsDefaults::keys() const
 {
+    std::vector<std::string> result;
+    if (!settings_) {
+        for (const auto& [key, value] : unusable_)
+            result.push_back(key);
+        return result;
+    }
     QStringList names = settings_->allKeys();
     names.sort();
-    std::vector<std::string> result;
     for (const QString& name : names)
         result.push_back(name.toStdString());
     return result;
@@ -148,7 +211,14 @@ std::vector<std::string> QSettingsDefaults::keys() const
 
 std::optional<PropertyListDictionary> QSettingsDefaults::persistentDomain(std::string_view name) const
 {
+    if (name == domain_ && !settings()) {
+        if (unusable_.empty())
+            return std::nullopt;
+        return unusable_;
+    }
     const auto settings = settingsFor(name);
+    if (!settings)
+        return std::nullopt;
     settings->sync();
     const QStringList names = settings->allKeys();
     if (names.isEmpty())
@@ -162,7 +232,13 @@ std::optional<PropertyListDictionary> QSettingsDefaults::persistentDomain(std::s
 
 void QSettingsDefaults::removePersistentDomain(std::string_view name)
 {
+    if (name == domain_ && !settings()) {
+        unusable_.clear();
+        return;
+    }
     const auto settings = settingsFor(name);
+    if (!settings)
+        return;
     settings->clear();
     settings->sync();
     // An emptied domain is a domain that no longer exists: no file is left.

@@ -16,6 +16,12 @@ namespace pellowmar {
 // That format keeps text, data, lists and dictionaries as they were stored,
 // but hands numbers, booleans and dates set at the top level back as their
 // text; readers of such settings convert them.
+//
+// QSettings opens the file, and the lock beside it, the blocking way: a FIFO
+// there would hold the app for good, and a folder or a device holds no
+// settings. A domain whose file is anything but a regular file reads as empty,
+// as a file that does not parse does, and its changes last for this run;
+// whatever is in the file's place is left alone.
 class QSettingsDefaults : public Defaults {
 public:
     static constexpr const char* appDomain = "dev.pellowmar.app";
@@ -33,8 +39,13 @@ public:
     void removePersistentDomain(std::string_view name) override;
 
 private:
+    // The QSettings of the domain while its file can be used; otherwise none,
+    // and the values of this run are kept in `unusable_`.
+    QSettings* settings() const;
+
     std::string domain_;
-    std::unique_ptr<QSettings> settings_;
+    mutable std::unique_ptr<QSettings> settings_;
+    mutable PropertyListDictionary unusable_;
 };
 
 } // namespace pellowmar

@@ -163,7 +163,9 @@ void mergeDirectory(const fs::path& source, const fs::path& target)
             throwError("remove", source, error);
         return;
     }
-    if (!sourceIsFolder && !targetIsFolder && sameContents(source, target)) {
+    // Only regular files are compared: a FIFO or a device never ends a read.
+    const bool bothFiles = sourceKind == fs::file_type::regular && targetKind == fs::file_type::regular;
+    if (bothFiles && sameContents(source, target)) {
         fs::remove(source, error);
         if (error)
             throwError("remove", source, error);

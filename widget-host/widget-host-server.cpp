@@ -1,5 +1,6 @@
 #include "widget-host/widget-host-server.h"
 
+#include "base/file.h"
 #include "platform/widget-host-socket.h"
 #include "widget-host/app-windows.h"
 #include "widget-host/host-desk.h"
@@ -30,7 +31,13 @@ QStringList WidgetHostServer::start()
     if (socket.isEmpty())
         throw std::runtime_error("there is no private runtime folder for the control socket (XDG_RUNTIME_DIR, or "
                                  "the folder Qt makes without it)");
-    lock_ = std::make_unique<QLockFile>(socket + QStringLiteral(".lock"));
+    // QLockFile reads a lock it finds the blocking way: a FIFO in its place
+    // would hold the host's start for good.
+    const QString lockPath = socket + QStringLiteral(".lock");
+    if (!isAbsentOrRegularFile(lockPath.toStdString()))
+        throw std::runtime_error(
+            lockPath.toStdString() + " is not a lock file; move it away to start the widget host");
+    lock_ = std::make_unique<QLockFile>(lockPath);
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
         qint64 pid = 0;

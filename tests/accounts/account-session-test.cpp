@@ -1,7 +1,6 @@
+#include "accounts/account-page-state.h"
 #include "tests/accounts/account-store-fixture.h"
-
-#include <QThreadPool>
-#include <QTimer>
+#include "tests/support/eventually.h"
 
 namespace pellowmar {
 namespace {
@@ -80,37 +79,99 @@ TEST_F(AccountSession, AKeychainWaitingForItsUnlockHoldsNeitherTheMainThreadNorT
     credentials->setSession("tok");
     service.reply("/v1/config", Json::object());
     service.reply("/v1/session", { { "account", test::accountJson("acct-1") } });
-    credentials->holdReads();
+    credentials->hold();
     // The launch's order: the stored session, then the restore, through the
     // gate; the main thread's timers keep running meanwhile.
     store->perform(true, [store = store.get()](CancellationToken cancel) -> QCoro::Task<> {
         co_await store->loadStoredSession(cancel);
         co_await store->restore(std::move(cancel));
     });
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(10);
-    ASSERT_TRUE(test::runUntil([&ticks] { return ticks >= 12; }));
+    ASSERT_TRUE(test::timersFire(12));
     EXPECT_TRUE(store->busy());
     EXPECT_FALSE(store->hasCredential());
     EXPECT_TRUE(service.requests().empty());
 
     // Unlocked: the session and the account follow.
-    credentials->holdReads(false);
+    credentials->hold(false);
     ASSERT_TRUE(test::runUntil([this] { return !store->busy(); }));
     EXPECT_TRUE(store->hasCredential());
     EXPECT_EQ(store->account()->accountId, "acct-1");
     EXPECT_EQ(failureCode(), std::nullopt);
 
     // A store that goes while the keychain waits takes the wait with it.
-    credentials->holdReads();
+    credentials->hold();
     store->perform(true, operation(&AccountStore::restore));
-    ASSERT_TRUE(test::runUntil([this] { return store->busy(); }));
+    ASSERT_TRUE(test::runUntil([this] { return credentials->held() == 1; }));
     const auto started = std::chrono::steady_clock::now();
     store.reset();
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the keychain read did not give up";
+    EXPECT_TRUE(test::eventually([this] { return credentials->held() == 0; }, std::chrono::seconds(5)))
+        << "the keychain read did not give up";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+// The keychain asks to be unlocked when the user signs out: the window goes on
+// (its timers fire), the store shows that it waits, a second sign-out is the
+// same one, and the answer comes when the prompt ends: the keychain's failure
+// with the user still signed in when it stays locked, signed out once it
+// opens.
+TEST_F(AccountSession, ASignOutWaitingForTheKeychainIsAnsweredWhenTheWaitEnds)
+{
+    signedInAs("tok-1");
+    service.reply("/v1/logout", Json::object());
+    for (const bool unlocked : {false, true}) {
+        SCOPED_TRACE(unlocked ? "unlocked" : "left locked");
+        const auto shown = failureCode();
+        credentials->hold();
+        store->signOut();
+        store->signOut();
+        // One call waits, whatever the load, and the window goes on meanwhile.
+        ASSERT_TRUE(runUntil([this] { return credentials->held() == 1; }));
+        ASSERT_TRUE(test::timersFire(12));
+        EXPECT_EQ(credentials->held(), 1);
+        EXPECT_TRUE(store->busy());
+        EXPECT_TRUE(store->hasCredential());
+        EXPECT_EQ(failureCode(), shown);
+
+        credentials->refuseAll(!unlocked);
+        credentials->hold(false);
+        ASSERT_TRUE(runUntil([this] { return !store->busy(); }));
+        credentials->refuseAll(false);
+        if (!unlocked) {
+            EXPECT_EQ(accountPageState(AccountPageInputs::of(*store, AccountSection::all)).failureText,
+                "无法访问系统密钥环，请解锁后重试。");
+            EXPECT_TRUE(store->account().has_value());
+            EXPECT_EQ(credentials->text("session"), "tok-1");
+            continue;
+        }
+        EXPECT_EQ(failureCode(), std::nullopt);
+        EXPECT_FALSE(store->hasCredential());
+        EXPECT_FALSE(store->account().has_value());
+        EXPECT_FALSE(credentials->text("session").has_value());
+    }
+    ASSERT_TRUE(runUntil([this] { return !storedRevocations().has_value(); }));
+    EXPECT_EQ(logoutBearers(), std::vector<std::string> {"tok-1"});
+}
+
+// A session the service ended leaves the page at once; the token goes once
+// the keychain has deleted it, and the operation stays busy until then.
+TEST_F(AccountSession, AnEndedSessionLeavesOnceTheKeychainHasDeletedIt)
+{
+    signedInAs("tok-1");
+    service.reply("/v1/session", 401, { { "error", "SESSION_EXPIRED" } });
+    credentials->hold();
+    store->perform(true, operation(&AccountStore::refreshAccount));
+    ASSERT_TRUE(runUntil([this] { return credentials->held() == 1; }));
+    ASSERT_TRUE(test::timersFire(12));
+    EXPECT_FALSE(store->account().has_value());
+    EXPECT_EQ(failureCode(), "SESSION_EXPIRED");
+    EXPECT_TRUE(store->busy());
+    EXPECT_TRUE(store->hasCredential());
+
+    credentials->hold(false);
+    ASSERT_TRUE(runUntil([this] { return !store->busy(); }));
+    EXPECT_FALSE(store->hasCredential());
+    EXPECT_FALSE(credentials->text("session").has_value());
+    EXPECT_EQ(failureCode(), "SESSION_EXPIRED");
 }
 
 TEST_F(AccountSession, FailedConfigurationStopsTheRestore)
@@ -159,7 +220,7 @@ TEST_F(AccountSession, SignOutMovesTheTokenToTheRevocationsAndRetiresIt)
     signedInAs("tok-1");
     storeRevocations({ "earlier" });
     service.hold("/v1/logout");
-    store->signOut();
+    signOut();
     EXPECT_FALSE(store->hasCredential());
     EXPECT_FALSE(store->account().has_value());
     EXPECT_FALSE(credentials->text("session").has_value());
@@ -179,8 +240,7 @@ TEST_F(AccountSession, SignOutDuringAnOperationDropsItsLateResult)
     store->perform(true, operation(&AccountStore::refreshAccount));
     ASSERT_TRUE(runUntil([this] { return service.requestsTo("/v1/session").size() == 2; }));
     service.reply("/v1/logout", Json::object());
-    store->signOut();
-    EXPECT_FALSE(store->busy());
+    signOut();
     EXPECT_FALSE(store->hasCredential());
 
     service.releaseHeld(200, { { "account", test::accountJson("acct-late") } });
@@ -196,7 +256,7 @@ TEST_F(AccountSession, SignOutWhileSignedOutWritesNothing)
     test::runTask(store->loadStoredSession({}));
     credentials->refuseReads("session", false);
     ASSERT_TRUE(store->failure().has_value());
-    store->signOut();
+    signOut();
     EXPECT_FALSE(store->failure().has_value());
     EXPECT_TRUE(credentials->items().empty());
     EXPECT_EQ(store->page(), AccountStore::Page::account);
@@ -208,7 +268,7 @@ TEST_F(AccountSession, SignOutWithARefusingKeychainStaysSignedIn)
 {
     signedInAs("tok-1");
     credentials->refuseWrites("revocations");
-    store->signOut();
+    signOut();
     EXPECT_EQ(failureCode(), "KEYCHAIN_UNAVAILABLE");
     EXPECT_TRUE(store->hasCredential());
     EXPECT_TRUE(store->account().has_value());
@@ -218,7 +278,7 @@ TEST_F(AccountSession, SignOutWithARefusingKeychainStaysSignedIn)
     // A refused session delete keeps the list that was already written.
     credentials->refuseWrites("revocations", false);
     credentials->refuseWrites("session");
-    store->signOut();
+    signOut();
     EXPECT_EQ(failureCode(), "KEYCHAIN_UNAVAILABLE");
     EXPECT_TRUE(store->hasCredential());
     EXPECT_EQ(storedRevocations(), std::vector<std::string> { "tok-1" });
@@ -236,7 +296,7 @@ TEST_F(AccountSession, TheKeychainProblemReachesTheShownFailure)
 
     test::runTask(store->loadStoredSession({}));
     EXPECT_EQ(shownProblem(), KeychainProblem::noService);
-    store->signOut();
+    signOut();
     EXPECT_EQ(shownProblem(), KeychainProblem::noService);
     EXPECT_TRUE(store->hasCredential());
 

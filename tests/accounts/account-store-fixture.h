@@ -44,6 +44,13 @@ protected:
     }
     void perform(Member member, bool clearFailure = true) { perform(operation(member), clearFailure); }
 
+    // Signs out and runs the event loop until the keychain has answered.
+    void signOut()
+    {
+        store->signOut();
+        ASSERT_TRUE(runUntil([this] { return !store->busy(); }));
+    }
+
     std::optional<std::string> failureCode() const
     {
         return store->failure() ? std::optional<std::string>(store->failure()->code()) : std::nullopt;

@@ -228,19 +228,19 @@ TEST_F(AccountStoreGate, AdoptingNeedsTokenAndAccountAndAWritableKeychain)
 {
     AccountReply tokenOnly;
     tokenOnly.sessionToken = "new";
-    EXPECT_THROW(store->adoptSession(tokenOnly), AccountFailure);
+    EXPECT_THROW(test::runTask(store->adoptSession(tokenOnly, {})), AccountFailure);
     EXPECT_FALSE(credentials->text("session").has_value());
     EXPECT_FALSE(store->hasCredential());
 
     AccountReply full = tokenOnly;
     full.account = PellowmarAccount { "a", {}, {}, 0 };
     credentials->refuseWrites("session");
-    EXPECT_THROW(store->adoptSession(full), AccountFailure);
+    EXPECT_THROW(test::runTask(store->adoptSession(full, {})), AccountFailure);
     EXPECT_FALSE(store->hasCredential());
     EXPECT_FALSE(store->account().has_value());
 
     credentials->refuseWrites("session", false);
-    store->adoptSession(full);
+    test::runTask(store->adoptSession(full, {}));
     EXPECT_EQ(credentials->text("session"), "new");
     EXPECT_EQ(store->token(), "new");
     EXPECT_TRUE(store->hasCredential());

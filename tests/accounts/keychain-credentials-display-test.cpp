@@ -4,6 +4,8 @@
 // unlock prompt on the test display as a person would: type the password,
 // press Escape, or leave it.
 #include "accounts/account-failure.h"
+#include "accounts/account-page-state.h"
+#include "accounts/account-store.h"
 #include "accounts/keychain-account-credentials.h"
 #include "base/uuid.h"
 #include "tests/support/async-test.h"
@@ -301,6 +303,47 @@ TEST_F(LockedKeychain, ACancelledReadStopsWaitingForThePromptAtOnce)
     EXPECT_TRUE(keyring.promptShown());
     keyring.dismissPrompt();
     ASSERT_TRUE(keyring.promptGone());
+}
+
+// The user signs out while the keyring is locked: the window goes on while
+// the unlock prompt waits (its timers fire, the store shows that it waits),
+// and the prompt's end answers the sign-out: dismissed, the keyring's text
+// and the user still signed in; answered, signed out and the token on the
+// list to retire.
+TEST_F(LockedKeychain, ASignOutDuringTheUnlockPromptIsAnsweredWhenThePromptEnds)
+{
+    AccountStore store(AccountAPI("https://127.0.0.1:9"), std::make_shared<KeychainAccountCredentials>(service));
+    store.perform(true, [&store](CancellationToken cancel) { return store.loadStoredSession(std::move(cancel)); });
+    ASSERT_TRUE(keyring.promptShown());
+    keyring.answerPrompt();
+    ASSERT_TRUE(test::runUntil([&store] { return !store.busy(); }, 60s));
+    ASSERT_TRUE(store.hasCredential());
+    keyring.lock();
+
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answered" : "dismissed");
+        store.signOut();
+        ASSERT_TRUE(keyring.promptShown());
+        ASSERT_TRUE(test::timersFire(12));
+        EXPECT_TRUE(store.busy());
+        EXPECT_TRUE(store.hasCredential());
+        if (answered)
+            keyring.answerPrompt();
+        else
+            keyring.dismissPrompt();
+        ASSERT_TRUE(test::runUntil([&store] { return !store.busy(); }, 60s));
+        ASSERT_TRUE(keyring.promptGone());
+        if (!answered) {
+            EXPECT_TRUE(store.hasCredential());
+            EXPECT_EQ(accountPageState(AccountPageInputs::of(store, AccountSection::all)).failureText,
+                "无法访问系统密钥环，请解锁后重试。");
+            continue;
+        }
+        EXPECT_FALSE(store.failure().has_value());
+        EXPECT_FALSE(store.hasCredential());
+    }
+    EXPECT_FALSE(credentials.data("session").has_value());
+    EXPECT_EQ(text("revocations"), R"(["token-1"])");
 }
 
 } // namespace

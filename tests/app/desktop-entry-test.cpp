@@ -1,5 +1,6 @@
 #include "app/desktop-entry.h"
 #include "base/file.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,18 @@ TEST(DesktopEntry, WrittenWhenMissingOrStaleOnly)
     EXPECT_FALSE(installDesktopEntry(path, QStringLiteral("/opt/a/bin/pellowmar")));
     EXPECT_TRUE(installDesktopEntry(path, QStringLiteral("/opt/b/bin/pellowmar")));
     EXPECT_EQ(readFile(path.toStdString()), desktopEntryText(QStringLiteral("/opt/b/bin/pellowmar")).toStdString());
+}
+
+// A FIFO in the entry's place is replaced as a damaged entry is, without
+// waiting on it.
+TEST(DesktopEntry, AFifoInItsPlaceIsReplaced)
+{
+    test::TempDir folder;
+    const test::FifoTrap fifo(folder / "applications/dev.pellowmar.app.desktop");
+    const QString path = QString::fromStdString(fifo.path().string());
+    EXPECT_TRUE(installDesktopEntry(path, QStringLiteral("/opt/a/bin/pellowmar")));
+    EXPECT_FALSE(fifo.heldAReader());
+    EXPECT_EQ(readFile(fifo.path()), desktopEntryText(QStringLiteral("/opt/a/bin/pellowmar")).toStdString());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/app/scripted-instance.h"
 #include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,23 @@ TEST_F(SingleInstanceTest, NoPlaceForTheLockIsNotMistakenForAnotherInstance)
     // The runtime folder is a file.
     const auto file = folder.write("not-a-folder", "x");
     SingleInstance instance(QString::fromStdString(file.string()));
+    EXPECT_EQ(instance.becomePrimary(), Claim::unavailable);
+}
+
+// A FIFO or a folder where the lock belongs is no lock that can be made, and
+// taking it neither waits on it nor takes it for another instance's.
+TEST_F(SingleInstanceTest, ALockThatIsNotARegularFileIsNoLockAndIsNotWaitedOn)
+{
+    {
+        const test::FifoTrap fifo(folder / "pellowmar-app.lock");
+        SingleInstance instance(path());
+        EXPECT_EQ(instance.becomePrimary(), Claim::unavailable);
+        EXPECT_FALSE(fifo.heldAReader());
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo.path()));
+        std::filesystem::remove(fifo.path());
+    }
+    std::filesystem::create_directory(folder / "pellowmar-app.lock");
+    SingleInstance instance(path());
     EXPECT_EQ(instance.becomePrimary(), Claim::unavailable);
 }
 

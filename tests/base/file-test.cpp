@@ -1,8 +1,10 @@
 #include "base/file.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace pellowmar;
@@ -44,6 +46,38 @@ TEST(ReadFile, MissingLinksAndLimits)
     EXPECT_THROW(readFile(dir / "link.txt", FollowLinks::no), FileError);
     EXPECT_THROW(readFile(real, FollowLinks::yes, 4), FileError);
     EXPECT_THROW(readFile(dir.path()), FileError);
+}
+
+// What someone put where a small file of ours belongs is read only when it is
+// a regular file; anything else fails at once, as an unreadable file.
+TEST(ReadFile, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn)
+{
+    test::TempDir dir;
+    const test::FifoTrap fifo(dir / "fifo");
+    const auto refusal = [](const fs::path& path, FollowLinks follow) {
+        try {
+            readFileIfExists(path, follow, 4096);
+        } catch (const FileError& error) {
+            return error.errorNumber();
+        }
+        return 0;
+    };
+    fs::create_symlink(fifo.path(), dir / "link-to-fifo");
+    EXPECT_EQ(refusal(fifo.path(), FollowLinks::no), EINVAL);
+    EXPECT_EQ(refusal(dir / "link-to-fifo", FollowLinks::yes), EINVAL);
+    EXPECT_EQ(refusal("/dev/null", FollowLinks::yes), EINVAL);
+    EXPECT_EQ(refusal(dir.path(), FollowLinks::no), EISDIR);
+    EXPECT_FALSE(fifo.heldAReader());
+
+    EXPECT_TRUE(isAbsentOrRegularFile(dir / "absent"));
+    EXPECT_TRUE(isAbsentOrRegularFile(dir.write("regular", "x")));
+    EXPECT_TRUE(isAbsentOrRegularFile(dir / "regular/below"));
+    fs::create_symlink(dir / "regular", dir / "link-to-regular");
+    EXPECT_TRUE(isAbsentOrRegularFile(dir / "link-to-regular"));
+    fs::create_symlink(dir / "absent", dir / "dangling");
+    const fs::path others[] {fifo.path(), dir / "link-to-fifo", "/dev/null", dir.path(), dir / "dangling"};
+    for (const fs::path& other : others)
+        EXPECT_FALSE(isAbsentOrRegularFile(other)) << other;
 }
 
 TEST(PathContainment, RelativeNamesStayInside)

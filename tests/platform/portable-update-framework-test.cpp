@@ -11,6 +11,7 @@
 #include "tests/platform/loopback-http-server.h"
 #include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "text/copy.h"
@@ -186,6 +187,19 @@ protected:
         startUpdater(config());
         ASSERT_TRUE(updater->started()) << updater->status().error.value_or("");
     }
+    // Starts the app's updater again, as the next launch does, and gives the
+    // alerts it shows while the launch settles.
+    std::vector<std::pair<std::string, std::string>> restartAndCollectAlerts()
+    {
+        updater.reset();
+        startUpdater(config());
+        std::vector<std::pair<std::string, std::string>> alerts;
+        updater->setAlertPresenter([&alerts](const std::string& message, const std::string& informative) {
+            alerts.emplace_back(message, informative);
+        });
+        test::drainEvents();
+        return alerts;
+    }
     void check()
     {
         updater->checkForUpdates();
@@ -261,45 +275,94 @@ TEST_F(PortableUpdateTest, AnInstallReachedThroughALinkIsReplacedWhereItLies)
     EXPECT_FALSE(fs::exists(framework->stagingRoot()));
 }
 
-TEST_F(PortableUpdateTest, AnInstallThatFailsAtQuitIsToldAtTheNextStartAndNotFetchedAgainUnchanged)
+// The alerts "update could not complete" with their informative text, as the
+// updater shows them.
+using Alerts = std::vector<std::pair<std::string, std::string>>;
+
+Alerts installFailedAlert()
+{
+    return { { Copy::text("更新未完成", UILanguage::current()),
+        Copy::text("无法安装更新，当前版本保持不变。", UILanguage::current()) } };
+}
+
+TEST_F(PortableUpdateTest, AnInstallThatFailsAtQuitIsToldOnceAndTheSameReleaseCanBeTriedAgain)
 {
     serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
     const auto archive = "/pellowmar-1.4.1-" + std::string(currentUpdatePlatform()) + ".tar.gz";
     startUpdater();
     check();
     ASSERT_EQ(updater->status().phase, Phase::ready);
+    prompt.answer(false);
     framework->setInstallFault([](PortableUpdateFramework::InstallStep) { throw std::runtime_error("no room left"); });
     EXPECT_FALSE(framework->installOnQuit());
     EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+    // A plain quit starts nothing.
+    EXPECT_EQ(process.relaunchOutput, "");
 
-    updater.reset();
-    startUpdater();
-    std::vector<std::pair<std::string, std::string>> alerts;
-    updater->setAlertPresenter([&alerts](const std::string& message, const std::string& informative) {
-        alerts.emplace_back(message, informative);
-    });
-    const std::string failed = Copy::text("无法安装更新，当前版本保持不变。", UILanguage::current());
+    EXPECT_EQ(restartAndCollectAlerts(), installFailedAlert());
     EXPECT_EQ(updater->status().phase, Phase::failed);
     EXPECT_EQ(updater->status().version, "1.4.1");
-    EXPECT_EQ(updater->status().error, failed);
-    ASSERT_TRUE(test::runUntil([&] { return !alerts.empty(); }));
-    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>> {
-                          { Copy::text("更新未完成", UILanguage::current()), failed } }));
+    EXPECT_EQ(updater->status().error, installFailedAlert()[0].second);
+    // Told once: the start after that is an ordinary one.
+    EXPECT_EQ(restartAndCollectAlerts(), Alerts {});
+    EXPECT_EQ(updater->status().phase, Phase::idle);
+    EXPECT_FALSE(fs::exists(framework->failedInstallRecord()));
 
+    // The same release is offered again, and this time it installs.
     const int fetched = server.hits(archive);
     check();
-    EXPECT_EQ(server.hits(archive), fetched) << "the same archive was fetched again";
-    EXPECT_EQ(updater->status().phase, Phase::failed);
-    EXPECT_EQ(updater->status().error, failed);
-    EXPECT_FALSE(framework->hasReadyUpdate());
-
-    // A changed release is fetched and installed, and the record goes.
-    serveFeed(feedJson({ published({ "1.4.2", "12" }) }));
-    check();
-    EXPECT_EQ(updater->status().phase, Phase::ready);
+    EXPECT_EQ(server.hits(archive), fetched + 1);
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+    prompt.answer(true);
+    ASSERT_TRUE(test::runUntil([&] { return process.quits == 1; }));
     EXPECT_TRUE(framework->installOnQuit());
-    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.2");
-    EXPECT_FALSE(fs::exists(framework->failedInstallRecord()));
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.1");
+    EXPECT_EQ(process.relaunchOutput, "1.4.1");
+}
+
+// The user pressed "Restart to Update" and the install failed: the version
+// that ran comes back, and tells why when it starts.
+TEST_F(PortableUpdateTest, ARestartWhoseInstallFailsStartsTheRunningVersionAgainWhichTellsWhy)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    startUpdater();
+    check();
+    prompt.answer(true);
+    ASSERT_TRUE(test::runUntil([&] { return process.quits == 1; }));
+    framework->setInstallFault([](PortableUpdateFramework::InstallStep) { throw std::runtime_error("no room left"); });
+    EXPECT_FALSE(framework->installOnQuit());
+    EXPECT_EQ(process.relaunchOutput, "1.4.0");
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+    EXPECT_FALSE(fs::exists(framework->stagingRoot()));
+
+    EXPECT_EQ(restartAndCollectAlerts(), installFailedAlert());
+    EXPECT_EQ(restartAndCollectAlerts(), Alerts {});
+}
+
+// Whatever is in the record's place that is not a record of a failed install
+// (text that does not parse, a FIFO, an empty folder) is dropped without a
+// word, and the start neither waits on it nor fails.
+TEST_F(PortableUpdateTest, ARecordThatCannotBeReadIsDroppedWithoutWaiting)
+{
+    const auto record = [this] {
+        PortableUpdateFramework probe(config(), process);
+        return probe.failedInstallRecord();
+    }();
+    writeFileAtomically(record, "1.4.1\n");
+    EXPECT_EQ(restartAndCollectAlerts(), Alerts {});
+    EXPECT_FALSE(fs::exists(record));
+
+    fs::create_directory(record);
+    EXPECT_EQ(restartAndCollectAlerts(), Alerts {});
+    EXPECT_FALSE(fs::exists(record));
+
+    {
+        const test::FifoTrap fifo(record);
+        EXPECT_EQ(restartAndCollectAlerts(), Alerts {});
+        EXPECT_TRUE(updater->started());
+        EXPECT_FALSE(fifo.heldAReader());
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
 }
 
 TEST_F(PortableUpdateTest, LaterKeepsTheUpdateReadyAndAskingAgainDoesNotInstallAtOnce)
@@ -589,6 +652,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallRoot,
         RootCase { "a system folder", [](auto&, auto&) { return fs::path("/usr/local"); } },
         RootCase { "a folder inside a system folder", [](auto&, auto&) { return fs::path("/usr/lib/pellowmar"); } }),
     test::NamedByContent());
+
+// A FIFO where the install marker belongs is no marker, and is not waited on.
+TEST(InstallMarker, AFifoInItsPlaceIsNoMarker)
+{
+    const test::TempDir scratch;
+    const auto root = scratch / "home/opt/pellowmar";
+    const test::FifoTrap fifo(root / installMarkerName);
+    EXPECT_TRUE(installRootRefusal(root, scratch / "home").has_value());
+    EXPECT_FALSE(fifo.heldAReader());
+}
 
 // A distribution build run from ~/.local/bin, as users did: the folder above it
 // holds the user's data, and an update would have replaced it whole.

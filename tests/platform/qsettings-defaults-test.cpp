@@ -1,9 +1,9 @@
 #include "platform/qsettings-defaults.h"
+#include "tests/support/fifo-trap.h"
+#include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
-
-#include <QSettings>
 
 #include <filesystem>
 
@@ -15,11 +15,7 @@ namespace fs = std::filesystem;
 class QSettingsDefaultsTest : public ::testing::Test {
 public:
     test::TempDir config;
-
-    QSettingsDefaultsTest()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.path().string()));
-    }
+    test::ScopedEnv configHome {"XDG_CONFIG_HOME", config.path().string()};
 };
 
 TEST_F(QSettingsDefaultsTest, ValuesSurviveAFreshReader)
@@ -75,6 +71,52 @@ TEST_F(QSettingsDefaultsTest, DomainsAreSeparateAndRemovable)
     EXPECT_FALSE(suite.object("language"));
     EXPECT_FALSE(fs::exists(config / "dev.example.suite.conf"));
     EXPECT_EQ(app.string("language"), "en");
+}
+
+// A FIFO, a folder or a device where the preferences file belongs: read as a
+// file that does not parse (no values), without waiting on it; changes last
+// for this run and what is there is left alone.
+TEST_F(QSettingsDefaultsTest, AFileThatIsNotARegularFileReadsAsEmptyWithoutWaiting)
+{
+    const test::FifoTrap fifo(config / "dev.example.fifo.conf");
+    fs::create_directories(config / "dev.example.folder.conf");
+    QSettingsDefaults app("dev.example.app");
+    for (const char* domain : {"dev.example.fifo", "dev.example.folder"}) {
+        SCOPED_TRACE(domain);
+        QSettingsDefaults unusable(domain);
+        EXPECT_FALSE(unusable.object("language"));
+        EXPECT_FALSE(app.persistentDomain(domain));
+        unusable.set("language", "en");
+        EXPECT_EQ(unusable.string("language"), "en");
+        EXPECT_EQ(unusable.keys(), std::vector<std::string> {"language"});
+        EXPECT_EQ(unusable.persistentDomain(domain), (PropertyListDictionary {{"language", "en"}}));
+        unusable.removePersistentDomain(domain);
+        EXPECT_FALSE(unusable.object("language"));
+        app.removePersistentDomain(domain);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo.path()));
+    EXPECT_TRUE(fs::is_directory(config / "dev.example.folder.conf"));
+    EXPECT_FALSE(fifo.heldAReader());
+}
+
+// The file, or the lock QSettings writes it under, becomes a FIFO while the
+// app runs: what was read stays, and the next change neither waits nor
+// replaces it.
+TEST_F(QSettingsDefaultsTest, AFileReplacedByAFifoKeepsWhatWasRead)
+{
+    for (const char* replaced : {"dev.example.app.conf", "dev.example.app.conf.lock"}) {
+        SCOPED_TRACE(replaced);
+        QSettingsDefaults app("dev.example.app");
+        app.set("language", "en");
+        fs::remove(config / replaced);
+        const test::FifoTrap fifo(config / replaced);
+        app.set("sound", "off");
+        EXPECT_EQ(app.string("language"), "en");
+        EXPECT_EQ(app.string("sound"), "off");
+        EXPECT_EQ(app.keys(), (std::vector<std::string> {"language", "sound"}));
+        EXPECT_FALSE(fifo.heldAReader());
+        fs::remove(fifo.path());
+    }
 }
 
 } // namespace

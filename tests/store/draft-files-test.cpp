@@ -4,6 +4,7 @@
 #include "store/draft-files.h"
 #include "tests/store/store-fixture.h"
 #include "tests/support/failing-file-writer.h"
+#include "tests/support/fifo-trap.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,18 @@ TEST_F(DraftFiles, TheSavedFormTakesTheKeysTheScenesHaveNowAndKeepsUnavailableEn
         SavedDesktopDraft::Scene { "mira/ukiyo-wave", 201 }, SavedDesktopDraft::Scene { "elsewhere/lost", 77 } };
     EXPECT_EQ(loaded->choice.bank, expected);
     EXPECT_EQ(DesktopDraft::fromSaved(*loaded), edited);
+}
+
+// A FIFO in the draft's place is an unreadable draft, and is not waited on:
+// loading fails, and saving replaces it.
+TEST_F(DraftFiles, AFifoInTheDraftsPlaceIsUnreadableAndReplaced)
+{
+    const test::FifoTrap fifo(store.draftURL());
+    EXPECT_THROW(store.loadDraft(), FileError);
+    store.saveDraft(draft());
+    EXPECT_FALSE(fifo.heldAReader());
+    EXPECT_TRUE(recoveryCopies().empty());
+    EXPECT_EQ(DesktopDraft::fromSaved(*store.loadDraft()), draft());
 }
 
 TEST_F(DraftFiles, LoadingIsStateFolderOnlyAndThrowsForCorruptFiles)

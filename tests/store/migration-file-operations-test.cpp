@@ -1,6 +1,7 @@
 #include "base/file.h"
 #include "store/migration-file-operations.h"
 #include "tests/store/migration-fixture.h"
+#include "tests/support/fifo-trap.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,22 @@ TEST_F(MigrationFileOperationsTest, MergeOfAFileAndAFolderChangesNothing)
         EXPECT_EQ(errorOf([&] { mergeDirectory(source, target); }), EEXIST);
         EXPECT_EQ(std::make_pair(treeOf(legacy), treeOf(root)), before);
     }
+}
+
+// A FIFO on either side is not compared (a read of it never ends): the merge
+// refuses it as a differing file, at once, and both stay.
+TEST_F(MigrationFileOperationsTest, MergeOfAFifoRefusesWithoutWaiting)
+{
+    writeLegacy("fifo-target.txt", "mine");
+    const test::FifoTrap target(root / "fifo-target.txt");
+    EXPECT_EQ(errorOf([&] { mergeDirectory(legacy / "fifo-target.txt", target.path()); }), EEXIST);
+    writeStore("fifo-source.txt", "theirs");
+    const test::FifoTrap source(legacy / "fifo-source.txt");
+    EXPECT_EQ(errorOf([&] { mergeDirectory(source.path(), root / "fifo-source.txt"); }), EEXIST);
+    EXPECT_FALSE(target.heldAReader());
+    EXPECT_FALSE(source.heldAReader());
+    EXPECT_EQ(test::readBytes(legacy / "fifo-target.txt"), "mine");
+    EXPECT_EQ(test::readBytes(root / "fifo-source.txt"), "theirs");
 }
 
 TEST_F(MigrationFileOperationsTest, MergeRefusesLinksInSourceOrTarget)

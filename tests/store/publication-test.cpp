@@ -5,6 +5,7 @@
 #include "store/shared-preferences.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
+#include "tests/support/fifo-trap.h"
 #include "text/language-preference.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,12 @@ TEST_F(PublicationFiles, ReceiptsAreReadFromTheCacheFolderElseTheRootAndCheckedA
     auto invalid = publication;
     invalid.widgetOrder = std::vector<std::int64_t> { 2, 2, 1 };
     EXPECT_FALSE(store.readReceipt(2, invalid));
+
+    // A FIFO where a receipt belongs is no receipt, and is not waited on.
+    fs::remove(store.receiptURL(2));
+    const test::FifoTrap fifo(store.receiptURL(2));
+    EXPECT_FALSE(store.readReceipt(2, publication));
+    EXPECT_FALSE(fifo.heldAReader());
 }
 
 } // namespace

@@ -104,6 +104,18 @@ bool runUntil(Predicate ready, std::chrono::milliseconds limit = std::chrono::se
     return ready();
 }
 
+// Runs the event loop until a 10 ms timer has fired `count` times, which it
+// does only while the main thread is free; false when `limit` passes first.
+inline bool timersFire(int count, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    coreApplication();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    return runUntil([&ticks, count] { return ticks >= count; }, limit);
+}
+
 // Runs the event loop for `duration`, delivering timers that fall due.
 inline void runFor(std::chrono::milliseconds duration)
 {

@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
 #include <QProcess>
@@ -99,6 +100,34 @@ TEST_F(HostProgram, MalformedWidgetFileSaysHowToRecoverAndIsLeftAsItIs)
     EXPECT_TRUE(outcome.err.contains(QString::fromStdString(widgetFile().string()))) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.contains("fix or move this file away to start with no widgets")) << outcome.err.toStdString();
     EXPECT_EQ(readFile(widgetFile()), bytes);
+}
+
+// A FIFO or a folder where the widget file belongs is a file the host cannot
+// read: it says so as of a broken file, without waiting on it, and leaves it
+// where it is. One where its lock belongs is no lock.
+TEST_F(HostProgram, AWidgetFileOrLockThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    {
+        const test::FifoTrap fifo(widgetFile());
+        const Outcome outcome = run({});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(outcome.err.contains("fix or move this file away to start with no widgets"))
+            << outcome.err.toStdString();
+        EXPECT_FALSE(fifo.heldAReader());
+        EXPECT_TRUE(std::filesystem::is_fifo(widgetFile()));
+        std::filesystem::remove(widgetFile());
+    }
+    std::filesystem::create_directories(widgetFile());
+    const Outcome folder = run({});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(folder.err.contains("fix or move this file away to start with no widgets")) << folder.err.toStdString();
+    std::filesystem::remove(widgetFile());
+
+    const test::FifoTrap lock(dir / "runtime" / "pellowmar-widget-host.sock.lock");
+    const Outcome locked = run({});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_TRUE(locked.err.contains("is not a lock file")) << locked.err.toStdString();
+    EXPECT_FALSE(lock.heldAReader());
 }
 
 TEST_F(HostProgram, SecondHostIsRefusedBeforeItReadsTheFile)
