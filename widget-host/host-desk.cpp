@@ -38,12 +38,13 @@ void showProblem(const QString& text)
 
 } // namespace
 
-HostDesk::HostDesk(
-    const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control, AppWindows appWindows)
+HostDesk::HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control,
+    AppWindows appWindows, HostClock& clock)
     : extension_(extension)
     , intents_(std::move(intents))
     , control_(control)
     , appWindows_(std::move(appWindows))
+    , clock_(clock)
 {
 }
 
@@ -102,6 +103,13 @@ void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
 {
     if (shape)
         group_ = *shape;
+    // Presenting draws every preview afresh and asks the window manager for the
+    // app's windows: a script asking hundreds of times would hold the host for
+    // as long. One person cannot ask faster than the gallery comes up.
+    const HostClock::TimePoint now = clock_.now();
+    if (gallery_ && gallery_->isVisible() && galleryShown_ && now - *galleryShown_ < std::chrono::seconds(1))
+        return;
+    galleryShown_ = now;
     if (!gallery_)
         gallery_ = std::make_unique<GalleryWindow>(
             extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
@@ -110,7 +118,7 @@ void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
 
 std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily family)
 {
-    if (control_.widgets().widgets().size() >= std::size_t(WidgetHostControl::maxWidgets))
+    if (control_.widgets().widgets().size() >= std::size_t(WidgetCollection::maxWidgets))
         return WidgetHostControl::tooManyWidgetsText();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)

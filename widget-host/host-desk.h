@@ -5,6 +5,7 @@
 // change goes through the control, which checks and saves it; the desk follows
 // the control's news.
 #include "widget-host/configuration-intents.h"
+#include "widget-host/host-clock.h"
 #include "widget-host/widget-spot.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ public:
     using AppWindows = std::function<QList<QRect>()>;
 
     HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control,
-        AppWindows appWindows = {});
+        AppWindows appWindows = {}, HostClock& clock = systemHostClock());
     ~HostDesk();
     HostDesk(const HostDesk&) = delete;
     HostDesk& operator=(const HostDesk&) = delete;
@@ -46,6 +47,8 @@ public:
     void reloadAllTimelines();
     // Shows the gallery beside the app's window. `shape` is the grid the next
     // widgets are for, as the app asked; without it the last one asked holds.
+    // A gallery shown less than a second ago and still open stays as it is:
+    // a burst of requests opens it once.
     void showGallery(std::optional<WidgetGroupShape> shape = std::nullopt);
 
     // Adds a widget of `kind` in `family` at the next free spot of the screen
@@ -71,6 +74,8 @@ private:
     ConfigurationIntents intents_;
     WidgetHostControl& control_;
     AppWindows appWindows_;
+    HostClock& clock_;
+    std::optional<HostClock::TimePoint> galleryShown_;
     WidgetGroupShape group_;
     std::map<int, std::unique_ptr<WidgetWindow>> windows_;
     std::unique_ptr<GalleryWindow> gallery_;

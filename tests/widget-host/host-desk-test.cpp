@@ -4,6 +4,7 @@
 // from. Every text they show has its row in every language.
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
+#include "tests/widget-host/manual-host-clock.h"
 #include "text/copy.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/gallery-window.h"
@@ -80,10 +81,16 @@ protected:
     void makeDesk(const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
     {
         const QJsonObject metadata = QPluginLoader(pluginFile).metaData().value("MetaData").toObject();
-        desk = std::make_unique<HostDesk>(
-            plugin, ConfigurationIntents::fromMetadata(metadata), control, [this] { return appWindows; });
+        desk = std::make_unique<HostDesk>(plugin, ConfigurationIntents::fromMetadata(metadata), control, [this] {
+            ++appWindowQueries;
+            return appWindows;
+        }, clock);
     }
     QList<QRect> appWindows;
+    // The desk asks for the app's windows once for every time it presents the
+    // gallery (and once for every widget it adds).
+    int appWindowQueries = 0;
+    test::ManualHostClock clock;
 };
 
 TEST_F(HostDeskTest, GalleryListsEveryKindWithPreviewsAndSearches)
@@ -167,8 +174,41 @@ TEST_F(HostDeskTest, GalleryForATwoByTwoOpensBesideTheAppWindowAndAddsTheGridCle
     }
     // The app's window moved away meanwhile: the next gallery follows it.
     appWindows = {QRect(600, 300, 200, 300)};
+    clock.advance(std::chrono::seconds(1));
     desk->showGallery();
     EXPECT_FALSE(desk->gallery()->frameGeometry().intersects(appWindows.front()));
+}
+
+TEST_F(HostDeskTest, ABurstOfGalleryRequestsPresentsTheGalleryOnce)
+{
+    makeDesk();
+    for (int n = 0; n < 500; ++n)
+        ASSERT_TRUE(control.answer(QJsonObject {{"request", "gallery"}}).value("ok").toBool());
+    EXPECT_EQ(appWindowQueries, 1);
+    ASSERT_NE(desk->gallery(), nullptr);
+    EXPECT_TRUE(desk->gallery()->isVisible());
+
+    // The grid a later request names holds all the same.
+    clock.advance(std::chrono::milliseconds(900));
+    control.answer(QJsonObject {{"request", "gallery"}, {"rows", 1}, {"columns", 2}});
+    EXPECT_EQ(appWindowQueries, 1);
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::small), Qt::LeftButton);
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot3", HostFamily::small), Qt::LeftButton);
+    const auto& widgets = control.widgets().widgets();
+    ASSERT_EQ(widgets.size(), 3u);
+    EXPECT_EQ(widgets[1].position, widgets[0].position + QPoint(180, 0));
+    EXPECT_EQ(widgets[2].position, widgets[0].position + QPoint(0, 180));
+    const int afterAdding = appWindowQueries;
+
+    // A second after it came up, or once it was closed, a request presents it again.
+    clock.advance(std::chrono::milliseconds(100));
+    control.answer(QJsonObject {{"request", "gallery"}});
+    EXPECT_EQ(appWindowQueries, afterAdding + 1);
+    desk->gallery()->close();
+    control.answer(QJsonObject {{"request", "gallery"}});
+    EXPECT_EQ(appWindowQueries, afterAdding + 2);
+    EXPECT_TRUE(desk->gallery()->isVisible());
 }
 
 TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
@@ -193,16 +233,16 @@ TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
 TEST_F(HostDeskTest, GalleryAddsNothingBeyondTheWidgetLimitAndSaysWhy)
 {
     makeDesk();
-    for (int n = 0; n < WidgetHostControl::maxWidgets; ++n)
+    for (int n = 0; n < WidgetCollection::maxWidgets; ++n)
         control.answer(QJsonObject {{"request", "add"}, {"kind", "PellowmarGallerySlot1"},
             {"position", QJsonObject {{"x", 0}, {"y", 0}}}});
-    ASSERT_EQ(control.widgets().widgets().size(), std::size_t(WidgetHostControl::maxWidgets));
+    ASSERT_EQ(control.widgets().widgets().size(), std::size_t(WidgetCollection::maxWidgets));
     desk->showGallery();
     QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
     const QString limit = QStringLiteral("桌面上最多可以放 64 个小组件。请先移除一些，再添加新的。");
     EXPECT_EQ(desk->gallery()->status(), limit);
     EXPECT_EQ(test::languagesMissingFromInterfaceRow(limit.toStdString()), std::vector<std::string> {});
-    EXPECT_EQ(control.widgets().widgets().size(), std::size_t(WidgetHostControl::maxWidgets));
+    EXPECT_EQ(control.widgets().widgets().size(), std::size_t(WidgetCollection::maxWidgets));
 }
 
 TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNothing)
