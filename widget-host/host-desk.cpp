@@ -17,6 +17,9 @@
 namespace pellowmar {
 namespace {
 
+// No one asks for the gallery or a reload faster than this and means each.
+constexpr auto askAgainAfter = std::chrono::seconds(1);
+
 QRect frameOf(const PlacedWidget& widget)
 {
     const int side = hostFamilySide(widget.family);
@@ -88,6 +91,26 @@ void HostDesk::syncWindows()
 
 void HostDesk::reloadAllTimelines()
 {
+    // A reload draws every widget afresh. Asked again within a second of the
+    // last one, it runs when that second is over, once however often it was
+    // asked meanwhile: every request is still followed by a reload, and a flood
+    // of them costs one a second.
+    if (pendingReload_)
+        return;
+    const HostClock::TimePoint now = clock_.now();
+    if (lastReload_ && now - *lastReload_ < askAgainAfter) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*lastReload_ + askAgainAfter - now);
+        pendingReload_ = clock_.scheduleOnce(wait, [this] {
+            pendingReload_.reset();
+            reloadNow();
+        });
+        return;
+    }
+    reloadNow();
+}
+
+void HostDesk::reloadNow()
+{
     // Drawing a widget takes the extension several milliseconds (its tile is
     // drawn afresh each time); the app, which asked for the reload, waits for
     // the receipts the timelines leave and then gives the widgets time to
@@ -97,6 +120,8 @@ void HostDesk::reloadAllTimelines()
         window->askTimeline();
     for (auto& [id, window] : windows_)
         window->showCurrentEntry();
+    // The second runs from the end of the work, so that the host has it free.
+    lastReload_ = clock_.now();
 }
 
 void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
@@ -104,16 +129,18 @@ void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
     if (shape)
         group_ = *shape;
     // Presenting draws every preview afresh and asks the window manager for the
-    // app's windows: a script asking hundreds of times would hold the host for
-    // as long. One person cannot ask faster than the gallery comes up.
-    const HostClock::TimePoint now = clock_.now();
-    if (gallery_ && gallery_->isVisible() && galleryShown_ && now - *galleryShown_ < std::chrono::seconds(1))
-        return;
-    galleryShown_ = now;
-    if (!gallery_)
-        gallery_ = std::make_unique<GalleryWindow>(
-            extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
-    gallery_->present(appWindows_ ? appWindows_() : QList<QRect> {});
+    // app's windows, which takes a busy machine more than a second: a script
+    // asking hundreds of times held the host for minutes. A request within a
+    // second of the last one, or of the gallery coming up, finds the gallery
+    // as it was asked for.
+    const bool burst = lastGalleryRequest_ && clock_.now() - *lastGalleryRequest_ < askAgainAfter;
+    if (!burst || !gallery_ || !gallery_->isVisible()) {
+        if (!gallery_)
+            gallery_ = std::make_unique<GalleryWindow>(
+                extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
+        gallery_->present(appWindows_ ? appWindows_() : QList<QRect> {});
+    }
+    lastGalleryRequest_ = clock_.now();
 }
 
 std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily family)

@@ -58,6 +58,41 @@ QStringList allKinds()
     return kinds << QStringLiteral("PellowmarGallery");
 }
 
+// The real extension, counting the timelines the host asks of it.
+class CountingExtension : public WidgetExtension {
+public:
+    explicit CountingExtension(const WidgetExtension& real)
+        : real_(real)
+    {
+    }
+    QList<WidgetKindDescription> kinds() const override { return real_.kinds(); }
+    std::optional<QJsonObject> normalizedConfiguration(const QString& kind, const QJsonObject& values) const override
+    {
+        return real_.normalizedConfiguration(kind, values);
+    }
+    std::optional<WidgetEntry> placeholder(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
+    {
+        return real_.placeholder(kind, configuration, context);
+    }
+    std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
+    {
+        return real_.snapshot(kind, configuration, context);
+    }
+    std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
+    {
+        ++timelines;
+        return real_.timeline(kind, configuration, context);
+    }
+    RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
+    {
+        return real_.render(entry, displaySize, devicePixelRatio);
+    }
+    mutable int timelines = 0;
+
+private:
+    const WidgetExtension& real_;
+};
+
 class HostDeskTest : public ::testing::Test {
 protected:
     void SetUp() override { UILanguage::setCurrent(UILanguage::zh); }
@@ -73,7 +108,7 @@ protected:
 
     test::TempDir dir;
     std::filesystem::path file = dir / "widgets.json";
-    const WidgetExtension& plugin = extension();
+    CountingExtension plugin {extension()};
     std::unique_ptr<HostDesk> desk;
     WidgetHostControl control {plugin, {}, file,
         {[this] { desk->syncWindows(); }, [this] { desk->reloadAllTimelines(); }, [this](auto shape) { desk->showGallery(shape); }}};
@@ -199,16 +234,52 @@ TEST_F(HostDeskTest, ABurstOfGalleryRequestsPresentsTheGalleryOnce)
     ASSERT_EQ(widgets.size(), 3u);
     EXPECT_EQ(widgets[1].position, widgets[0].position + QPoint(180, 0));
     EXPECT_EQ(widgets[2].position, widgets[0].position + QPoint(0, 180));
-    const int afterAdding = appWindowQueries;
+    int presented = appWindowQueries;
 
-    // A second after it came up, or once it was closed, a request presents it again.
-    clock.advance(std::chrono::milliseconds(100));
+    // Requests that never stop a second present it no more.
+    for (int n = 0; n < 40; ++n) {
+        clock.advance(std::chrono::milliseconds(500));
+        control.answer(QJsonObject {{"request", "gallery"}});
+    }
+    EXPECT_EQ(appWindowQueries, presented);
+
+    // After a quiet second, or once it was closed, a request presents it again.
+    clock.advance(std::chrono::seconds(1));
     control.answer(QJsonObject {{"request", "gallery"}});
-    EXPECT_EQ(appWindowQueries, afterAdding + 1);
+    EXPECT_EQ(appWindowQueries, ++presented);
     desk->gallery()->close();
     control.answer(QJsonObject {{"request", "gallery"}});
-    EXPECT_EQ(appWindowQueries, afterAdding + 2);
+    EXPECT_EQ(appWindowQueries, ++presented);
     EXPECT_TRUE(desk->gallery()->isVisible());
+}
+
+TEST_F(HostDeskTest, ReloadsAskedWithinASecondRunOnceWhenTheSecondIsOver)
+{
+    makeDesk();
+    add("PellowmarGallerySlot1");
+    add("PellowmarGallerySlot2");
+    const auto reloads = [&, before = plugin.timelines] { return (plugin.timelines - before) / 2; };
+    for (int n = 0; n < 100; ++n)
+        ASSERT_TRUE(control.answer(QJsonObject {{"request", "reloadAllTimelines"}}).value("ok").toBool());
+    EXPECT_EQ(reloads(), 1);
+    clock.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(reloads(), 1);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reloads(), 2);
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(reloads(), 2);
+
+    // After a quiet second a reload runs at once; asked every 300 ms for six
+    // seconds, it runs once a second.
+    control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    EXPECT_EQ(reloads(), 3);
+    for (int n = 0; n < 20; ++n) {
+        clock.advance(std::chrono::milliseconds(300));
+        control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    }
+    EXPECT_EQ(reloads(), 3 + 6);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(reloads(), 3 + 7);
 }
 
 TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
