@@ -42,6 +42,18 @@ for file in bin/pellowmar bin/pellowmar-widget-host bin/PellowmarWidgets.so shar
 done
 # Only the installer marks a folder as an install.
 [ ! -e "$unpacked/.pellowmar-install" ] || fail "the archive carries the install marker"
+# The archive lists exactly what it holds: an update replaces an install only
+# while it holds nothing else, and a folder can only be told as ours by the
+# files in it.
+list=$unpacked/share/pellowmar/archive-files.txt
+[ -f "$list" ] || fail "the archive lacks the list of its files"
+(cd "$unpacked" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/held"
+LC_ALL=C sort "$list" >"$work/listed"
+if ! cmp -s "$work/held" "$work/listed"; then
+  diff "$work/listed" "$work/held" >&2 || true
+  fail "the archive's list of files is not what it holds"
+fi
+[ -z "$(cd "$unpacked" && find . -type d -empty)" ] || fail "the archive holds an empty folder, which no list names"
 
 # The installer replaces nothing at its place that is not an install of ours.
 other=$work/other-home

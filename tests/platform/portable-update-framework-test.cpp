@@ -670,16 +670,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallRoot,
         RootCase { "a folder inside a system folder", [](auto&, auto&) { return fs::path("/usr/lib/pellowmar"); } }),
     test::NamedByContent());
 
-// A distribution build run from ~/.local/bin, as users did: the folder above it
-// holds the user's data, and an update would have replaced it whole.
-TEST_F(PortableUpdateTest, RefusesToStartFromAFolderThatIsNotItsInstallAndDeletesNothing)
+// A folder the app runs from that an update would have replaced whole with
+// someone else's files in it, and one of those files.
+struct ForeignRootCase {
+    std::string name;
+    std::function<fs::path(const fs::path& home)> root;
+    fs::path kept;
+};
+void PrintTo(const ForeignRootCase& c, std::ostream* out) { *out << c.name; }
+
+class PortableUpdateForeignRoot : public PortableUpdateTest, public testing::WithParamInterface<ForeignRootCase> { };
+
+TEST_P(PortableUpdateForeignRoot, RefusesToStartAndDeletesNothing)
 {
     serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
-    const auto local = home / ".local";
-    writeInstall(local, { "1.4.0", "10" });
-    writeFileAtomically(local / "share/keyrings/login.keyring", "secrets");
+    const auto root = GetParam().root(home);
+    writeInstall(root, { "1.4.0", "10" });
+    writeFileAtomically(root / GetParam().kept, "not the app's");
     auto made = config();
-    made.installRoot = local;
+    made.installRoot = root;
     startUpdater(made);
     updater->checkForUpdates();
 
@@ -688,31 +697,21 @@ TEST_F(PortableUpdateTest, RefusesToStartFromAFolderThatIsNotItsInstallAndDelete
     EXPECT_EQ(updater->status().error,
         Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
     EXPECT_EQ(server.hits("/feed.json"), 0);
-    EXPECT_EQ(readFile(local / "share/keyrings/login.keyring"), "secrets");
-    EXPECT_EQ(runProgram(local / "bin/pellowmar"), "1.4.0");
+    EXPECT_EQ(readFile(root / GetParam().kept), "not the app's");
+    EXPECT_EQ(runProgram(root / "bin/pellowmar"), "1.4.0");
 }
 
-// The marker planted in ~/.local/opt, where other programs are kept too: an
-// update would have replaced them with the app.
-TEST_F(PortableUpdateTest, AMarkedFolderThatKeepsOtherProgramsIsNeverReplaced)
-{
-    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
-    const auto opt = home / ".local/opt";
-    writeInstall(opt, { "1.4.0", "10" });
-    writeInstallMarker(opt);
-    writeFileAtomically(opt / "editor/bin/editor", "another program");
-    auto made = config();
-    made.installRoot = opt;
-    startUpdater(made);
-    updater->checkForUpdates();
-
-    EXPECT_FALSE(updater->started());
-    EXPECT_EQ(updater->status().error,
-        Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
-    EXPECT_EQ(server.hits("/feed.json"), 0);
-    EXPECT_EQ(readFile(opt / "editor/bin/editor"), "another program");
-    EXPECT_EQ(runProgram(opt / "bin/pellowmar"), "1.4.0");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateForeignRoot,
+    testing::Values(
+        // A distribution build run from ~/.local/bin, as users did: the folder
+        // above it holds the user's data.
+        ForeignRootCase { "the folder above ~/.local/bin", [](const fs::path& home) { return home / ".local"; },
+            "share/keyrings/login.keyring" },
+        // The marker planted in ~/.local/opt, where other programs are kept too.
+        ForeignRootCase { "a marked ~/.local/opt that keeps other programs",
+            [](const fs::path& home) { return marked(home / ".local/opt"); },
+            "editor/bin/editor" }),
+    test::NamedByContent());
 
 TEST_F(PortableUpdateTest, AFileThatCameIntoTheInstallAfterTheStartStopsTheInstallAndStays)
 {
