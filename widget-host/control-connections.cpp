@@ -98,7 +98,11 @@ void ControlConnections::answerNextLine()
         return;
     nextTurn_ = *index + 1;
     Connection* connection = connections_[*index].get();
-    const QByteArray line = connection->socket->readLine(limits_.longestLine + 2);
+    // The line end is in what Qt has buffered, which the read buffer's size
+    // bounds, so the line is read in small steps up to it: a read with the
+    // longest line as its limit would map and unmap a megabyte for every short
+    // request, which made a flood cost the host milliseconds a line.
+    const QByteArray line = connection->socket->readLine();
     if (!line.endsWith('\n') || line.size() - 1 > limits_.longestLine) {
         refuse(*connection, QStringLiteral("request too long"));
     } else {

@@ -101,4 +101,12 @@ printf '%s\n' "$output"
 [ "$(printf '%s\n' "$output" | head -n 1)" = "$expected" ] ||
   fail "the installed app says \"$(printf '%s\n' "$output" | head -n 1)\", the build says \"$expected\""
 printf '%s\n' "$output" | grep -q '^usage: pellowmar-widget-host' || fail "the installed widget host gave no help"
+# The install, run, still holds only its archive's files and the marker, which
+# is all an update may replace.
+(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/installed"
+{ cat "$list"; echo .pellowmar-install; } | LC_ALL=C sort >"$work/ours"
+if ! cmp -s "$work/ours" "$work/installed"; then
+  diff "$work/ours" "$work/installed" >&2 || true
+  fail "the install holds more than its archive's files and the marker"
+fi
 echo "the installed archive starts away from the build"

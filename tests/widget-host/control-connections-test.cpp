@@ -68,17 +68,18 @@ TEST(ControlConnections, ALineMustArriveWholeWithinASecondOfTheLastAnswer)
     auto client = host.connect();
 
     // Lines that take up to nine tenths of a second each, sent in pieces, are
-    // answered one after the other: the second runs from each answer.
-    for (int line = 0; line < 5; ++line) {
+    // answered one after the other for as long as they come: the second runs
+    // from each answer.
+    for (int line = 0; line < 30; ++line) {
         for (const char* piece : {"{\"requ", "est\":\"li", "st\"}\n"}) {
             clock.advance(300ms);
             client->write(piece);
             client->flush();
-            test::runFor(20ms);
         }
         const QJsonObject answer = SocketFixture::nextAnswer(*client);
         ASSERT_EQ(answer.value("request").toString(), "list") << line;
     }
+    EXPECT_EQ(host.answered["list"], 30);
 
     // A line that stops half way is held no longer than the second.
     client->write("{\"request\":\"gal");

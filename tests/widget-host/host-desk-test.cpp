@@ -2,6 +2,7 @@
 // lists, searches and adds widgets in a grid, a widget's menu removes it or
 // opens the gallery, and its editor saves the intent values it was built
 // from. Every text they show has its row in every language.
+#include "tests/support/async-test.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
 #include "tests/widget-host/manual-host-clock.h"
@@ -115,11 +116,15 @@ protected:
 
     void makeDesk(const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
     {
+        makeDesk(clock, pluginFile);
+    }
+    void makeDesk(HostClock& deskClock, const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
+    {
         const QJsonObject metadata = QPluginLoader(pluginFile).metaData().value("MetaData").toObject();
         desk = std::make_unique<HostDesk>(plugin, ConfigurationIntents::fromMetadata(metadata), control, [this] {
             ++appWindowQueries;
             return appWindows;
-        }, clock);
+        }, deskClock);
     }
     QList<QRect> appWindows;
     // The desk asks for the app's windows once for every time it presents the
@@ -280,6 +285,24 @@ TEST_F(HostDeskTest, ReloadsAskedWithinASecondRunOnceWhenTheSecondIsOver)
     EXPECT_EQ(reloads(), 3 + 6);
     clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(reloads(), 3 + 7);
+}
+
+TEST_F(HostDeskTest, ReloadsAskedWithinASecondRunOnceWhenItIsOverOnTheRealClock)
+{
+    makeDesk(systemHostClock());
+    add("PellowmarGallerySlot1");
+    const auto reloads = [&, before = plugin.timelines] { return plugin.timelines - before; };
+    const auto asked = std::chrono::steady_clock::now();
+    for (int n = 0; n < 100; ++n)
+        control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    EXPECT_EQ(reloads(), 1);
+    // The limit only bounds a broken run.
+    ASSERT_TRUE(test::runUntil([&] { return reloads() == 2; }, std::chrono::seconds(60)));
+    // Qt's coarse timers may fire a twentieth early.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(900));
+    // Nothing more was left waiting.
+    test::runFor(std::chrono::milliseconds(1500));
+    EXPECT_EQ(reloads(), 2);
 }
 
 TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)

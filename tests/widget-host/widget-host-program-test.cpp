@@ -174,6 +174,18 @@ TEST_F(HostProgram, AFileOfMoreWidgetsThanTheHostKeepsShowsTheFirstAndIsLeftAsIt
     EXPECT_TRUE(listed.front().startsWith("1\t"));
     EXPECT_TRUE(listed.back().startsWith("64\t"));
     EXPECT_EQ(readFile(widgetFile()), bytes);
+
+    // A change made then keeps every entry it did not touch, those it does not
+    // show as they were.
+    ASSERT_EQ(run({"remove", "1"}).status, 0);
+    const QJsonArray saved = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(widgetFile())))
+                                 .object()
+                                 .value("widgets")
+                                 .toArray();
+    ASSERT_EQ(saved.size(), 299);
+    EXPECT_EQ(saved.first().toObject().value("id").toInt(), 2);
+    for (int n = 64; n < 300; ++n)
+        ASSERT_EQ(saved.at(n - 1), widgets.at(n)) << n;
 }
 
 TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClosed)
