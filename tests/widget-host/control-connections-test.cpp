@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace pellowmar {
 namespace {
@@ -116,6 +117,19 @@ TEST(ControlConnections, AHalfLineIsClosedOnTheRealClock)
     // Qt's coarse timers may fire a twentieth early.
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 900ms);
     EXPECT_EQ(host.answered["gallery"], 0);
+}
+
+TEST(ControlConnections, ALineThatArrivedWhileTheHostWasBusyIsAnsweredAfterItsSecond)
+{
+    // The host presenting its gallery on a loaded machine holds its thread for
+    // longer than the second; a line that came whole meanwhile is no stalled one.
+    SocketFixture host(systemHostClock());
+    auto client = host.connect();
+    client->write("{\"request\":\"list\"}\n");
+    client->flush();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(SocketFixture::nextAnswer(*client).value("request").toString(), "list");
+    EXPECT_EQ(host.answered["list"], 1);
 }
 
 TEST(ControlConnections, AnsweredLinesComeBeforeAPeerThatLeavesAtOnce)
