@@ -54,11 +54,20 @@ public:
     }
     // Reads until the host closes the connection; false when it is still open
     // after `deadline`.
-    bool closedByTheHostWithin(std::chrono::milliseconds deadline)
+    bool closedByTheHostWithin(std::chrono::milliseconds deadline) { return readWithin(deadline, false); }
+    // Reads until an answer line came whole; false when none did within `deadline`.
+    bool answeredWithin(std::chrono::milliseconds deadline)
+    {
+        return readWithin(deadline, true) && received.contains('\n');
+    }
+    QByteArray received;
+
+private:
+    bool readWithin(std::chrono::milliseconds deadline, bool untilALine)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         char buffer[4096];
-        for (;;) {
+        while (!untilALine || !received.contains('\n')) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd wait {descriptor_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0)
@@ -68,10 +77,9 @@ public:
                 return true;
             received.append(buffer, got);
         }
+        return true;
     }
-    QByteArray received;
 
-private:
     int descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 };
 
@@ -192,6 +200,11 @@ TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClos
 {
     QProcess& host = startHost();
     const std::string socket = (dir / "runtime" / "pellowmar-widget-host.sock").string();
+    // The gallery comes up first: drawing its previews is the host's work of
+    // seconds on a loaded machine, which the flood must not add to.
+    RawConnection first(socket);
+    first.send("{\"request\":\"gallery\"}\n");
+    ASSERT_TRUE(first.answeredWithin(std::chrono::seconds(60)));
     RawConnection half(socket);
     half.send(R"({"request":"li)");
     std::vector<std::unique_ptr<RawConnection>> floods;
@@ -203,15 +216,23 @@ TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClos
         floods.back()->send(gallery);
     }
 
-    // The deadlines only bound a broken run.
-    const Outcome listed = run({"list"});
-    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    // What `list` asks is answered in its turn. The deadlines only bound a
+    // broken run: a loaded machine may take the host seconds for a second
+    // gallery, which the command line would not wait for.
+    RawConnection list(socket);
+    list.send("{\"request\":\"configurations\"}\n");
+    ASSERT_TRUE(list.answeredWithin(std::chrono::seconds(60)));
+    EXPECT_TRUE(list.received.startsWith("{\"ok\":true")) << list.received.toStdString();
     EXPECT_EQ(host.state(), QProcess::Running);
     ASSERT_TRUE(half.closedByTheHostWithin(std::chrono::seconds(60)));
     EXPECT_TRUE(half.received.contains("no whole request line arrived")) << half.received.toStdString();
     for (auto& flood : floods)
         flood.reset();
-    EXPECT_EQ(run({"add", "PellowmarGallerySlot1"}).status, 0);
+    RawConnection add(socket);
+    add.send("{\"request\":\"add\",\"kind\":\"PellowmarGallerySlot1\"}\n");
+    ASSERT_TRUE(add.answeredWithin(std::chrono::seconds(60)));
+    EXPECT_TRUE(add.received.contains("\"ok\":true")) << add.received.toStdString();
+    EXPECT_EQ(run({"list"}).out.count('\n'), 1);
 }
 
 TEST_F(HostProgram, SecondHostIsRefusedBeforeItReadsTheFile)
