@@ -51,6 +51,23 @@ endif()
 install(FILES ${PROJECT_BINARY_DIR}/generated/packaging/release.json DESTINATION share/pellowmar)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/dev.pellowmar.app.desktop DESTINATION share/applications)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/install-portable.sh DESTINATION .)
+# The last install step: the list of every file installed above, itself among
+# them (platform/portable-install-contents.h). An update replaces an install
+# only while it holds nothing but these and the installer's marker, so that a
+# marker planted in a folder of other programs never takes them with it.
+install(CODE [[
+  set(pellowmar_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(pellowmar_list share/pellowmar/archive-files.txt)
+  set(pellowmar_files ${pellowmar_list})
+  foreach(pellowmar_installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    file(RELATIVE_PATH pellowmar_relative "${pellowmar_root}" "${pellowmar_installed}")
+    list(APPEND pellowmar_files "${pellowmar_relative}")
+  endforeach()
+  list(REMOVE_DUPLICATES pellowmar_files)
+  list(SORT pellowmar_files)
+  list(JOIN pellowmar_files "\n" pellowmar_text)
+  file(WRITE "${pellowmar_root}/${pellowmar_list}" "${pellowmar_text}\n")
+]])
 
 set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME pellowmar)

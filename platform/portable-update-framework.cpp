@@ -5,6 +5,7 @@
 #include "platform/app-process-control.h"
 #include "platform/ed25519-signature.h"
 #include "platform/folder-swap.h"
+#include "platform/portable-install-contents.h"
 #include "platform/portable-update-archive.h"
 #include "platform/portable-update-install-root.h"
 #include "platform/portable-update-signature.h"
@@ -522,6 +523,13 @@ QCoro::Task<std::optional<fs::path>> PortableUpdateFramework::unpack(fs::path ar
     // release the feed said it is.
     if (const auto mismatch = archiveReleaseMismatch(entries.front(), item)) {
         qCWarning(updateLog).noquote() << "update not installed:" << QString::fromStdString(*mismatch);
+        co_return std::nullopt;
+    }
+    // The next update may replace this one only by what its list of files
+    // tells, so an archive that cannot say what it holds is not installed.
+    if (const auto unlisted = foreignInstallContent(entries.front())) {
+        qCWarning(updateLog).noquote() << "update not installed: of the unpacked archive,"
+                                       << QString::fromStdString(*unlisted);
         co_return std::nullopt;
     }
     co_return entries.front();

@@ -1,6 +1,7 @@
 #include "platform/portable-update-install-root.h"
 
 #include "base/file.h"
+#include "platform/portable-install-contents.h"
 
 #include <array>
 #include <cstdlib>
@@ -95,7 +96,9 @@ std::optional<std::string> installRootRefusal(const fs::path& root, const fs::pa
         if (isWithin(resolved(kept), folder))
             return "it is or holds the user's folder " + kept.string();
     }
-    return markerRefusal(folder);
+    if (auto refusal = markerRefusal(folder))
+        return refusal;
+    return foreignInstallContent(folder);
 }
 
 fs::path resolvedInstallRoot(const fs::path& root)

@@ -13,8 +13,9 @@ inline constexpr std::string_view installMarkerName = ".pellowmar-install";
 inline constexpr std::string_view installMarkerIdentity = "dev.pellowmar.app";
 
 // Why `root` must not be replaced by an update, or nothing when it is an
-// install of ours: an absolute folder that carries the installer's marker and
-// is neither a system folder ("/", a folder right under it, or anything below
+// install of ours: an absolute folder that carries the installer's marker,
+// holds nothing but what its archive put there (portable-install-contents.h)
+// and is neither a system folder ("/", a folder right under it, or anything below
 // /usr, /etc and the other folders of the system) nor one of the user's own
 // folders (`home`, ~/.local, ~/.local/share, ~/.config, ~/.cache and the
 // other base folders, also where XDG_DATA_HOME, XDG_CONFIG_HOME,

@@ -17,6 +17,9 @@
 namespace pellowmar {
 namespace {
 
+// No one asks for the gallery or a reload faster than this and means each.
+constexpr auto askAgainAfter = std::chrono::seconds(1);
+
 QRect frameOf(const PlacedWidget& widget)
 {
     const int side = hostFamilySide(widget.family);
@@ -38,12 +41,13 @@ void showProblem(const QString& text)
 
 } // namespace
 
-HostDesk::HostDesk(
-    const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control, AppWindows appWindows)
+HostDesk::HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control,
+    AppWindows appWindows, HostClock& clock)
     : extension_(extension)
     , intents_(std::move(intents))
     , control_(control)
     , appWindows_(std::move(appWindows))
+    , clock_(clock)
 {
 }
 
@@ -87,6 +91,26 @@ void HostDesk::syncWindows()
 
 void HostDesk::reloadAllTimelines()
 {
+    // A reload draws every widget afresh. Asked again within a second of the
+    // last one, it runs when that second is over, once however often it was
+    // asked meanwhile: every request is still followed by a reload, and a flood
+    // of them costs one a second.
+    if (pendingReload_)
+        return;
+    const HostClock::TimePoint now = clock_.now();
+    if (lastReload_ && now - *lastReload_ < askAgainAfter) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*lastReload_ + askAgainAfter - now);
+        pendingReload_ = clock_.scheduleOnce(wait, [this] {
+            pendingReload_.reset();
+            reloadNow();
+        });
+        return;
+    }
+    reloadNow();
+}
+
+void HostDesk::reloadNow()
+{
     // Drawing a widget takes the extension several milliseconds (its tile is
     // drawn afresh each time); the app, which asked for the reload, waits for
     // the receipts the timelines leave and then gives the widgets time to
@@ -105,6 +129,8 @@ void HostDesk::reloadAllTimelines()
         else
             gallery_.reset();
     }
+    // The second runs from the end of the work, so that the host has it free.
+    lastReload_ = clock_.now();
 }
 
 void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
@@ -114,17 +140,27 @@ void HostDesk::showGallery(std::optional<WidgetGroupShape> shape)
     // The app may have changed its language since the gallery was made: its
     // words and the widgets' names are made again in the new one.
     followWidgetLanguage(extension_);
-    if (!gallery_ || galleryLanguage_ != UILanguage::current()) {
-        gallery_ = std::make_unique<GalleryWindow>(
-            extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
-        galleryLanguage_ = UILanguage::current();
+    const bool newLanguage = gallery_ && galleryLanguage_ != UILanguage::current();
+    // Presenting draws every preview afresh and asks the window manager for the
+    // app's windows, which takes a busy machine more than a second: a script
+    // asking hundreds of times held the host for minutes. A request within a
+    // second of the last one, or of the gallery coming up, finds the gallery
+    // as it was asked for.
+    const bool burst = lastGalleryRequest_ && clock_.now() - *lastGalleryRequest_ < askAgainAfter;
+    if (newLanguage || !burst || !gallery_ || !gallery_->isVisible()) {
+        if (!gallery_ || newLanguage) {
+            gallery_ = std::make_unique<GalleryWindow>(
+                extension_, [this](const QString& kind, HostFamily family) { return addWidget(kind, family); });
+            galleryLanguage_ = UILanguage::current();
+        }
+        gallery_->present(appWindows_ ? appWindows_() : QList<QRect> {});
     }
-    gallery_->present(appWindows_ ? appWindows_() : QList<QRect> {});
+    lastGalleryRequest_ = clock_.now();
 }
 
 std::optional<QString> HostDesk::addWidget(const QString& kind, HostFamily family)
 {
-    if (control_.widgets().widgets().size() >= std::size_t(WidgetHostControl::maxWidgets))
+    if (control_.widgets().widgets().size() >= std::size_t(WidgetCollection::maxWidgets))
         return WidgetHostControl::tooManyWidgetsText();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)

@@ -6,6 +6,7 @@
 // the control's news.
 #include "text/ui-language.h"
 #include "widget-host/configuration-intents.h"
+#include "widget-host/host-clock.h"
 #include "widget-host/widget-spot.h"
 
 #include <QList>
@@ -36,7 +37,7 @@ public:
     using AppWindows = std::function<QList<QRect>()>;
 
     HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control,
-        AppWindows appWindows = {});
+        AppWindows appWindows = {}, HostClock& clock = systemHostClock());
     ~HostDesk();
     HostDesk(const HostDesk&) = delete;
     HostDesk& operator=(const HostDesk&) = delete;
@@ -44,9 +45,13 @@ public:
     // Brings the windows in line with the control's widgets; a widget whose
     // configuration changed asks for its timeline again.
     void syncWindows();
+    // Asks every widget's timeline again and redraws; within a second of the
+    // last reload, once that second is over.
     void reloadAllTimelines();
     // Shows the gallery beside the app's window. `shape` is the grid the next
     // widgets are for, as the app asked; without it the last one asked holds.
+    // A request within a second of the last one leaves an open gallery as it
+    // is: a burst of requests presents it once.
     void showGallery(std::optional<WidgetGroupShape> shape = std::nullopt);
 
     // Adds a widget of `kind` in `family` at the next free spot of the screen
@@ -67,11 +72,16 @@ private:
     // The control's answer to a change made here; a refusal is logged and
     // comes back as what the person should read.
     std::optional<QString> change(const QJsonObject& request);
+    void reloadNow();
 
     const WidgetExtension& extension_;
     ConfigurationIntents intents_;
     WidgetHostControl& control_;
     AppWindows appWindows_;
+    HostClock& clock_;
+    std::optional<HostClock::TimePoint> lastGalleryRequest_;
+    std::optional<HostClock::TimePoint> lastReload_;
+    std::unique_ptr<HostTimer> pendingReload_;
     WidgetGroupShape group_;
     std::map<int, std::unique_ptr<WidgetWindow>> windows_;
     std::unique_ptr<GalleryWindow> gallery_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace pellowmar {
 
@@ -134,6 +135,8 @@ QByteArray WidgetCollection::toBytes() const
     QJsonArray list;
     for (const PlacedWidget& widget : widgets_)
         list.append(widget.toJson());
+    for (const QJsonObject& entry : heldBack_)
+        list.append(entry);
     return QJsonDocument(QJsonObject {{"widgets", list}}).toJson(QJsonDocument::Indented);
 }
 
@@ -146,16 +149,20 @@ WidgetCollection WidgetCollection::fromBytes(const QByteArray& bytes)
     if (!document.isObject() || !document.object().value("widgets").isArray())
         throw WidgetFileError("expected an object with a \"widgets\" list");
     WidgetCollection collection;
+    std::set<int> ids;
     int index = 0;
     for (const QJsonValue& value : document.object().value("widgets").toArray()) {
         try {
             if (!value.isObject())
                 throw WidgetFileError("not an object");
             PlacedWidget widget = PlacedWidget::fromJson(value.toObject());
-            if (collection.find(widget.id))
+            if (!ids.insert(widget.id).second)
                 throw WidgetFileError("\"id\" " + std::to_string(widget.id) + " repeats");
             collection.nextID_ = std::max(collection.nextID_, widget.id + 1);
-            collection.widgets_.push_back(std::move(widget));
+            if (collection.widgets_.size() < std::size_t(maxWidgets))
+                collection.widgets_.push_back(std::move(widget));
+            else
+                collection.heldBack_.push_back(value.toObject());
         } catch (const WidgetFileError& e) {
             throw WidgetFileError("widget " + std::to_string(index) + ": " + e.what());
         }

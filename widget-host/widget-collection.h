@@ -51,7 +51,16 @@ public:
 
 class WidgetCollection {
 public:
+    // The most widgets the host keeps. No desktop shows more in earnest; the
+    // limit keeps a runaway script from filling the screen and the memory
+    // with windows.
+    static constexpr int maxWidgets = 64;
+
     const std::vector<PlacedWidget>& widgets() const { return widgets_; }
+    // How many entries of the file lie beyond the first `maxWidgets`. They are
+    // not shown, and a save writes them back after the kept widgets, as they
+    // were read, so that no change made here loses them.
+    std::size_t heldBackCount() const { return heldBack_.size(); }
     const PlacedWidget* find(int id) const;
 
     // Returns the new widget's id.
@@ -61,7 +70,8 @@ public:
     bool configure(int id, const QJsonObject& configuration);
 
     // No file is the empty collection; a malformed file throws WidgetFileError
-    // and is left as it is.
+    // and is left as it is. Every entry is checked, also those beyond the
+    // first `maxWidgets`, and new ids follow all of them.
     static WidgetCollection load(const std::filesystem::path& file);
     void save(const std::filesystem::path& file) const;
 
@@ -72,6 +82,7 @@ private:
     PlacedWidget* findEditable(int id);
 
     std::vector<PlacedWidget> widgets_;
+    std::vector<QJsonObject> heldBack_;
     int nextID_ = 1;
 };
 

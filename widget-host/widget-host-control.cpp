@@ -182,7 +182,7 @@ QString WidgetHostControl::tooManyWidgetsText()
 
 QJsonObject WidgetHostControl::add(const QJsonObject& request)
 {
-    if (widgets_.widgets().size() >= std::size_t(maxWidgets))
+    if (widgets_.widgets().size() >= std::size_t(WidgetCollection::maxWidgets))
         return refusal(tooManyWidgetsText());
     PlacedWidget widget;
     widget.kind = request.value("kind").toString();

@@ -24,11 +24,8 @@ class WidgetExtension;
 
 class WidgetHostControl {
 public:
-    // The most widgets the host keeps. No desktop shows more in earnest; the
-    // limit keeps a runaway script from filling the screen and the memory
-    // with windows.
-    static constexpr int maxWidgets = 64;
-    // Why an add beyond `maxWidgets` is refused, in the session's language.
+    // Why an add beyond `WidgetCollection::maxWidgets` is refused, in the
+    // session's language.
     static QString tooManyWidgetsText();
 
     // What the windows must do after a change; called after the file is saved.

@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "platform/widget-host-socket.h"
 #include "widget-host/app-windows.h"
+#include "widget-host/control-connections.h"
 #include "widget-host/host-desk.h"
 
 #include <QFile>
@@ -16,10 +17,12 @@
 
 namespace pellowmar {
 
-WidgetHostServer::WidgetHostServer(const WidgetExtension& extension, ConfigurationIntents intents, std::filesystem::path file)
+WidgetHostServer::WidgetHostServer(
+    const WidgetExtension& extension, ConfigurationIntents intents, std::filesystem::path file, HostClock& clock)
     : extension_(extension)
     , intents_(std::move(intents))
     , file_(std::move(file))
+    , clock_(clock)
 {
 }
 
@@ -56,6 +59,14 @@ QStringList WidgetHostServer::start()
     } catch (const WidgetFileError& e) {
         throw std::runtime_error(std::string(e.what()) + "\nfix or move this file away to start with no widgets");
     }
+    QStringList notices;
+    if (const std::size_t heldBack = widgets.heldBackCount())
+        notices << QStringLiteral("the widget file %1 holds %2 widgets; the host shows the first %3 and leaves the other "
+                                  "%4 in the file as they are")
+                       .arg(QString::fromStdString(file_.string()))
+                       .arg(widgets.widgets().size() + heldBack)
+                       .arg(widgets.widgets().size())
+                       .arg(heldBack);
     // The desk follows the control's news from the moment it exists.
     const auto toDesk = [this](void (HostDesk::*action)()) {
         return [this, action] {
@@ -82,8 +93,8 @@ QStringList WidgetHostServer::start()
                 scales.insert(screen->name(), screen->devicePixelRatio());
             return scales;
         });
-    desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_, &appWindowFrames);
-    QStringList notices = control_->unknownKinds();
+    desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_, &appWindowFrames, clock_);
+    notices << control_->unknownKinds();
     notices << control_->bringOnScreen();
     // The lock is ours, so a socket file left here is from a host that died.
     QLocalServer::removeServer(socket);
@@ -92,29 +103,10 @@ QStringList WidgetHostServer::start()
     if (!server_.listen(socket))
         throw std::runtime_error(("cannot listen on " + socket + ": " + server_.errorString()).toStdString());
     QFile::setPermissions(socket, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QObject::connect(&server_, &QLocalServer::newConnection, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection())
-            serve(socket);
-    });
+    connections_ = std::make_unique<ControlConnections>(
+        server_, [this](const QByteArray& line) { return control_->answer(line); }, clock_);
     desk_->syncWindows();
     return notices;
-}
-
-void WidgetHostServer::serve(QLocalSocket* socket)
-{
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        while (socket->canReadLine()) {
-            const QByteArray line = socket->readLine(1024 * 1024);
-            const QJsonObject reply = control_->answer(line.trimmed());
-            socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-        }
-        // A request must fit in one line of sensible length.
-        if (socket->bytesAvailable() > 1024 * 1024) {
-            socket->write(QJsonDocument(refusal(QStringLiteral("request too long"))).toJson(QJsonDocument::Compact) + '\n');
-            socket->disconnectFromServer();
-        }
-    });
 }
 
 } // namespace pellowmar

@@ -2,6 +2,7 @@
 // The running host: the control socket, and the desk that shows the placed
 // widgets, their menus and editors, and the gallery.
 #include "widget-host/configuration-intents.h"
+#include "widget-host/host-clock.h"
 #include "widget-host/widget-host-control.h"
 
 #include <QLocalServer>
@@ -11,16 +12,19 @@
 
 namespace pellowmar {
 
+class ControlConnections;
 class HostDesk;
 
 class WidgetHostServer {
 public:
-    WidgetHostServer(const WidgetExtension& extension, ConfigurationIntents intents, std::filesystem::path file);
+    WidgetHostServer(const WidgetExtension& extension, ConfigurationIntents intents, std::filesystem::path file,
+        HostClock& clock = systemHostClock());
     ~WidgetHostServer();
 
     // Takes the single-instance lock, reads the widget file, listens and shows
-    // the widgets. Returns what the person should know about the file (widgets of
-    // unknown kinds, widgets moved back on screen). Throws std::runtime_error
+    // the widgets. Returns what the person should know about the file (entries
+    // beyond the widget limit, widgets of unknown kinds, widgets moved back on
+    // screen). Throws std::runtime_error
     // saying why the host cannot run (another instance, no runtime folder, a
     // malformed widget file).
     QStringList start();
@@ -30,15 +34,16 @@ public:
     WidgetHostControl& control() { return *control_; }
 
 private:
-    void serve(QLocalSocket* socket);
-
     const WidgetExtension& extension_;
     ConfigurationIntents intents_;
     std::filesystem::path file_;
+    HostClock& clock_;
     std::unique_ptr<WidgetHostControl> control_;
     std::unique_ptr<HostDesk> desk_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
+    // Ends before the server and the control it answers with.
+    std::unique_ptr<ControlConnections> connections_;
 };
 
 } // namespace pellowmar

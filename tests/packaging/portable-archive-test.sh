@@ -42,6 +42,18 @@ for file in bin/pellowmar bin/pellowmar-widget-host bin/PellowmarWidgets.so shar
 done
 # Only the installer marks a folder as an install.
 [ ! -e "$unpacked/.pellowmar-install" ] || fail "the archive carries the install marker"
+# The archive lists exactly what it holds: an update replaces an install only
+# while it holds nothing else, and a folder can only be told as ours by the
+# files in it.
+list=$unpacked/share/pellowmar/archive-files.txt
+[ -f "$list" ] || fail "the archive lacks the list of its files"
+(cd "$unpacked" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/held"
+LC_ALL=C sort "$list" >"$work/listed"
+if ! cmp -s "$work/held" "$work/listed"; then
+  diff "$work/listed" "$work/held" >&2 || true
+  fail "the archive's list of files is not what it holds"
+fi
+[ -z "$(cd "$unpacked" && find . -type d -empty)" ] || fail "the archive holds an empty folder, which no list names"
 
 # The installer replaces nothing at its place that is not an install of ours.
 other=$work/other-home
@@ -89,4 +101,12 @@ printf '%s\n' "$output"
 [ "$(printf '%s\n' "$output" | head -n 1)" = "$expected" ] ||
   fail "the installed app says \"$(printf '%s\n' "$output" | head -n 1)\", the build says \"$expected\""
 printf '%s\n' "$output" | grep -q '^usage: pellowmar-widget-host' || fail "the installed widget host gave no help"
+# The install, run, still holds only its archive's files and the marker, which
+# is all an update may replace.
+(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/installed"
+{ cat "$list"; echo .pellowmar-install; } | LC_ALL=C sort >"$work/ours"
+if ! cmp -s "$work/ours" "$work/installed"; then
+  diff "$work/ours" "$work/installed" >&2 || true
+  fail "the install holds more than its archive's files and the marker"
+fi
 echo "the installed archive starts away from the build"

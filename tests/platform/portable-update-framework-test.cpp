@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "platform/app-process-control.h"
 #include "platform/ed25519-signature.h"
+#include "platform/portable-install-contents.h"
 #include "platform/portable-update-install-root.h"
 #include "platform/portable-update-setup.h"
 #include "platform/portable-update-signature.h"
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -62,7 +65,24 @@ struct Release {
     std::string version;
     std::string build;
     std::string platform = std::string(currentUpdatePlatform());
+    bool listsItsFiles = true;
 };
+
+// Lists what `root` holds now as the archive's own files, as the packaging
+// does as its last install step.
+void writeArchiveFileList(const fs::path& root)
+{
+    std::vector<std::string> files {std::string(archiveFileList)};
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (!fs::is_directory(entry.symlink_status()))
+            files.push_back(entry.path().lexically_relative(root).string());
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    std::string list;
+    for (const auto& file : files)
+        list += file + "\n";
+    writeFileAtomically(root / archiveFileList, list);
+}
 
 void writeInstall(const fs::path& root, const Release& release)
 {
@@ -72,6 +92,9 @@ void writeInstall(const fs::path& root, const Release& release)
     writeFileAtomically(root / "share/pellowmar/release.json",
         R"({"version": ")" + release.version + R"(", "build": ")" + release.build + R"(", "platform": ")"
             + release.platform + R"("})");
+    fs::create_directory_symlink("bin", root / "programs");
+    if (release.listsItsFiles)
+        writeArchiveFileList(root);
 }
 
 // A portable archive as the packaging makes it: one top folder with the install.
@@ -561,7 +584,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateDownload,
         DownloadCase { "rollback signed by mistake: the 1.0.0 archive signed as 1.4.1", { "1.0.0", "5" }, next, {},
             std::nullopt, notInstalled },
         DownloadCase { "an archive of another platform signed as ours", { "1.4.1", "11", "linux-riscv64" }, next, {},
-            std::nullopt, notInstalled }),
+            std::nullopt, notInstalled },
+        DownloadCase { "an archive that does not list its files, so that no later update could replace it",
+            { "1.4.1", "11", std::string(currentUpdatePlatform()), false }, next, {}, std::nullopt, notInstalled }),
     test::NamedByContent());
 
 // An install folder and whether an update may replace it.
@@ -591,11 +616,26 @@ TEST_P(InstallRoot, IsReplacedOnlyWhenItIsAMarkedInstallOfOurs)
         << installRootRefusal(root, home).value_or("accepted");
 }
 
+// A folder marked as an install that holds nothing else of its archive's.
 fs::path marked(const fs::path& folder)
 {
     fs::create_directories(folder);
     writeInstallMarker(folder);
+    writeArchiveFileList(folder);
     return folder;
+}
+
+// An install of ours at `folder` as the installer leaves it, with `change`
+// made to it afterwards.
+std::function<fs::path(const fs::path&, const fs::path&)> installWith(std::function<void(const fs::path&)> change)
+{
+    return [change](const fs::path&, const fs::path& home) {
+        const auto root = home / ".local/opt/pellowmar";
+        writeInstall(root, {"1.4.0", "10"});
+        writeInstallMarker(root);
+        change(root);
+        return root;
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallRoot,
@@ -634,6 +674,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallRoot,
         RootCase { "the home folder written with a trailing separator",
             [](auto&, auto& home) { return fs::path(marked(home).string() + "/"); } },
         RootCase { "no marker", [](auto&, auto& home) { return home / ".local/opt/pellowmar"; } },
+        RootCase { "an install as the installer leaves it", installWith([](const fs::path&) {}), false },
+        RootCase { "an install that lost files of its archive",
+            installWith([](const fs::path& root) { fs::remove_all(root / "bin"); }), false },
+        RootCase { "an install holding a file its archive did not put there",
+            installWith([](const fs::path& root) { writeFileAtomically(root / "notes.txt", "mine"); }) },
+        RootCase { "an install holding one in a folder of its archive",
+            installWith([](const fs::path& root) { writeFileAtomically(root / "share/other/tool.so", "x"); }) },
+        RootCase { "an install holding an empty folder its archive did not put there",
+            installWith([](const fs::path& root) { fs::create_directories(root / "cache"); }) },
+        RootCase { "an install where a file of its archive became a folder",
+            installWith([](const fs::path& root) {
+                fs::remove(root / "share/pellowmar/release.json");
+                fs::create_directories(root / "share/pellowmar/release.json");
+            }) },
+        RootCase { "an install where a link of its archive became a folder",
+            installWith([](const fs::path& root) {
+                fs::remove(root / "programs");
+                fs::create_directories(root / "programs");
+            }) },
+        RootCase { "an install without the list of its archive's files",
+            installWith([](const fs::path& root) { fs::remove(root / archiveFileList); }) },
+        RootCase { "an install whose list is a link",
+            installWith([](const fs::path& root) {
+                fs::rename(root / archiveFileList, root / "share/list");
+                fs::create_symlink(root / "share/list", root / archiveFileList);
+                std::ofstream(root / "share/list", std::ios::app) << "share/list\n";
+            }) },
+        RootCase { "an install whose list names a path outside it",
+            installWith([](const fs::path& root) {
+                std::ofstream(root / archiveFileList, std::ios::app) << "../other\n";
+                writeFileAtomically(root.parent_path() / "other", "another program");
+            }) },
+        RootCase { "~/.local/opt marked, with other programs in it",
+            [](auto&, auto& home) {
+                const auto opt = home / ".local/opt";
+                writeInstall(opt, {"1.4.0", "10"});
+                writeInstallMarker(opt);
+                writeFileAtomically(opt / "editor/bin/editor", "another program");
+                return opt;
+            } },
         RootCase { "the marker of another app",
             [](auto&, auto& home) {
                 writeFileAtomically(home / "opt/x" / installMarkerName, "dev.example.other\n");
@@ -663,16 +743,25 @@ TEST(InstallMarker, AFifoInItsPlaceIsNoMarker)
     EXPECT_FALSE(fifo.heldAReader());
 }
 
-// A distribution build run from ~/.local/bin, as users did: the folder above it
-// holds the user's data, and an update would have replaced it whole.
-TEST_F(PortableUpdateTest, RefusesToStartFromAFolderThatIsNotItsInstallAndDeletesNothing)
+// A folder the app runs from that an update would have replaced whole with
+// someone else's files in it, and one of those files.
+struct ForeignRootCase {
+    std::string name;
+    std::function<fs::path(const fs::path& home)> root;
+    fs::path kept;
+};
+void PrintTo(const ForeignRootCase& c, std::ostream* out) { *out << c.name; }
+
+class PortableUpdateForeignRoot : public PortableUpdateTest, public testing::WithParamInterface<ForeignRootCase> { };
+
+TEST_P(PortableUpdateForeignRoot, RefusesToStartAndDeletesNothing)
 {
     serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
-    const auto local = home / ".local";
-    writeInstall(local, { "1.4.0", "10" });
-    writeFileAtomically(local / "share/keyrings/login.keyring", "secrets");
+    const auto root = GetParam().root(home);
+    writeInstall(root, { "1.4.0", "10" });
+    writeFileAtomically(root / GetParam().kept, "not the app's");
     auto made = config();
-    made.installRoot = local;
+    made.installRoot = root;
     startUpdater(made);
     updater->checkForUpdates();
 
@@ -681,8 +770,51 @@ TEST_F(PortableUpdateTest, RefusesToStartFromAFolderThatIsNotItsInstallAndDelete
     EXPECT_EQ(updater->status().error,
         Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
     EXPECT_EQ(server.hits("/feed.json"), 0);
-    EXPECT_EQ(readFile(local / "share/keyrings/login.keyring"), "secrets");
-    EXPECT_EQ(runProgram(local / "bin/pellowmar"), "1.4.0");
+    EXPECT_EQ(readFile(root / GetParam().kept), "not the app's");
+    EXPECT_EQ(runProgram(root / "bin/pellowmar"), "1.4.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateForeignRoot,
+    testing::Values(
+        // A distribution build run from ~/.local/bin, as users did: the folder
+        // above it holds the user's data.
+        ForeignRootCase { "the folder above ~/.local/bin", [](const fs::path& home) { return home / ".local"; },
+            "share/keyrings/login.keyring" },
+        // The marker planted in ~/.local/opt, where other programs are kept too.
+        ForeignRootCase { "a marked ~/.local/opt that keeps other programs",
+            [](const fs::path& home) { return marked(home / ".local/opt"); },
+            "editor/bin/editor" }),
+    test::NamedByContent());
+
+TEST_F(PortableUpdateTest, AFileThatCameIntoTheInstallAfterTheStartStopsTheInstallAndStays)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    startUpdater();
+    test::runTask(framework->runCycle(false));
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+    writeFileAtomically(installRoot / "notes.txt", "mine");
+
+    EXPECT_FALSE(framework->installOnQuit());
+    EXPECT_EQ(readFile(installRoot / "notes.txt"), "mine");
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
+    EXPECT_FALSE(fs::exists(framework->stagingRoot()));
+
+    // The next start says why it cannot update, until the file is gone.
+    updater.reset();
+    startUpdater(config());
+    EXPECT_FALSE(updater->started());
+    EXPECT_EQ(updater->status().error,
+        Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
+    EXPECT_EQ(readFile(installRoot / "notes.txt"), "mine");
+    // (The release that failed is not fetched again unchanged; the next is.)
+    fs::remove(installRoot / "notes.txt");
+    serveFeed(feedJson({ published({ "1.4.2", "12" }) }));
+    updater.reset();
+    startUpdater();
+    check();
+    EXPECT_EQ(updater->status().phase, Phase::ready);
+    EXPECT_TRUE(framework->installOnQuit());
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.2");
 }
 
 TEST_F(PortableUpdateTest, AnInstallThatLostItsMarkerBeforeTheQuitStaysAsItIs)

@@ -3,9 +3,11 @@
 // opens the gallery, and its editor saves the intent values it was built
 // from. Every text they show has its row in every language.
 #include "store/shared-store.h"
+#include "tests/support/async-test.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
+#include "tests/widget-host/manual-host-clock.h"
 #include "text/copy.h"
 #include "text/language-preference.h"
 #include "widget-host/extension-loader.h"
@@ -61,6 +63,42 @@ QStringList allKinds()
     return kinds << QStringLiteral("PellowmarGallery");
 }
 
+// The real extension, counting the timelines the host asks of it.
+class CountingExtension : public WidgetExtension {
+public:
+    explicit CountingExtension(const WidgetExtension& real)
+        : real_(real)
+    {
+    }
+    QList<WidgetKindDescription> kinds() const override { return real_.kinds(); }
+    std::optional<QJsonObject> normalizedConfiguration(const QString& kind, const QJsonObject& values) const override
+    {
+        return real_.normalizedConfiguration(kind, values);
+    }
+    std::optional<WidgetEntry> placeholder(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
+    {
+        return real_.placeholder(kind, configuration, context);
+    }
+    std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
+    {
+        return real_.snapshot(kind, configuration, context);
+    }
+    std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
+    {
+        ++timelines;
+        return real_.timeline(kind, configuration, context);
+    }
+    RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
+    {
+        return real_.render(entry, displaySize, devicePixelRatio);
+    }
+    QString interfaceLanguage() const override { return real_.interfaceLanguage(); }
+    mutable int timelines = 0;
+
+private:
+    const WidgetExtension& real_;
+};
+
 class HostDeskTest : public ::testing::Test {
 protected:
     // The host speaks the widgets' language, which the app shares with them:
@@ -87,7 +125,7 @@ protected:
 
     test::TempDir dir;
     std::filesystem::path file = dir / "widgets.json";
-    const WidgetExtension& plugin = extension();
+    CountingExtension plugin {extension()};
     // The group container the extension reads, as the app writes it.
     const SharedStore shared = SharedStore::appGroup();
     std::unique_ptr<HostDesk> desk;
@@ -96,11 +134,21 @@ protected:
 
     void makeDesk(const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
     {
+        makeDesk(clock, pluginFile);
+    }
+    void makeDesk(HostClock& deskClock, const QString& pluginFile = QStringLiteral(PELLOWMAR_WIDGETS_PLUGIN))
+    {
         const QJsonObject metadata = QPluginLoader(pluginFile).metaData().value("MetaData").toObject();
-        desk = std::make_unique<HostDesk>(
-            plugin, ConfigurationIntents::fromMetadata(metadata), control, [this] { return appWindows; });
+        desk = std::make_unique<HostDesk>(plugin, ConfigurationIntents::fromMetadata(metadata), control, [this] {
+            ++appWindowQueries;
+            return appWindows;
+        }, deskClock);
     }
     QList<QRect> appWindows;
+    // The desk asks for the app's windows once for every time it presents the
+    // gallery (and once for every widget it adds).
+    int appWindowQueries = 0;
+    test::ManualHostClock clock;
 };
 
 TEST_F(HostDeskTest, GalleryListsEveryKindWithPreviewsAndSearches)
@@ -184,8 +232,95 @@ TEST_F(HostDeskTest, GalleryForATwoByTwoOpensBesideTheAppWindowAndAddsTheGridCle
     }
     // The app's window moved away meanwhile: the next gallery follows it.
     appWindows = {QRect(600, 300, 200, 300)};
+    clock.advance(std::chrono::seconds(1));
     desk->showGallery();
     EXPECT_FALSE(desk->gallery()->frameGeometry().intersects(appWindows.front()));
+}
+
+TEST_F(HostDeskTest, ABurstOfGalleryRequestsPresentsTheGalleryOnce)
+{
+    makeDesk();
+    for (int n = 0; n < 500; ++n)
+        ASSERT_TRUE(control.answer(QJsonObject {{"request", "gallery"}}).value("ok").toBool());
+    EXPECT_EQ(appWindowQueries, 1);
+    ASSERT_NE(desk->gallery(), nullptr);
+    EXPECT_TRUE(desk->gallery()->isVisible());
+
+    // The grid a later request names holds all the same.
+    clock.advance(std::chrono::milliseconds(900));
+    control.answer(QJsonObject {{"request", "gallery"}, {"rows", 1}, {"columns", 2}});
+    EXPECT_EQ(appWindowQueries, 1);
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot1", HostFamily::small), Qt::LeftButton);
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
+    QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot3", HostFamily::small), Qt::LeftButton);
+    const auto& widgets = control.widgets().widgets();
+    ASSERT_EQ(widgets.size(), 3u);
+    EXPECT_EQ(widgets[1].position, widgets[0].position + QPoint(180, 0));
+    EXPECT_EQ(widgets[2].position, widgets[0].position + QPoint(0, 180));
+    int presented = appWindowQueries;
+
+    // Requests that never stop a second present it no more.
+    for (int n = 0; n < 40; ++n) {
+        clock.advance(std::chrono::milliseconds(500));
+        control.answer(QJsonObject {{"request", "gallery"}});
+    }
+    EXPECT_EQ(appWindowQueries, presented);
+
+    // After a quiet second, or once it was closed, a request presents it again.
+    clock.advance(std::chrono::seconds(1));
+    control.answer(QJsonObject {{"request", "gallery"}});
+    EXPECT_EQ(appWindowQueries, ++presented);
+    desk->gallery()->close();
+    control.answer(QJsonObject {{"request", "gallery"}});
+    EXPECT_EQ(appWindowQueries, ++presented);
+    EXPECT_TRUE(desk->gallery()->isVisible());
+}
+
+TEST_F(HostDeskTest, ReloadsAskedWithinASecondRunOnceWhenTheSecondIsOver)
+{
+    makeDesk();
+    add("PellowmarGallerySlot1");
+    add("PellowmarGallerySlot2");
+    const auto reloads = [&, before = plugin.timelines] { return (plugin.timelines - before) / 2; };
+    for (int n = 0; n < 100; ++n)
+        ASSERT_TRUE(control.answer(QJsonObject {{"request", "reloadAllTimelines"}}).value("ok").toBool());
+    EXPECT_EQ(reloads(), 1);
+    clock.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(reloads(), 1);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reloads(), 2);
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(reloads(), 2);
+
+    // After a quiet second a reload runs at once; asked every 300 ms for six
+    // seconds, it runs once a second.
+    control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    EXPECT_EQ(reloads(), 3);
+    for (int n = 0; n < 20; ++n) {
+        clock.advance(std::chrono::milliseconds(300));
+        control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    }
+    EXPECT_EQ(reloads(), 3 + 6);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(reloads(), 3 + 7);
+}
+
+TEST_F(HostDeskTest, ReloadsAskedWithinASecondRunOnceWhenItIsOverOnTheRealClock)
+{
+    makeDesk(systemHostClock());
+    add("PellowmarGallerySlot1");
+    const auto reloads = [&, before = plugin.timelines] { return plugin.timelines - before; };
+    const auto asked = std::chrono::steady_clock::now();
+    for (int n = 0; n < 100; ++n)
+        control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    EXPECT_EQ(reloads(), 1);
+    // The limit only bounds a broken run.
+    ASSERT_TRUE(test::runUntil([&] { return reloads() == 2; }, std::chrono::seconds(60)));
+    // Qt's coarse timers may fire a twentieth early.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(900));
+    // Nothing more was left waiting.
+    test::runFor(std::chrono::milliseconds(1500));
+    EXPECT_EQ(reloads(), 2);
 }
 
 TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
@@ -210,16 +345,16 @@ TEST_F(HostDeskTest, GalleryAddsNothingWhereTheScreenIsFull)
 TEST_F(HostDeskTest, GalleryAddsNothingBeyondTheWidgetLimitAndSaysWhy)
 {
     makeDesk();
-    for (int n = 0; n < WidgetHostControl::maxWidgets; ++n)
+    for (int n = 0; n < WidgetCollection::maxWidgets; ++n)
         control.answer(QJsonObject {{"request", "add"}, {"kind", "PellowmarGallerySlot1"},
             {"position", QJsonObject {{"x", 0}, {"y", 0}}}});
-    ASSERT_EQ(control.widgets().widgets().size(), std::size_t(WidgetHostControl::maxWidgets));
+    ASSERT_EQ(control.widgets().widgets().size(), std::size_t(WidgetCollection::maxWidgets));
     desk->showGallery();
     QTest::mouseClick(desk->gallery()->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
     const QString limit = QStringLiteral("桌面上最多可以放 64 个小组件。请先移除一些，再添加新的。");
     EXPECT_EQ(desk->gallery()->status(), limit);
     EXPECT_EQ(test::languagesMissingFromInterfaceRow(limit.toStdString()), std::vector<std::string> {});
-    EXPECT_EQ(control.widgets().widgets().size(), std::size_t(WidgetHostControl::maxWidgets));
+    EXPECT_EQ(control.widgets().widgets().size(), std::size_t(WidgetCollection::maxWidgets));
 }
 
 TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNothing)

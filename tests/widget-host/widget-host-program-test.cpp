@@ -1,6 +1,7 @@
 // The host program as a person first meets it, drawing offscreen: help without a
-// display, a session without XDG_RUNTIME_DIR, a broken widget file, a second
-// host, and the messages of its command line.
+// display, a session without XDG_RUNTIME_DIR, a broken widget file, a file of
+// more widgets than it keeps, a second host, the messages of its command line,
+// and a script that floods its control socket.
 #include "base/file.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
@@ -11,13 +12,77 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
 #include <filesystem>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace pellowmar {
 namespace {
 
 using Outcome = test::ChildProcesses::Outcome;
+
+// A connection to the host's control socket as a script in any language makes
+// it: no Qt on this side, nothing read unless asked.
+class RawConnection {
+public:
+    explicit RawConnection(const std::string& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        if (::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            ADD_FAILURE() << "cannot connect to " << path;
+    }
+    ~RawConnection() { ::close(descriptor_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void send(const QByteArray& bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t wrote = ::write(descriptor_, bytes.constData() + sent, std::size_t(bytes.size() - sent));
+            ASSERT_GT(wrote, 0);
+            sent += wrote;
+        }
+    }
+    // Reads until the host closes the connection; false when it is still open
+    // after `deadline`.
+    bool closedByTheHostWithin(std::chrono::milliseconds deadline) { return readWithin(deadline, false); }
+    // Reads until an answer line came whole; false when none did within `deadline`.
+    bool answeredWithin(std::chrono::milliseconds deadline)
+    {
+        return readWithin(deadline, true) && received.contains('\n');
+    }
+    QByteArray received;
+
+private:
+    bool readWithin(std::chrono::milliseconds deadline, bool untilALine)
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        char buffer[4096];
+        while (!untilALine || !received.contains('\n')) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd wait {descriptor_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0)
+                return false;
+            const ssize_t got = ::read(descriptor_, buffer, sizeof(buffer));
+            if (got <= 0)
+                return true;
+            received.append(buffer, got);
+        }
+        return true;
+    }
+
+    int descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+};
 
 class HostProgram : public ::testing::Test {
 protected:
@@ -128,6 +193,75 @@ TEST_F(HostProgram, AWidgetFileOrLockThatIsNotARegularFileIsRefusedWithoutWaitin
     EXPECT_EQ(locked.status, 1);
     EXPECT_TRUE(locked.err.contains("is not a lock file")) << locked.err.toStdString();
     EXPECT_FALSE(lock.heldAReader());
+}
+
+TEST_F(HostProgram, AFileOfMoreWidgetsThanTheHostKeepsShowsTheFirstAndIsLeftAsItIs)
+{
+    QJsonArray widgets;
+    for (int id = 1; id <= 300; ++id)
+        widgets.append(QJsonObject {{"id", id}, {"kind", "PellowmarGallerySlot1"}, {"family", "small"}, {"x", 0}, {"y", 0}});
+    const std::string bytes = QJsonDocument(QJsonObject {{"widgets", widgets}}).toJson().toStdString();
+    writeFileAtomically(widgetFile(), bytes);
+    QProcess& host = startHost();
+    EXPECT_TRUE(test::eventually([&] { return saidBy(host).contains('\n'); })) << said.toStdString();
+    EXPECT_TRUE(said.contains("holds 300 widgets; the host shows the first 64 and leaves the other 236 in the file"))
+        << said.toStdString();
+    const QStringList listed = run({"list"}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 64);
+    EXPECT_TRUE(listed.front().startsWith("1\t"));
+    EXPECT_TRUE(listed.back().startsWith("64\t"));
+    EXPECT_EQ(readFile(widgetFile()), bytes);
+
+    // A change made then keeps every entry it did not touch, those it does not
+    // show as they were.
+    ASSERT_EQ(run({"remove", "1"}).status, 0);
+    const QJsonArray saved = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(widgetFile())))
+                                 .object()
+                                 .value("widgets")
+                                 .toArray();
+    ASSERT_EQ(saved.size(), 299);
+    EXPECT_EQ(saved.first().toObject().value("id").toInt(), 2);
+    for (int n = 64; n < 300; ++n)
+        ASSERT_EQ(saved.at(n - 1), widgets.at(n)) << n;
+}
+
+TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClosed)
+{
+    QProcess& host = startHost();
+    const std::string socket = (dir / "runtime" / "pellowmar-widget-host.sock").string();
+    // The gallery comes up first: drawing its previews is the host's work of
+    // seconds on a loaded machine, which the flood must not add to.
+    RawConnection first(socket);
+    first.send("{\"request\":\"gallery\"}\n");
+    ASSERT_TRUE(first.answeredWithin(std::chrono::seconds(60)));
+    RawConnection half(socket);
+    half.send(R"({"request":"li)");
+    std::vector<std::unique_ptr<RawConnection>> floods;
+    QByteArray gallery;
+    for (int n = 0; n < 2000; ++n)
+        gallery += "{\"request\":\"gallery\"}\n";
+    for (int n = 0; n < 10; ++n) {
+        floods.push_back(std::make_unique<RawConnection>(socket));
+        floods.back()->send(gallery);
+    }
+
+    // What `list` asks is answered in its turn. The deadlines only bound a
+    // broken run: a loaded machine may take the host seconds for a second
+    // gallery, which the command line would not wait for.
+    RawConnection list(socket);
+    list.send("{\"request\":\"configurations\"}\n");
+    ASSERT_TRUE(list.answeredWithin(std::chrono::seconds(60)));
+    EXPECT_TRUE(list.received.startsWith("{\"ok\":true")) << list.received.toStdString();
+    EXPECT_EQ(host.state(), QProcess::Running);
+    ASSERT_TRUE(half.closedByTheHostWithin(std::chrono::seconds(60)));
+    EXPECT_TRUE(half.received.contains("no whole request line arrived")) << half.received.toStdString();
+    for (auto& flood : floods)
+        flood.reset();
+    RawConnection add(socket);
+    add.send("{\"request\":\"add\",\"kind\":\"PellowmarGallerySlot1\"}\n");
+    ASSERT_TRUE(add.answeredWithin(std::chrono::seconds(60)));
+    EXPECT_TRUE(add.received.contains("\"ok\":true")) << add.received.toStdString();
+    EXPECT_EQ(run({"list"}).out.count('\n'), 1);
 }
 
 TEST_F(HostProgram, SecondHostIsRefusedBeforeItReadsTheFile)

@@ -188,7 +188,7 @@ TEST(WidgetHostControl, RefusesWidgetsBeyondTheLimitAndTakesOneAgainAfterARemova
     ControlFixture f;
     const QJsonObject request {{"request", "add"}, {"kind", "PellowmarGallerySlot1"}};
     int last = 0;
-    for (int n = 1; n <= WidgetHostControl::maxWidgets; ++n) {
+    for (int n = 1; n <= WidgetCollection::maxWidgets; ++n) {
         const QJsonObject reply = f.ask(request);
         ASSERT_TRUE(reply.value("ok").toBool()) << n << ": " << reply.value("error").toString().toStdString();
         last = reply.value("id").toInt();
@@ -198,7 +198,7 @@ TEST(WidgetHostControl, RefusesWidgetsBeyondTheLimitAndTakesOneAgainAfterARemova
     EXPECT_FALSE(refused.value("ok").toBool());
     EXPECT_EQ(refused.value("error").toString(), WidgetHostControl::tooManyWidgetsText());
     EXPECT_EQ(readFile(f.file), full);
-    EXPECT_EQ(f.widgets().size(), WidgetHostControl::maxWidgets);
+    EXPECT_EQ(f.widgets().size(), WidgetCollection::maxWidgets);
 
     ASSERT_TRUE(f.ask({{"request", "remove"}, {"id", last}}).value("ok").toBool());
     EXPECT_TRUE(f.ask(request).value("ok").toBool());
@@ -357,6 +357,79 @@ TEST(WidgetCollection, MalformedFilesAreRefusedWithTheReason)
     }
     test::TempDir dir;
     EXPECT_TRUE(WidgetCollection::load(dir / "absent.json").widgets().empty());
+}
+
+// A file of more widgets than the host keeps, as a runaway script leaves it:
+// ids from 1 in the file's order, a few with members the host does not know.
+std::string fileOfWidgets(int count)
+{
+    QJsonArray list;
+    for (int id = 1; id <= count; ++id)
+        list.append(QJsonObject {{"id", id}, {"kind", "PellowmarGallerySlot1"}, {"family", "small"},
+            {"x", id % 40 * 10}, {"y", 0}, {"note", QStringLiteral("left by widget %1").arg(id)}});
+    return QJsonDocument(QJsonObject {{"widgets", list}}).toJson().toStdString();
+}
+
+TEST(WidgetCollection, KeepsTheFirstWidgetsUpToTheLimitAndSavesTheOthersBackAsTheyWere)
+{
+    for (const int count : {WidgetCollection::maxWidgets + 1, 300, 1000}) {
+        SCOPED_TRACE(count);
+        test::TempDir dir;
+        const std::string bytes = fileOfWidgets(count);
+        const auto file = dir.write("widgets.json", bytes);
+        WidgetCollection collection = WidgetCollection::load(file);
+        ASSERT_EQ(collection.widgets().size(), std::size_t(WidgetCollection::maxWidgets));
+        EXPECT_EQ(collection.heldBackCount(), std::size_t(count - WidgetCollection::maxWidgets));
+        for (int n = 0; n < WidgetCollection::maxWidgets; ++n)
+            EXPECT_EQ(collection.widgets()[std::size_t(n)].id, n + 1);
+        EXPECT_EQ(readFile(file), bytes);
+        EXPECT_EQ(collection.find(WidgetCollection::maxWidgets + 1), nullptr);
+
+        // A change saves the kept widgets first and every other entry after
+        // them, member for member; a new widget takes an id no entry has.
+        ASSERT_TRUE(collection.remove(3));
+        const int added = collection.add({0, "PellowmarGallery", HostFamily::large, {}, {5, 5}});
+        EXPECT_EQ(added, count + 1);
+        collection.save(file);
+        const QJsonArray before = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object().value("widgets").toArray();
+        const QJsonArray after = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file))).object().value("widgets").toArray();
+        ASSERT_EQ(after.size(), count);
+        EXPECT_EQ(after.at(WidgetCollection::maxWidgets - 1).toObject().value("id").toInt(), added);
+        for (int n = WidgetCollection::maxWidgets; n < count; ++n)
+            ASSERT_EQ(after.at(n), before.at(n)) << n;
+        WidgetCollection next = WidgetCollection::load(file);
+        EXPECT_EQ(next.widgets().back().id, added);
+        EXPECT_EQ(next.heldBackCount(), std::size_t(count - WidgetCollection::maxWidgets));
+        // The next start takes the first entries of the file again: after a
+        // removal, the entry that came first after the kept ones shows.
+        ASSERT_TRUE(next.remove(5));
+        next.save(file);
+        const WidgetCollection third = WidgetCollection::load(file);
+        EXPECT_EQ(third.widgets().back().id, WidgetCollection::maxWidgets + 1);
+        EXPECT_EQ(third.heldBackCount(), std::size_t(count - WidgetCollection::maxWidgets - 1));
+    }
+}
+
+TEST(WidgetCollection, AnEntryBeyondTheLimitIsCheckedLikeEveryOther)
+{
+    test::TempDir dir;
+    std::string bytes = fileOfWidgets(100);
+    bytes.replace(bytes.rfind("\"small\""), 7, "\"huge\"");
+    const auto file = dir.write("widgets.json", bytes);
+    try {
+        WidgetCollection::load(file);
+        ADD_FAILURE() << "accepted";
+    } catch (const WidgetFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("widget 99: \"family\""), std::string::npos) << e.what();
+    }
+    // An id of a held-back entry is not taken again either.
+    QJsonObject repeated = QJsonDocument::fromJson(QByteArray::fromStdString(fileOfWidgets(70))).object();
+    QJsonArray list = repeated.value("widgets").toArray();
+    QJsonObject last = list.last().toObject();
+    last["id"] = 2;
+    list.replace(list.size() - 1, last);
+    repeated["widgets"] = list;
+    EXPECT_THROW(WidgetCollection::fromBytes(QJsonDocument(repeated).toJson()), WidgetFileError);
 }
 
 TEST(WidgetCollection, EqualConfigurationsIgnoreIdentityAndPosition)
