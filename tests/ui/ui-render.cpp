@@ -550,6 +550,13 @@ int main(int argc, char** argv)
                     "无法统计本地数据，请重试。", Copy::text("没有访问权限", m.state().language)));
             }, rootView},
             {"settings-account-slot", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView},
+            // Opened on the account category, then another chosen with the mouse.
+            {"settings-chosen-by-click", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView,
+                {760, 640}, [](QQuickWindow& window) {
+                    QQuickItem* row = test::findItem(window.contentItem(), QStringLiteral("category_2"));
+                    if (row)
+                        QTest::mouseClick(&window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, 10)).toPoint());
+                }},
             {"clear-data-all", [&](auto& m) {
                 settings(m, SettingsCategory::Data);
                 m.setLocalDataUsage(measuredUsage(m));
