@@ -1,6 +1,7 @@
 // Renders the views over the recording fake model into PNG files, one per
 // state, so that people can look at them:
 //   ui-render --out <folder> [--language en|all] [--only <state>] [--hold <ms>]
+//   ui-render --view <file.qml> ...   draws that view alone, as state "view"
 // With --check-fit it checks that every text fits (text-fit.h) and fails when
 // one does not; pictures are then written only with --out. Either way it fails
 // when Qt reports a binding loop while a state is made or drawn. Offscreen and
@@ -24,6 +25,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -293,6 +295,7 @@ int main(int argc, char** argv)
     parser.addOption({"only", "Render only the state of this name.", "name"});
     parser.addOption({"site", "Show the performer picker's portraits from this site origin.", "origin"});
     parser.addOption({"check-fit", "Check that every text fits its box (see text-fit.h); list those that do not."});
+    parser.addOption({"view", "Draw this QML file (a view that may have `appModel`) in place of the states.", "file"});
     parser.addHelpOption();
     parser.process(app);
     const QString folder = parser.value("out");
@@ -622,6 +625,10 @@ int main(int argc, char** argv)
             {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
         };
         states.insert(states.end(), accountStates.begin(), accountStates.end());
+        // A view of one's own, over the desktop page's model, and nothing else.
+        if (parser.isSet("view"))
+            states = {
+                {"view", desktop, QUrl::fromLocalFile(QFileInfo(parser.value("view")).absoluteFilePath()).toString()}};
         for (const State& state : states) {
             if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
                 continue;
