@@ -93,9 +93,8 @@ Rectangle {
         }
         KitText {
             objectName: "downloadMessage"
-            anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.failed
-            width: Math.min(implicitWidth, 420, parent.width)
+            width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             size: 11

@@ -52,6 +52,20 @@ FocusScope {
         if (row)
             row.button.forceActiveFocus()
     }
+    function sidebarHasFocus() {
+        for (let i = 0; i < sidebarRows.count; ++i) {
+            if (sidebarRows.itemAt(i).button.activeFocus)
+                return true
+        }
+        return false
+    }
+    // Keyboard focus on the sidebar follows the chosen category. A click
+    // chooses a row without focusing it, so the ring would otherwise stay on
+    // the row that had it and two categories would look chosen.
+    onCategoryChanged: {
+        if (sidebarHasFocus())
+            focusCategory()
+    }
     function indexOfCategory(value) {
         for (let i = 0; i < sidebarRows.count; ++i) {
             if (sidebarRows.itemAt(i).category === value)

@@ -34,6 +34,55 @@ TEST_F(SettingsView, SidebarRowChoosesItsCategoryAndReplacesTheDetail)
     EXPECT_EQ(item("categoryTitle")->property("text").toString(), QString::fromUtf8("本地数据"));
 }
 
+// The sidebar rows that look chosen (the chosen category's fill, or a focus
+// ring), by object name.
+std::string highlightedRows(QQuickItem* page)
+{
+    QStringList rows;
+    for (int category = 0; category < 4; ++category) {
+        const QString name = QStringLiteral("category_%1").arg(category);
+        QQuickItem* row = test::findItem(page, name);
+        QQuickItem* ring = row ? test::findItem(row, QStringLiteral("focusRing")) : nullptr;
+        if (row && (row->property("selected").toBool() || (ring && ring->isVisible())))
+            rows << name;
+    }
+    return rows.join(", ").toStdString();
+}
+
+// The page focuses the chosen row when it opens; choosing another, with the
+// mouse, with the keyboard or by the model, leaves one row looking chosen.
+TEST_F(SettingsView, OneCategoryLooksChosenWhicheverWayItIsChosen)
+{
+    openSettings(SettingsCategory::Account);
+    showActive(settingsPage);
+    EXPECT_EQ(highlightedRows(root.get()), "category_0");
+
+    click("category_1");
+    EXPECT_EQ(model.settingsCategory(), SettingsCategory::General);
+    EXPECT_EQ(highlightedRows(root.get()), "category_1");
+    EXPECT_TRUE(item("category_1")->hasActiveFocus());
+
+    // The ring goes ahead of the choice from the keyboard, and Space brings
+    // the choice to it.
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(item("category_2")->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(model.settingsCategory(), SettingsCategory::Desktop);
+    EXPECT_EQ(highlightedRows(root.get()), "category_2");
+
+    model.setSettingsCategory(SettingsCategory::Data);
+    settle();
+    EXPECT_EQ(highlightedRows(root.get()), "category_3");
+
+    // Focus elsewhere stays there.
+    item("helpLink")->forceActiveFocus(Qt::TabFocusReason);
+    click("category_1");
+    EXPECT_TRUE(item("helpLink")->hasActiveFocus());
+    EXPECT_EQ(highlightedRows(root.get()), "category_1");
+}
+
 TEST_F(SettingsView, RowsFromTheAccountPageFirstOpenTheSettingsPage)
 {
     model.setPage(AppPage::Account);

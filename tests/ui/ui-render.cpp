@@ -1,9 +1,12 @@
 // Renders the views over the recording fake model into PNG files, one per
 // state, so that people can look at them:
 //   ui-render --out <folder> [--language en|all] [--only <state>] [--hold <ms>]
+//   ui-render --view <file.qml> ...   draws that view alone, as state "view"
 // With --check-fit it checks that every text fits (text-fit.h) and fails when
-// one does not; pictures are then written only with --out. Offscreen and with
-// the software renderer, so it runs anywhere.
+// one does not; pictures are then written only with --out. Either way it fails
+// when Qt reports a binding loop while a state is made or drawn. Offscreen and
+// with the software renderer, so it runs anywhere; QT_SCALE_FACTOR sets the
+// scale it draws at.
 #include "account-ui/quick/account-views.h"
 #include "content-store/content-error.h"
 #include "flow-ui/quick/content-download.h"
@@ -22,6 +25,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -38,6 +42,37 @@ using namespace pellowmar;
 using test::FakePellowmarModel;
 
 namespace {
+
+// Counts the binding loops Qt reports and names the state each came from. A
+// loop leaves a size to whichever evaluation happened to run last, so a view
+// that draws right in one language or at one scale may not in another.
+class BindingLoopWatch {
+public:
+    static void install() { previous = qInstallMessageHandler(&BindingLoopWatch::handle); }
+    // From now on, reports belong to this state.
+    static void enter(const char* state, UILanguage language)
+    {
+        const std::string code(language.rawValue());
+        current = QStringLiteral("%1 [%2]").arg(QLatin1String(state), QString::fromStdString(code));
+    }
+    static int loops() { return count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String("Binding loop detected"))) {
+            ++count;
+            std::printf("%s: binding loop: %s\n", qPrintable(current), qPrintable(message));
+            std::fflush(stdout);
+        }
+        if (previous)
+            previous(type, context, message);
+    }
+
+    static inline QtMessageHandler previous = nullptr;
+    static inline QString current;
+    static inline int count = 0;
+};
 
 QImage brandPicture(const char* name)
 {
@@ -252,6 +287,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    BindingLoopWatch::install();
     QCommandLineParser parser;
     parser.addOption({"out", "Folder of the pictures.", "folder", "."});
     parser.addOption({"language", "Interface language code.", "code", "en"});
@@ -259,6 +295,7 @@ int main(int argc, char** argv)
     parser.addOption({"only", "Render only the state of this name.", "name"});
     parser.addOption({"site", "Show the performer picker's portraits from this site origin.", "origin"});
     parser.addOption({"check-fit", "Check that every text fits its box (see text-fit.h); list those that do not."});
+    parser.addOption({"view", "Draw this QML file (a view that may have `appModel`) in place of the states.", "file"});
     parser.addHelpOption();
     parser.process(app);
     const QString folder = parser.value("out");
@@ -516,6 +553,13 @@ int main(int argc, char** argv)
                     "无法统计本地数据，请重试。", Copy::text("没有访问权限", m.state().language)));
             }, rootView},
             {"settings-account-slot", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView},
+            // Opened on the account category, then another chosen with the mouse.
+            {"settings-chosen-by-click", [&](auto& m) { settings(m, SettingsCategory::Account); }, rootView,
+                {760, 640}, [](QQuickWindow& window) {
+                    QQuickItem* row = test::findItem(window.contentItem(), QStringLiteral("category_2"));
+                    if (row)
+                        QTest::mouseClick(&window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, 10)).toPoint());
+                }},
             {"clear-data-all", [&](auto& m) {
                 settings(m, SettingsCategory::Data);
                 m.setLocalDataUsage(measuredUsage(m));
@@ -581,9 +625,14 @@ int main(int argc, char** argv)
             {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
         };
         states.insert(states.end(), accountStates.begin(), accountStates.end());
+        // A view of one's own, over the desktop page's model, and nothing else.
+        if (parser.isSet("view"))
+            states = {
+                {"view", desktop, QUrl::fromLocalFile(QFileInfo(parser.value("view")).absoluteFilePath()).toString()}};
         for (const State& state : states) {
             if (parser.isSet("only") && parser.value("only") != QLatin1String(state.name))
                 continue;
+            BindingLoopWatch::enter(state.name, output.language);
             FakePellowmarModel model;
             // Every state is drawn in the language of the run, whatever it sets up.
             model.setLanguage(output.language);
@@ -610,5 +659,6 @@ int main(int argc, char** argv)
     }
     if (checkFit)
         std::printf("%d texts do not fit\n", problems);
-    return ok && problems == 0 ? 0 : 1;
+    std::printf("%d binding loops\n", BindingLoopWatch::loops());
+    return ok && problems == 0 && BindingLoopWatch::loops() == 0 ? 0 : 1;
 }

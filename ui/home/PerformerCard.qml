@@ -31,8 +31,7 @@ Rectangle {
             color: Colors.inkMuted
         }
         KitText {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, parent.width)
+            width: parent.width
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             text: card.appModel.draft.performer
@@ -40,8 +39,7 @@ Rectangle {
             color: Colors.inkMuted
         }
         KitText {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, parent.width)
+            width: parent.width
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             text: Texts.text("出演暂不可用", Environment.language)

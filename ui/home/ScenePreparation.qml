@@ -22,8 +22,7 @@ Item {
 
         KitText {
             objectName: "preparationTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, parent.width)
+            width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             size: 16
@@ -35,8 +34,7 @@ Item {
         // 1. Unavailable.
         KitText {
             visible: strip.state === "unavailable"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, parent.width)
+            width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             size: 13
@@ -53,16 +51,15 @@ Item {
         // 2. Failed.
         KitText {
             visible: strip.state === "failed"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, parent.width)
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             size: 13
             text: Texts.text("暂时无法加载场景", Environment.language)
         }
         KitText {
             visible: strip.state === "failed"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, parent.width)
+            width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             size: 11

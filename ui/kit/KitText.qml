@@ -7,7 +7,10 @@
 // A text fits its box: it is cut with "…" only where the design allows it
 // (`truncates`: a name on a card or a row), which the render program's
 // text-fit check holds every view to. Wrapped Chinese and Japanese lines end
-// between words, never inside one.
+// between words, never inside one. While some lines must end earlier for
+// that, `implicitWidth` is no longer the text's natural width, so a width
+// bound to it loops: a centred wrapped text takes its column's width and
+// centres its lines instead.
 import QtQuick
 import Pellowmar.Ui
 

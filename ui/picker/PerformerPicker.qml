@@ -309,7 +309,13 @@ FocusScope {
                                 // second column's gap falls outside the clip.
                                 width: gridClip.width - 4 + 12
                                 height: gridClip.height - 4
-                                cellWidth: width / 2
+                                // Whole points, so that every card and its
+                                // ring start and end on whole pixels: the
+                                // renderer places a rectangle on half a point
+                                // a pixel off, which the clip then cuts from
+                                // the right column's ring. The second column
+                                // ends up to half a point short of the edge.
+                                cellWidth: Math.floor(width / 2)
                                 cellHeight: 170 + 12
                                 model: lists.visible
                                 boundsBehavior: Flickable.StopAtBounds
