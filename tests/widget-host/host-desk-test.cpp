@@ -560,6 +560,8 @@ TEST_F(HostDeskTest, AnOpenGalleryTakesTheNewLanguageWhenTheAppReloadsTheWidgets
     desk->gallery()->close();
     choose(LanguagePreference::fr);
     control.answer(QJsonObject {{"request", "reloadAllTimelines"}});
+    // Asked within a second of the last reload, this one runs when it is over.
+    clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(desk->gallery(), nullptr);
     desk->showGallery();
     EXPECT_EQ(desk->gallery()->windowTitle(), QString::fromStdString(Copy::text("pellowmar 小组件", UILanguage::fr)));
