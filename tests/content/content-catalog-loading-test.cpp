@@ -128,6 +128,35 @@ TEST(CatalogLoading, readsTheOptionalListsAndInstallsOnlyWhenAsked)
     EXPECT_TRUE(plain.performerScenes.empty());
 }
 
+// Scene texts longer than any real one: a name gives way to the scene's slug,
+// a label or description to nothing, and the log says which was dropped.
+TEST(CatalogLoading, sceneTextsLongerThanAnyRealOneAreNotUsed)
+{
+    VersionFolder version;
+    fillThreeLists(version);
+    const std::string row(1 << 20, 'x');
+    version.scenes[0].name = row;
+    version.scenes[0].description = row;
+    (*version.storyScenes)[0].style = row;
+    (*version.performerScenes)[0].category = row;
+    version.writeIndex();
+
+    testing::internal::CaptureStderr();
+    const ContentCatalog catalog = loadContentCatalog(version.catalogFile(), false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(catalog.scenes[0].name, "s1");
+    EXPECT_EQ(catalog.scenes[0].description, "");
+    EXPECT_EQ(catalog.scenes[0].style, version.scenes[0].style);
+    EXPECT_EQ(catalog.scenes[1], version.scenes[1]);
+    EXPECT_EQ(catalog.storyScenes[0].style, "");
+    EXPECT_EQ(catalog.storyScenes[0].name, "s3");
+    EXPECT_EQ(catalog.performerScenes[0].category, "");
+    EXPECT_NE(log.find("catalog.json: the name of scene \"alpha/s1\" (1048576 bytes)"), std::string::npos) << log;
+    EXPECT_NE(log.find("stories.json: the style of scene \"beta/s3\""), std::string::npos) << log;
+    EXPECT_NE(log.find("performer-scenes.json: the category of scene \"gamma/s4\""), std::string::npos) << log;
+    EXPECT_LT(log.size(), 1000u) << "the log holds lines, never the texts";
+}
+
 TEST(CatalogLoading, readingAndDecodingErrorsPassUnchanged)
 {
     VersionFolder version;
