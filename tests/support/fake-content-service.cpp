@@ -193,6 +193,13 @@ FakeContentService::Fault FakeContentService::Fault::always() const
     return fault;
 }
 
+FakeContentService::Fault FakeContentService::Fault::closing() const
+{
+    Fault fault = *this;
+    fault.closes = true;
+    return fault;
+}
+
 FakeContentService::FakeContentService(fs::path root)
     : FakeContentService(std::move(root), Options {})
 {
@@ -392,11 +399,14 @@ bool FakeContentService::answer(int socket, const Request& request)
             return reply(fault->status, fault->body);
         case FaultKind::skewedDate:
             return reply(403, fault->body, fault->skew);
-        case FaultKind::redirect:
-            // And closes: on a connection kept open after a redirect, Qt 6.4
-            // now and then sends the followed request twice.
-            sendAll(socket, header(302, std::nullopt, 0s, "Location: " + fault->location + "\r\n"), stopping_);
+        case FaultKind::redirect: {
+            const std::string location = "Location: " + fault->location + "\r\n";
+            if (!fault->closes)
+                return sendAll(socket, header(302, 0, 0s, location), stopping_);
+            // Without a length: the answer ends with the connection.
+            sendAll(socket, header(302, std::nullopt, 0s, location), stopping_);
             return false;
+        }
         default:
             break;
         }
