@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 using namespace pellowmar;
@@ -586,6 +587,26 @@ TEST_P(OverlongDirectoryRows, AreNotUsedSoTheBuiltInOrTheSourceTextShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlongDirectoryRows, testing::ValuesIn(overlongRows()), test::NamedByContent());
+
+// A row of 32 MiB makes the directory file larger than any directory: the file
+// is refused before it is read, and the directory installed before stays.
+TEST(PerformerDirectory, ARowOfTheFilesWholeCapIsRefusedWithTheFile)
+{
+    VersionFolder good(makeDirectory({makeListing("pip")}));
+    good.install();
+    Json directory = makeDirectory({makeListing("zed")});
+    directory["performers"][0]["name"] = "@row@";
+    const test::TempDir folder;
+    folder.write(
+        std::string(PerformerDirectory::fileName), withRow(directory, rowOf(PerformerDirectory::maxFileBytes)));
+    try {
+        PerformerDirectory::install(folder.path(), {});
+        ADD_FAILURE() << "installed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
+    EXPECT_EQ(performerIDs(), std::vector<std::string> {"pip"});
+}
 
 // A name or a name's translation may have a kilobyte; a summary or anything
 // else the copy translates, four.

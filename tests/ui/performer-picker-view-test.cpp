@@ -9,6 +9,7 @@
 #include "content/performer-directory.h"
 #include "content/performer.h"
 #include "model/model-state.h"
+#include "text/content-text-limits.h"
 #include "ui/logic/site-previews.h"
 #include "ui/quick/store-previews.h"
 
@@ -211,9 +212,18 @@ protected:
         PerformerDirectory::install(withoutDirectory.path(), {});
     }
 
-    static Json listing(const std::string& id, const std::string& name)
+    // The length of the longest `text` any item below `item` shows.
+    static qsizetype longestText(const QQuickItem* item)
     {
-        return {{"id", id}, {"order", 0}, {"name", name}, {"summary", "简介"}, {"category", "freePerformance"},
+        qsizetype longest = item->property("text").toString().size();
+        for (const QQuickItem* child : item->childItems())
+            longest = std::max(longest, longestText(child));
+        return longest;
+    }
+
+    static Json listing(const std::string& id, const std::string& name, const std::string& summary = "简介")
+    {
+        return {{"id", id}, {"order", 0}, {"name", name}, {"summary", summary}, {"category", "freePerformance"},
             {"layouts", "all"}, {"sprite", id}, {"clips", {"walk"}}, {"portrait", {{"clip", "walk"}, {"frame", 0}}},
             {"pixelArt", false}, {"sceneIDs", {5}}, {"aliases", Json::array()}, {"engine", {{"kind", "document"}}},
             {"requires", Json::array()}};
@@ -223,11 +233,12 @@ protected:
 TEST_P(OverlongDownloadedNames, GiveWayToTheBuiltInOrTheSourceName)
 {
     const std::string row(GetParam(), 'x');
-    // A built-in performer renamed with a row, and a new one whose English
-    // name is a row; only one of them when the row fills the file.
-    const bool both = 2 * row.size() < PerformerDirectory::maxFileBytes;
-    Json directory = {{"format", 1}, {"performers", {listing("inkball", row), listing("pip", "小皮")}},
-        {"copy", {{"小皮", {{"en", both ? row : "Pip"}}}}}};
+    // A built-in performer renamed and described with a row, and a new one
+    // whose English name is a row; only the first row when it fills the file.
+    const bool all = 3 * row.size() < PerformerDirectory::maxFileBytes;
+    Json directory
+        = {{"format", 1}, {"performers", {listing("inkball", row, all ? row : "简介"), listing("pip", "小皮")}},
+            {"copy", {{"小皮", {{"en", all ? row : "Pip"}}}}}};
     {
         const test::TempDir version;
         version.write(std::string(PerformerDirectory::fileName), dumpJson(directory));
@@ -242,7 +253,10 @@ TEST_P(OverlongDownloadedNames, GiveWayToTheBuiltInOrTheSourceName)
         return findItem(item(card), QStringLiteral("cardName"))->property("text").toString();
     };
     EXPECT_EQ(name("card-inkball"), QStringLiteral("Inkball"));
-    EXPECT_EQ(name("card-pip"), both ? QString::fromUtf8("小皮") : QStringLiteral("Pip"));
+    EXPECT_EQ(name("card-pip"), all ? QString::fromUtf8("小皮") : QStringLiteral("Pip"));
+    // No item of the opened picker holds a text anywhere near the row's
+    // length: nothing is left for the text layout to chew on.
+    EXPECT_LE(longestText(window->contentItem()), qsizetype(longestContentText(ContentTextKind::prose)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlongDownloadedNames,
