@@ -264,6 +264,12 @@ void FakeContentService::setObjectDelay(std::chrono::milliseconds delay)
     objectDelay_ = delay;
 }
 
+void FakeContentService::holdObjectsUntilConcurrent(int count)
+{
+    std::lock_guard lock(mutex_);
+    heldUntilConcurrent_ = count;
+}
+
 std::vector<std::string> FakeContentService::requests() const
 {
     std::lock_guard lock(mutex_);
@@ -414,10 +420,12 @@ bool FakeContentService::answer(int socket, const Request& request)
 
     fs::path root;
     std::chrono::milliseconds objectDelay;
+    int heldUntilConcurrent = 0;
     {
         std::lock_guard lock(mutex_);
         root = root_;
         objectDelay = objectDelay_;
+        heldUntilConcurrent = heldUntilConcurrent_;
     }
     std::optional<std::string> body;
     const bool isObject = request.path.starts_with("v1/objects/");
@@ -451,8 +459,13 @@ bool FakeContentService::answer(int socket, const Request& request)
                 --service.concurrent_;
         }
     } counted(*this, isObject);
-    if (isObject)
+    if (isObject) {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (maxConcurrent_.load() < heldUntilConcurrent && !stopping_.load()
+            && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
         pause(objectDelay, stopping_);
+    }
 
     if (fault) {
         switch (fault->kind) {

@@ -97,6 +97,10 @@ public:
     // Holds every object answer this long before sending it, so that requests
     // in flight overlap and can be counted.
     void setObjectDelay(std::chrono::milliseconds delay);
+    // Holds the object answers, before their delay, until `count` of them
+    // have been under way at once (or ten seconds have passed): on a loaded
+    // machine a fixed delay alone may end before the last of them arrives.
+    void holdObjectsUntilConcurrent(int count);
 
     // Object requests that were being answered at once, at most, so far.
     int maxConcurrentObjects() const { return maxConcurrent_.load(); }
@@ -126,6 +130,7 @@ private:
     std::vector<Fault> faults_;
     std::vector<std::string> requests_;
     std::chrono::milliseconds objectDelay_ {0};
+    int heldUntilConcurrent_ = 0;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };
