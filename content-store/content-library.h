@@ -178,11 +178,14 @@ public:
     // measured anew and the request sent once more. Throws ContentError:
     // `offline` for a transport failure (its description), a transfer that
     // fell below the least pace (`timedOut`), a redirect off the service's
-    // origin (`redirectedAway`) or an unexpected status ("HTTP 404"),
+    // endpoint (`redirectedAway`) or an unexpected status ("HTTP 404", "HTTP
+    // 302" after more than `maxRedirects` redirects),
     // `manifestChanged` for a 401, 403 or 409 whose JSON body has the error
     // "CONTENT_VERSION_CHANGED", `refused` for other 401, 403, 409, for 426
     // and for a document longer than `maxDocumentBytes`.
     QCoro::Task<QByteArray> fetch(std::string path, bool retry, CancellationToken token = {});
+    // Redirects followed for one request; a longer chain is taken for a loop.
+    static constexpr int maxRedirects = 5;
     // The service's "Date" header; no value when absent or unreadable.
     static std::optional<Date> serverDate(std::optional<std::string_view> text);
 
@@ -289,9 +292,10 @@ private:
     // The thread the transfers run on, made on first use.
     ContentNetworkThread& network();
     // One signed GET whose 200 body goes to `sink`, piece by piece, held to the
-    // sink's limit, the least pace and the service's origin. On the network
-    // thread.
-    QCoro::Task<> receive(std::string path, bool retry, ReplySink& sink, CancellationToken token);
+    // sink's limit, the least pace and the service's endpoint, following up to
+    // `redirectsLeft` redirects within the endpoint. On the network thread.
+    QCoro::Task<> receive(std::string path, bool retry, ReplySink& sink, CancellationToken token,
+        int redirectsLeft = maxRedirects);
     // The object's body into `sink`, with fetchObject's one recovery. On the
     // network thread.
     QCoro::Task<> download(ContentManifest::File file, std::string version, ReplySink& sink, CancellationToken token);

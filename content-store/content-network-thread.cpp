@@ -105,10 +105,10 @@ QNetworkAccessManager& ContentNetworkThread::manager()
         manager_ = new QNetworkAccessManager;
         // Content is addressed by digest and verified on arrival; a second
         // copy on disk would only be state to go stale. Cookies are neither
-        // sent nor kept (each request says so). Each redirect is judged by
-        // the request that meets it.
+        // sent nor kept (each request says so). A redirect comes back as
+        // the answer; the request that meets it decides whether to follow.
         manager_->setCache(nullptr);
-        manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+        manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *manager_;
 }

@@ -109,6 +109,22 @@ QNetworkRequest ContentRemote::signedRequest(std::string_view path, double offse
     return request;
 }
 
+std::optional<std::string> ContentRemote::pathOf(const QUrl& url) const
+{
+    const QUrl endpoint(QString::fromStdString(endpoint_));
+    const auto port = [](const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
+    if (!url.isValid() || url.scheme() != endpoint.scheme() || url.host() != endpoint.host()
+        || port(url) != port(endpoint) || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    QString folder = endpoint.path(QUrl::FullyEncoded);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (!path.startsWith(folder) || path.size() == folder.size())
+        return std::nullopt;
+    return path.mid(folder.size()).toStdString();
+}
+
 std::string contentSigningMessage(std::string_view path, std::int64_t time)
 {
     return "GET\n/" + std::string(path) + "\n" + std::to_string(time);

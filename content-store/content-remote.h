@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QNetworkRequest;
+class QUrl;
 
 namespace pellowmar {
 
@@ -34,6 +36,13 @@ public:
     // (seconds since 1970) plus `offset`, rounded to the nearest second. Caches
     // and cookies play no part: every content request goes to the service.
     QNetworkRequest signedRequest(std::string_view path, double offset, double now) const;
+
+    // The path under the endpoint that names `url` ("v1/manifest.json"), as
+    // signedRequest takes it: none when `url` lies on another origin (scheme,
+    // host and port), outside the endpoint's folder, or carries a query, a
+    // fragment or user information. Where the service redirects a request,
+    // this is what is asked next.
+    std::optional<std::string> pathOf(const QUrl& url) const;
 
 private:
     std::string endpoint_;

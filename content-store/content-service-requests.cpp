@@ -74,34 +74,33 @@ ContentError transportFailure(const QNetworkReply& reply)
     return networkFailure(reply.error(), reply.errorString());
 }
 
-// Scheme, host and port: what a request's signature and the trust in the
-// endpoint were given to.
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto port = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
-    return a.scheme() == b.scheme() && a.host() == b.host() && port(a) == port(b);
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The final status of the answer, once its headers are in. A redirect's
-// status stays while it is followed, and when following it failed, the
-// failure is what counts; while the next answer is awaited Qt may show an
-// informational status.
+// The final status of the answer, once its headers are in. While the next
+// answer is awaited Qt may show an informational status.
 std::optional<int> finalStatus(const QNetworkReply& reply)
 {
     const QVariant attribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!attribute.isValid())
         return std::nullopt;
     const int status = attribute.toInt();
-    const bool following = (isRedirect(status) || (status >= 100 && status < 200))
-        && (reply.isRunning() || reply.error() != QNetworkReply::NoError);
-    if (following)
+    const bool informational
+        = status >= 100 && status < 200 && (reply.isRunning() || reply.error() != QNetworkReply::NoError);
+    if (informational)
         return std::nullopt;
     return status;
+}
+
+// Where a redirect leads, when it names a place at all.
+std::optional<QUrl> redirectTarget(const QNetworkReply& reply, const QUrl& from)
+{
+    const QByteArray location = reply.rawHeader("Location");
+    if (location.isEmpty())
+        return std::nullopt;
+    return from.resolved(QUrl::fromEncoded(location));
 }
 
 // Throws when the status and the announced length alone settle the answer:
@@ -232,7 +231,8 @@ QCoro::Task<QByteArray> ContentLibrary::fetch(std::string path, bool retry, Canc
     co_return document->body();
 }
 
-QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& sink, CancellationToken token)
+QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& sink, CancellationToken token,
+    int redirectsLeft)
 {
     token.throwIfCancelled();
     const double offset = clockOffset();
@@ -243,28 +243,11 @@ QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& s
     QElapsedTimer clock;
     clock.start();
 
-    // A redirect is followed only on the service's own origin: anywhere else
-    // the request, and the signature made for it, would go to a host the app
-    // was never told to trust, over plain http from a loopback endpoint.
-    bool leftOrigin = false;
-    const QObject redirects; // ends the connection with this request
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &redirects,
-        [&leftOrigin, origin = request.url(), target = reply.get()](const QUrl& to) {
-            if (sameOrigin(origin, origin.resolved(to))) {
-                emit target->redirectAllowed();
-            } else {
-                leftOrigin = true;
-                target->abort();
-            }
-        });
-
     std::optional<int> status;
-    std::int64_t received = 0; // bytes of the body so far
+    std::optional<std::string> redirect; // the path a redirect leads to
+    std::int64_t received = 0;           // bytes of the body so far
     QByteArray refusalBody;
     for (;;) {
-        if (leftOrigin)
-            throw ContentError::redirectedAway();
-
         // The status decides what becomes of the body, once it is known.
         if (!status) {
             status = finalStatus(*reply);
@@ -273,16 +256,34 @@ QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& s
             if (corrected) {
                 storeClockOffset(*corrected);
                 reply->abort();
-                co_await receive(std::move(path), false, sink, token);
+                co_await receive(std::move(path), false, sink, token, redirectsLeft);
                 co_return;
             }
+            // A redirect is followed only within the service's endpoint:
+            // anywhere else the request would go to a host the app was never
+            // told to trust, over plain http from a loopback endpoint.
+            const std::optional<QUrl> target
+                = status && isRedirect(*status) ? redirectTarget(*reply, request.url()) : std::nullopt;
+            if (target && redirectsLeft > 0) {
+                redirect = requireRemote().pathOf(*target);
+                if (!redirect)
+                    throw ContentError::redirectedAway();
+            }
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (status)
+            if (status && !redirect)
                 admitAnswer(*status, announced.isValid() ? announced.toLongLong() : 0, sink);
         }
 
         // What has arrived, taken before anything more is awaited.
         const qint64 available = status ? reply->bytesAvailable() : 0;
+        if (available > 0 && redirect) {
+            // A redirect's own body says nothing; beyond a refusal's length
+            // it is not waited for.
+            received += reply->skip(available);
+            if (received > maxRefusalBytes)
+                break;
+            continue;
+        }
         if (available > 0) {
             const bool content = *status == 200;
             if (received + available > (content ? sink.limit() : maxRefusalBytes))
@@ -310,8 +311,17 @@ QCoro::Task<> ContentLibrary::receive(std::string path, bool retry, ReplySink& s
             throw CancelledError();
     }
 
-    if (leftOrigin)
-        throw ContentError::redirectedAway();
+    // The redirect is followed once its answer is over, as a request of its
+    // own, signed for where it goes. A redirect that Qt follows within the
+    // reply is now and then sent twice, even on a connection kept open. (Where
+    // the service closes the connection after its answer, Qt 6.4 may still
+    // send the next request twice, as any request after a closed connection:
+    // the body arrives once all the same.)
+    if (redirect) {
+        reply->abort();
+        co_await receive(std::move(*redirect), retry, sink, token, redirectsLeft - 1);
+        co_return;
+    }
     // Qt flags every 4xx and 5xx as an error too, so the status comes first:
     // only a reply without one failed on the way.
     if (!status) {

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/content-text-bounds.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
 
@@ -73,7 +74,7 @@ DirectoryView versionDirectory(const std::filesystem::path& folder, const Conten
             throw PerformerDirectoryError::invalid(scene.key);
     }
     const std::optional<std::string> bytes
-        = readFileIfExists(folder / PerformerDirectory::fileName, FollowLinks::yes, maxIndexFileBytes);
+        = readFileIfExists(folder / PerformerDirectory::fileName, FollowLinks::yes, PerformerDirectory::maxFileBytes);
     if (!bytes) {
         return {std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn()),
             [](std::string_view) { return std::optional<PerformerListing>(); }};
@@ -197,19 +198,19 @@ ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool
     if (hasRepeats(catalog.performerScenes, ids))
         throw ProductError::invalidContent();
 
-    const std::vector<WorldScene> pool = catalog.allScenes();
     std::unordered_set<std::string> keys;
-    for (const WorldScene& scene : pool) {
+    for (const WorldScene& scene : catalog.allScenes()) {
         if (!scene.hasValidOcclusionMasks() || !scene.isValid())
             throw ProductError::invalidContent();
-    }
-    for (const WorldScene& scene : pool) {
         if (!keys.insert(scene.key).second)
             throw ProductError::invalidContent();
     }
+    boundSceneTexts(catalog.scenes, "catalog.json");
+    boundSceneTexts(catalog.storyScenes, "stories.json");
+    boundSceneTexts(catalog.performerScenes, "performer-scenes.json");
 
     if (installingDirectory)
-        withDirectoryErrorsAsInvalidContent([&] { PerformerDirectory::install(folder, pool); });
+        withDirectoryErrorsAsInvalidContent([&] { PerformerDirectory::install(folder, catalog.allScenes()); });
     return catalog;
 }
 

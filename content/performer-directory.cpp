@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/content-text-bounds.h"
 #include "text/content-copy.h"
 #include "text/copy.h"
 #include "text/text-table.h"
@@ -9,13 +10,10 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pellowmar {
 namespace {
-
-// A directory file lists a few dozen performers; anything near this size is not
-// one, and reading it whole would only cost memory.
-constexpr std::size_t maxDirectoryFileBytes = 32 * 1024 * 1024;
 
 struct Cache {
     std::shared_ptr<const std::unordered_map<std::string, PerformerListing>> listingsByID;
@@ -44,12 +42,32 @@ std::shared_ptr<const T> copyOut(std::shared_ptr<const T> Cache::*field)
     return cache().*field;
 }
 
+// The texts the views show as names: of the performers, listed and built in,
+// and the scenes' names and labels. A copy row that translates one of them
+// holds names; any other row, summaries and descriptions.
+std::unordered_set<std::string_view> shownAsNames(const PerformerDirectory::Contents& contents,
+    const std::vector<WorldScene>& scenes)
+{
+    std::unordered_set<std::string_view> names;
+    for (const auto& [id, listing] : *contents.listingsByID)
+        names.insert(listing.name);
+    for (const Performer& performer : Performer::builtIn())
+        names.insert(performer.name);
+    for (const WorldScene& scene : scenes)
+        names.insert({scene.name, scene.style, scene.category});
+    return names;
+}
+
 // The built-in content table with every source text of the file's copy laid over
-// it whole: a source the file names keeps only the languages the file gives.
-std::shared_ptr<const TextTable> mergedContentCopy(const PerformerDirectoryFile::CopyTable& copy)
+// it whole: a source the file names keeps only the languages the file gives. A
+// row too long for the kind of text it translates is not laid over.
+std::shared_ptr<const TextTable> mergedContentCopy(const PerformerDirectoryFile::CopyTable& copy,
+    const std::unordered_set<std::string_view>& names)
 {
     auto table = std::make_shared<TextTable>(Copy::contentTable());
     for (const auto& [source, texts] : copy) {
+        if (!copyRowFits(source, texts, names.contains(source) ? ContentTextKind::name : ContentTextKind::prose))
+            continue;
         TextEntry entry;
         for (const auto& [code, text] : texts) {
             if (const auto language = UILanguage::fromRawValue(code))
@@ -110,13 +128,13 @@ void PerformerDirectory::install(const std::filesystem::path& folder, const std:
     std::shared_ptr<const std::vector<Performer>> performers;
     std::shared_ptr<const TextTable> contentCopy;
     const std::optional<std::string> bytes
-        = readFileIfExists(folder / fileName, FollowLinks::yes, maxDirectoryFileBytes);
+        = readFileIfExists(folder / fileName, FollowLinks::yes, maxFileBytes);
     if (bytes) {
         const File file = File::fromJson(parseJson(*bytes));
         Contents contents = read(file, folder, scenes);
+        contentCopy = mergedContentCopy(file.copy, shownAsNames(contents, scenes));
         listings = std::move(contents.listingsByID);
         performers = std::move(contents.performers);
-        contentCopy = mergedContentCopy(file.copy);
     } else {
         listings = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
     }
@@ -139,11 +157,14 @@ PerformerDirectory::Contents PerformerDirectory::read(const File& file, const st
     if (file.format != 1)
         throw DirectoryError::invalid(std::string(fileName));
     auto byID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+    std::vector<Listing> sorted;
+    sorted.reserve(file.performers.size());
     for (const Listing& listing : file.performers) {
-        if (!byID->emplace(listing.id, listing).second)
+        Listing bounded = withTextsBounded(listing);
+        if (!byID->emplace(bounded.id, bounded).second)
             throw DirectoryError::invalid(std::string(fileName));
+        sorted.push_back(std::move(bounded));
     }
-    std::vector<Listing> sorted = file.performers;
     std::sort(sorted.begin(), sorted.end(), &Listing::precedes);
     const auto owners = sceneOwners(scenes);
     auto converted = std::make_shared<std::vector<Performer>>();

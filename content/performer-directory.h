@@ -27,6 +27,9 @@ public:
     using DirectoryError = PerformerDirectoryError;
 
     static constexpr std::string_view fileName = "performer-directory.json";
+    // A directory file lists a few dozen performers; anything near this size is
+    // not one, and reading it whole would only cost memory.
+    static constexpr std::size_t maxFileBytes = 32 * 1024 * 1024;
 
     // Installs the directory of the content version in `folder` together with the
     // maps of `scenes` (the version's scene pool). Without a directory file the
@@ -48,7 +51,8 @@ public:
 
     // A directory file of the version in `folder` read by the rules of an
     // installation, without installing anything: the listings by id and the
-    // performers in listing order. A performer without a story and without
+    // performers in listing order, their texts held to the limits of their
+    // kind (withTextsBounded). A performer without a story and without
     // scenes to open with is left out of the performers (its listing stays), so
     // that one such listing costs that performer only. Throws DirectoryError for
     // a format other than 1, a repeated id, a listing that does not convert, a

@@ -1,3 +1,4 @@
+#include "base/file.h"
 #include "content-store/content-error.h"
 #include "content-store/content-remote.h"
 #include "tests/content-store/content-service-fixture.h"
@@ -185,13 +186,69 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ContentStatusRules,
             ContentError::Kind::offline, "*", 0},
         StatusCase {"TruncatedBody", fault(FakeContentService::FaultKind::truncatedBody), ContentError::Kind::offline,
             "*"},
-        // A redirect on the service's own origin is followed, its signature
-        // still the one made for this origin.
+        // A redirect within the service's endpoint is followed once, as a
+        // request of its own.
         StatusCase {"RedirectOnTheOrigin", Fault::redirectTo("/v1/manifest.json"), std::nullopt, "", 2},
+        StatusCase {"RelativeRedirect", Fault::redirectTo("manifest.json"), std::nullopt, "", 2},
+        // A loop ends after the redirects one request may follow.
+        StatusCase {"RedirectLoop", Fault::redirectTo("/v1/manifest.json").always(), ContentError::Kind::offline,
+            "HTTP 302", 1 + ContentLibrary::maxRedirects},
+        StatusCase {"RedirectWithoutLocation", Fault::redirectTo(""), ContentError::Kind::offline, "HTTP 302"},
         // A refusal's body is read for its code only while it is short.
         StatusCase {"LongRefusal409", status(409, versionChanged + std::string(100 * 1024, ' ')),
             ContentError::Kind::refused, ""}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+// The followed request is signed for where it goes: the service checks the
+// signature against the path it is asked for.
+TEST_F(ContentRequests, ARedirectIsSignedForWhereItLeads)
+{
+    const std::string digest = publish({{"catalog.json", "{\"scenes\": []}"}}).files.front().sha256;
+    service.inject(Fault::redirectTo("/v1/objects/" + digest, "v1/manifest.json"));
+    EXPECT_EQ(fetch("v1/manifest.json"), QByteArray("{\"scenes\": []}"));
+    EXPECT_EQ(service.requests(), (std::vector<std::string> {"v1/manifest.json", "v1/objects/" + digest}));
+    EXPECT_EQ(service.refusedSignatures(), 0);
+}
+
+// Where the service closes the connection after its redirect, Qt 6.4 now and
+// then sends the next request twice (it takes the close of the old
+// connection for a loss of the new one). What the app depends on holds: the
+// body arrives, and the service is asked a few times at most.
+TEST_F(ContentRequests, ARedirectOnAConnectionTheServiceClosesBringsTheBody)
+{
+    publish({{"catalog.json", "{}"}});
+    const QByteArray manifest = QByteArray::fromStdString(readFile(published / "v1/manifest.json"));
+    service.inject(Fault::redirectTo("/v1/manifest.json").closing());
+    EXPECT_EQ(fetch("v1/manifest.json"), manifest);
+    EXPECT_GE(service.requestCount("v1/manifest.json"), 2);
+    EXPECT_LE(service.requestCount("v1/manifest.json"), 3);
+}
+
+TEST(ContentRemotePaths, ARedirectTargetIsAPathUnderTheEndpointOrNone)
+{
+    const ContentRemote remote("https://content.example/base/", test::testContentKey());
+    const struct {
+        const char* url;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"https://content.example/base/v1/manifest.json", "v1/manifest.json"},
+        {"https://content.example:443/base/v1/objects/ab", "v1/objects/ab"},
+        {"https://content.example/base/v1/a%20b", "v1/a%20b"},
+        {"https://content.example/base/", std::nullopt},
+        {"https://content.example/other/v1/manifest.json", std::nullopt},
+        {"https://content.example/basement/v1/manifest.json", std::nullopt},
+        {"http://content.example/base/v1/manifest.json", std::nullopt},
+        {"https://content.example:8443/base/v1/manifest.json", std::nullopt},
+        {"https://elsewhere.example/base/v1/manifest.json", std::nullopt},
+        {"https://user@content.example/base/v1/manifest.json", std::nullopt},
+        {"https://content.example/base/v1/manifest.json?x=1", std::nullopt},
+        {"https://content.example/base/v1/manifest.json#top", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(remote.pathOf(QUrl(QString::fromLatin1(c.url))), c.path) << c.url;
+    EXPECT_EQ(ContentRemote("http://127.0.0.1:8765", test::testContentKey()).pathOf(QUrl("http://127.0.0.1:8765/v1/x")),
+        "v1/x");
+}
 
 TEST_F(ContentRequests, NetworkFailuresAreOfflineWithACauseInTheUsersWords)
 {

@@ -46,12 +46,13 @@ struct DemoSite {
 };
 
 // The origin scripts/content-service.sh prints once it serves `site` from a
-// process `programs` owns; empty when the script did not start.
+// process `programs` owns; empty when the script did not start. On two busy
+// cores Python can take over ten seconds to come up, so the wait is long.
 std::string serve(test::ChildProcesses& programs, const fs::path& site)
 {
     QProcess& script = programs.start(
         {QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"), QString::fromStdString(site.string())});
-    if (!script.waitForStarted() || !script.waitForReadyRead(10000))
+    if (!script.waitForStarted() || !script.waitForReadyRead(60000))
         return {};
     return QString::fromUtf8(script.readLine()).trimmed().toStdString();
 }

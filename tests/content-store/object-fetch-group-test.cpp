@@ -49,6 +49,7 @@ protected:
 TEST_F(FetchGroup, NeverMoreThanFourTransfersAndProgressInManifestBytesUpToOne)
 {
     const auto entries = publishFiles(9);
+    service.holdObjectsUntilConcurrent(ContentLibrary::maxTransfers);
     service.setObjectDelay(40ms);
     std::int64_t bytes = 0;
     for (const auto& entry : entries)

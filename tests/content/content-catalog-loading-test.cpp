@@ -8,6 +8,7 @@
 #include "content/product-error.h"
 #include "performance/performance-document.h"
 #include "tests/support/case-name.h"
+#include "text/content-text-limits.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,44 @@ TEST(CatalogLoading, readsTheOptionalListsAndInstallsOnlyWhenAsked)
     EXPECT_TRUE(plain.storyScenes.empty());
     EXPECT_TRUE(plain.performerScenes.empty());
 }
+
+// Scene texts longer than any real one: a name gives way to the scene's slug,
+// a label or description to nothing, and the log says which was dropped. Rows
+// of a megabyte and of 32 MiB, each in a file of its own (an index file may
+// hold 64 MiB).
+class OverlongSceneTexts : public testing::TestWithParam<std::size_t> { };
+
+TEST_P(OverlongSceneTexts, AreNotUsed)
+{
+    VersionFolder version;
+    fillThreeLists(version);
+    const std::string row(GetParam(), 'x');
+    version.scenes[0].name = row;
+    version.scenes[0].description = std::string(longestContentText(ContentTextKind::prose) + 1, 'x');
+    (*version.storyScenes)[0].style = row;
+    (*version.performerScenes)[0].category = row;
+    version.writeIndex();
+
+    testing::internal::CaptureStderr();
+    const ContentCatalog catalog = loadContentCatalog(version.catalogFile(), false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(catalog.scenes[0].name, "s1");
+    EXPECT_EQ(catalog.scenes[0].description, "");
+    EXPECT_EQ(catalog.scenes[0].style, version.scenes[0].style);
+    EXPECT_EQ(catalog.scenes[1], version.scenes[1]);
+    EXPECT_EQ(catalog.storyScenes[0].style, "");
+    EXPECT_EQ(catalog.storyScenes[0].name, "s3");
+    EXPECT_EQ(catalog.performerScenes[0].category, "");
+    const std::string bytes = " (" + std::to_string(row.size()) + " bytes)";
+    EXPECT_NE(log.find("catalog.json: the name of scene \"alpha/s1\"" + bytes), std::string::npos) << log;
+    EXPECT_NE(log.find("catalog.json: the description of scene \"alpha/s1\""), std::string::npos) << log;
+    EXPECT_NE(log.find("stories.json: the style of scene \"beta/s3\"" + bytes), std::string::npos) << log;
+    EXPECT_NE(log.find("performer-scenes.json: the category of scene \"gamma/s4\"" + bytes), std::string::npos) << log;
+    EXPECT_LT(log.size(), 1000u) << "the log holds lines, never the texts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlongSceneTexts, testing::Values(std::size_t(1) << 20, std::size_t(32) << 20),
+    [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param >> 20) + "MiB"; });
 
 TEST(CatalogLoading, readingAndDecodingErrorsPassUnchanged)
 {

@@ -3,12 +3,17 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content/performer-directory.h"
+#include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
+#include "text/builtin-text-tables.h"
+#include "text/content-text-limits.h"
 #include "text/copy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 
 using namespace pellowmar;
 using pellowmar::test::makeDirectory;
@@ -463,6 +468,187 @@ TEST(PerformerDirectory, CopyRowsReplaceBuiltInRowsWhole)
     withoutFile.install();
     EXPECT_FALSE(PerformerDirectory::contentCopy());
     EXPECT_EQ(Copy::text("墨团", UILanguage::ja), "すみだま");
+}
+
+namespace {
+
+// A text of `bytes` bytes (rounded down to whole characters) that reads as
+// Chinese, as a crafted name would.
+std::string rowOf(std::size_t bytes)
+{
+    const std::size_t character = std::string_view("名").size();
+    std::string row = "名";
+    while (row.size() < bytes)
+        row += row;
+    row.resize(bytes / character * character);
+    return row;
+}
+
+// The directory as a file, with `row` in place of the text "@row@": the JSON
+// writer never walks the row.
+std::string withRow(const Json& directory, const std::string& row)
+{
+    std::string text = dumpJson(directory);
+    const std::size_t at = text.find("@row@");
+    return text.replace(at, 5, row);
+}
+
+// One row of a downloaded directory longer than any real text of its kind,
+// planted in a directory of "inkball" (named 名字, summary 简介) and "pip".
+struct OverlongRow {
+    std::string name;
+    std::size_t bytes;
+    std::function<void(Json& directory, const std::string& row)> plant;
+    std::function<void()> expectShown; // what the user sees instead
+    std::string logged;                // what the log names
+};
+
+void PrintTo(const OverlongRow& row, std::ostream* out)
+{
+    *out << row.name << " of " << row.bytes;
+}
+
+std::vector<OverlongRow> overlongRows()
+{
+    const auto inkball = [] { return *PerformerDirectory::performer("inkball"); };
+    const auto builtInInkball = [] {
+        const auto& roster = Performer::builtIn();
+        return *std::find_if(roster.begin(), roster.end(), [](const Performer& p) { return p.id == "inkball"; });
+    };
+    const auto copyRow = [](const char* source) {
+        return [source](Json& directory, const std::string& row) { directory["copy"][source] = {{"en", row}}; };
+    };
+    const std::vector<OverlongRow> rows {
+        {"BuiltInPerformersName", 0, [](Json& d, const std::string& row) { d["performers"][0]["name"] = row; },
+            [inkball] { EXPECT_EQ(inkball().name, "墨团"); }, "the name of performer \"inkball\""},
+        {"NewPerformersName", 0, [](Json& d, const std::string& row) { d["performers"][1]["name"] = row; },
+            [] { EXPECT_EQ(PerformerDirectory::performer("pip")->name, "pip"); }, "the name of performer \"pip\""},
+        {"Summary", 0, [](Json& d, const std::string& row) { d["performers"][0]["summary"] = row; },
+            [=] { EXPECT_EQ(inkball().summary, builtInInkball().summary); },
+            "the summary of performer \"inkball\""},
+        {"Alias", 0,
+            [](Json& d, const std::string& row) { d["performers"][0]["aliases"] = {row, "ink"}; },
+            [inkball] { EXPECT_EQ(inkball().searchAliases, std::vector<std::string> {"ink"}); },
+            "an alias of performer \"inkball\""},
+        {"CopyRowOfADownloadedName", 0, copyRow("名字"),
+            [] { EXPECT_EQ(Copy::text("名字", UILanguage::en), "名字"); }, "the en text of the copy row \"名字\""},
+        {"CopyRowOfABuiltInName", 0, copyRow("墨团"),
+            [] { EXPECT_EQ(Copy::text("墨团", UILanguage::en), "Inkball"); }, "the en text of the copy row \"墨团\""},
+        {"CopyRowOfASummary", 0, copyRow("简介"),
+            [] { EXPECT_EQ(Copy::text("简介", UILanguage::en), "简介"); }, "the en text of the copy row \"简介\""},
+        {"CopyRowSource", 0,
+            [](Json& d, const std::string& row) { d["copy"][row] = {{"en", "Name"}}; },
+            [] { EXPECT_EQ(PerformerDirectory::contentCopy()->size(), Copy::contentTable().size()); },
+            "the source text of a copy row \"名名名"},
+    };
+    std::vector<OverlongRow> cases;
+    // A megabyte of each; and a row that fills a directory file to just under
+    // its cap, so that the cap alone does not keep it out, of each way in: the
+    // listing and the copy.
+    for (OverlongRow row : rows) {
+        row.bytes = std::size_t(1) << 20;
+        cases.push_back(row);
+        if (row.name == "NewPerformersName" || row.name == "CopyRowOfADownloadedName") {
+            row.bytes = PerformerDirectory::maxFileBytes - (64 << 10);
+            cases.push_back(std::move(row));
+        }
+    }
+    return cases;
+}
+
+class OverlongDirectoryRows : public testing::TestWithParam<OverlongRow> { };
+
+} // namespace
+
+TEST_P(OverlongDirectoryRows, AreNotUsedSoTheBuiltInOrTheSourceTextShows)
+{
+    const OverlongRow& c = GetParam();
+    Json inkball = makeListing("inkball", 1);
+    inkball["aliases"] = {"ink"};
+    Json directory = makeDirectory({inkball, makeListing("pip", 2)});
+    directory["copy"]["阿萤"] = {{"en", "Firefly"}};
+    c.plant(directory, "@row@");
+    const std::string row = rowOf(c.bytes);
+    const test::TempDir folder;
+    folder.write(std::string(PerformerDirectory::fileName), withRow(directory, row));
+    ASSERT_LT(std::filesystem::file_size(folder / PerformerDirectory::fileName), PerformerDirectory::maxFileBytes);
+
+    testing::internal::CaptureStderr();
+    PerformerDirectory::install(folder.path(), {});
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    c.expectShown();
+    // The rest of the directory is installed as it came.
+    EXPECT_EQ(performerIDs(), (std::vector<std::string> {"inkball", "pip"}));
+    EXPECT_EQ(Copy::text("阿萤", UILanguage::en), "Firefly");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log.substr(0, 400);
+    EXPECT_NE(log.find(std::to_string(row.size()) + " bytes"), std::string::npos) << log.substr(0, 400);
+    EXPECT_LT(log.size(), 400u) << "the log holds a line, never the row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlongDirectoryRows, testing::ValuesIn(overlongRows()), test::NamedByContent());
+
+// A row of 32 MiB makes the directory file larger than any directory: the file
+// is refused before it is read, and the directory installed before stays.
+TEST(PerformerDirectory, ARowOfTheFilesWholeCapIsRefusedWithTheFile)
+{
+    VersionFolder good(makeDirectory({makeListing("pip")}));
+    good.install();
+    Json directory = makeDirectory({makeListing("zed")});
+    directory["performers"][0]["name"] = "@row@";
+    const test::TempDir folder;
+    folder.write(
+        std::string(PerformerDirectory::fileName), withRow(directory, rowOf(PerformerDirectory::maxFileBytes)));
+    try {
+        PerformerDirectory::install(folder.path(), {});
+        ADD_FAILURE() << "installed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
+    EXPECT_EQ(performerIDs(), std::vector<std::string> {"pip"});
+}
+
+// A name or a name's translation may have a kilobyte; a summary or anything
+// else the copy translates, four.
+TEST(PerformerDirectory, EachKindOfTextHasItsOwnLimit)
+{
+    const std::size_t name = longestContentText(ContentTextKind::name);
+    const std::size_t prose = longestContentText(ContentTextKind::prose);
+    const auto installed = [](const std::string& listingName, const Json& copy) {
+        Json listing = makeListing("pip");
+        listing["name"] = listingName;
+        Json directory = makeDirectory({listing});
+        directory["copy"] = copy;
+        VersionFolder folder(directory);
+        folder.install();
+    };
+    installed(std::string(name, 'n'), Json::object());
+    EXPECT_EQ(PerformerDirectory::performer("pip")->name, std::string(name, 'n'));
+    installed(std::string(name + 1, 'n'), Json::object());
+    EXPECT_EQ(PerformerDirectory::performer("pip")->name, "pip");
+
+    installed("名字", {{"名字", {{"fr", std::string(name, 'f')}}}, {"简介", {{"fr", std::string(prose, 'f')}}}});
+    EXPECT_EQ(Copy::text("名字", UILanguage::fr).size(), name);
+    EXPECT_EQ(Copy::text("简介", UILanguage::fr).size(), prose);
+    installed("名字", {{"名字", {{"fr", std::string(name + 1, 'f')}}}, {"简介", {{"fr", std::string(name + 1, 'f')}}}});
+    EXPECT_EQ(Copy::text("名字", UILanguage::fr), "名字");
+    EXPECT_EQ(Copy::text("简介", UILanguage::fr).size(), name + 1);
+    installed("名字", {{"简介", {{"fr", std::string(prose + 1, 'f')}, {"de", "Kurz"}}}});
+    EXPECT_EQ(Copy::text("简介", UILanguage::de), "简介") << "the row is dropped whole";
+}
+
+// The limits stay far above every text that ships: a name many times the
+// longest built-in name, a description several times the longest one.
+TEST(ContentTextLimits, LeaveAWideMarginOverEveryBuiltInText)
+{
+    for (const UILanguage language : UILanguage::allCases()) {
+        for (const Performer& performer : Performer::builtIn())
+            EXPECT_LE(Copy::text(performer.name, language).size() * 8, longestContentText(ContentTextKind::name));
+        for (const auto& [source, text] : parseTextTableFile(builtinTextTableFile(BuiltinTextTable::content, language))) {
+            EXPECT_LE(source.size() * 4, longestContentText(ContentTextKind::prose)) << source;
+            EXPECT_LE(text.size() * 4, longestContentText(ContentTextKind::prose)) << text;
+        }
+    }
 }
 
 TEST(PerformerSearch, MatchesByFoldedAndTransliteratedText)

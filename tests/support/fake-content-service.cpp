@@ -193,6 +193,13 @@ FakeContentService::Fault FakeContentService::Fault::always() const
     return fault;
 }
 
+FakeContentService::Fault FakeContentService::Fault::closing() const
+{
+    Fault fault = *this;
+    fault.closes = true;
+    return fault;
+}
+
 FakeContentService::FakeContentService(fs::path root)
     : FakeContentService(std::move(root), Options {})
 {
@@ -255,6 +262,12 @@ void FakeContentService::setObjectDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
     objectDelay_ = delay;
+}
+
+void FakeContentService::holdObjectsUntilConcurrent(int count)
+{
+    std::lock_guard lock(mutex_);
+    heldUntilConcurrent_ = count;
 }
 
 std::vector<std::string> FakeContentService::requests() const
@@ -392,11 +405,14 @@ bool FakeContentService::answer(int socket, const Request& request)
             return reply(fault->status, fault->body);
         case FaultKind::skewedDate:
             return reply(403, fault->body, fault->skew);
-        case FaultKind::redirect:
-            // And closes: on a connection kept open after a redirect, Qt 6.4
-            // now and then sends the followed request twice.
-            sendAll(socket, header(302, std::nullopt, 0s, "Location: " + fault->location + "\r\n"), stopping_);
+        case FaultKind::redirect: {
+            const std::string location = "Location: " + fault->location + "\r\n";
+            if (!fault->closes)
+                return sendAll(socket, header(302, 0, 0s, location), stopping_);
+            // Without a length: the answer ends with the connection.
+            sendAll(socket, header(302, std::nullopt, 0s, location), stopping_);
             return false;
+        }
         default:
             break;
         }
@@ -404,10 +420,12 @@ bool FakeContentService::answer(int socket, const Request& request)
 
     fs::path root;
     std::chrono::milliseconds objectDelay;
+    int heldUntilConcurrent = 0;
     {
         std::lock_guard lock(mutex_);
         root = root_;
         objectDelay = objectDelay_;
+        heldUntilConcurrent = heldUntilConcurrent_;
     }
     std::optional<std::string> body;
     const bool isObject = request.path.starts_with("v1/objects/");
@@ -441,8 +459,13 @@ bool FakeContentService::answer(int socket, const Request& request)
                 --service.concurrent_;
         }
     } counted(*this, isObject);
-    if (isObject)
+    if (isObject) {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (maxConcurrent_.load() < heldUntilConcurrent && !stopping_.load()
+            && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(5ms);
         pause(objectDelay, stopping_);
+    }
 
     if (fault) {
         switch (fault->kind) {

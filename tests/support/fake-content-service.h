@@ -43,7 +43,7 @@ public:
         wrongBytes,     // serves the object with its first byte changed
         slowBody,       // sends the body in pieces of `pieceBytes`, `delay` apart
         longBody,       // sends the object and `extraBytes` more, its length announced only when `announced`
-        redirect,       // answers 302 with "Location: `location`"
+        redirect,       // answers 302 with "Location: `location`"; with `closes`, ends it by closing
     };
 
     struct Fault {
@@ -58,6 +58,7 @@ public:
         std::int64_t extraBytes = 0;
         bool announced = false;
         std::string location;
+        bool closes = false;
 
         static Fault of(FaultKind kind, std::string pathPrefix = {});
         static Fault answer(int status, std::string body = {}, std::string pathPrefix = {});
@@ -69,6 +70,8 @@ public:
         static Fault redirectTo(std::string location, std::string pathPrefix = {});
         // The same fault for every matching request.
         Fault always() const;
+        // The same fault, after which the service closes the connection.
+        Fault closing() const;
     };
 
     struct Options {
@@ -94,6 +97,10 @@ public:
     // Holds every object answer this long before sending it, so that requests
     // in flight overlap and can be counted.
     void setObjectDelay(std::chrono::milliseconds delay);
+    // Holds the object answers, before their delay, until `count` of them
+    // have been under way at once (or ten seconds have passed): on a loaded
+    // machine a fixed delay alone may end before the last of them arrives.
+    void holdObjectsUntilConcurrent(int count);
 
     // Object requests that were being answered at once, at most, so far.
     int maxConcurrentObjects() const { return maxConcurrent_.load(); }
@@ -123,6 +130,7 @@ private:
     std::vector<Fault> faults_;
     std::vector<std::string> requests_;
     std::chrono::milliseconds objectDelay_ {0};
+    int heldUntilConcurrent_ = 0;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };

@@ -1,11 +1,15 @@
 // The performer picker over the fake model in an offscreen window, and its
 // site previews against a fake site on loopback.
 #include "tests/support/loopback-http-server.h"
+#include "tests/support/temp-dir.h"
 #include "tests/ui/find-item.h"
 #include "tests/ui/view-fixture.h"
 
+#include "base/json.h"
+#include "content/performer-directory.h"
 #include "content/performer.h"
 #include "model/model-state.h"
+#include "text/content-text-limits.h"
 #include "ui/logic/site-previews.h"
 #include "ui/quick/store-previews.h"
 
@@ -193,6 +197,73 @@ TEST_F(PerformerPickerView, CtrlFPutsTheCursorInTheSearch)
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(item("searchField")->hasActiveFocus());
 }
+
+// A downloaded directory with rows longer than any real name: a megabyte, and
+// one that fills the directory file to just under its cap. The picker opens
+// with names a person can read; laying out the rows themselves took half a
+// minute a card.
+class OverlongDownloadedNames : public PerformerPickerView, public testing::WithParamInterface<std::size_t> {
+protected:
+    ~OverlongDownloadedNames() override
+    {
+        // Back to the built-in roster and texts for whatever runs next in
+        // this process.
+        const test::TempDir withoutDirectory;
+        PerformerDirectory::install(withoutDirectory.path(), {});
+    }
+
+    // The length of the longest `text` any item below `item` shows.
+    static qsizetype longestText(const QQuickItem* item)
+    {
+        qsizetype longest = item->property("text").toString().size();
+        for (const QQuickItem* child : item->childItems())
+            longest = std::max(longest, longestText(child));
+        return longest;
+    }
+
+    static Json listing(const std::string& id, const std::string& name, const std::string& summary = "简介")
+    {
+        return {{"id", id}, {"order", 0}, {"name", name}, {"summary", summary}, {"category", "freePerformance"},
+            {"layouts", "all"}, {"sprite", id}, {"clips", {"walk"}}, {"portrait", {{"clip", "walk"}, {"frame", 0}}},
+            {"pixelArt", false}, {"sceneIDs", {5}}, {"aliases", Json::array()}, {"engine", {{"kind", "document"}}},
+            {"requires", Json::array()}};
+    }
+};
+
+TEST_P(OverlongDownloadedNames, GiveWayToTheBuiltInOrTheSourceName)
+{
+    const std::string row(GetParam(), 'x');
+    // A built-in performer renamed and described with a row, and a new one
+    // whose English name is a row; only the first row when it fills the file.
+    const bool all = 3 * row.size() < PerformerDirectory::maxFileBytes;
+    Json directory
+        = {{"format", 1}, {"performers", {listing("inkball", row, all ? row : "简介"), listing("pip", "小皮")}},
+            {"copy", {{"小皮", {{"en", all ? row : "Pip"}}}}}};
+    {
+        const test::TempDir version;
+        version.write(std::string(PerformerDirectory::fileName), dumpJson(directory));
+        directory = Json();
+        PerformerDirectory::install(version.path(), {});
+    }
+    model.setPerformers(*PerformerDirectory::performers());
+    model.setAwaitingUpdate({});
+
+    show("PerformerPicker { Component.onCompleted: Environment.language = \"en\" }", {708, 568});
+    const auto name = [this](const char* card) {
+        return findItem(item(card), QStringLiteral("cardName"))->property("text").toString();
+    };
+    EXPECT_EQ(name("card-inkball"), QStringLiteral("Inkball"));
+    EXPECT_EQ(name("card-pip"), all ? QString::fromUtf8("小皮") : QStringLiteral("Pip"));
+    // No item of the opened picker holds a text anywhere near the row's
+    // length: nothing is left for the text layout to chew on.
+    EXPECT_LE(longestText(window->contentItem()), qsizetype(longestContentText(ContentTextKind::prose)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlongDownloadedNames,
+    testing::Values(std::size_t(1) << 20, PerformerDirectory::maxFileBytes - (64 << 10)),
+    [](const testing::TestParamInfo<std::size_t>& info) {
+        return info.param < PerformerDirectory::maxFileBytes / 2 ? "AMegabyte" : "UnderTheFileCap";
+    });
 
 // The site previews against a fake site.
 // (A view fixture for the application the network needs.)
