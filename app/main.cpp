@@ -17,6 +17,7 @@
 #include "base/start-phases.h"
 #include "model/user-settings.h"
 #include "platform/app-window-class.h"
+#include "platform/crypto-library-exit.h"
 #include "platform/freed-memory.h"
 #include "platform/quit-signals.h"
 #include "platform/build-tree.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
 {
     markStartPhase("main");
     limitRetainedMemory();
+    keepCryptoLibraryUntilProcessEnd();
     const QStringList arguments = argumentList(argc, argv);
     if (wantsWidgetDiagnosis(arguments))
         WidgetDiagnostics::run(QString());

@@ -1,5 +1,7 @@
 // The main function of every test program. Tests without a display draw
 // offscreen; display tests use the X session they are started in.
+#include "platform/crypto-library-exit.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -9,6 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    // Tests end right after their TLS clients: the crypto library must not
+    // free its state under the last of their threads.
+    pellowmar::keepCryptoLibraryUntilProcessEnd();
 #ifndef PELLOWMAR_DISPLAY_TEST
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #endif
