@@ -8,6 +8,7 @@
 // time to quit after, the application object ends then, as the app's does at
 // quit, while the sync still holds its library, and the program exits 0.
 #include "content-store/content-library.h"
+#include "platform/crypto-library-exit.h"
 #include "tests/support/async-test.h"
 #include "tests/support/fake-content-service.h"
 
@@ -20,6 +21,9 @@
 int main(int argc, char** argv)
 {
     using namespace pellowmar;
+    // Its requests are signed with the crypto library on worker threads, as
+    // the app's are; it ends as the app does.
+    keepCryptoLibraryUntilProcessEnd();
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: %s <container> <endpoint> <preferred performer> [quit after ms]\n", argv[0]);
         return 2;
