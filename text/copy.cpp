@@ -151,36 +151,55 @@ std::vector<std::string> shownArguments(const Lookup& lookup, const Copy::Templa
     return shown;
 }
 
-// The template row's text in `language` filled with the arguments as that
-// language shows them, or nothing when the row or its language is missing.
-std::optional<std::string> filledRow(const Lookup& lookup, const Copy::Template& source, UILanguage language)
+enum class Arguments { localised, asGiven };
+
+// The template row's text in `language` filled with the arguments, as that
+// language shows them or as they were given, or nothing when the row or its
+// language is missing.
+std::optional<std::string> filledRow(
+    const Lookup& lookup, const Copy::Template& source, UILanguage language, Arguments arguments = Arguments::localised)
 {
     const TextEntry* entry = lookup.templateEntry(source.templateText());
     const std::string* translated = entry ? entry->text(language) : nullptr;
     if (!translated)
         return std::nullopt;
+    if (arguments == Arguments::asGiven)
+        return Copy::fill(*translated, source.arguments(), language);
     return Copy::fill(*translated, source.arguments(), shownArguments(lookup, source, language), language);
+}
+
+// `localized` and `localizedAsGiven`, which differ in how the arguments of a
+// translated row are shown.
+std::string composed(const Copy& copy, const Copy::Template& source, std::string_view ja, std::string_view en,
+    Arguments arguments)
+{
+    switch (copy.language) {
+    case UILanguage::ja:
+        return std::string(ja);
+    case UILanguage::en:
+        return std::string(en);
+    case UILanguage::zh:
+        return Copy::fill(source.templateText(), source.arguments());
+    default:
+        break;
+    }
+    const Lookup lookup(copy.tables);
+    if (std::optional<std::string> filled = filledRow(lookup, source, copy.language, arguments))
+        return std::move(*filled);
+    recordMissing(languageKey(copy.language, source.templateText()));
+    return std::string(en);
 }
 
 } // namespace
 
 std::string Copy::localized(const Template& source, std::string_view ja, std::string_view en) const
 {
-    switch (language) {
-    case UILanguage::ja:
-        return std::string(ja);
-    case UILanguage::en:
-        return std::string(en);
-    case UILanguage::zh:
-        return fill(source.templateText(), source.arguments());
-    default:
-        break;
-    }
-    const Lookup lookup(tables);
-    if (std::optional<std::string> filled = filledRow(lookup, source, language))
-        return std::move(*filled);
-    recordMissing(languageKey(language, source.templateText()));
-    return std::string(en);
+    return composed(*this, source, ja, en, Arguments::localised);
+}
+
+std::string Copy::localizedAsGiven(const Template& source, std::string_view ja, std::string_view en) const
+{
+    return composed(*this, source, ja, en, Arguments::asGiven);
 }
 
 std::string Copy::counted(const Template& source, std::string_view ja) const

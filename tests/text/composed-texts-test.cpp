@@ -228,6 +228,61 @@ TEST(ComposedTextsTest, TheCausesFormFollowsTheMessageAsTheLanguageWordsIt)
     });
 }
 
+// The entries an update found in its install folder are file names of the
+// person's: shown as they are in every language, never looked up, translated
+// or filled as a template, at most three of them.
+TEST(ComposedTextsTest, EntriesInTheInstallFolderAreNamedAsTheyAre)
+{
+    const std::string folder = "/home/u/.local/opt/pellowmar";
+    expectAll({
+        {"en", en.updateBlockedByForeignEntries(folder, {".directory", "notes.txt"}, false),
+            "The update can’t be installed because pellowmar’s install folder (/home/u/.local/opt/pellowmar) holds "
+            "more than pellowmar: “.directory”, “notes.txt”. Move what isn’t pellowmar’s out of that folder, then "
+            "check for updates again. Nothing has been removed."},
+        {"zh", zh.updateBlockedByForeignEntries(folder, {"notes.txt"}, false),
+            "pellowmar 的安装文件夹（/home/u/.local/opt/pellowmar）中有不属于 pellowmar 的内容：“notes.txt”。"
+            "因此无法安装更新。请将这些内容移出该文件夹，然后再次检查更新。pellowmar 没有删除任何内容。"},
+        {"ja", ja.updateBlockedByForeignEntries(folder, {"a", "cache/"}, true),
+            "ペロウマーのインストールフォルダ（/home/u/.local/opt/pellowmar）に、ペロウマーのものではない項目があります："
+            "「a」・「cache/」など。このため、アップデートをインストールできません。これらの項目をフォルダの外に移動してから、"
+            "もう一度アップデートを確認してください。何も削除されていません。"},
+        {"fr", fr.updateBlockedByForeignEntries(folder, {"notes.txt"}, false),
+            "La mise à jour ne peut pas être installée, car le dossier d’installation de pellowmar "
+            "(/home/u/.local/opt/pellowmar) contient autre chose que pellowmar : « notes.txt ». "
+            "Déplacez hors de ce dossier ce qui n’appartient pas à pellowmar, puis recherchez de nouveau les mises à "
+            "jour. Rien n’a été supprimé."},
+    });
+    for (UILanguage language : UILanguage::allCases()) {
+        const Copy copy {language};
+        SCOPED_TRACE(std::string(language.rawValue()));
+        // A name that is a source text of the tables stays the name.
+        const std::string sourceName = copy.updateBlockedByForeignEntries(folder, {"全部"}, false);
+        EXPECT_NE(sourceName.find("全部"), std::string::npos) << sourceName;
+        if (copy.text("全部") != "全部") {
+            EXPECT_EQ(sourceName.find(copy.text("全部")), std::string::npos) << sourceName;
+        }
+        // Markup and template syntax in a name are text; a line feed shows
+        // as the replacement character.
+        const std::string odd
+            = copy.updateBlockedByForeignEntries(folder, {"<b>{0}</b>", "{1, plural, other {#}}", "x\ny"}, false);
+        EXPECT_NE(odd.find("<b>{0}</b>"), std::string::npos) << odd;
+        EXPECT_NE(odd.find("{1, plural, other {#}}"), std::string::npos) << odd;
+        EXPECT_NE(odd.find("x\uFFFDy"), std::string::npos) << odd;
+        EXPECT_EQ(odd.find('\n'), std::string::npos) << odd;
+        // Three names at most, and then that there are more.
+        const std::string many = copy.updateBlockedByForeignEntries(folder, {"n1", "n2", "n3", "n4"}, false);
+        EXPECT_NE(many.find("n3"), std::string::npos) << many;
+        EXPECT_EQ(many.find("n4"), std::string::npos) << many;
+        EXPECT_EQ(many, copy.updateBlockedByForeignEntries(folder, {"n1", "n2", "n3"}, true));
+        EXPECT_NE(many, copy.updateBlockedByForeignEntries(folder, {"n1", "n2", "n3"}, false));
+    }
+    // A name far longer than any real one is cut short.
+    const std::string longName(400, 'x');
+    const std::string cut = en.updateBlockedByForeignEntries(folder, {longName}, false);
+    EXPECT_EQ(cut.find(longName.substr(0, 100)), std::string::npos);
+    EXPECT_NE(cut.find(longName.substr(0, 79) + "…"), std::string::npos) << cut;
+}
+
 TEST(ByteCountTest, FormatsFileSizesInTheLanguagesLocale)
 {
     expectAll({

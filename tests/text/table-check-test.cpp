@@ -52,8 +52,9 @@ const std::vector<TableCase>& tableCases()
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update + the two
         // login-item hints that name the autostart folder + the two that give
-        // a failure its cause.
-        {BuiltinTextTable::templates, "templates", 61,
+        // a failure its cause + the update refused by what its install folder
+        // holds, with its quoted names and the list that goes on.
+        {BuiltinTextTable::templates, "templates", 64,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

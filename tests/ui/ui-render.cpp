@@ -622,6 +622,7 @@ int main(int argc, char** argv)
             {"update-ready", update(test::ShownUpdate::ready), updateSettings, {559, 240}},
             {"update-failed", update(test::ShownUpdate::failed), updateSettings, {559, 240}},
             {"update-up-to-date", update(test::ShownUpdate::upToDate), updateSettings, {559, 240}},
+            {"update-blocked-by-entries", update(test::ShownUpdate::blockedByEntries), updateSettings, {559, 240}},
             {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
         };
         states.insert(states.end(), accountStates.begin(), accountStates.end());
