@@ -105,26 +105,51 @@ bool endsAStem(UChar32 c)
     return script == USCRIPT_HAN || script == USCRIPT_KATAKANA || c == U'ー';
 }
 
+// The characters at and before a UTF-16 offset, either of which may lie
+// outside the BMP (a rare kanji).
+UChar32 characterAt(std::u16string_view text, std::size_t at)
+{
+    UChar32 c = 0;
+    int32_t i = int32_t(at);
+    U16_NEXT(text.data(), i, int32_t(text.size()), c);
+    return c;
+}
+
+UChar32 characterBefore(std::u16string_view text, std::size_t at)
+{
+    UChar32 c = 0;
+    int32_t i = int32_t(at);
+    U16_PREV(text.data(), 0, i, c);
+    return c;
+}
+
+// Whether a run of hiragana ends with what may be the honorific prefix of a
+// kanji word ("お試しください", "をご確認ください"). Where it is not one
+// ("なお"), keeping it with the kanji only takes away one place to break.
+bool endsWithHonorificPrefix(std::u16string_view run)
+{
+    return run.ends_with(u'お') || run.ends_with(u'ご');
+}
+
 // A run of katakana stays whole; so does a run of hiragana that holds a
-// verb's ending, together with the stem right before it.
+// verb's ending, together with the stem right before it; an honorific prefix
+// stays with the kanji after it.
 void keepKanaWordsWhole(std::u16string_view text, std::vector<bool>& allowed)
 {
     std::size_t start = 0;
     Kana kind = Kana::none;
     const auto closeRun = [&](std::size_t end) {
-        const bool verb = kind == Kana::hiragana && holdsVerbEnding(text.substr(start, end - start));
+        const std::u16string_view run = text.substr(start, end - start);
+        if (kind == Kana::hiragana && endsWithHonorificPrefix(run) && end < text.size()
+            && scriptOf(characterAt(text, end)) == USCRIPT_HAN)
+            allowed[end] = false;
+        const bool verb = kind == Kana::hiragana && holdsVerbEnding(run);
         if (kind != Kana::katakana && !verb)
             return;
         for (std::size_t i = start + 1; i < end; ++i)
             allowed[i] = false;
-        if (verb && start > 0) {
-            // The character before, which may lie outside the BMP (a rare kanji).
-            UChar32 before = 0;
-            int32_t at = int32_t(start);
-            U16_PREV(text.data(), 0, at, before);
-            if (endsAStem(before))
-                allowed[start] = false;
-        }
+        if (verb && start > 0 && endsAStem(characterBefore(text, start)))
+            allowed[start] = false;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const Kana next = kanaOf(text[i], kind);

@@ -9,7 +9,8 @@
 // ("デスク|トップ"), so a run of katakana stays whole; and it cuts the kana
 // that end a verb ("くだ|さい", "しま|す"), so a run of hiragana holding a
 // verb's ending ("してください", "しません") stays whole, together with the
-// stem it ends ("表示します", "選んでください").
+// stem it ends ("表示します", "選んでください") and the stem's honorific prefix
+// ("お試しください").
 #include "text/ui-language.h"
 
 #include <string>

@@ -101,7 +101,8 @@ TEST_P(JapaneseWords, StayWholeWhereTheLayoutWouldSplitThem)
 INSTANTIATE_TEST_SUITE_P(Rows, JapaneseWords,
     testing::Values(
         // The request, in the shapes of the rows that ask for something.
-        JapaneseCase {"tryAgain", u"もう一度お試しください。", {u"試しください"}, {u"お試し"}},
+        JapaneseCase {"tryAgain", u"もう一度お試しください。", {u"お試しください"}, {u"お試し"}},
+        JapaneseCase {"checkIt", u"設定をご確認ください。", {u"ご確認ください"}, {u"ご確認"}},
         JapaneseCase {"addWidgets", u"ウィジェットを追加してください。", {u"ウィジェット", u"追加してください"}, {u"追加"}},
         JapaneseCase {"arrange", u"同じ間隔で並べてください。", {u"並べてください"}, {u"並べ"}},
         JapaneseCase {"choose", u"使っていない番号を選んでください。", {u"選んでください"}, {u"選ん"}},
