@@ -4,6 +4,9 @@
 #include "text/content-copy.h"
 #include "text/text-table.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -263,6 +266,25 @@ std::string Copy::withCause(std::string_view message, std::string_view cause) co
         row = entry ? entry->text(UILanguage::en) : nullptr;
     }
     return fill(row ? std::string_view(*row) : std::string_view(source.templateText()), source.arguments(), language);
+}
+
+std::string Copy::causeOnItsOwn(std::string_view cause) const
+{
+    std::string shown = text(cause);
+    if (shown.empty())
+        return shown;
+    int32_t end = 0;
+    UChar32 first = 0;
+    U8_NEXT(shown.data(), end, int32_t(shown.size()), first);
+    if (first < 0)
+        return shown;
+    const UChar32 capital = u_totitle(first);
+    if (capital == first)
+        return shown;
+    char bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, capital);
+    return shown.replace(0, std::size_t(end), bytes, std::size_t(length));
 }
 
 std::set<std::string> Copy::missingKeys()

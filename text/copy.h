@@ -91,6 +91,12 @@ struct Copy {
     // both forms in its own row.
     std::string withCause(std::string_view message, std::string_view cause) const;
 
+    // A failure's cause (a source text) shown on its own, as the whole
+    // message. Cause rows are written as they read after a colon, where
+    // withCause puts them (« accès refusé », "unerwarteter Systemfehler");
+    // on their own they begin with a capital, as every message does.
+    std::string causeOnItsOwn(std::string_view cause) const;
+
     // Replaces each "{N}" whose N names an argument with that argument; other
     // placeholders stay as written, unnamed arguments are dropped. A count may
     // choose its words: "{N, plural, one {# widget} other {# widgets}}" takes

@@ -182,17 +182,17 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
         {UILanguage::zhHant, "無法統計本機資料，請重試。原因：沒有存取權限。", "登入時啟動設定未完成：找不到檔案"},
         {UILanguage::en, "Could not calculate local data. Try again. Cause: Permission denied.",
             "Couldn't change Open at Login: A file is missing"},
-        {UILanguage::fr, "Impossible de calculer les données locales. Réessayez. Cause\u202f: Accès refusé.",
-            "Impossible de modifier «\u202fOuvrir à la connexion\u202f»\u202f: Un fichier est introuvable"},
+        {UILanguage::fr, "Impossible de calculer les données locales. Réessayez. Cause\u202f: accès refusé.",
+            "Impossible de modifier «\u202fOuvrir à la connexion\u202f»\u202f: fichier introuvable"},
         {UILanguage::de,
             "Lokale Daten konnten nicht berechnet werden. Bitte versuchen Sie es erneut. Ursache: Zugriff verweigert.",
-            "„Bei der Anmeldung öffnen“ konnte nicht geändert werden: Eine Datei fehlt"},
+            "„Bei der Anmeldung öffnen“ konnte nicht geändert werden: Datei nicht gefunden"},
         {UILanguage::ja, "ローカルデータを集計できませんでした。もう一度お試しください。原因：アクセス権がありません。",
             "「ログイン時に起動」を設定できませんでした。原因：ファイルが見つかりません。"},
         {UILanguage::ko, "로컬 데이터를 계산하지 못했습니다. 다시 시도하세요. 원인: 접근 권한이 없습니다.",
             "‘로그인 시 실행’을 설정하지 못했습니다. 원인: 파일을 찾을 수 없습니다."},
-        {UILanguage::es, "No se pudieron calcular los datos locales. Vuelva a intentarlo. Causa: Permiso denegado.",
-            "No se pudo cambiar «Abrir al iniciar sesión»: No se encuentra un archivo"},
+        {UILanguage::es, "No se pudieron calcular los datos locales. Vuelva a intentarlo. Causa: permiso denegado.",
+            "No se pudo cambiar «Abrir al iniciar sesión»: archivo no encontrado"},
     };
     for (const auto& testCase : cases) {
         const Copy copy {testCase.language};
@@ -208,6 +208,21 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
     }
 }
 
+TEST(ComposedTextsTest, ACauseOnItsOwnBeginsWithACapital)
+{
+    // The rows are written as they read after a colon.
+    expectAll({
+        {"fr", fr.causeOnItsOwn("没有访问权限"), "Accès refusé"},
+        {"fr accent", fr.causeOnItsOwn("安全连接失败"), "Échec de la connexion sécurisée"},
+        {"es", es.causeOnItsOwn("找不到文件"), "Archivo no encontrado"},
+        {"de adjective", de.causeOnItsOwn("系统出现意外错误"), "Unerwarteter Systemfehler"},
+        {"de noun", de.causeOnItsOwn("没有访问权限"), "Zugriff verweigert"},
+        {"en", en.causeOnItsOwn("没有访问权限"), "Permission denied"},
+        {"ja", ja.causeOnItsOwn("没有访问权限"), Copy::text("没有访问权限", UILanguage::ja)},
+        {"zh", zh.causeOnItsOwn("没有访问权限"), "没有访问权限"},
+    });
+}
+
 TEST(ComposedTextsTest, TheCausesFormFollowsTheMessageAsTheLanguageWordsIt)
 {
     // A translation may end a sentence where the source does not, and the
@@ -220,8 +235,8 @@ TEST(ComposedTextsTest, TheCausesFormFollowsTheMessageAsTheLanguageWordsIt)
     expectAll({
         {"de sentence", Copy {UILanguage::de, &tables}.withCause("设置未完成", "Eine Datei fehlt."),
             "Die Einstellung wurde nicht übernommen. Ursache: Eine Datei fehlt."},
-        {"es heading", Copy {UILanguage::es, &tables}.withCause("设置未完成，请重试。", "Permiso denegado"),
-            "Ajuste pendiente: Permiso denegado"},
+        {"es heading", Copy {UILanguage::es, &tables}.withCause("设置未完成，请重试。", "permiso denegado"),
+            "Ajuste pendiente: permiso denegado"},
         {"de exclamation", Copy {UILanguage::de, &tables}.withCause("设置未完成，请重试。", "Zugriff verweigert"),
             "Bitte erneut versuchen! Ursache: Zugriff verweigert."},
         {"zh source", Copy {UILanguage::zh, &tables}.withCause("设置未完成", "没有访问权限"), "设置未完成：没有访问权限"},
