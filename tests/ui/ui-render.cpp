@@ -465,6 +465,15 @@ int main(int argc, char** argv)
                 test::setUpHome(m, 2, 2, test::filledCells(4));
                 m.changeAnswers([](auto& a) { a.canApply = true; a.hasUnappliedChanges = true; });
             }, rootView},
+            // Placed and playing, but the desktop could not show the stage:
+            // the action bar says why it is paused.
+            {"home-stage-not-shown", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 2, 2, test::filledCells(4));
+                m.setPublication(PublishedDesktop {Uuid(), DesktopComposition {"hel-rider", {2, 2}, {101, 102, 103, 104}}, Date(), 3, {}});
+                m.setLocated(true);
+                m.setOverlayFailed(true);
+            }, rootView},
             {"scene-picker", [&](auto& m) {
                 desktop(m);
                 test::setUpHome(m, 3, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
