@@ -158,24 +158,31 @@ void ControlConnections::armLineDeadline(Connection& connection)
 void ControlConnections::answerWritten(Connection& connection)
 {
     // Nothing kept when the system took it all (or the peer has left: Qt keeps
-    // nothing for it), and answers that wait already keep their time.
-    if (connection.answersWaitingSince || connection.socket->bytesToWrite() == 0)
-        return;
-    connection.answersWaitingSince = clock_.now();
-    // One wake-up a deadline at most, however many answers come and go: it
-    // looks at when the peer last took answers when it falls due.
-    if (!connection.answerDeadline)
-        armAnswerDeadline(connection, limits_.answerDeadline);
+    // nothing for it).
+    if (connection.socket->bytesToWrite() > 0)
+        watchAnswers(connection);
 }
 
 void ControlConnections::answersTaken(Connection& connection)
 {
-    if (connection.socket->bytesToWrite() > 0)
+    if (connection.socket->bytesToWrite() > 0) {
         connection.answersWaitingSince = clock_.now();
-    else
+        watchAnswers(connection);
+    } else {
         connection.answersWaitingSince.reset();
+    }
     // A connection held back for its unread answers may have room again.
     scheduleTurn();
+}
+
+void ControlConnections::watchAnswers(Connection& connection)
+{
+    if (!connection.answersWaitingSince)
+        connection.answersWaitingSince = clock_.now();
+    // One wake-up a deadline at most, however many answers come and go: it
+    // looks at when the peer last took answers when it falls due.
+    if (!connection.answerDeadline)
+        armAnswerDeadline(connection, limits_.answerDeadline);
 }
 
 void ControlConnections::armAnswerDeadline(Connection& connection, std::chrono::milliseconds delay)

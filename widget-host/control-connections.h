@@ -69,6 +69,8 @@ private:
     void answerWritten(Connection& connection);
     // The peer took answers, or the system did while it had room.
     void answersTaken(Connection& connection);
+    // Answers wait for the peer: it must take some within the deadline.
+    void watchAnswers(Connection& connection);
     void armAnswerDeadline(Connection& connection, std::chrono::milliseconds delay);
     void checkAnswersTaken(Connection& connection);
     // Says why, then closes at once.

@@ -252,6 +252,9 @@ constexpr int largeAnswer = 400;
 struct NeverReadingPeersCase {
     const char* name;
     bool peersLeave;
+    // Answers so large that the system takes one in part.
+    int answerPadding = largeAnswer;
+    int lines = floodLines;
 };
 
 class PeersThatNeverRead : public ::testing::TestWithParam<NeverReadingPeersCase> {};
@@ -260,8 +263,9 @@ TEST_P(PeersThatNeverRead, HoldNoPlaceBeyondTheSecondAndAListIsAnswered)
 {
     test::ManualHostClock clock;
     SocketFixture host(clock);
-    host.answerPadding = largeAnswer;
-    const QByteArray flood = galleryFlood(floodLines);
+    host.answerPadding = GetParam().answerPadding;
+    const int lines = GetParam().lines;
+    const QByteArray flood = galleryFlood(lines);
     std::vector<std::unique_ptr<test::RawConnection>> peers;
     for (std::size_t n = 0; n < 70; ++n) {
         peers.push_back(std::make_unique<test::RawConnection>(host.path()));
@@ -275,7 +279,7 @@ TEST_P(PeersThatNeverRead, HoldNoPlaceBeyondTheSecondAndAListIsAnswered)
     }
     // The served peers have every line answered, and the host keeps what the
     // system does not take for them.
-    ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] == 64 * floodLines; }, 120s));
+    ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] == 64 * lines; }, 120s));
     ASSERT_EQ(host.connections->servedConnections(), 64u);
     if (GetParam().peersLeave)
         peers.clear();
@@ -295,7 +299,7 @@ TEST_P(PeersThatNeverRead, HoldNoPlaceBeyondTheSecondAndAListIsAnswered)
     // The peers taken in meanwhile go the same way a second after their
     // answers stopped, those that left as soon as the host learns it.
     if (!GetParam().peersLeave) {
-        ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] == 70 * floodLines; }));
+        ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] == 70 * lines; }));
         clock.advance(1000ms);
         for (std::size_t n = 0; n < peers.size(); ++n)
             EXPECT_TRUE(peers[n]->closedByTheHost()) << n;
@@ -304,16 +308,17 @@ TEST_P(PeersThatNeverRead, HoldNoPlaceBeyondTheSecondAndAListIsAnswered)
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlConnections, PeersThatNeverRead,
-    ::testing::Values(NeverReadingPeersCase {"stay", false}, NeverReadingPeersCase {"leave", true}),
+    ::testing::Values(NeverReadingPeersCase {"stay", false}, NeverReadingPeersCase {"leave", true},
+        NeverReadingPeersCase {"stayWithLargeAnswers", false, 100'000, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ControlConnections, APeerThatReadsSlowlyKeepsItsConnectionUntilItStopsReading)
 {
     test::ManualHostClock clock;
     ControlConnections::Limits limits;
-    // Its further lines wait for it to read: only the deadline's own look at
-    // the system's buffer sees that it does.
-    limits.mostUnreadAnswers = 16 * 1024;
+    // Its further lines wait while any answer does, so that only the
+    // deadline's own look at the system's buffer can see it read.
+    limits.mostUnreadAnswers = 0;
     SocketFixture host(clock, limits);
     host.answerPadding = largeAnswer;
     test::RawConnection peer(host.path());
@@ -321,25 +326,28 @@ TEST(ControlConnections, APeerThatReadsSlowlyKeepsItsConnectionUntilItStopsReadi
     ASSERT_EQ(peer.sendWithoutWaiting(flood), flood.size());
     ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] > 0; }));
 
-    // It asks for more and takes a few pieces of its answers within each
-    // second, for many seconds: the system frees room only some tens of
-    // kilobytes at a time.
+    // It asks for more and takes a few of its answers within each second, for
+    // many seconds: too few for the event loop to hear of the room they make.
     for (int period = 0; period < 20; ++period) {
-        const qsizetype before = peer.received.size();
-        peer.readWithoutWaiting(64 * 1024);
-        ASSERT_FALSE(peer.closed) << period;
-        ASSERT_GT(peer.received.size(), before) << period;
-        const QByteArray more = galleryFlood(100);
+        peer.readWithoutWaiting(16 * 1024);
+        ASSERT_FALSE(peer.hungUp()) << period;
+        const QByteArray more = galleryFlood(20);
         ASSERT_EQ(peer.sendWithoutWaiting(more), more.size());
         test::runFor(10ms);
         clock.advance(900ms);
     }
     EXPECT_EQ(host.connections->servedConnections(), 1u);
+    EXPECT_GT(peer.received.size(), 10 * 16 * 1024);
     EXPECT_FALSE(peer.received.contains("\"ok\":false"));
 
-    // Then it reads no more.
-    clock.advance(1000ms);
-    EXPECT_TRUE(peer.closedByTheHost());
+    // Then it reads no more. The host goes on with its lines until the room
+    // the last read made is used up, and its look after that ends the
+    // connection.
+    for (int look = 0; !peer.hungUp(); ++look) {
+        ASSERT_LT(look, 20);
+        test::runFor(10ms);
+        clock.advance(500ms);
+    }
     EXPECT_EQ(host.connections->servedConnections(), 0u);
 }
 

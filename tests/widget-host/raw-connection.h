@@ -73,6 +73,12 @@ public:
             }
         }
     }
+    // Whether the host has closed the connection, without reading anything.
+    bool hungUp() const
+    {
+        pollfd state {descriptor_, POLLIN, 0};
+        return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR));
+    }
     // Reads all that has come; whether the host has closed the connection.
     bool closedByTheHost()
     {
