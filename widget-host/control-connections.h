@@ -3,16 +3,16 @@
 // few request lines; a runaway script may send thousands, stop half way
 // through a line, or never read what it is answered, and hold the connection.
 // So a request line must arrive whole within a second of the connection or of
-// the previous answer, and be at most a megabyte, and a peer must take some of
-// the answers waiting for it within a second, or the connection is closed; the
-// lines waiting on all connections are answered one at a time, the
-// connections in turn, with the event loop running between two answers, so
-// that the host's windows and a `list` on another connection are served during
-// a flood. Memory stays bounded: a connection whose peer has a megabyte of
-// answers still to take gets no further answers until it takes them, and only
-// so many connections are served at once (the others wait to be accepted
-// until a served one ends, as one whose peer reads nothing does within the
-// second).
+// the previous answer, and be at most a megabyte, and while answers wait for
+// the peer (the system's buffer toward it is full), the host looks each
+// second whether it took any since, or the connection is closed; the lines
+// waiting on all connections are answered one at a time, the connections in
+// turn, with the event loop running between two answers, so that the host's
+// windows and a `list` on another connection are served during a flood.
+// Memory stays bounded: a connection whose peer has a megabyte of answers
+// still to take gets no further answers until it takes them, and only so many
+// connections are served at once (the others wait to be accepted until a
+// served one ends, as one whose peer reads nothing does within the second).
 #include "widget-host/host-clock.h"
 
 #include <QByteArray>
@@ -37,7 +37,7 @@ public:
         std::size_t mostConnections = 64;
         // Answers not yet taken by the peer beyond which its further lines wait.
         qint64 mostUnreadAnswers = 1024 * 1024;
-        // How long answers may wait without the peer taking any of them.
+        // How long answers may wait without the host seeing the peer take any.
         std::chrono::milliseconds answerDeadline = std::chrono::seconds(1);
     };
     // One request line, without its line end, to its answer.
