@@ -8,6 +8,7 @@
 #include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widget-host/raw-connection.h"
+#include "tests/widget-host/widget-file-text.h"
 
 #include <QProcess>
 
@@ -167,6 +168,28 @@ TEST_F(HostProgram, AFileOfMoreWidgetsThanTheHostKeepsShowsTheFirstAndIsLeftAsIt
     EXPECT_EQ(saved.first().toObject().value("id").toInt(), 2);
     for (int n = 64; n < 300; ++n)
         ASSERT_EQ(saved.at(n - 1), widgets.at(n)) << n;
+}
+
+TEST_F(HostProgram, ACompactFileAtTheSizeLimitShowsItsWidgetsAgainAfterManyMoves)
+{
+    // A kilobyte below the limit: room for the moves to write longer numbers.
+    writeFileAtomically(widgetFile(), test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes - 1024));
+    QProcess& host = startHost();
+    RawConnection mover((dir / "runtime" / "pellowmar-widget-host.sock").string());
+    for (int n = 0; n < 20; ++n)
+        mover.send(QStringLiteral(R"({"request":"move","id":%1,"position":{"x":%2,"y":%2}})").arg(n + 1).arg(n * 10).toUtf8()
+            + '\n');
+    ASSERT_TRUE(mover.closedByTheHostWithin(std::chrono::seconds(60)));
+    EXPECT_EQ(mover.received.count("{\"ok\":true}"), 20) << mover.received.toStdString();
+    EXPECT_LE(std::filesystem::file_size(widgetFile()), WidgetCollection::maxFileBytes);
+
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(60'000));
+    startHost();
+    const QStringList listed = run({"list"}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), WidgetCollection::maxWidgets);
+    EXPECT_TRUE(listed.at(19).startsWith("20\t")) << listed.at(19).toStdString();
+    EXPECT_TRUE(listed.at(19).contains("190,190")) << listed.at(19).toStdString();
 }
 
 TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClosed)

@@ -18,6 +18,7 @@
 #include "base/file.h"
 #include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
+#include "tests/widget-host/widget-file-text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -465,31 +466,10 @@ TEST(WidgetCollection, EntriesBeyondTheLimitAreWrittenBackByteForByte)
     EXPECT_EQ(WidgetCollection::fromBytes(emptied).widgets().size(), 2u);
 }
 
-// A compact file of `size` bytes, as a script leaves it: the first widgets as
-// the host writes them, then entries beyond those it shows, each with a note.
-std::string compactFileOfSize(std::size_t size)
-{
-    std::string bytes = R"({"widgets":[)";
-    bytes.reserve(size);
-    for (int id = 1; id <= WidgetCollection::maxWidgets; ++id)
-        bytes += R"({"configuration":{},"family":"small","id":)" + std::to_string(id)
-            + R"(,"kind":"PellowmarGallerySlot1","x":0,"y":0},)";
-    for (int id = WidgetCollection::maxWidgets + 1;; ++id) {
-        const std::string head = R"({"id":)" + std::to_string(id)
-            + R"(,"kind":"PellowmarGallerySlot1","family":"small","x":0,"y":0,"note":")";
-        const std::size_t room = size - bytes.size() - head.size() - std::strlen(R"("}]})");
-        const bool last = room < 300;
-        bytes += head + std::string(last ? room : 100, 'n') + "\"}";
-        if (last)
-            return bytes + "]}";
-        bytes += ',';
-    }
-}
-
 TEST(WidgetHostControl, ACompactFileAtTheSizeLimitTakesManyChangesAndTheNextStartShowsItsWidgets)
 {
     test::TempDir dir;
-    const std::string bytes = compactFileOfSize(WidgetCollection::maxFileBytes);
+    const std::string bytes = test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes);
     ASSERT_EQ(bytes.size(), WidgetCollection::maxFileBytes);
     const auto file = dir.write("widgets.json", bytes);
     const std::string heldBack = bytes.substr(bytes.find(R"({"id":65,)"));
