@@ -503,6 +503,10 @@ TEST(WidgetHostControl, ACompactFileAtTheSizeLimitTakesManyChangesAndTheNextStar
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(control.widgets().find(1)->position, QPoint(0, 9));
     EXPECT_EQ(WidgetCollection::load(file).find(1)->position, QPoint(0, 9));
+    // As the next start would have refused it.
+    EXPECT_THROW(WidgetCollection::load(
+                     dir.write("larger.json", test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes + 1))),
+        WidgetFileError);
 }
 
 TEST(JsonMemberElements, AreTheElementsQtReadsAsTheyAreWritten)
