@@ -69,7 +69,8 @@ std::vector<SharedText> shownTitles(const Document& document)
 std::vector<Json::json_pointer> titlesOf(const Json& json)
 {
     std::vector<Json::json_pointer> titles;
-    for (const auto& [pointer, value] : json.flatten().items()) {
+    const Json flat = json.flatten();
+    for (const auto& [pointer, value] : flat.items()) {
         if (pointer.ends_with("itle") && value.is_string())
             titles.emplace_back(pointer);
     }
