@@ -4,7 +4,9 @@
 // actors, props and looping scene patches) or the parameters of a free route
 // over any layout. Documents are downloaded, so decoding accepts only the
 // documented shape and validation refuses anything the choreographies could not
-// play; both happen before a document reaches a hero.
+// play; both happen before a document reaches a hero, and so does the bounding
+// of its texts (document-text-bounds.h). The titles are shared texts: the
+// phases of every round planned from the document point at them.
 #include "base/json-fwd.h"
 #include "performance/shared-text.h"
 
