@@ -483,6 +483,8 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
 {
     Json unsupported = test::authoredJson(1, 2);
     unsupported["requires"] = {"no.such.capability@1"};
+    Json overlongName = test::authoredJson(1, 2);
+    overlongName["sprite"]["supportingClips"] = {std::string(std::size_t(1) << 20, 'c')};
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -490,7 +492,7 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
     };
     for (const Case& c : {Case {"valid", dumpJson(test::authoredJson(1, 2)), true},
              Case {"unsupportedCapability", dumpJson(unsupported), false}, Case {"notJson", "{\"format\": 7", false},
-             Case {"absent", std::nullopt, false}}) {
+             Case {"absent", std::nullopt, false}, Case {"aNameLongerThanAnyReal", dumpJson(overlongName), false}}) {
         SpriteFolder folder;
         if (c.file)
             folder.extraFiles["performance.json"] = *c.file;
@@ -498,6 +500,35 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
         const auto hero = loadSpriteHero(folder.write(dir), {"walk"});
         EXPECT_EQ(hero->document != nullptr, c.kept) << c.name;
     }
+}
+
+// Titles no view shows, of the document and of the manifest's performances,
+// are not kept when they are longer than any real name; the rest loads.
+TEST(SpriteHeroLoading, titlesLongerThanAnyRealOneAreNotKept)
+{
+    const std::string title(std::size_t(4) << 20, 't');
+    SpriteFolder folder;
+    folder.manifest["performances"] = {
+        {"bow", {{"name", title}, {"timing", {{"forward", {1, 2}}, {"return", {3}}, {"settle", 4}}}}},
+        {"nod", {{"name", "nod"}, {"timing", {{"forward", {1}}, {"return", {2}}, {"settle", 3}}}}}};
+    Json document = test::authoredJson(1, 2);
+    document["round"]["entrance"][0]["title"] = title;
+    folder.extraFiles["performance.json"] = dumpJson(document);
+    test::TempDir dir;
+    testing::internal::CaptureStderr();
+    const auto hero = loadSpriteHero(folder.write(dir), {"walk"});
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(hero->performances.at("bow").name.empty());
+    EXPECT_EQ(hero->performances.at("nod").name, "nod");
+    ASSERT_TRUE(hero->document);
+    EXPECT_TRUE(hero->document->round->entrance[0].title.empty());
+    EXPECT_EQ(hero->document->round->exit[0].title, "leave");
+    const std::string bytes = " (" + std::to_string(title.size()) + " bytes) is not used";
+    EXPECT_NE(log.find("manifest.json: the name of performance \"bow\"" + bytes), std::string::npos) << log;
+    EXPECT_NE(log.find("performance.json of performer \"mira\": the title of a phase" + bytes), std::string::npos)
+        << log;
+    EXPECT_LT(log.size(), 600u);
 }
 
 TEST(SpriteHeroLoading, palmsAreTakenOnlyAsTwoValuesInsideTheUnitRange)

@@ -16,6 +16,7 @@
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
 #include "tests/ui/text-fit.h"
+#include "content/content-text-bounds.h"
 #include "content/performer.h"
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
@@ -519,6 +520,12 @@ int main(int argc, char** argv)
                 locating(m);
                 m.setPage(AppPage::LocateError);
                 m.setFailure(alignmentFailure(GalleryAlignmentError::DuplicateNumbers {{1, 4}}));
+            }, rootView},
+            // A performer's own refusal that was too long to use.
+            {"flow-locate-refused", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(FlowFailure {FlowFailure::Other {Copy::text(unnamedGeometryRefusal, output.language)}});
             }, rootView},
             {"flow-locate-unnumbered", [&](auto& m) {
                 locating(m);
