@@ -212,6 +212,23 @@ std::vector<bool> lineEndsKeepingWords(std::u16string_view text, UILanguage lang
     std::vector<bool> allowed(text.size() + 1, true);
     if (!keepsWordsTogether(language))
         return allowed;
+    // A text that holds word joiners already is read without them: the
+    // dictionary takes a joiner for the end of a word and would find other
+    // words, and so other places for joiners, each time a text is joined again.
+    if (text.find(wordJoiner) != std::u16string_view::npos) {
+        std::u16string bare;
+        std::vector<std::size_t> bareOffset(text.size() + 1);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            bareOffset[at] = bare.size();
+            if (text[at] != wordJoiner)
+                bare += text[at];
+        }
+        bareOffset[text.size()] = bare.size();
+        const std::vector<bool> bareAllowed = lineEndsKeepingWords(bare, language);
+        for (std::size_t at = 0; at <= text.size(); ++at)
+            allowed[at] = bareAllowed[bareOffset[at]];
+        return allowed;
+    }
     // Read-only aliasing: ICU reads the caller's characters in place.
     const icu::UnicodeString source(false, text.data(), int32_t(text.size()));
     keepDictionaryWordsWhole(source, language, allowed);

@@ -28,6 +28,8 @@ bool keepsWordsTogether(UILanguage language);
 // Where a line of `text` (UTF-16) may end without splitting a Chinese or
 // Japanese word: one entry per offset, 0 to the length, false only inside
 // such a word. All true for a language that does not keep words together.
+// The words are those of the text without its word joiners, so that a text
+// joined once is never joined in other places.
 std::vector<bool> lineEndsKeepingWords(std::u16string_view text, UILanguage language);
 
 // An invisible character that forbids a line break on either side of it.

@@ -245,6 +245,30 @@ TEST(WordBreaks, NoRowSplitsAGlossaryTerm)
     }
 }
 
+// The app's text documents join their text again whenever it changes, their
+// own joiners included: joining a joined text must change nothing, or the
+// words kept whole depend on how often a text was laid out.
+TEST(WordBreaks, AJoinedTextGetsNoMoreJoiners)
+{
+    bool checked = false;
+    const auto joinOnce = [&](std::u16string_view text, UILanguage language) {
+        const std::u16string joined = withWordJoiners(text, language);
+        checked = checked || joined != text;
+        EXPECT_EQ(wordJoinerPlaces(joined, language), std::vector<std::size_t>()) << utf8(joined);
+    };
+    for (UILanguage language : {UILanguage::zhHant, UILanguage::ja}) {
+        for (const auto& [source, row] : parseTextTableFile(builtinTextTableFile(BuiltinTextTable::interface, language))) {
+            joinOnce(utf16(row), language);
+            if (language == UILanguage::zhHant)
+                joinOnce(utf16(source), UILanguage::zh);
+        }
+    }
+    EXPECT_TRUE(checked);
+    // "還沒讀到": read with its joiners, the dictionary found "沒讀" a word.
+    const std::u16string joined = withWordJoiners(u"它還沒讀到這次搭配", UILanguage::zhHant);
+    EXPECT_EQ(withWordJoiners(joined, UILanguage::zhHant), joined);
+}
+
 TEST(WordBreaks, JoinersStandWhereNoLineMayEndAndNowhereElse)
 {
     const std::u16string text = u"デスクトップに表示します。";
