@@ -150,9 +150,17 @@ QVariantList FontsObject::wordLineWidths(const QString& text, const QFont& font,
                 if (!mayEnd(at))
                     continue;
                 line.setNumColumns(at - start);
-                // A little room, so that rounding never pushes the last
-                // character of the word to the next line.
+                // The narrowest width at which the layout itself ends the
+                // line there, as the Text item lays it out again: the words'
+                // width, a little room for rounding, and more where the last
+                // glyph reaches past its advance ("pellowmar", whose "r"
+                // the layout measures with its overhang).
                 lineWidth = std::min(width, line.naturalTextWidth() + 0.5);
+                line.setLineWidth(lineWidth);
+                while (line.textStart() + line.textLength() < at && lineWidth < width) {
+                    lineWidth = std::min(width, lineWidth + 0.5);
+                    line.setLineWidth(lineWidth);
+                }
                 shortened = true;
                 break;
             }
