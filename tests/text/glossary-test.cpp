@@ -392,6 +392,9 @@ const std::vector<Compose>& composedTexts()
             with.push_back([count](const Copy& c) { return c.widgetsMissing(count); });
             with.push_back([count](const Copy& c) { return c.widgetsUpdating(count); });
             with.push_back([count](const Copy& c) { return c.unnumberedHint(count); });
+            with.push_back([count](const Copy& c) {
+                return c.widgetFileTooLarge("/home/u/.config/pellowmar-widget-host/widgets.json", 16 * 1024 * 1024, count);
+            });
         }
         return with;
     }();
