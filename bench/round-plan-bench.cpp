@@ -5,8 +5,11 @@
 // loader reads it, whose jump and landing titles (the titles of most phases)
 // have the given number of bytes: 8 is the yardstick, 1024 the longest title
 // that is kept, 4 MiB and 30 MiB titles that are not. Plan and frame should
-// take about as long for each.
+// take about as long for each; reading the document, about as long as
+// parsing its JSON.
+#include "base/json.h"
 #include "performance/document-performer.h"
+#include "performance/performance-document.h"
 #include "tests/performance/fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -93,30 +96,36 @@ void titleSizes(benchmark::internal::Benchmark* benchmark)
         benchmark->Arg(static_cast<std::int64_t>(bytes));
 }
 
-// The long route of round(), its jump and landing titles `bytes` long, read
-// through the loader's reader. The documents of every size are read at once,
-// before the first is measured: reading and dropping the long titles frees
-// blocks large enough to raise glibc's trim threshold, which makes later
-// allocations cheaper, and every size should meet the allocator alike.
+// The long route of round() as its file holds it, its jump and landing titles
+// `bytes` long.
+std::string documentWithTitles(std::size_t bytes)
+{
+    Json json = test::freeRouteJson({"mira/s4"});
+    auto& route = json["freeRoute"];
+    for (const char* air : {"/entrance/air", "/moves/across", "/moves/down"}) {
+        route[Json::json_pointer(air)]["ticks"] = 240;
+        route[Json::json_pointer(air)]["title"] = "@title@";
+    }
+    route["climb"]["reach"]["ticks"] = 240;
+    route["landing"][0]["title"] = "@title@";
+    std::string document = dumpJson(json);
+    const std::string title(bytes, 't');
+    for (std::size_t at = document.find("@title@"); at != std::string::npos; at = document.find("@title@", at + title.size()))
+        document.replace(at, 7, title);
+    return document;
+}
+
+// documentWithTitles(bytes) read through the loader's reader. The documents
+// of every size are read at once, before the first is measured: reading and
+// dropping the long titles frees blocks large enough to raise glibc's trim
+// threshold, which makes later allocations cheaper, and every size should
+// meet the allocator alike.
 const Round& roundWithTitles(std::size_t bytes)
 {
     static const std::map<std::size_t, Round> rounds = [] {
         std::map<std::size_t, Round> read;
         for (const std::size_t size : titleBytes()) {
-            Json json = test::freeRouteJson({"mira/s4"});
-            auto& route = json["freeRoute"];
-            for (const char* air : {"/entrance/air", "/moves/across", "/moves/down"}) {
-                route[Json::json_pointer(air)]["ticks"] = 240;
-                route[Json::json_pointer(air)]["title"] = "@title@";
-            }
-            route["climb"]["reach"]["ticks"] = 240;
-            route["landing"][0]["title"] = "@title@";
-            std::string document = dumpJson(json);
-            const std::string title(size, 't');
-            for (std::size_t at = document.find("@title@"); at != std::string::npos;
-                 at = document.find("@title@", at + title.size()))
-                document.replace(at, 7, title);
-            const auto decoded = decodeValidatedDocument(document);
+            const auto decoded = decodeValidatedDocument(documentWithTitles(size));
             if (!decoded)
                 throw std::runtime_error("the document with long titles was not read");
             Round r;
@@ -128,6 +137,27 @@ const Round& roundWithTitles(std::size_t bytes)
     }();
     return rounds.at(bytes);
 }
+
+// Reading the document as the sprite loader does, once a start; its yardstick
+// is parseDocumentWithTitles, the JSON parse alone, which no reader of the
+// file can skip.
+void decodeDocumentWithTitles(benchmark::State& state)
+{
+    const std::string document = documentWithTitles(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeValidatedDocument(document));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+}
+BENCHMARK(decodeDocumentWithTitles)->Apply(titleSizes)->Unit(benchmark::kMillisecond);
+
+void parseDocumentWithTitles(benchmark::State& state)
+{
+    const std::string document = documentWithTitles(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseJson(document));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+}
+BENCHMARK(parseDocumentWithTitles)->Apply(titleSizes)->Unit(benchmark::kMillisecond);
 
 void buildFreeRoutePlanWithTitles(benchmark::State& state)
 {

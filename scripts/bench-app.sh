@@ -5,14 +5,15 @@
 # makes the demo content and runs the measuring program in a private X session.
 #
 #   scripts/bench-app.sh [--starts N] [--seconds S] [--compositor-pairs N] [--performer ID]
-#                        [--starts-only] [--title-bytes N]
+#                        [--starts-only] [--title-bytes N [--titles N]]
 #
 # --compositor-pairs N then plays on with a compositing manager and without
 # one in turn (N pairs of periods) and reports both side by side; the session
 # starts without a manager for it. --performer picks the performer (inkball
 # unless given). --title-bytes N measures crafted content instead: the demo
 # content with every title of that performer's performance document N bytes
-# long (made once beside the demo content, with "demo-content retitle").
+# long (made once beside the demo content, with "demo-content retitle"), or
+# only its first --titles N titles, for a document within the size the app reads.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 configure -DPELLOWMAR_BENCH=ON
@@ -21,11 +22,16 @@ generator=$BUILD_DIR/tools/demo-content/demo-content
 site=$("$ROOT/scripts/demo-content.sh" "$generator" "$BUILD_DIR/demo-content")
 arguments=()
 title_bytes=
+titles=
 performer=inkball
 while [ $# -gt 0 ]; do
   case $1 in
     --title-bytes)
       title_bytes=$2
+      shift 2
+      ;;
+    --titles)
+      titles=$2
       shift 2
       ;;
     --performer)
@@ -46,13 +52,13 @@ while [ $# -gt 0 ]; do
 done
 if [ -n "$title_bytes" ]; then
   # Made again whenever the demo content was.
-  variant=$BUILD_DIR/demo-content-titles-$performer-$title_bytes
+  variant=$BUILD_DIR/demo-content-titles-$performer-$title_bytes${titles:+-$titles}
   if [ "$(cat "$variant/made-from" 2>/dev/null)" != "$(cat "$BUILD_DIR/demo-content/made-by")" ]; then
     echo "Making the demo content with titles of $title_bytes bytes in $variant" >&2
     rm -rf "$variant"
     mkdir -p "$variant"
     cp -r "$BUILD_DIR/demo-content/version" "$variant/version"
-    "$generator" retitle "$variant/version" "$title_bytes" "$performer" >/dev/null
+    "$generator" retitle "$variant/version" "$title_bytes" "$performer" $titles >/dev/null
     "$generator" publish "$variant/version" "$variant/site"
     cp "$BUILD_DIR/demo-content/made-by" "$variant/made-from"
   fi

@@ -366,4 +366,33 @@ std::string Copy::updateBlockedByForeignEntries(
             ". Move what isn’t pellowmar’s out of that folder, then check for updates again. Nothing has been removed."}));
 }
 
+std::string Copy::widgetFileTooLarge(std::string_view file, std::int64_t maxBytes, std::size_t notShown) const
+{
+    // The path is the person's own: shown as it is, never looked up.
+    const std::string shownFile = shownFileName(file, 160);
+    const std::string limit = byteCount(maxBytes);
+    if (notShown == 0)
+        return localizedAsGiven(Template("无法保存小组件的布局：小组件文件（")
+                                    .value(shownFile)
+                                    .text("）将超过小组件宿主能读取的 ")
+                                    .value(limit)
+                                    .text("，因此文件保持原样。请移除不需要的小组件来腾出空间，然后再试一次。"),
+            cat({"ウィジェットの配置を保存できませんでした。ウィジェットファイル（", shownFile, "）がウィジェットホストの読み込める ",
+                limit, " を超えてしまうため、ファイルは元のままです。不要なウィジェットを削除して空きを作ってから、もう一度お試しください。"}),
+            cat({"Couldn't save the widget layout: the widget file (", shownFile, ") would grow past the ", limit,
+                " the widget host can read, so it was left as it was. Remove widgets you don't need to make room, then try "
+                "again."}));
+    const std::string count = std::to_string(notShown);
+    return countedAsGiven(Template("无法保存小组件的布局：小组件文件（")
+                              .value(shownFile)
+                              .text("）将超过小组件宿主能读取的 ")
+                              .value(limit)
+                              .text("，因此文件保持原样。文件中另有 ")
+                              .value(count)
+                              .text(" 个小组件宿主不显示、并原样保留的小组件。请移除不需要的小组件来腾出空间，然后再试一次。"),
+        cat({"ウィジェットの配置を保存できませんでした。ウィジェットファイル（", shownFile, "）がウィジェットホストの読み込める ", limit,
+            " を超えてしまうため、ファイルは元のままです。このファイルには、ウィジェットホストが表示せず元のまま保持しているウィジェットが ",
+            count, " 個あります。不要なウィジェットを削除して空きを作ってから、もう一度お試しください。"}));
+}
+
 } // namespace pellowmar

@@ -205,16 +205,31 @@ std::string Copy::localizedAsGiven(const Template& source, std::string_view ja, 
     return composed(*this, source, ja, en, Arguments::asGiven);
 }
 
-std::string Copy::counted(const Template& source, std::string_view ja) const
+namespace {
+
+// `counted` and `countedAsGiven`: the English text is the template row's own.
+std::string countedText(const Copy& copy, const Copy::Template& source, std::string_view ja, Arguments arguments)
 {
-    if (language == UILanguage::ja || language == UILanguage::zh)
-        return localized(source, ja, {});
-    std::optional<std::string> english = filledRow(Lookup(tables), source, UILanguage::en);
+    if (copy.language == UILanguage::ja || copy.language == UILanguage::zh)
+        return composed(copy, source, ja, {}, arguments);
+    std::optional<std::string> english = filledRow(Lookup(copy.tables), source, UILanguage::en, arguments);
     if (!english) {
         recordMissing(languageKey(UILanguage::en, source.templateText()));
-        english = fill(source.templateText(), source.arguments());
+        english = Copy::fill(source.templateText(), source.arguments());
     }
-    return localized(source, ja, *english);
+    return composed(copy, source, ja, *english, arguments);
+}
+
+} // namespace
+
+std::string Copy::counted(const Template& source, std::string_view ja) const
+{
+    return countedText(*this, source, ja, Arguments::localised);
+}
+
+std::string Copy::countedAsGiven(const Template& source, std::string_view ja) const
+{
+    return countedText(*this, source, ja, Arguments::asGiven);
 }
 
 namespace {

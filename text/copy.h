@@ -83,6 +83,9 @@ struct Copy {
     // plural rule ("1 widget", "2 widgets"); it is also what the languages the
     // row lacks fall back to. Without an English row the filled Chinese shows.
     std::string counted(const Template& source, std::string_view ja) const;
+    // As `counted`, with every argument inserted as it is, as
+    // `localizedAsGiven` inserts it.
+    std::string countedAsGiven(const Template& source, std::string_view ja) const;
 
     // The message (a source text) of a failure with its cause, a text already
     // in this language: a message that ends a sentence as this language words
@@ -178,6 +181,12 @@ struct Copy {
     std::string updateBlockedByForeignEntries(
         std::string_view folder, const std::vector<std::string>& entries, bool more) const;
     static constexpr std::size_t maxShownForeignEntries = 3;
+    // Why the widget host could not save a change: the widget file `file`
+    // would grow past `maxBytes`, the most the host reads back, so it was
+    // left as it was. `notShown` widgets of the file are ones the host does
+    // not show and keeps as they are; the person is asked to remove widgets
+    // they do not need. The file is shown as shownFileName shows it.
+    std::string widgetFileTooLarge(std::string_view file, std::int64_t maxBytes, std::size_t notShown) const;
 };
 
 } // namespace pellowmar

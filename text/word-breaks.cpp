@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 
 namespace pellowmar {
 
@@ -162,6 +163,43 @@ void keepKanaWordsWhole(std::u16string_view text, std::vector<bool>& allowed)
     closeRun(text.size());
 }
 
+// The product's own words, as the interface writes them in each language
+// (text/GLOSSARY.md): the dictionary knows some of them only in parts
+// ("小|工具", "小组|件", "一時|停止") or not at all ("密|钥|环"), and a
+// line that ends inside one leaves half a word at its end.
+constexpr std::u16string_view simplifiedChineseTerms[] {u"出演", u"场景", u"格子", u"格", u"小组件", u"小组件宿主",
+    u"排列", u"搭配", u"方案", u"摆放", u"应用", u"检测", u"定位", u"暂停", u"继续", u"登录", u"退出登录", u"设置",
+    u"电脑", u"本机", u"更新", u"登录时启动", u"系统托盘", u"桌面", u"密钥环", u"点击"};
+constexpr std::u16string_view traditionalChineseTerms[] {u"出演", u"場景", u"格子", u"小工具", u"小工具主機", u"排列",
+    u"搭配", u"方案", u"擺放", u"套用", u"偵測", u"定位", u"暫停", u"繼續", u"登入", u"登出", u"設定", u"電腦", u"本機",
+    u"更新", u"登入時啟動", u"系統匣", u"桌面", u"鑰匙圈", u"點選"};
+constexpr std::u16string_view japaneseTerms[] {u"キャラクター", u"シーン", u"枠", u"ウィジェット", u"ウィジェットホスト",
+    u"レイアウト", u"構成", u"設定", u"編集に戻る", u"並べる", u"配置", u"適用", u"確認", u"位置を検出", u"一時停止",
+    u"停止", u"再開", u"サインイン", u"サインアウト", u"コンピュータ", u"アップデート", u"ログイン時に起動",
+    u"システムトレイ", u"デスクトップ", u"キーリング", u"クリック"};
+
+std::span<const std::u16string_view> productTerms(UILanguage language)
+{
+    if (language == UILanguage::zh)
+        return simplifiedChineseTerms;
+    if (language == UILanguage::zhHant)
+        return traditionalChineseTerms;
+    if (language == UILanguage::ja)
+        return japaneseTerms;
+    return {};
+}
+
+// No line ends inside one of the product's terms, wherever it stands.
+void keepProductTermsWhole(std::u16string_view text, UILanguage language, std::vector<bool>& allowed)
+{
+    for (const std::u16string_view term : productTerms(language)) {
+        for (std::size_t at = text.find(term); at != std::u16string_view::npos; at = text.find(term, at + 1)) {
+            for (std::size_t i = at + 1; i < at + term.size(); ++i)
+                allowed[i] = false;
+        }
+    }
+}
+
 } // namespace
 
 bool keepsWordsTogether(UILanguage language)
@@ -174,24 +212,55 @@ std::vector<bool> lineEndsKeepingWords(std::u16string_view text, UILanguage lang
     std::vector<bool> allowed(text.size() + 1, true);
     if (!keepsWordsTogether(language))
         return allowed;
+    // A text that holds word joiners already is read without them: the
+    // dictionary takes a joiner for the end of a word and would find other
+    // words, and so other places for joiners, each time a text is joined again.
+    if (text.find(wordJoiner) != std::u16string_view::npos) {
+        std::u16string bare;
+        std::vector<std::size_t> bareOffset(text.size() + 1);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            bareOffset[at] = bare.size();
+            if (text[at] != wordJoiner)
+                bare += text[at];
+        }
+        bareOffset[text.size()] = bare.size();
+        const std::vector<bool> bareAllowed = lineEndsKeepingWords(bare, language);
+        for (std::size_t at = 0; at <= text.size(); ++at)
+            allowed[at] = bareAllowed[bareOffset[at]];
+        return allowed;
+    }
     // Read-only aliasing: ICU reads the caller's characters in place.
     const icu::UnicodeString source(false, text.data(), int32_t(text.size()));
     keepDictionaryWordsWhole(source, language, allowed);
+    keepProductTermsWhole(text, language, allowed);
     if (language == UILanguage::ja)
         keepKanaWordsWhole(text, allowed);
     return allowed;
 }
 
-std::u16string withWordJoiners(std::u16string_view text, UILanguage language)
+std::vector<std::size_t> wordJoinerPlaces(std::u16string_view text, UILanguage language)
 {
     const std::vector<bool> allowed = lineEndsKeepingWords(text, language);
-    std::u16string joined;
-    joined.reserve(text.size() * 2);
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (at > 0 && !allowed[at] && !U16_IS_TRAIL(text[at]) && text[at] != wordJoiner && text[at - 1] != wordJoiner)
-            joined += wordJoiner;
-        joined += text[at];
+    std::vector<std::size_t> places;
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        if (!allowed[at] && !U16_IS_TRAIL(text[at]) && text[at] != wordJoiner && text[at - 1] != wordJoiner)
+            places.push_back(at);
     }
+    return places;
+}
+
+std::u16string withWordJoiners(std::u16string_view text, UILanguage language)
+{
+    const std::vector<std::size_t> places = wordJoinerPlaces(text, language);
+    std::u16string joined;
+    joined.reserve(text.size() + places.size());
+    std::size_t copied = 0;
+    for (const std::size_t at : places) {
+        joined.append(text.substr(copied, at - copied));
+        joined += wordJoiner;
+        copied = at;
+    }
+    joined.append(text.substr(copied));
     return joined;
 }
 

@@ -1,5 +1,6 @@
 #include "widget-host/host-desk.h"
 
+#include "text/copy.h"
 #include "widget-host/gallery-window.h"
 #include "widget-host/host-texts.h"
 #include "widget-host/widget-editor.h"
@@ -32,15 +33,6 @@ QJsonObject point(QPoint at)
     return {{"x", at.x()}, {"y", at.y()}};
 }
 
-// A problem with something the person did where no window of ours can say it.
-void showProblem(const QString& text)
-{
-    // A long text makes the box wrap its lines.
-    auto* box = new QMessageBox(QMessageBox::Warning, hostText("pellowmar 小组件"), keepingWordsWhole(text), QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-}
-
 } // namespace
 
 HostDesk::HostDesk(const WidgetExtension& extension, ConfigurationIntents intents, WidgetHostControl& control,
@@ -58,6 +50,7 @@ HostDesk::~HostDesk()
     for (auto& [id, editor] : editors_)
         delete editor.data();
     delete menu_.data();
+    delete problem_.data();
 }
 
 void HostDesk::syncWindows()
@@ -73,7 +66,7 @@ void HostDesk::syncWindows()
             continue;
         }
         auto window = std::make_unique<WidgetWindow>(extension_, widget,
-            WidgetWindow::Callbacks {[this](int id, QPoint position) { control_.moveWidget(id, position); },
+            WidgetWindow::Callbacks {[this](int id, QPoint position) { dropWidget(id, position); },
                 [this](int id, QPoint at) { openMenu(id, at); }});
         window->show();
         next.emplace(widget.id, std::move(window));
@@ -226,8 +219,51 @@ void HostDesk::editWidget(int id)
 
 void HostDesk::removeWidget(int id)
 {
+    // Removed meanwhile from the command line, with its menu open: it is gone,
+    // as the person asked.
+    if (!control_.widgets().find(id))
+        return;
     if (const auto problem = change({{"request", "remove"}, {"id", id}}))
         showProblem(*problem);
+}
+
+void HostDesk::dropWidget(int id, QPoint position)
+{
+    const QJsonObject reply = control_.moveWidget(id, position);
+    if (reply.value("ok").toBool())
+        return;
+    printHostNotice(reply.value("error").toString());
+    // Left where it was dropped, the widget would stand where the next start
+    // does not put it, and the app would read it there until then: it goes
+    // back to the place that is saved, as a drop that did not take does.
+    if (const PlacedWidget* saved = control_.widgets().find(id))
+        if (WidgetWindow* dropped = window(id))
+            dropped->place(*saved);
+    followWidgetLanguage(extension_);
+    showProblem(refusalText(reply));
+}
+
+void HostDesk::showProblem(const QString& text)
+{
+    // One box at a time: a problem told again, as by a widget dragged again,
+    // brings the open box up with the new words instead of stacking boxes.
+    if (!problem_) {
+        problem_ = new QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok);
+        problem_->setAttribute(Qt::WA_DeleteOnClose);
+        // The text may name a path, which may hold anything: it is shown as
+        // it is, never read as markup.
+        problem_->setTextFormat(Qt::PlainText);
+    }
+    problem_->setWindowTitle(hostText("pellowmar 小组件"));
+    // A long text makes the box wrap its lines.
+    problem_->setText(keepingWordsWhole(text));
+    problem_->show();
+    problem_->raise();
+}
+
+QMessageBox* HostDesk::problemBox() const
+{
+    return problem_ && problem_->isVisible() ? problem_.data() : nullptr;
 }
 
 WidgetWindow* HostDesk::window(int id) const
@@ -254,6 +290,18 @@ std::optional<QString> HostDesk::change(const QJsonObject& request)
     if (reply.value("ok").toBool())
         return std::nullopt;
     printHostNotice(reply.value("error").toString());
+    return refusalText(reply);
+}
+
+QString HostDesk::refusalText(const QJsonObject& reply) const
+{
+    // The detail (the path, the system's reason, the sizes) went to the log;
+    // the person reads what they can do about it.
+    if (reply.value("saveFailure").toString() == QLatin1String("fileTooLarge"))
+        return QString::fromStdString(Copy {UILanguage::current()}.widgetFileTooLarge(
+            control_.file().string(), std::int64_t(WidgetCollection::maxFileBytes), control_.notShownCount()));
+    // Else the disk or the folder refused the write: the desk asks only for
+    // changes the control takes as they are asked.
     return hostText("无法保存小组件的布局，请检查磁盘空间和文件夹权限。");
 }
 

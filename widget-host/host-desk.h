@@ -20,6 +20,7 @@
 #include <optional>
 
 class QMenu;
+class QMessageBox;
 
 namespace pellowmar {
 
@@ -60,6 +61,10 @@ public:
     void openMenu(int id, QPoint at);
     void editWidget(int id);
     void removeWidget(int id);
+    // A widget dragged to `position`: saved there (or where it snaps), or,
+    // when the change cannot be saved, put back where it was saved and the
+    // person told why.
+    void dropWidget(int id, QPoint position);
 
     // What is shown now, for tests.
     WidgetWindow* window(int id) const;
@@ -67,11 +72,18 @@ public:
     // The widget's open editor, if any.
     WidgetEditor* editor(int id) const;
     QMenu* menu() const;
+    // The box that tells a problem no window of ours can say, while it is open.
+    QMessageBox* problemBox() const;
 
 private:
     // The control's answer to a change made here; a refusal is logged and
     // comes back as what the person should read.
     std::optional<QString> change(const QJsonObject& request);
+    // What the person reads of the control's refusal `reply`.
+    QString refusalText(const QJsonObject& reply) const;
+    // Tells a problem with something the person did where no window of ours
+    // can say it.
+    void showProblem(const QString& text);
     void reloadNow();
 
     const WidgetExtension& extension_;
@@ -89,6 +101,7 @@ private:
     std::optional<UILanguage> galleryLanguage_;
     std::map<int, QPointer<WidgetEditor>> editors_;
     QPointer<QMenu> menu_;
+    QPointer<QMessageBox> problem_;
 };
 
 } // namespace pellowmar

@@ -225,14 +225,19 @@ WidgetCollection WidgetCollection::load(const std::filesystem::path& file)
     }
 }
 
-void WidgetCollection::save(const std::filesystem::path& file) const
+void WidgetCollection::save(const std::filesystem::path& file, const FileWriter& writer) const
 {
     const QByteArray bytes = toBytes();
     if (std::size_t(bytes.size()) > maxFileBytes)
-        throw WidgetFileError(file.string() + ": the widgets would take " + std::to_string(bytes.size())
-            + " bytes, more than the " + std::to_string(maxFileBytes) + " bytes the host reads; the file is left as it was");
-    createDirectories(file.parent_path());
-    writeFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        throw WidgetSaveError(WidgetSaveFailure::tooLarge,
+            file.string() + ": the widgets would take " + std::to_string(bytes.size()) + " bytes, more than the "
+                + std::to_string(maxFileBytes) + " bytes the host reads; the file is left as it was");
+    try {
+        createDirectories(file.parent_path());
+        writer.writeAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const FileError& e) {
+        throw WidgetSaveError(WidgetSaveFailure::notWritten, e.what());
+    }
 }
 
 std::filesystem::path widgetCollectionFile()

@@ -2,6 +2,8 @@
 // The widgets a person placed: kind, size family, intent values and where each
 // stands. Kept in one file that is rewritten atomically, so a crash leaves the
 // old layout or the new one, never half of each.
+#include "base/file.h"
+
 #include <QJsonObject>
 #include <QPoint>
 #include <QString>
@@ -49,6 +51,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why a save left the widget file as it was.
+enum class WidgetSaveFailure {
+    // The file would be larger than the host reads back.
+    tooLarge,
+    // The disk or the folder refused the write: no room, no permission, a
+    // folder where the file should be.
+    notWritten,
+};
+
+// A save that left the file as it was; the text names the file and, for a
+// refused write, the system's reason.
+class WidgetSaveError : public WidgetFileError {
+public:
+    WidgetSaveError(WidgetSaveFailure failure, const std::string& what)
+        : WidgetFileError(what)
+        , failure_(failure)
+    {
+    }
+    WidgetSaveFailure failure() const { return failure_; }
+
+private:
+    WidgetSaveFailure failure_;
+};
+
 class WidgetCollection {
 public:
     // The most widgets the host keeps. No desktop shows more in earnest; the
@@ -79,9 +105,10 @@ public:
     // is checked, also those beyond the first `maxWidgets`, and new ids follow
     // all of them.
     static WidgetCollection load(const std::filesystem::path& file);
-    // Throws WidgetFileError, leaving the file as it was, when the file would
-    // be larger than `maxFileBytes`.
-    void save(const std::filesystem::path& file) const;
+    // Writes the file through `writer`. Throws WidgetSaveError, leaving the
+    // file as it was, when the file would be larger than `maxFileBytes` or the
+    // write fails.
+    void save(const std::filesystem::path& file, const FileWriter& writer = atomicFileWriter()) const;
 
     // The file's text: indented for a person to read, or compact where the
     // indented text would pass `maxFileBytes`.

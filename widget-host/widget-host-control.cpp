@@ -39,14 +39,22 @@ QJsonObject refusal(const QString& message)
 }
 
 WidgetHostControl::WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets,
-    std::filesystem::path file, Listener listener, Screens screens, Scales scales)
+    std::filesystem::path file, Listener listener, Screens screens, Scales scales, std::shared_ptr<const FileWriter> writer)
     : extension_(extension)
     , widgets_(std::move(widgets))
     , file_(std::move(file))
     , listener_(std::move(listener))
     , screens_(std::move(screens))
     , scales_(std::move(scales))
+    , writer_(std::move(writer))
 {
+}
+
+std::size_t WidgetHostControl::notShownCount() const
+{
+    const auto& kept = widgets_.widgets();
+    return widgets_.heldBackCount()
+        + std::size_t(std::count_if(kept.begin(), kept.end(), [this](const PlacedWidget& widget) { return !offers(widget.kind); }));
 }
 
 bool WidgetHostControl::offers(const QString& kind) const
@@ -273,11 +281,11 @@ QJsonObject WidgetHostControl::configure(const QJsonObject& request)
     return commit(std::move(next), {{"ok", true}, {"configuration", *configuration}});
 }
 
-void WidgetHostControl::moveWidget(int id, QPoint position)
+QJsonObject WidgetHostControl::moveWidget(int id, QPoint position)
 {
     const PlacedWidget* widget = widgets_.find(id);
     if (!widget)
-        return;
+        return refusal(QStringLiteral("no widget has the id %1").arg(id));
     const int side = hostFamilySide(widget->family);
     SnapRequest snap;
     snap.screens = screens();
@@ -287,15 +295,22 @@ void WidgetHostControl::moveWidget(int id, QPoint position)
             snap.others << QRect(other.position, QSize(hostFamilySide(other.family), hostFamilySide(other.family)));
     WidgetCollection next = widgets_;
     next.move(id, snappedWidgetPlace(snap));
-    commit(std::move(next), {});
+    return commit(std::move(next), {{"ok", true}});
 }
 
 QJsonObject WidgetHostControl::commit(WidgetCollection next, QJsonObject reply)
 {
+    const auto notSaved = [](WidgetSaveFailure failure, const char* what) {
+        QJsonObject refused = refusal(QStringLiteral("the widget file could not be saved: %1").arg(QString::fromUtf8(what)));
+        refused.insert("saveFailure", failure == WidgetSaveFailure::tooLarge ? "fileTooLarge" : "fileNotWritten");
+        return refused;
+    };
     try {
-        next.save(file_);
+        next.save(file_, writer_ ? *writer_ : atomicFileWriter());
+    } catch (const WidgetSaveError& e) {
+        return notSaved(e.failure(), e.what());
     } catch (const std::exception& e) {
-        return refusal(QStringLiteral("the widget file could not be saved: %1").arg(QString::fromUtf8(e.what())));
+        return notSaved(WidgetSaveFailure::notWritten, e.what());
     }
     widgets_ = std::move(next);
     if (listener_.widgetsChanged)

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellowmar {
@@ -43,10 +44,17 @@ public:
     // the host's points with these, whatever its own environment says.
     using Scales = std::function<QJsonObject()>;
 
+    // Saves go through `writer`, the real file system's when none is given.
     WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file,
-        Listener listener, Screens screens = {}, Scales scales = {});
+        Listener listener, Screens screens = {}, Scales scales = {}, std::shared_ptr<const FileWriter> writer = nullptr);
 
     const WidgetCollection& widgets() const { return widgets_; }
+    // The widget file the changes are saved to.
+    const std::filesystem::path& file() const { return file_; }
+    // How many widgets of the file the host does not show: those beyond the
+    // first `WidgetCollection::maxWidgets` and those of kinds the extension
+    // does not offer. The host keeps them in the file as they are.
+    std::size_t notShownCount() const;
 
     // Whether the extension offers the kind; widgets of other kinds are kept in
     // the file but not shown.
@@ -58,7 +66,10 @@ public:
     QStringList bringOnScreen();
 
     // One request line to its reply object ({"ok": true, ...} or {"ok": false,
-    // "error": "..."}).
+    // "error": "..."}). A change refused because the widget file could not be
+    // saved says why in "saveFailure" too: "fileTooLarge" (the file would be
+    // larger than the host reads back) or "fileNotWritten" (the disk or the
+    // folder refused it).
     QJsonObject answer(const QByteArray& line);
     // The same for a request already read; the host's own windows ask this way.
     QJsonObject answer(const QJsonObject& request);
@@ -66,8 +77,9 @@ public:
     // A dragged widget's new position, saved at once; a widget dropped partly
     // off every screen is put back wholly on the nearest one, and one dropped
     // close to a place in line with a widget of its size, a gallery gap away,
-    // snaps to that place.
-    void moveWidget(int id, QPoint position);
+    // snaps to that place. Answers as a move request does: a refusal leaves
+    // the widget where it was saved.
+    QJsonObject moveWidget(int id, QPoint position);
 
 private:
     QJsonObject configurations() const;
@@ -89,6 +101,7 @@ private:
     Listener listener_;
     Screens screens_;
     Scales scales_;
+    std::shared_ptr<const FileWriter> writer_;
 };
 
 QJsonObject refusal(const QString& message);

@@ -298,6 +298,72 @@ TEST(ComposedTextsTest, EntriesInTheInstallFolderAreNamedAsTheyAre)
     EXPECT_NE(cut.find(longName.substr(0, 79) + "…"), std::string::npos) << cut;
 }
 
+// The widget host's file that would grow too large: the person's path is shown
+// as it is, the limit as the language writes a size, and the widgets the host
+// does not show are counted only when there are any.
+TEST(ComposedTextsTest, AWidgetFileTooLargeIsNamedAsItIsWithTheWidgetsNotShown)
+{
+    const std::string file = "/home/u/.config/pellowmar-widget-host/widgets.json";
+    constexpr std::int64_t limit = 16 * 1024 * 1024;
+    expectAll({
+        {"en none", en.widgetFileTooLarge(file, limit, 0),
+            "Couldn't save the widget layout: the widget file (/home/u/.config/pellowmar-widget-host/widgets.json) would "
+            "grow past the 16.8 MB the widget host can read, so it was left as it was. Remove widgets you don't need to "
+            "make room, then try again."},
+        {"en one", en.widgetFileTooLarge(file, limit, 1),
+            "Couldn't save the widget layout: the widget file (/home/u/.config/pellowmar-widget-host/widgets.json) would "
+            "grow past the 16.8 MB the widget host can read, so it was left as it was. It also holds 1 widget that the "
+            "widget host doesn't show and keeps as it is. Remove widgets you don't need to make room, then try again."},
+        {"en many", en.widgetFileTooLarge(file, limit, 98312),
+            "Couldn't save the widget layout: the widget file (/home/u/.config/pellowmar-widget-host/widgets.json) would "
+            "grow past the 16.8 MB the widget host can read, so it was left as it was. It also holds 98312 widgets that "
+            "the widget host doesn't show and keeps as they are. Remove widgets you don't need to make room, then try "
+            "again."},
+        {"zh", zh.widgetFileTooLarge(file, limit, 3),
+            "无法保存小组件的布局：小组件文件（/home/u/.config/pellowmar-widget-host/widgets.json）将超过小组件宿主能读取的 "
+            "16.8 MB，因此文件保持原样。文件中另有 3 个小组件宿主不显示、并原样保留的小组件。请移除不需要的小组件来腾出空间，然后再试一次。"},
+        {"ja", ja.widgetFileTooLarge(file, limit, 0),
+            "ウィジェットの配置を保存できませんでした。ウィジェットファイル（/home/u/.config/pellowmar-widget-host/widgets.json）が"
+            "ウィジェットホストの読み込める 16.8 MB を超えてしまうため、ファイルは元のままです。不要なウィジェットを削除して空きを作ってから、"
+            "もう一度お試しください。"},
+        {"fr one", fr.widgetFileTooLarge(file, limit, 1),
+            "Impossible d’enregistrer la disposition des widgets\u202f: le fichier des widgets "
+            "(/home/u/.config/pellowmar-widget-host/widgets.json) dépasserait les 16,8\u202fMo que l’hôte des widgets peut "
+            "lire, il a donc été laissé tel quel. Il contient aussi 1 widget que l’hôte des widgets n’affiche pas et "
+            "conserve tel quel. Retirez les widgets dont vous n’avez pas besoin pour faire de la place, puis réessayez."},
+        {"de many", de.widgetFileTooLarge(file, limit, 2),
+            "Die Widget-Anordnung konnte nicht gespeichert werden: Die Widget-Datei "
+            "(/home/u/.config/pellowmar-widget-host/widgets.json) würde die 16,8 MB überschreiten, die der Widget-Host lesen "
+            "kann, daher bleibt sie unverändert. Sie enthält außerdem 2 Widgets, die der Widget-Host nicht anzeigt und "
+            "unverändert behält. Entfernen Sie Widgets, die Sie nicht brauchen, um Platz zu schaffen, und versuchen Sie es "
+            "dann erneut."},
+    });
+    for (UILanguage language : UILanguage::allCases()) {
+        const Copy copy {language};
+        SCOPED_TRACE(std::string(language.rawValue()));
+        EXPECT_NE(copy.widgetFileTooLarge(file, limit, 7).find(" 7"), std::string::npos);
+        EXPECT_EQ(copy.widgetFileTooLarge(file, limit, 0).find(" 0"), std::string::npos);
+        // A path that is a source text stays the path; markup and template
+        // syntax in it are text, and a line feed shows as the replacement
+        // character.
+        const std::string source = copy.widgetFileTooLarge("全部", limit, 2);
+        EXPECT_NE(source.find("全部"), std::string::npos) << source;
+        if (copy.text("全部") != "全部") {
+            EXPECT_EQ(source.find(copy.text("全部")), std::string::npos) << source;
+        }
+        for (std::size_t notShown : {std::size_t(0), std::size_t(2)}) {
+            const std::string odd = copy.widgetFileTooLarge("/tmp/<b>{0}</b>/{1, plural, other {#}}/x\ny", limit, notShown);
+            EXPECT_NE(odd.find("/tmp/<b>{0}</b>/{1, plural, other {#}}/x\uFFFDy"), std::string::npos) << odd;
+            EXPECT_EQ(odd.find('\n'), std::string::npos) << odd;
+        }
+    }
+    // A path far longer than any real one is cut short.
+    const std::string longPath = "/" + std::string(400, 'x');
+    const std::string cut = en.widgetFileTooLarge(longPath, limit, 0);
+    EXPECT_EQ(cut.find(longPath.substr(0, 200)), std::string::npos);
+    EXPECT_NE(cut.find(longPath.substr(0, 159) + "…"), std::string::npos) << cut;
+}
+
 TEST(ByteCountTest, FormatsFileSizesInTheLanguagesLocale)
 {
     expectAll({

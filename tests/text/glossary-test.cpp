@@ -2,7 +2,7 @@
 // term in any row or composed text, the fixed texts as written, the formal
 // Korean statements, French typography, and names with an article composed
 // without broken grammar.
-#include "base/file.h"
+#include "tests/text/glossary-tables.h"
 #include "text/builtin-text-tables.h"
 #include "text/copy.h"
 #include "text/text-table.h"
@@ -33,41 +33,10 @@ struct FixedText {
     std::string text;
 };
 
-std::string trimmed(std::string text)
-{
-    const auto start = text.find_first_not_of(' ');
-    const auto end = text.find_last_not_of(' ');
-    return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
-}
-
-// The body rows of the four-column table under the glossary's heading.
-std::vector<std::vector<std::string>> glossaryTable(std::string_view heading)
-{
-    std::istringstream glossary(readFile(PELLOWMAR_GLOSSARY));
-    std::vector<std::vector<std::string>> rows;
-    bool inTable = false;
-    for (std::string line; std::getline(glossary, line);) {
-        if (line.starts_with("## ")) {
-            inTable = line.substr(3) == heading;
-            continue;
-        }
-        if (!inTable || !line.starts_with("|"))
-            continue;
-        std::vector<std::string> cells;
-        std::istringstream row(line.substr(1));
-        for (std::string cell; std::getline(row, cell, '|');)
-            cells.push_back(trimmed(cell));
-        if (cells.size() != 4 || cells[0] == "language" || cells[0] == "table" || cells[0].starts_with("-"))
-            continue;
-        rows.push_back(std::move(cells));
-    }
-    return rows;
-}
-
 std::vector<FixedText> fixedTexts()
 {
     std::vector<FixedText> texts;
-    for (auto& cells : glossaryTable("Fixed texts")) {
+    for (auto& cells : test::glossaryTable("Fixed texts", 4)) {
         // The text is quoted: a separator's trailing space is part of it.
         const std::string& quoted = cells[3];
         EXPECT_TRUE(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"') << quoted;
@@ -89,7 +58,7 @@ std::vector<std::string> scopeTerms(const std::string& cell)
 std::vector<BannedVariant> bannedVariants()
 {
     std::vector<BannedVariant> variants;
-    for (auto& cells : glossaryTable("Banned variants"))
+    for (auto& cells : test::glossaryTable("Banned variants", 4))
         variants.push_back({cells[0], scopeTerms(cells[1]), cells[2], cells[3]});
     return variants;
 }
@@ -105,7 +74,7 @@ struct RequiredTerm {
 std::vector<RequiredTerm> requiredTerms()
 {
     std::vector<RequiredTerm> terms;
-    for (auto& cells : glossaryTable("Required terms"))
+    for (auto& cells : test::glossaryTable("Required terms", 4))
         terms.push_back({cells[0], scopeTerms(cells[1]), cells[2]});
     return terms;
 }
@@ -423,6 +392,9 @@ const std::vector<Compose>& composedTexts()
             with.push_back([count](const Copy& c) { return c.widgetsMissing(count); });
             with.push_back([count](const Copy& c) { return c.widgetsUpdating(count); });
             with.push_back([count](const Copy& c) { return c.unnumberedHint(count); });
+            with.push_back([count](const Copy& c) {
+                return c.widgetFileTooLarge("/home/u/.config/pellowmar-widget-host/widgets.json", 16 * 1024 * 1024, count);
+            });
         }
         return with;
     }();

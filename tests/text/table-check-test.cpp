@@ -54,8 +54,10 @@ const std::vector<TableCase>& tableCases()
         // 55 + the two of the question about a downloaded update + the two
         // login-item hints that name the autostart folder + the two that give
         // a failure its cause + the update refused by what its install folder
-        // holds, with its quoted names and the list that goes on.
-        {BuiltinTextTable::templates, "templates", 64,
+        // holds, with its quoted names and the list that goes on; + the widget
+        // host's change refused because its file would grow too large, with
+        // and without the widgets it does not show.
+        {BuiltinTextTable::templates, "templates", 66,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

@@ -7,6 +7,7 @@
 #include "tests/support/case-name.h"
 #include "tests/ui/home-states.h"
 #include "tests/ui/line-placement.h"
+#include "tests/ui/text-lines.h"
 
 #include "detection/gallery-alignment-error.h"
 #include "model/model-state.h"
@@ -42,6 +43,17 @@ const char* const rightAligned = R"(KitText {
         wrapMode: Text.Wrap
         size: 13
         text: Texts.text("草稿中的出演已不可用，原选择已保留。", Environment.language)
+    })";
+
+// A line that must end early right after a Latin word, whose last letter
+// reaches past its advance.
+const char* const latinBeforeAWord = R"(KitText {
+        objectName: "latinBeforeAWord"
+        x: 40
+        width: parent.width - 80
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "有 2 個 pellowmar 小工具還沒有選擇編號。請按右鍵選「移除小工具」，再改加帶編號的小工具。"
     })";
 
 void locateFailed(FakePellowmarModel& model, GalleryAlignmentError::Case reason)
@@ -131,16 +143,41 @@ TEST_P(CentredLines, EveryLineStandsWhereItsAlignmentPutsIt)
     EXPECT_TRUE(shortened) << "no width ended a line early";
 }
 
+// A line that ends early to keep a word whole ends there as the text lays it
+// out, whatever the glyph before the end ("pellowmar 小工具": the "r" reaches
+// past its advance, and a line measured without that overhang lost the word
+// before it, and then split the next one).
+TEST_P(CentredLines, NoLineEndsInsideAWordAtAnyWidth)
+{
+    const WrappedText& param = GetParam();
+    model.setLanguage(param.language);
+    param.setUp(model);
+    ASSERT_TRUE(show(inLanguage(param.view), {1000, 640}));
+    QQuickItem* text = item(param.text);
+    ASSERT_TRUE(text);
+    for (int width = 200; width <= 1000; width += 2) {
+        root->setSize(QSizeF(width, 640));
+        const TextLines laidOut = laidOutLines(*text);
+        for (const TextLines::Line& line : laidOut.lines) {
+            if (const auto split = lineEndSplitsAWord(laidOut.text, line.start, line.start + line.length, param.language))
+                ADD_FAILURE() << width << " points wide: " << split->toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, CentredLines,
     testing::Values(WrappedText {"duplicate numbers hint", UILanguage::ja, processPage, duplicates, "processLine0"},
         WrappedText {"duplicate numbers hint", UILanguage::zhHant, processPage, duplicates, "processLine0"},
         WrappedText {"unnumbered hint", UILanguage::ja, processPage, unnumbered, "processLine0"},
         WrappedText {"unnumbered hint", UILanguage::zhHant, processPage, unnumbered, "processLine0"},
+        WrappedText {"duplicate numbers hint", UILanguage::zh, processPage, duplicates, "processLine0"},
+        WrappedText {"unnumbered hint", UILanguage::zh, processPage, unnumbered, "processLine0"},
         WrappedText {"performer unavailable note", UILanguage::ja, scenePreparation, performerUnavailable,
             "unavailableNote"},
         WrappedText {"performer unavailable note", UILanguage::zhHant, scenePreparation, performerUnavailable,
             "unavailableNote"},
-        WrappedText {"right aligned note", UILanguage::ja, rightAligned, nothing, "rightAligned"}),
+        WrappedText {"right aligned note", UILanguage::ja, rightAligned, nothing, "rightAligned"},
+        WrappedText {"latin word before a line end", UILanguage::zhHant, latinBeforeAWord, nothing, "latinBeforeAWord"}),
     NamedByContent());
 
 } // namespace

@@ -4,6 +4,7 @@
 // button) and reading it aloud give the row's text, nothing more.
 #include "tests/ui/view-fixture.h"
 #include "text/copy.h"
+#include "text/word-breaks.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -74,8 +75,13 @@ TEST_P(SelectableTextDisplay, CopiesSelectionsAndTheAccessibleNameAreTheRowsText
     settle();
     QQuickItem* text = item("answer");
     ASSERT_TRUE(text);
-    // The layout holds the joiners that keep the words whole.
-    ASSERT_TRUE(text->property("text").toString().contains(QChar(0x2060)));
+    // The layout holds the joiners that keep the words whole, where the
+    // widget host's labels have them too.
+    ASSERT_TRUE(text->property("text").toString().contains(QChar(wordJoiner)));
+    const std::u16string joined = withWordJoiners(
+        std::u16string_view(reinterpret_cast<const char16_t*>(row.utf16()), std::size_t(row.size())), language);
+    EXPECT_EQ(text->property("text").toString().toStdString(),
+        QString::fromUtf16(joined.data(), qsizetype(joined.size())).toStdString());
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(text);
     ASSERT_TRUE(accessible);

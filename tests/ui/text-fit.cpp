@@ -5,13 +5,11 @@
 
 #include "text/builtin-text-tables.h"
 #include "text/text-table.h"
-#include "text/word-breaks.h"
 
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -177,33 +175,6 @@ std::optional<QString> tooBigForItsBox(const QQuickItem* item)
         return QStringLiteral("needs ") + pixels(needsWidth) + QStringLiteral(" px across, its box has ") + pixels(width);
     if (needsHeight > height + tolerance)
         return QStringLiteral("needs ") + pixels(needsHeight) + QStringLiteral(" px down, its box has ") + pixels(height);
-    return std::nullopt;
-}
-
-// Why a line of `text` that runs from `start` to `end` may not end there: a
-// word too long for its line broken anywhere, or a Chinese or Japanese word
-// split although an earlier word boundary would have served.
-std::optional<QString> lineEndSplitsAWord(const QString& text, int start, int end, UILanguage language)
-{
-    if (end >= text.size() || end <= start)
-        return std::nullopt;
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    const auto quoted = [&](const char* what) {
-        return QString::fromLatin1(what) + QStringLiteral(": \"") + text.mid(start, end - start) + QStringLiteral("\" / \"")
-            + text.mid(end, 6) + QStringLiteral("…\"");
-    };
-    breaks.setPosition(end);
-    if (!breaks.isAtBoundary())
-        return quoted("breaks a word across lines");
-    const std::vector<bool> allowed = lineEndsKeepingWords(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), language);
-    if (allowed[std::size_t(end)])
-        return std::nullopt;
-    for (int at = start + 1; at < end; ++at) {
-        breaks.setPosition(at);
-        if (allowed[std::size_t(at)] && breaks.isAtBoundary())
-            return quoted("ends a line inside a word");
-    }
     return std::nullopt;
 }
 

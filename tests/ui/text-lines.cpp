@@ -1,7 +1,10 @@
 #include "tests/ui/text-lines.h"
 
+#include "text/word-breaks.h"
+
 #include <QFont>
 #include <QQuickItem>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace pellowmar::test {
@@ -31,6 +34,30 @@ TextLines laidOutLines(const QQuickItem& item)
     }
     layout.endLayout();
     return laidOut;
+}
+
+std::optional<QString> lineEndSplitsAWord(const QString& text, int start, int end, UILanguage language)
+{
+    if (end >= text.size() || end <= start)
+        return std::nullopt;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    const auto quoted = [&](const char* what) {
+        return QString::fromLatin1(what) + QStringLiteral(": \"") + text.mid(start, end - start) + QStringLiteral("\" / \"")
+            + text.mid(end, 6) + QStringLiteral("…\"");
+    };
+    breaks.setPosition(end);
+    if (!breaks.isAtBoundary())
+        return quoted("breaks a word across lines");
+    const std::vector<bool> allowed = lineEndsKeepingWords(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), language);
+    if (allowed[std::size_t(end)])
+        return std::nullopt;
+    for (int at = start + 1; at < end; ++at) {
+        breaks.setPosition(at);
+        if (allowed[std::size_t(at)] && breaks.isAtBoundary())
+            return quoted("ends a line inside a word");
+    }
+    return std::nullopt;
 }
 
 } // namespace pellowmar::test

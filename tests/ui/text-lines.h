@@ -2,8 +2,11 @@
 // The lines of a wrapped Text item, laid out again as the item lays them out:
 // at the width of its box, except the lines it was given narrower widths to
 // end between Chinese or Japanese words (KitText.wordLines).
+#include "text/ui-language.h"
+
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QQuickItem;
@@ -25,5 +28,10 @@ struct TextLines {
 
 // Empty for an item that is no Text or does not wrap.
 TextLines laidOutLines(const QQuickItem& item);
+
+// Why a line of `text` that runs from `start` to `end` may not end there: a
+// word too long for its line broken anywhere, or a Chinese or Japanese word
+// split although an earlier word boundary would have served.
+std::optional<QString> lineEndSplitsAWord(const QString& text, int start, int end, UILanguage language);
 
 } // namespace pellowmar::test

@@ -2,12 +2,15 @@
 // lists, searches and adds widgets in a grid, a widget's menu removes it or
 // opens the gallery, and its editor saves the intent values it was built
 // from. Every text they show has its row in every language.
+#include "base/file.h"
 #include "store/shared-store.h"
 #include "tests/support/async-test.h"
+#include "tests/support/case-name.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
 #include "tests/widget-host/manual-host-clock.h"
+#include "tests/widget-host/unsaveable-widget-files.h"
 #include "text/copy.h"
 #include "text/language-preference.h"
 #include "text/word-breaks.h"
@@ -456,6 +459,102 @@ TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNo
         }
     EXPECT_TRUE(said);
     EXPECT_EQ(control.widgets().widgets().size(), 1u);
+}
+
+struct RefusedDrag {
+    const test::UnsaveableWidgetFile& file;
+    LanguagePreference language;
+};
+
+void PrintTo(const RefusedDrag& drag, std::ostream* out)
+{
+    *out << drag.file.name << " in " << drag.language.rawValue();
+}
+
+std::vector<RefusedDrag> refusedDrags()
+{
+    const auto& files = test::unsaveableWidgetFiles();
+    const auto named = [&](std::string_view name) -> const test::UnsaveableWidgetFile& {
+        return *std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.name == name; });
+    };
+    return {{named("file too large"), LanguagePreference::zh}, {named("file too large"), LanguagePreference::ja},
+        {named("file too large"), LanguagePreference::en}, {named("a folder where the file was"), LanguagePreference::de},
+        {named("a file where the folder was"), LanguagePreference::ko}, {named("disk full"), LanguagePreference::fr}};
+}
+
+class HostDeskRefusedDrags : public HostDeskTest, public ::testing::WithParamInterface<RefusedDrag> {
+protected:
+    // Drags the widget's window with the mouse by `by`, as a person does.
+    static void drag(WidgetWindow& window, QPoint by)
+    {
+        const QPoint grip(80, 80);
+        QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(&window, grip + by);
+        // The window follows the pointer, which stays on the same spot of it.
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, grip);
+    }
+};
+
+// A drag that cannot be saved puts the widget back where it is saved and
+// tells the person why, in their language: what they can do about a file that
+// would grow too large, or to check the disk and the folder. Dragged again, it
+// says so in the same box.
+TEST_P(HostDeskRefusedDrags, GoBackToTheSavedPlaceAndSayWhy)
+{
+    const test::UnsaveableWidgetFile& broken = GetParam().file;
+    choose(GetParam().language);
+    const UILanguage language = *UILanguage::fromRawValue(GetParam().language.rawValue());
+    const auto file = broken.write(dir);
+    // Every entry has one id; the host shows the first 64 of this file.
+    const std::string bytes = readFile(file);
+    std::size_t entries = 0;
+    for (std::size_t at = bytes.find(R"("id":)"); at != std::string::npos; at = bytes.find(R"("id":)", at + 1))
+        ++entries;
+    const std::size_t notShown = entries > std::size_t(WidgetCollection::maxWidgets) ? entries - WidgetCollection::maxWidgets : 0;
+    const QString expected = broken.failure == WidgetSaveFailure::tooLarge
+        ? QString::fromStdString(Copy {language}.widgetFileTooLarge(file.string(), WidgetCollection::maxFileBytes, notShown))
+        : QString::fromStdString(Copy::text("无法保存小组件的布局，请检查磁盘空间和文件夹权限。", language));
+
+    std::unique_ptr<HostDesk> shown;
+    WidgetHostControl failing {plugin, WidgetCollection::load(file), file, {[&] { shown->syncWindows(); }, {}, {}}, {}, {},
+        broken.breakSaves(file)};
+    shown = std::make_unique<HostDesk>(plugin, ConfigurationIntents {}, failing, HostDesk::AppWindows {}, clock);
+    shown->syncWindows();
+    WidgetWindow* window = shown->window(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->position(), broken.firstAt);
+
+    drag(*window, QPoint(600, 400));
+    EXPECT_EQ(window->position(), broken.firstAt);
+    EXPECT_EQ(failing.widgets().find(1)->position, broken.firstAt);
+    QMessageBox* box = shown->problemBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), keepingWordsWhole(expected));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->windowTitle(), QString::fromStdString(Copy::text("pellowmar 小组件", language)));
+
+    drag(*window, QPoint(-60, 300));
+    EXPECT_EQ(window->position(), broken.firstAt);
+    EXPECT_EQ(shown->problemBox(), box);
+    int boxes = 0;
+    for (QWidget* open : QApplication::topLevelWidgets())
+        boxes += qobject_cast<QMessageBox*>(open) && open->isVisible();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(box->text(), keepingWordsWhole(expected));
+    box->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostDeskRefusedDrags, ::testing::ValuesIn(refusedDrags()), test::NamedByContent());
+
+TEST_F(HostDeskTest, AWidgetRemovedFromTheCommandLineWhileItsMenuIsOpenIsGoneWithoutAWord)
+{
+    makeDesk();
+    const int id = add("PellowmarGallerySlot1");
+    desk->openMenu(id, QPoint(20, 20));
+    ASSERT_TRUE(control.answer(QJsonObject {{"request", "remove"}, {"id", id}}).value("ok").toBool());
+    desk->menu()->findChild<QAction*>("removeWidget")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desk->problemBox(), nullptr);
 }
 
 TEST_F(HostDeskTest, MenuEditsRemovesAndOpensTheGallery)

@@ -10,6 +10,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
+#include "tests/widget-host/widget-file-text.h"
 #include "tests/widgets/published-content.h"
 #include "platform/x11-window-system.h"
 #include "widget-host-desktop.h"
@@ -319,6 +320,64 @@ TEST_F(WidgetHostDesk, aRoughDragSnapsBesideANeighbourAtScaleTwo)
     EXPECT_TRUE(test::eventually(dragged)) << "the window did not follow to its snapped place";
     screenshot(display, "snapped-at-scale-two");
 }
+
+struct RefusedDragLanguage {
+    const char* code;
+    const char* boxTitle;
+};
+
+void PrintTo(const RefusedDragLanguage& language, std::ostream* out)
+{
+    *out << language.code;
+}
+
+class WidgetHostRefusedDrag : public WidgetHostDesk, public ::testing::WithParamInterface<RefusedDragLanguage> {};
+
+// A widget file at the size limit, as a script may leave it: the 64 widgets the
+// host shows stand at 0,0, the rest of the file is widgets it does not show. A
+// widget dragged away would make the file larger than the host reads back:
+// the window goes back to 0,0, the file stays as it was, and a box says why.
+TEST_P(WidgetHostRefusedDrag, goesBackAndTheHostSaysWhy)
+{
+    const RefusedDragLanguage& language = GetParam();
+    const auto file = dir / "config" / "pellowmar-widget-host" / "widgets.json";
+    writeFileAtomically(file, test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes));
+    const std::string before = readFile(file);
+    for (const auto& [name, value] : speaking(language.code))
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    QProcess& host = start({});
+    const QRect saved(0, 0, test::smallWidgetSide, test::smallWidgetSide);
+    const auto widgetFrames = [&] {
+        std::vector<QRect> frames;
+        for (const HostWindow& window : hostWindows(connection, host.processId()))
+            if (window.geometry.width() == test::smallWidgetSide && window.geometry.height() == test::smallWidgetSide)
+                frames.push_back(window.geometry);
+        return frames;
+    };
+    ASSERT_TRUE(test::eventually([&] { return widgetFrames() == std::vector<QRect>(WidgetCollection::maxWidgets, saved); }))
+        << host.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(test::dragWithTheMouse(display, Point {82, 82}, Point {682, 482}));
+    const auto boxShown = [&] {
+        const auto titles = windowTitles(connection, host.processId());
+        return std::find(titles.begin(), titles.end(), language.boxTitle) != titles.end();
+    };
+    ASSERT_TRUE(test::eventually(boxShown)) << host.readAllStandardError().toStdString();
+    EXPECT_TRUE(test::eventually([&] { return widgetFrames() == std::vector<QRect>(WidgetCollection::maxWidgets, saved); }))
+        << "a widget stayed where it was dropped";
+    screenshot(display, std::string("refused-drag-") + language.code);
+    EXPECT_EQ(readFile(file), before);
+    // The sizes are in the host's log.
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(20000));
+    const QByteArray log = host.readAllStandardError();
+    EXPECT_TRUE(log.contains("bytes the host reads")) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WidgetHostRefusedDrag,
+    ::testing::Values(RefusedDragLanguage {"zh_CN", "pellowmar 小组件"}, RefusedDragLanguage {"ja_JP", "ペロウマー ウィジェット"},
+        RefusedDragLanguage {"en_US", "pellowmar Widgets"}),
+    test::NamedByContent());
 
 struct DeskLanguage {
     const char* code;

@@ -18,6 +18,7 @@
 #include "base/file.h"
 #include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
+#include "tests/widget-host/unsaveable-widget-files.h"
 #include "tests/widget-host/widget-file-text.h"
 
 #include <QJsonArray>
@@ -507,6 +508,74 @@ TEST(WidgetHostControl, ACompactFileAtTheSizeLimitTakesManyChangesAndTheNextStar
     EXPECT_THROW(WidgetCollection::load(
                      dir.write("larger.json", test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes + 1))),
         WidgetFileError);
+}
+
+// Every change refused because its save failed says so, with the kind of
+// failure and the reason, and changes nothing: neither the file, nor the
+// widgets, nor the windows (no news for them).
+class UnsaveableChanges : public ::testing::TestWithParam<test::UnsaveableWidgetFile> {};
+
+TEST_P(UnsaveableChanges, AreRefusedWithTheKindOfFailureAndChangeNothing)
+{
+    const test::UnsaveableWidgetFile& broken = GetParam();
+    test::TempDir dir;
+    const auto file = broken.write(dir);
+    FakeExtension extension;
+    int changes = 0;
+    WidgetCollection widgets = WidgetCollection::load(file);
+    const auto writer = broken.breakSaves(file);
+    WidgetHostControl control {extension, std::move(widgets), file, {[&] { ++changes; }, {}, {}}, {}, {}, writer};
+    const auto onDisk = [&] { return std::filesystem::is_regular_file(file) ? readFile(file) : std::string(); };
+    const std::string before = onDisk();
+    const std::size_t count = control.widgets().widgets().size();
+    const QPoint dropped = broken.firstAt + QPoint(600, 400);
+    const auto at = [](QPoint p) { return QJsonObject {{"x", p.x()}, {"y", p.y()}}; };
+    const QString failure = broken.failure == WidgetSaveFailure::tooLarge ? "fileTooLarge" : "fileNotWritten";
+
+    std::vector<std::pair<std::string, QJsonObject>> replies {
+        {"move", control.answer(QJsonObject {{"request", "move"}, {"id", 1}, {"position", at(dropped)}})},
+        {"configure", control.answer(QJsonObject {{"request", "configure"}, {"id", 1},
+                          {"configuration", QJsonObject {{"alwaysFullColor", false}}}})},
+        {"drag", control.moveWidget(1, dropped)},
+    };
+    // A file of more widgets than the host keeps takes no new one anyway; a
+    // removal makes the file smaller: only a refused write refuses it.
+    if (broken.failure == WidgetSaveFailure::notWritten) {
+        replies.emplace_back("add",
+            control.answer(QJsonObject {{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"position", at(dropped)}}));
+        replies.emplace_back("remove", control.answer(QJsonObject {{"request", "remove"}, {"id", 1}}));
+    }
+    for (const auto& [request, reply] : replies) {
+        SCOPED_TRACE(request);
+        const QString error = reply.value("error").toString();
+        EXPECT_FALSE(reply.value("ok").toBool());
+        EXPECT_TRUE(error.startsWith("the widget file could not be saved: ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(broken.reason))) << error.toStdString();
+        EXPECT_EQ(reply.value("saveFailure").toString().toStdString(), failure.toStdString());
+    }
+    EXPECT_EQ(onDisk(), before);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(control.widgets().widgets().size(), count);
+    EXPECT_EQ(control.widgets().find(1)->position, broken.firstAt);
+    EXPECT_EQ(control.widgets().find(1)->configuration, QJsonObject {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnsaveableChanges, ::testing::ValuesIn(test::unsaveableWidgetFiles()), test::NamedByContent());
+
+TEST(WidgetHostControl, TheWidgetsNotShownAreThoseBeyondTheLimitAndThoseOfKindsNotOffered)
+{
+    test::TempDir dir;
+    std::string bytes = R"({"widgets":[)";
+    for (int id = 1; id <= WidgetCollection::maxWidgets + 2; ++id)
+        bytes += std::string(id > 1 ? "," : "") + R"({"id":)" + std::to_string(id) + R"(,"kind":")"
+            + (id == 5 ? "RetiredKind" : "PellowmarGallerySlot1") + R"(","family":"small","x":0,"y":0})";
+    const auto file = dir.write("widgets.json", bytes + "]}");
+    FakeExtension extension;
+    WidgetHostControl control {extension, WidgetCollection::load(file), file, {}};
+    EXPECT_EQ(control.notShownCount(), 3u);
+    ASSERT_TRUE(control.answer(QJsonObject {{"request", "remove"}, {"id", 5}}).value("ok").toBool());
+    EXPECT_EQ(control.notShownCount(), 2u);
+    EXPECT_EQ(WidgetHostControl(extension, {}, file, {}).notShownCount(), 0u);
 }
 
 TEST(JsonMemberElements, AreTheElementsQtReadsAsTheyAreWritten)

@@ -12,7 +12,8 @@ namespace pellowmar::demo {
 
 namespace fs = std::filesystem;
 
-ContentManifest retitleDemoContent(const fs::path& folder, std::size_t bytes, const std::string& performer)
+ContentManifest retitleDemoContent(
+    const fs::path& folder, std::size_t bytes, const std::string& performer, std::optional<std::size_t> titles)
 {
     const std::string title(bytes, 't');
     bool found = false;
@@ -25,9 +26,14 @@ ContentManifest retitleDemoContent(const fs::path& folder, std::size_t bytes, co
             continue;
         // Every string member whose key ends in "itle" ("title", "leadTitle", ...).
         const Json flat = json.flatten();
+        std::size_t retitled = 0;
         for (const auto& [pointer, value] : flat.items()) {
-            if (pointer.ends_with("itle") && value.is_string())
+            if (titles && retitled == *titles)
+                break;
+            if (pointer.ends_with("itle") && value.is_string()) {
                 json[Json::json_pointer(pointer)] = title;
+                ++retitled;
+            }
         }
         writeBytes(document, dumpJson(json));
         found = true;

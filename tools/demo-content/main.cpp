@@ -3,14 +3,14 @@
 //
 //   demo-content generate <version folder> [--seed N]
 //   demo-content publish <version folder> <site folder>
-//   demo-content retitle <version folder> <bytes> <performer>
+//   demo-content retitle <version folder> <bytes> <performer> [<titles>]
 //
 // "generate" writes a complete content version into an absent or empty folder
 // and prints its version name; "publish" lays a generated version out for a
 // static web server (scripts/content-service.sh serves it); "retitle" makes a
-// generated version the crafted content of a measurement, every title of the
-// performer's performance document <bytes> long, and prints its new version
-// name.
+// generated version the crafted content of a measurement, the titles of the
+// performer's performance document (every one, or the first <titles>) <bytes>
+// long, and prints its new version name.
 #include "tools/demo-content/demo-publication.h"
 #include "tools/demo-content/demo-retitle.h"
 #include "tools/demo-content/demo-version.h"
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,7 +28,7 @@ int usage()
 {
     std::cerr << "usage: demo-content generate <version folder> [--seed N]\n"
                  "       demo-content publish <version folder> <site folder>\n"
-                 "       demo-content retitle <version folder> <bytes> <performer>\n";
+                 "       demo-content retitle <version folder> <bytes> <performer> [<titles>]\n";
     return 2;
 }
 
@@ -55,12 +56,18 @@ int main(int argc, char** argv)
             publishDemoContent(argv[2], argv[3]);
             return 0;
         }
-        if (command == "retitle" && argc == 5) {
+        if (command == "retitle" && (argc == 5 || argc == 6)) {
             char* end = nullptr;
             const unsigned long long bytes = std::strtoull(argv[3], &end, 10);
             if (!end || *end != '\0')
                 return usage();
-            std::cout << retitleDemoContent(argv[2], bytes, argv[4]).version << "\n";
+            std::optional<std::size_t> titles;
+            if (argc == 6) {
+                titles = std::strtoull(argv[5], &end, 10);
+                if (!end || *end != '\0')
+                    return usage();
+            }
+            std::cout << retitleDemoContent(argv[2], bytes, argv[4], titles).version << "\n";
             return 0;
         }
     } catch (const std::exception& error) {

@@ -89,14 +89,8 @@ void FontsObject::keepWordsTogether(QQuickTextDocument* document, const QString&
         return;
     QTextDocument& text = *document->textDocument();
     const QString plain = text.toPlainText();
-    const std::vector<bool> allowed = lineEndsKeepingWords(
+    const std::vector<std::size_t> joins = wordJoinerPlaces(
         std::u16string_view(reinterpret_cast<const char16_t*>(plain.utf16()), std::size_t(plain.size())), shown);
-    const QChar joiner(wordJoiner);
-    std::vector<int> joins;
-    for (qsizetype at = plain.size() - 1; at > 0; --at) {
-        if (!allowed[std::size_t(at)] && plain[at] != joiner && plain[at - 1] != joiner && !plain[at].isLowSurrogate())
-            joins.push_back(int(at));
-    }
     // Every change tells the item its text changed, which asks again: a text
     // joined already is left alone, and the joiners go in as one change. From
     // the end, so that the offsets before each insertion stay true.
@@ -105,9 +99,9 @@ void FontsObject::keepWordsTogether(QQuickTextDocument* document, const QString&
     keepWordJoinersOutOfCopies();
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
-    for (int at : joins) {
-        cursor.setPosition(at);
-        cursor.insertText(QString(joiner));
+    for (auto at = joins.rbegin(); at != joins.rend(); ++at) {
+        cursor.setPosition(int(*at));
+        cursor.insertText(QString(QChar(wordJoiner)));
     }
     cursor.endEditBlock();
 }
@@ -156,9 +150,17 @@ QVariantList FontsObject::wordLineWidths(const QString& text, const QFont& font,
                 if (!mayEnd(at))
                     continue;
                 line.setNumColumns(at - start);
-                // A little room, so that rounding never pushes the last
-                // character of the word to the next line.
+                // The narrowest width at which the layout itself ends the
+                // line there, as the Text item lays it out again: the words'
+                // width, a little room for rounding, and more where the last
+                // glyph reaches past its advance ("pellowmar", whose "r"
+                // the layout measures with its overhang).
                 lineWidth = std::min(width, line.naturalTextWidth() + 0.5);
+                line.setLineWidth(lineWidth);
+                while (line.textStart() + line.textLength() < at && lineWidth < width) {
+                    lineWidth = std::min(width, lineWidth + 0.5);
+                    line.setLineWidth(lineWidth);
+                }
                 shortened = true;
                 break;
             }
