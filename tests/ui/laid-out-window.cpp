@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pellowmar::test {
