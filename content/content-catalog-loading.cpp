@@ -195,12 +195,16 @@ ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool
     if (hasRepeats(catalog.performerScenes, ids))
         throw ProductError::invalidContent();
 
+    // The lists in place: a copy of the pool would copy texts of any length
+    // before they are bounded.
     std::unordered_set<std::string> keys;
-    for (const WorldScene& scene : catalog.allScenes()) {
-        if (!scene.hasValidOcclusionMasks() || !scene.isValid())
-            throw ProductError::invalidContent();
-        if (!keys.insert(scene.key).second)
-            throw ProductError::invalidContent();
+    for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes}) {
+        for (const WorldScene& scene : *list) {
+            if (!scene.hasValidOcclusionMasks() || !scene.isValid())
+                throw ProductError::invalidContent();
+            if (!keys.insert(scene.key).second)
+                throw ProductError::invalidContent();
+        }
     }
     boundSceneTexts(catalog.scenes, "catalog.json");
     boundSceneTexts(catalog.storyScenes, "stories.json");

@@ -15,7 +15,15 @@ if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -f "$1/v1/manifest.json" ]; then
   echo "usage: $0 <published folder holding v1/manifest.json> [port]" >&2
   exit 2
 fi
-exec python3 - "$@" <<'PY'
+# The service needs nothing but Python's standard library, so it runs on the
+# system's interpreter where there is one. A version manager's shim found first
+# on PATH (pyenv's starts a couple of hundred processes to pick a version) took
+# over ten seconds on a loaded machine before the origin line came.
+python=/usr/bin/python3
+if [ ! -x "$python" ]; then
+  python=python3
+fi
+exec "$python" - "$@" <<'PY'
 import ctypes
 import functools
 import http.server

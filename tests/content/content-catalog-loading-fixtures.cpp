@@ -4,6 +4,8 @@
 #include "tests/performance/fixtures.h"
 #include "tests/stage/png-builder.h"
 
+#include <utility>
+
 namespace pellowmar::test {
 namespace {
 
@@ -12,7 +14,8 @@ Json listingJson(const std::vector<WorldScene>& scenes)
     Json list = Json::array();
     for (const WorldScene& scene : scenes)
         list.push_back(scene.toJson());
-    return Json {{"scenes", list}};
+    // Moved: a test's scene may carry a text of tens of megabytes.
+    return Json {{"scenes", std::move(list)}};
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "tests/ui/account-states.h"
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
+#include "tests/ui/laid-out-window.h"
 #include "tests/ui/text-fit.h"
 #include "content/content-text-bounds.h"
 #include "content/performer.h"
@@ -255,10 +256,18 @@ bool render(QQmlEngine& engine, FakePellowmarModel& model, const State& state, c
         std::fprintf(stderr, "%s: the window was never shown\n", state.name);
         return false;
     }
-    QTest::qWait(50);
+    // A check or a picture of a page half laid out shows texts running into
+    // each other that the settled page keeps apart.
+    if (!test::waitUntilLaidOut(window)) {
+        std::fprintf(stderr, "%s: the view never settled\n", state.name);
+        return false;
+    }
     if (state.act) {
         state.act(window);
-        QTest::qWait(50);
+        if (!test::waitUntilLaidOut(window)) {
+            std::fprintf(stderr, "%s: the view never settled after its action\n", state.name);
+            return false;
+        }
     }
     if (output.checkFit) {
         const QStringList found = test::textFitProblems(window, output.language);
@@ -595,6 +604,8 @@ int main(int argc, char** argv)
                         QQuickItem* item = test::findItem(window.contentItem(), QString::fromLatin1(name));
                         if (item)
                             QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(20, 8)).toPoint());
+                        // The next question moves down when this answer opens.
+                        test::waitUntilLaidOut(window);
                     }
                 }},
             {"download-progress", desktop, downloadView},
