@@ -109,11 +109,17 @@ void ControlConnections::answerNextLine()
         const QJsonObject reply = answer_(line.trimmed());
         // The answer may have run the event loop's work of other objects; the
         // connection may be gone since.
-        const bool stillServed = std::any_of(
-            connections_.begin(), connections_.end(), [connection](const auto& served) { return served.get() == connection; });
-        if (stillServed) {
+        const auto stillServed = [this, connection] {
+            return std::any_of(connections_.begin(), connections_.end(),
+                [connection](const auto& served) { return served.get() == connection; });
+        };
+        if (stillServed()) {
             connection->socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-            if (!connection->socket->canReadLine()) {
+            // Sent now, as far as the peer takes it: Qt would send it from the
+            // event loop, after work the answer left there (a gallery to
+            // draw). Writing may find the peer gone, which drops it there.
+            connection->socket->flush();
+            if (stillServed() && !connection->socket->canReadLine()) {
                 if (connection->peerLeft)
                     drop(*connection);
                 else
