@@ -1,4 +1,5 @@
 // The pellowmar program: the widget diagnosis mode, or the desktop app.
+#include "app/alert-box.h"
 #include "app/app-environment.h"
 #include "app/command-line.h"
 #include "app/desktop-entry.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -56,27 +56,6 @@ std::filesystem::path resourcesFolder()
     if (installed.exists() || !runsFromBuildTree())
         return installed.absolutePath().toStdString();
     return PELLOWMAR_UI_RESOURCES;
-}
-
-// A warning alert with one button (empty: the standard one). It runs no event
-// loop of its own: it shows and returns, and `closed`, when given, runs once
-// the person closes it. A quit meanwhile ends the app with the alert open.
-void showAlert(
-    const std::string& message, const std::string& informative, const std::string& button, std::function<void()> closed)
-{
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("pellowmar"), QString::fromStdString(message));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setInformativeText(QString::fromStdString(informative));
-    if (button.empty())
-        box->setStandardButtons(QMessageBox::Ok);
-    else
-        box->addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
-    if (closed)
-        QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) { closed(); });
-    box->show();
-    box->raise();
-    box->activateWindow();
 }
 
 } // namespace
@@ -167,7 +146,8 @@ int main(int argc, char** argv)
     readDesktopMotionAhead();
 
     DelegateShell shell;
-    shell.alert = &showAlert;
+    shell.alert = [](const std::string& message, const std::string& informative, const std::string& button,
+                      std::function<void()> closed) { showAlert(message, informative, button, std::move(closed)); };
     // A quit asked for before the event loop runs would be lost: it waits for
     // the loop.
     shell.quitNow = [&application] {

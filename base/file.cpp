@@ -164,8 +164,7 @@ void FileOutput::close()
         throw FileError("close", path_, errno);
 }
 
-bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxBytes,
-    const std::function<void(std::string_view)>& piece, std::size_t* sizeAtOpen)
+std::optional<FileInput> FileInput::openIfExists(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer, for good when
     // there is none; a terminal could become the controlling one.
@@ -175,7 +174,7 @@ bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxByt
     FileDescriptor fd(::open(path.c_str(), flags));
     if (fd.get() < 0) {
         if (errno == ENOENT)
-            return false;
+            return std::nullopt;
         throw FileError("read", path, errno);
     }
     struct stat info {};
@@ -188,24 +187,79 @@ bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxByt
         throw FileError("read", path, EINVAL);
     if (static_cast<std::size_t>(info.st_size) > maxBytes)
         throw FileError("read", path, EFBIG);
-    if (sizeAtOpen)
-        *sizeAtOpen = static_cast<std::size_t>(info.st_size);
-    std::size_t total = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    return FileInput(fd.release(), path, maxBytes, static_cast<std::size_t>(info.st_size));
+}
+
+FileInput FileInput::open(const fs::path& path, FollowLinks follow, std::size_t maxBytes)
+{
+    std::optional<FileInput> input = openIfExists(path, follow, maxBytes);
+    if (!input)
+        throw FileError("read", path, ENOENT);
+    return std::move(*input);
+}
+
+FileInput::FileInput(int fd, fs::path path, std::size_t maxBytes, std::size_t sizeAtOpen)
+    : fd_(fd)
+    , path_(std::move(path))
+    , maxBytes_(maxBytes)
+    , sizeAtOpen_(sizeAtOpen)
+{
+}
+
+FileInput::FileInput(FileInput&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1))
+    , path_(std::move(other.path_))
+    , maxBytes_(other.maxBytes_)
+    , sizeAtOpen_(other.sizeAtOpen_)
+    , total_(other.total_)
+{
+}
+
+FileInput::~FileInput()
+{
+    if (fd_ >= 0)
+        ::close(fd_); // nothing was written: a failed close loses nothing
+}
+
+std::size_t FileInput::read(void* buffer, std::size_t size)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        if (fd_ < 0)
+            throw FileError("read", path_, EBADF);
+        const ssize_t count = ::read(fd_, bytes + done, size - done);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError("read", path, errno);
+            throw FileError("read", path_, errno);
         }
         if (count == 0)
             break;
+        done += static_cast<std::size_t>(count);
         // The file may grow while it is read.
-        total += static_cast<std::size_t>(count);
-        if (total > maxBytes)
-            throw FileError("read", path, EFBIG);
-        piece(std::string_view(buffer, static_cast<std::size_t>(count)));
+        total_ += static_cast<std::size_t>(count);
+        if (total_ > maxBytes_)
+            throw FileError("read", path_, EFBIG);
+    }
+    return done;
+}
+
+bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxBytes,
+    const std::function<void(std::string_view)>& piece, std::size_t* sizeAtOpen)
+{
+    std::optional<FileInput> input = FileInput::openIfExists(path, follow, maxBytes);
+    if (!input)
+        return false;
+    if (sizeAtOpen)
+        *sizeAtOpen = input->sizeAtOpen();
+    char buffer[65536];
+    for (;;) {
+        const std::size_t count = input->read(buffer, sizeof buffer);
+        if (count > 0)
+            piece(std::string_view(buffer, count));
+        if (count < sizeof buffer)
+            break;
     }
     return true;
 }

@@ -79,10 +79,40 @@ private:
 // Creates the folder and its missing parents; an existing folder is fine.
 void createDirectories(const std::filesystem::path& path);
 
-// Reads a whole file. With FollowLinks::no a symbolic link at the path itself is
-// refused (ELOOP). A file larger than maxBytes is refused (EFBIG) before it is read.
-// Only a regular file is read: a folder is refused (EISDIR), and so is a FIFO,
-// a device or a socket (EINVAL), without waiting on it.
+// A file opened for reading the one way every reader here opens one: without
+// waiting (a FIFO with no writer would hold a blocking open for good, and a
+// terminal could become the controlling one), and read only when it is a
+// regular file. With FollowLinks::no a symbolic link at the path itself is
+// refused (ELOOP). A folder is refused (EISDIR), a FIFO, a device or a socket
+// (EINVAL), and a file larger than maxBytes (EFBIG) before anything is read;
+// a file that grows past maxBytes while it is read is refused then.
+class FileInput {
+public:
+    // Throws FileError; a missing file is ENOENT.
+    static FileInput open(const std::filesystem::path& path, FollowLinks follow, std::size_t maxBytes);
+    // As open(), but a missing file (ENOENT) is no value.
+    static std::optional<FileInput> openIfExists(
+        const std::filesystem::path& path, FollowLinks follow, std::size_t maxBytes);
+    FileInput(FileInput&& other) noexcept;
+    FileInput& operator=(FileInput&&) = delete;
+    ~FileInput();
+
+    // The file's size when it was opened.
+    std::size_t sizeAtOpen() const { return sizeAtOpen_; }
+    // Fills `buffer` with up to `size` bytes and answers how many it gave;
+    // fewer than asked only at the end of the file. Throws FileError.
+    std::size_t read(void* buffer, std::size_t size);
+
+private:
+    FileInput(int fd, std::filesystem::path path, std::size_t maxBytes, std::size_t sizeAtOpen);
+    int fd_;
+    std::filesystem::path path_;
+    std::size_t maxBytes_;
+    std::size_t sizeAtOpen_;
+    std::size_t total_ = 0;
+};
+
+// Reads a whole file, opened as FileInput opens it.
 std::string readFile(const std::filesystem::path& path, FollowLinks follow = FollowLinks::yes,
     std::size_t maxBytes = std::size_t(-1));
 

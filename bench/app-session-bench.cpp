@@ -6,6 +6,12 @@
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
 //                     [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]
+//                     [--performer ID]
+//
+// --performer picks the performer the starts and the play use (inkball unless
+// given); the start plans its round before the home page shows, so a
+// performer with a performance document of its own measures that document.
+// Each start also reports the app's resident memory as the home page shows.
 //
 // --app measures another build of the app (an earlier one kept beside this
 // build's program, so that it finds the same resources), to compare two
@@ -403,6 +409,7 @@ struct Options {
     int seconds = 20;
     bool startsOnly = false;
     int compositorPairs = 0;
+    std::string performer = "inkball";
 };
 
 Options parse(const QStringList& arguments)
@@ -423,12 +430,14 @@ Options parse(const QStringList& arguments)
             options.startsOnly = true;
         else if (arguments[i] == "--compositor-pairs" && i + 1 < arguments.size())
             options.compositorPairs = arguments[++i].toInt();
+        else if (arguments[i] == "--performer" && i + 1 < arguments.size())
+            options.performer = arguments[++i].toStdString();
         else
             options.site = arguments[i];
     }
     if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1 || options.compositorPairs < 0)
         fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
-             " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]");
+             " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N] [--performer ID]");
     return options;
 }
 
@@ -487,9 +496,17 @@ void measurePlaying(qint64 app, qint64 host, int seconds, const char* situation)
         appResident.anonymous() + hostResident.anonymous(), appResident.heap + hostResident.heap);
 }
 
+// One start to the drawn home page: how long it took, and the app's resident
+// memory then (now and its high-water mark), in MiB.
+struct Start {
+    double ms = 0;
+    double residentMiB = 0;
+    double peakMiB = 0;
+};
+
 // Starts `program` on the installed content and stops it once its main window
-// shows the drawn home page: the milliseconds that took.
-double timeStart(Processes& processes, const WindowSystem& windows, const QString& program)
+// shows the drawn home page.
+Start timeStart(Processes& processes, const WindowSystem& windows, const QString& program)
 {
     const auto began = Clock::now();
     QProcess& launch = processes.start(program, {});
@@ -500,9 +517,12 @@ double timeStart(Processes& processes, const WindowSystem& windows, const QStrin
             return window && drawn(screenArea(windows, *window->bounds));
         }, std::chrono::seconds(60)))
         fail("the home page did not show");
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    Start start;
+    start.ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    start.residentMiB = memoryMiB(launch.processId(), "VmRSS");
+    start.peakMiB = memoryMiB(launch.processId(), "VmHWM");
     Processes::stop(launch);
-    return ms;
+    return start;
 }
 
 double median(std::vector<double> values)
@@ -511,11 +531,21 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void printStarts(const std::string& what, std::vector<double> ms)
+void printStarts(const std::string& what, const std::vector<Start>& starts)
 {
+    std::vector<double> ms;
+    std::vector<double> resident;
+    std::vector<double> peak;
+    for (const Start& start : starts) {
+        ms.push_back(start.ms);
+        resident.push_back(start.residentMiB);
+        peak.push_back(start.peakMiB);
+    }
     std::sort(ms.begin(), ms.end());
     std::printf("cold start to the home page%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu starts)\n",
         what.c_str(), median(ms), ms.front(), ms.back(), ms.size());
+    std::printf("  resident memory of the app as the home page shows: median %.1f MiB, high-water mark median %.1f MiB\n",
+        median(resident), median(peak));
 }
 
 // CPU over one period of play, in % of one core.
@@ -635,13 +665,13 @@ void runBench(const Options& options)
     // The user picked the performer that plays below, so the first launch
     // downloads and installs the content with its files, and the launch that
     // plays starts from installed content as well.
-    const Performer* inkball = nullptr;
+    const Performer* chosen = nullptr;
     for (const Performer& performer : Performer::builtIn())
-        if (performer.id == "inkball")
-            inkball = &performer;
-    if (!inkball)
-        fail("no performer inkball");
-    SharedStore(user.container()).saveSelection(inkball->id);
+        if (performer.id == options.performer)
+            chosen = &performer;
+    if (!chosen)
+        fail("no performer " + options.performer);
+    SharedStore(user.container()).saveSelection(chosen->id);
     {
         QProcess& first = processes.start(app, {});
         const auto current = user.container() / "Library/Application Support/dev.pellowmar.app/CloudContent/current.json";
@@ -650,11 +680,13 @@ void runBench(const Options& options)
             fail("the first launch did not install the content");
         // The model starts on the new content before the app is stopped.
         QThread::sleep(2);
+        std::printf("first launch, installing the content: %.1f CPU seconds, resident memory high-water mark %.1f MiB\n",
+            cpuSeconds(first.processId()), memoryMiB(first.processId(), "VmHWM"));
         Processes::stop(first);
     }
 
-    std::vector<double> startMs;
-    std::vector<double> compareMs;
+    std::vector<Start> startMs;
+    std::vector<Start> compareMs;
     for (int i = 0; i < options.starts; ++i) {
         // In turn, each build first every other time.
         if (!options.compare.isEmpty() && i % 2 == 0)
@@ -668,7 +700,7 @@ void runBench(const Options& options)
         printStarts(" of " + options.compare.toStdString(), compareMs);
         std::vector<double> differences;
         for (std::size_t i = 0; i < startMs.size(); ++i)
-            differences.push_back(startMs[i] - compareMs[i]);
+            differences.push_back(startMs[i].ms - compareMs[i].ms);
         std::printf("paired difference (this build minus the compared one): median %+.0f ms\n", median(differences));
     }
     if (options.startsOnly)
@@ -677,7 +709,7 @@ void runBench(const Options& options)
     // A 3x3 story published and its nine widgets placed in order.
     PublishedDesktop publication;
     publication.revision = Uuid::random();
-    publication.composition = DesktopComposition::opening(*inkball);
+    publication.composition = DesktopComposition::opening(*chosen);
     publication.date = Date::now();
     publication.widgetOrder = std::vector<std::int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8};
     SharedStore(user.container()).publish(publication);

@@ -1,9 +1,20 @@
 // Building a long free-route round plan, and evaluating it at every tick as the
 // stage view does frame by frame.
+//
+// The ...WithTitles benchmarks do the same for a document read as the sprite
+// loader reads it, whose jump and landing titles (the titles of most phases)
+// have the given number of bytes: 8 is the yardstick, 1024 the longest title
+// that is kept, 4 MiB and 30 MiB titles that are not. Plan and frame should
+// take about as long for each.
 #include "performance/document-performer.h"
 #include "tests/performance/fixtures.h"
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,9 +48,8 @@ const Round& round()
     return value;
 }
 
-void buildFreeRoutePlan(benchmark::State& state)
+void buildPlans(benchmark::State& state, const Round& r)
 {
-    const Round& r = round();
     std::size_t entries = 0;
     for (auto _ : state) {
         RoundPlan plan = buildRoundPlan(*r.choreography, r.cast, r.geometry, r.hero);
@@ -47,6 +57,11 @@ void buildFreeRoutePlan(benchmark::State& state)
         benchmark::DoNotOptimize(plan);
     }
     state.counters["entries"] = static_cast<double>(entries);
+}
+
+void buildFreeRoutePlan(benchmark::State& state)
+{
+    buildPlans(state, round());
 }
 BENCHMARK(buildFreeRoutePlan)->Unit(benchmark::kMillisecond);
 
@@ -65,6 +80,76 @@ void evaluateEveryTick(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (ticks + 1));
 }
 BENCHMARK(evaluateEveryTick)->Unit(benchmark::kMillisecond);
+
+const std::vector<std::size_t>& titleBytes()
+{
+    static const std::vector<std::size_t> sizes {8, 1024, std::size_t(4) << 20, std::size_t(30) << 20};
+    return sizes;
+}
+
+void titleSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (const std::size_t bytes : titleBytes())
+        benchmark->Arg(static_cast<std::int64_t>(bytes));
+}
+
+// The long route of round(), its jump and landing titles `bytes` long, read
+// through the loader's reader. The documents of every size are read at once,
+// before the first is measured: reading and dropping the long titles frees
+// blocks large enough to raise glibc's trim threshold, which makes later
+// allocations cheaper, and every size should meet the allocator alike.
+const Round& roundWithTitles(std::size_t bytes)
+{
+    static const std::map<std::size_t, Round> rounds = [] {
+        std::map<std::size_t, Round> read;
+        for (const std::size_t size : titleBytes()) {
+            Json json = test::freeRouteJson({"mira/s4"});
+            auto& route = json["freeRoute"];
+            for (const char* air : {"/entrance/air", "/moves/across", "/moves/down"}) {
+                route[Json::json_pointer(air)]["ticks"] = 240;
+                route[Json::json_pointer(air)]["title"] = "@title@";
+            }
+            route["climb"]["reach"]["ticks"] = 240;
+            route["landing"][0]["title"] = "@title@";
+            std::string document = dumpJson(json);
+            const std::string title(size, 't');
+            for (std::size_t at = document.find("@title@"); at != std::string::npos;
+                 at = document.find("@title@", at + title.size()))
+                document.replace(at, 7, title);
+            const auto decoded = decodeValidatedDocument(document);
+            if (!decoded)
+                throw std::runtime_error("the document with long titles was not read");
+            Round r;
+            r.hero = test::freeRouteHero(decoded).build();
+            r.choreography = documentMakeChoreography("mira", r.hero);
+            read.emplace(size, std::move(r));
+        }
+        return read;
+    }();
+    return rounds.at(bytes);
+}
+
+void buildFreeRoutePlanWithTitles(benchmark::State& state)
+{
+    buildPlans(state, roundWithTitles(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(buildFreeRoutePlanWithTitles)->Apply(titleSizes)->Unit(benchmark::kMillisecond);
+
+// One frame: the plan's moment at a round position, taken every tick.
+void frameWithTitles(benchmark::State& state)
+{
+    const Round& r = roundWithTitles(static_cast<std::size_t>(state.range(0)));
+    const RoundPlan plan = buildRoundPlan(*r.choreography, r.cast, r.geometry, r.hero);
+    const auto ticks = static_cast<std::int64_t>(plan.duration * 24);
+    std::int64_t k = 0;
+    for (auto _ : state) {
+        RoundPlan::Moment moment = plan.frame(static_cast<double>(k) / 24);
+        benchmark::DoNotOptimize(moment);
+        k = k == ticks ? 0 : k + 1;
+    }
+    state.counters["entries"] = static_cast<double>(plan.entries.size());
+}
+BENCHMARK(frameWithTitles)->Apply(titleSizes)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

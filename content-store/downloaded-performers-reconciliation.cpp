@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content-store/content-version-name.h"
+#include "content/content-file-limits.h"
 #include "content/content-manifest.h"
 #include "content/performer-directory.h"
 #include "store/downloaded-performer.h"
@@ -45,7 +46,7 @@ void collectScenes(const fs::path& indexFile, ScenePaths& found)
 {
     Json json;
     try {
-        json = parseJson(readFile(indexFile));
+        json = parseJson(readFile(indexFile, FollowLinks::yes, maxIndexFileBytes));
     } catch (const FileError&) {
         return;
     } catch (const JsonError&) {

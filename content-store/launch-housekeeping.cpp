@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "content-store/content-library.h"
 #include "content-store/content-version-name.h"
+#include "content/content-file-limits.h"
 #include "content/performer-directory.h"
 #include "content/saved-desktop-draft.h"
 #include "store/downloaded-performer.h"
@@ -60,7 +61,8 @@ bool isReferenced(const fs::path& folder, const std::vector<DownloadedPerformer>
 {
     std::optional<ContentManifest> manifest;
     try {
-        manifest = ContentManifest::fromJson(parseJson(readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no)));
+        manifest = ContentManifest::fromJson(
+            parseJson(readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxIndexFileBytes)));
     } catch (const FileError&) {
     } catch (const JsonError&) {
     }

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "content-store/content-library.h"
 #include "content/content-catalog-loading.h"
+#include "content/content-file-limits.h"
 #include "content/performer-directory.h"
 #include "content/saved-desktop-draft.h"
 #include "content/scene-identity.h"
@@ -211,7 +212,7 @@ void LocalContentStorage::removePerformer(const std::string& id) const
         std::string bytes;
         ContentManifest manifest;
         try {
-            bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no);
+            bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxIndexFileBytes);
             manifest = ContentManifest::fromJson(parseJson(bytes));
         } catch (const FileError&) {
             continue;

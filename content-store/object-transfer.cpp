@@ -8,6 +8,7 @@
 #include "content-store/content-network-thread.h"
 #include "content-store/staging-file.h"
 #include "content-store/staging-file-sink.h"
+#include "content/content-file-limits.h"
 
 #include <algorithm>
 #include <exception>
@@ -55,7 +56,8 @@ ContentLibrary::LocalFileIndex ContentLibrary::localFileIndex() const
             continue;
         std::optional<ContentManifest> manifest;
         try {
-            manifest = ContentManifest::fromJson(parseJson(readFile(entry.path() / installedManifestName, FollowLinks::no)));
+            manifest = ContentManifest::fromJson(
+                parseJson(readFile(entry.path() / installedManifestName, FollowLinks::no, maxIndexFileBytes)));
         } catch (const FileError&) {
         } catch (const JsonError&) {
         }

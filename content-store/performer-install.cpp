@@ -6,6 +6,7 @@
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "content/content-catalog-loading.h"
+#include "content/content-file-limits.h"
 #include "store/sha256-digest.h"
 
 #include <algorithm>
@@ -20,17 +21,19 @@ void ContentLibrary::addFiles(const std::vector<ContentManifest::File>& entries,
 {
     std::vector<ContentManifest::File> listed;
     try {
-        listed = ContentManifest::fromJson(parseJson(readFile(target / installedManifestName, FollowLinks::no))).files;
+        listed = ContentManifest::fromJson(
+            parseJson(readFile(target / installedManifestName, FollowLinks::no, maxIndexFileBytes)))
+                     .files;
     } catch (const FileError&) {
     } catch (const JsonError&) {
     }
     for (const ContentManifest::File& entry : entries) {
-        const std::string bytes = readFile(source / entry.path, FollowLinks::no);
-        if (!verifyDownloadedFile(bytes, entry.size, entry.sha256))
+        const std::optional<std::string> bytes = readVerifiedFile(source / entry.path, entry.size, entry.sha256);
+        if (!bytes)
             throw ContentError::damaged();
         // The widget extension may read the live folder at any moment: each
         // file appears whole or not at all.
-        writeFileAtomically(target / entry.path, bytes);
+        writeFileAtomically(target / entry.path, *bytes);
         std::erase_if(listed, [&entry](const ContentManifest::File& file) { return file.path == entry.path; });
         listed.push_back(entry);
     }

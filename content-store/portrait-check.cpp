@@ -1,11 +1,14 @@
 #include "content-store/portrait-check.h"
 
+#include "base/file.h"
 #include "content-store/content-error.h"
 #include "content/content-catalog-loading.h"
+#include "content/content-file-limits.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
 
 namespace pellowmar {
 
@@ -15,7 +18,16 @@ constexpr int thumbnailSide = 320;
 
 bool decodes(const std::filesystem::path& file)
 {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // Read as every content file is, so that a FIFO or an outsized file in a
+    // portrait's place fails the check instead of holding it.
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(readFile(file, FollowLinks::yes, maxPictureBytes));
+    } catch (const FileError&) {
+        return false;
+    }
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return false;

@@ -11,9 +11,10 @@ struct ContentCatalog;
 // Checks that every performer portrait among the version's required files
 // ("portrait.png" in each supported performer's sprite folder, judged by the
 // folder's own performer directory) decodes as an image, through a thumbnail
-// of at most 320 pixels a side. Other files are not opened. Throws
-// ContentError::damaged for the first that does not decode, and what reading
-// the folder's directory throws.
+// of at most 320 pixels a side. A portrait that is not a regular file, or is
+// larger than the picture limit, does not decode. Other files are not opened.
+// Throws ContentError::damaged for the first that does not decode, and what
+// reading the folder's directory throws.
 void verifyPortraits(const std::filesystem::path& folder, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files);
 

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/content-file-limits.h"
 #include "content/content-text-bounds.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
@@ -15,10 +16,6 @@
 
 namespace pellowmar {
 namespace {
-
-// Index and manifest files hold a few thousand entries at most; anything near
-// this size is not one of them.
-constexpr std::size_t maxIndexFileBytes = 64 * 1024 * 1024;
 
 const WorldScene* findScene(const std::vector<WorldScene>& pool, std::int64_t id)
 {

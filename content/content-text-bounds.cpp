@@ -12,15 +12,7 @@ namespace {
 
 std::string_view kindName(ContentTextKind kind)
 {
-    return kind == ContentTextKind::name ? "a name" : "a summary or description";
-}
-
-// "<file>: <what> (<size> bytes) is not used; <kind> has at most <limit>".
-void logDropped(std::string_view file, const std::string& what, std::string_view text, ContentTextKind kind)
-{
-    logWarning("content",
-        std::string(file) + ": " + what + " (" + std::to_string(text.size()) + " bytes) is not used; "
-            + std::string(kindName(kind)) + " has at most " + std::to_string(longestContentText(kind)));
+    return kind == ContentTextKind::name ? "a name" : "a summary, description or message";
 }
 
 const Performer* builtInPerformer(std::string_view id)
@@ -30,31 +22,42 @@ const Performer* builtInPerformer(std::string_view id)
     return found == roster.end() ? nullptr : &*found;
 }
 
-std::string quotedExcerpt(std::string_view text)
+} // namespace
+
+// "<file>: <what> (<size> bytes) is not used; <kind> has at most <limit>".
+void logUnusedContentText(std::string_view file, std::string_view what, std::string_view text, ContentTextKind kind)
 {
-    return "\"" + logExcerpt(text) + "\"";
+    logWarning("content",
+        std::string(file) + ": " + std::string(what) + " (" + std::to_string(text.size()) + " bytes) is not used; "
+            + std::string(kindName(kind)) + " has at most " + std::to_string(longestContentText(kind)));
 }
 
-} // namespace
+std::string namedInLog(std::string_view label, std::string_view identifier)
+{
+    return std::string(label) + " \"" + logExcerpt(identifier) + "\"";
+}
 
 PerformerListing withTextsBounded(PerformerListing listing)
 {
     const std::string_view file = PerformerDirectory::fileName;
     const Performer* builtIn = builtInPerformer(listing.id);
-    if (!fitsContentText(listing.name, ContentTextKind::name)) {
-        logDropped(file, "the name of performer " + quotedExcerpt(listing.id), listing.name, ContentTextKind::name);
+    // Whether a text of the listing is used; logged when it is not.
+    const auto used = [&](const std::string& text, ContentTextKind kind, const char* what) {
+        if (fitsContentText(text, kind))
+            return true;
+        logUnusedContentText(file, what + namedInLog(" of performer", listing.id), text, kind);
+        return false;
+    };
+    if (!used(listing.name, ContentTextKind::name, "the name"))
         listing.name = builtIn ? builtIn->name : listing.id;
-    }
-    if (!fitsContentText(listing.summary, ContentTextKind::prose)) {
-        logDropped(file, "the summary of performer " + quotedExcerpt(listing.id), listing.summary, ContentTextKind::prose);
+    if (!used(listing.summary, ContentTextKind::prose, "the summary"))
         listing.summary = builtIn ? builtIn->summary : std::string();
+    std::erase_if(
+        listing.aliases, [&](const std::string& alias) { return !used(alias, ContentTextKind::name, "an alias"); });
+    if (auto& geometry = listing.engine.geometry) {
+        if (!used(geometry->refusal, ContentTextKind::prose, "the geometry refusal"))
+            geometry->refusal = std::string(unnamedGeometryRefusal);
     }
-    std::erase_if(listing.aliases, [&](const std::string& alias) {
-        if (fitsContentText(alias, ContentTextKind::name))
-            return false;
-        logDropped(file, "an alias of performer " + quotedExcerpt(listing.id), alias, ContentTextKind::name);
-        return true;
-    });
     return listing;
 }
 
@@ -64,7 +67,7 @@ void boundSceneTexts(std::vector<WorldScene>& scenes, std::string_view file)
         const auto bound = [&](std::string& text, const char* field, ContentTextKind kind, std::string instead) {
             if (fitsContentText(text, kind))
                 return;
-            logDropped(file, std::string("the ") + field + " of scene " + quotedExcerpt(scene.key), text, kind);
+            logUnusedContentText(file, std::string("the ") + field + namedInLog(" of scene", scene.key), text, kind);
             text = std::move(instead);
         };
         const std::string slug = scene.key.substr(scene.key.find('/') + 1);
@@ -80,12 +83,13 @@ bool copyRowFits(std::string_view source, const std::map<std::string, std::strin
     const std::string_view file = PerformerDirectory::fileName;
     // No real source text is longer than the longest description.
     if (!fitsContentText(source, ContentTextKind::prose)) {
-        logDropped(file, "the source text of a copy row " + quotedExcerpt(source), source, ContentTextKind::prose);
+        logUnusedContentText(file, namedInLog("the source text of a copy row", source), source, ContentTextKind::prose);
         return false;
     }
     for (const auto& [code, text] : texts) {
         if (UILanguage::fromRawValue(code) && !fitsContentText(text, kind)) {
-            logDropped(file, "the " + logExcerpt(code) + " text of the copy row " + quotedExcerpt(source), text, kind);
+            logUnusedContentText(file, "the " + logExcerpt(code) + " text of " + namedInLog("the copy row", source),
+                text, kind);
             return false;
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Downloaded texts held to the limits of their kind where they enter: what is
-// too long for any real name, summary or description is not used, the built-in
-// text or the source text shows in its place, and the log says what was
-// dropped (never the text itself).
+// too long for any real name, summary, description or message is not used, the
+// built-in text or the source text shows in its place, and the log says what
+// was dropped (never the text itself).
 #include "content/performer-directory-file.h"
 #include "content/world-scene.h"
 #include "text/content-text-limits.h"
@@ -14,9 +14,23 @@
 
 namespace pellowmar {
 
+// The log line of a downloaded text that does not fit `kind` (the one rule,
+// `fitsContentText`): `what` of `file` is not used, with the text's size and
+// the limit, never the text itself.
+void logUnusedContentText(std::string_view file, std::string_view what, std::string_view text, ContentTextKind kind);
+
+// `what` as a log line names a thing by a downloaded identifier: `label` and
+// the identifier's beginning in quotes, as in: performer "inkball".
+std::string namedInLog(std::string_view label, std::string_view identifier);
+
+// What the locate error page says when a performer's own refusal was not used.
+inline constexpr std::string_view unnamedGeometryRefusal = "出演不支持这个排列";
+
 // The listing with every text too long for its kind replaced: the name by the
 // built-in performer's name of the same id, else the id; the summary by the
-// built-in performer's summary, else nothing; a search alias is left out.
+// built-in performer's summary, else nothing; a search alias is left out; the
+// geometry's refusal by a refusal that names no arrangement
+// (`unnamedGeometryRefusal`).
 PerformerListing withTextsBounded(PerformerListing listing);
 
 // The same for the scenes of one catalog file (`file` names it in the log): a

@@ -1,4 +1,5 @@
 #pragma once
+#include "content/content-file-limits.h"
 #include "content/performer-directory-file.h"
 #include "content/performer.h"
 #include "content/scene-identity.h"
@@ -27,9 +28,7 @@ public:
     using DirectoryError = PerformerDirectoryError;
 
     static constexpr std::string_view fileName = "performer-directory.json";
-    // A directory file lists a few dozen performers; anything near this size is
-    // not one, and reading it whole would only cost memory.
-    static constexpr std::size_t maxFileBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t maxFileBytes = maxPerformerDirectoryBytes;
 
     // Installs the directory of the content version in `folder` together with the
     // maps of `scenes` (the version's scene pool). Without a directory file the

@@ -6,6 +6,8 @@
 // this.
 #include "base/geometry.h"
 
+#include <functional>
+
 namespace pellowmar {
 
 class OverlayPanel {
@@ -20,6 +22,17 @@ public:
     // Hides it; the stage in it stops drawing.
     virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
+
+    // Whether the panel hid itself because the stage could not be drawn over
+    // the widgets without covering them: its way to the screen failed where
+    // the desktop does not blend the panel over what lies below. Showing it
+    // again (ordered front, or laid anew while ordered front) tries a new
+    // way, which clears this; so does a desktop that starts blending it.
+    virtual bool drawingFailed() const = 0;
+    // `changed` runs from the event loop, never inside a call to the panel,
+    // after `drawingFailed` changed by itself: the drawing failed, or the
+    // desktop started blending the hidden panel.
+    virtual void setDrawingFailedChanged(std::function<void()> changed) = 0;
 };
 
 } // namespace pellowmar

@@ -4,6 +4,7 @@
 #include "platform/qt-window-sync.h"
 #include "platform/window-stacking.h"
 #include "platform/window-system.h"
+#include "platform/x11-compositing-watch.h"
 #include "platform/x11-stage-presenter.h"
 #include "platform/x11-window-stacking.h"
 #include "stage/stage-view-window.h"
@@ -14,13 +15,26 @@
 namespace pellowmar {
 
 StageOverlayPanel::StageOverlayPanel(std::shared_ptr<StagePlayer> player,
-    std::shared_ptr<const WindowSystem> windowSystem, std::unique_ptr<WindowStacking> stacking)
+    std::shared_ptr<const WindowSystem> windowSystem, std::unique_ptr<WindowStacking> stacking,
+    std::unique_ptr<X11CompositingWatch> compositing)
     : window_(std::make_unique<StageViewWindow>(std::move(player)))
     , windowSystem_(std::move(windowSystem))
     , stacking_(std::move(stacking))
+    , compositing_(std::move(compositing))
 {
     window_->setTitle(QString::fromLatin1(title));
     window_->create();
+    window_->setHiddenAfterFailure([this] { setDrawingFailed(true); });
+    if (compositing_) {
+        // A compositing manager blends the window whole, so a new way to the
+        // screen no longer needs the cut whose failure hid it, and should
+        // that way fail as well, the window's backing store shows the stage.
+        QObject::connect(compositing_.get(), &X11CompositingWatch::compositingChanged, window_.get(),
+            [this](bool compositing) {
+                if (compositing)
+                    setDrawingFailed(false);
+            });
+    }
     if (stacking_) {
         // The window manager restacks its windows whenever the user raises
         // one, and knows nothing of this unmanaged panel: each time, the panel
@@ -56,7 +70,7 @@ void StageOverlayPanel::setFrame(const Rect& frame)
     // A stage hidden because its way to the screen failed (see
     // StageViewWindow) is tried again at each placement.
     if (orderedFront_ && !window_->isVisible())
-        window_->show();
+        show();
     restack();
 }
 
@@ -66,8 +80,36 @@ void StageOverlayPanel::orderFront()
 {
     orderedFront_ = true;
     if (!window_->isVisible())
-        window_->show();
+        show();
     restack();
+}
+
+void StageOverlayPanel::show()
+{
+    drawingFailed_ = false;
+    window_->show();
+}
+
+void StageOverlayPanel::setDrawingFailedChanged(std::function<void()> changed)
+{
+    drawingFailedChanged_ = std::move(changed);
+}
+
+void StageOverlayPanel::setDrawingFailed(bool failed)
+{
+    if (failed == drawingFailed_)
+        return;
+    drawingFailed_ = failed;
+    // The failure is found inside a frame, which a call of the listener's
+    // own (a play, a show) may have drawn: it hears of it once that call is
+    // over. Dropped with the window, should the panel go first.
+    QMetaObject::invokeMethod(
+        window_.get(),
+        [this] {
+            if (drawingFailedChanged_)
+                drawingFailedChanged_();
+        },
+        Qt::QueuedConnection);
 }
 
 void StageOverlayPanel::orderOut()
@@ -109,7 +151,13 @@ std::unique_ptr<OverlayPanel> makeDesktopOverlayPanel(
         stacking = openX11WindowStacking();
     } catch (const WindowSystemError&) {
     }
-    auto panel = std::make_unique<StageOverlayPanel>(std::move(player), std::move(windowSystem), std::move(stacking));
+    std::unique_ptr<X11CompositingWatch> compositing;
+    try {
+        compositing = X11CompositingWatch::open();
+    } catch (const WindowSystemError&) {
+    }
+    auto panel = std::make_unique<StageOverlayPanel>(
+        std::move(player), std::move(windowSystem), std::move(stacking), std::move(compositing));
     panel->window().setPresenterFactory([](std::uintptr_t window) { return openX11StagePresenter(window); });
     return panel;
 }

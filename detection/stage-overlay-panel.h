@@ -5,6 +5,7 @@
 #include "base/geometry.h"
 #include "detection/overlay-panel.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellowmar {
@@ -13,6 +14,7 @@ class StagePlayer;
 class StageViewWindow;
 class WindowStacking;
 class WindowSystem;
+class X11CompositingWatch;
 
 class StageOverlayPanel final : public OverlayPanel {
 public:
@@ -20,9 +22,10 @@ public:
     static constexpr const char* title = "pellowmar Performer";
 
     // Hidden until ordered front. Without `stacking` the panel stays where
-    // the window system puts it.
+    // the window system puts it; without `compositing` a failed drawing is
+    // cleared only by showing the panel again.
     StageOverlayPanel(std::shared_ptr<StagePlayer> player, std::shared_ptr<const WindowSystem> windowSystem,
-        std::unique_ptr<WindowStacking> stacking);
+        std::unique_ptr<WindowStacking> stacking, std::unique_ptr<X11CompositingWatch> compositing = nullptr);
     ~StageOverlayPanel() override;
 
     void setFrame(const Rect& frame) override;
@@ -30,20 +33,30 @@ public:
     void orderFront() override;
     void orderOut() override;
     bool isVisible() const override;
+    bool drawingFailed() const override { return drawingFailed_; }
+    void setDrawingFailedChanged(std::function<void()> changed) override;
 
     StageViewWindow& window() const { return *window_; }
     // Stacks the shown panel directly above the topmost widget-host window.
     void restack();
 
 private:
+    // Shows the window, which opens a new way to the screen where the last
+    // one failed.
+    void show();
+    void setDrawingFailed(bool failed);
+
     std::unique_ptr<StageViewWindow> window_;
     // As last set, in the points of the window list.
     Rect frame_;
     // Ordered front and not out since: the stage window hides itself where
     // its way to the screen fails, and is shown again by the next placement.
     bool orderedFront_ = false;
+    bool drawingFailed_ = false;
+    std::function<void()> drawingFailedChanged_;
     std::shared_ptr<const WindowSystem> windowSystem_;
     std::unique_ptr<WindowStacking> stacking_;
+    std::unique_ptr<X11CompositingWatch> compositing_;
 };
 
 // The panel for the app on the X11 desktop: stacked through a connection of

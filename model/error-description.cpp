@@ -78,19 +78,31 @@ FailureCause failureCause(const std::exception& error)
     return FailureCause::other;
 }
 
-std::string errorDescription(const std::exception& error, UILanguage language, std::string_view operation)
+namespace {
+
+void logFailure(const std::exception& error, std::string_view operation)
 {
     qCWarning(errorLog).noquote() << QString::fromUtf8(operation.data(), qsizetype(operation.size()))
                                   << "failed:" << QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+std::string errorDescription(const std::exception& error, UILanguage language, std::string_view operation)
+{
+    logFailure(error, operation);
     if (const auto* localized = dynamic_cast<const LocalizedError*>(&error))
         return localized->description();
-    return Copy::text(causeText(failureCause(error)), language);
+    return Copy {language}.causeOnItsOwn(causeText(failureCause(error)));
 }
 
 std::string failureText(std::string_view source, const std::exception& error, UILanguage language,
     std::string_view operation)
 {
-    return Copy {language}.withCause(source, errorDescription(error, language, operation));
+    logFailure(error, operation);
+    const auto* localized = dynamic_cast<const LocalizedError*>(&error);
+    return Copy {language}.withCause(
+        source, localized ? localized->description() : Copy::text(causeText(failureCause(error)), language));
 }
 
 } // namespace pellowmar

@@ -21,12 +21,14 @@ enum class FailureCause { permissionDenied, diskFull, fileMissing, unreadableDat
 // description says more).
 FailureCause failureCause(const std::exception& error);
 
-// The error's text for the user in `language`; logs the error in full with
-// `operation` ("saving the draft") so that a bug report can find it.
+// The error's text for the user in `language`, shown on its own; logs the
+// error in full with `operation` ("saving the draft") so that a bug report
+// can find it.
 std::string errorDescription(const std::exception& error, UILanguage language, std::string_view operation);
 
 // An inline failure: the source text `source` ("无法统计本地数据，请重试。") with
-// the error's description as its cause (Copy::withCause), in `language`.
+// the error's description as its cause (Copy::withCause), in `language`;
+// logs the error as errorDescription does.
 std::string failureText(std::string_view source, const std::exception& error, UILanguage language,
     std::string_view operation);
 

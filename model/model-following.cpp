@@ -64,6 +64,8 @@ void PellowmarModel::placeStage(const PublishedDesktop& publication, const Galle
 
     setMoving(false);
     setOccluded(false);
+    // The panel laid anew tries a new way to the screen when it is shown.
+    setOverlayFailed(false);
     pendingFrames_.reset();
     pendingHostWindows_.reset();
     setLocated(true);
@@ -343,7 +345,8 @@ void PellowmarModel::suspendForSystemSleep()
 void PellowmarModel::resumeStage(bool restart)
 {
     const ModelState& s = state();
-    if (!s.located || s.moving || s.occluded || !systemActive_ || s.layoutReviewRequired || layoutChangePending())
+    if (!s.located || s.moving || s.occluded || s.overlayFailed || !systemActive_ || s.layoutReviewRequired
+        || layoutChangePending())
         return;
     desktop_->setPlaying(true, restart);
     if (services_.presentOverlay && overlay_)
@@ -395,6 +398,7 @@ void PellowmarModel::makeOverlayPanel(Point origin)
         overlay_ = services_.makeOverlay(desktop_);
         if (!overlay_)
             return;
+        overlay_->setDrawingFailedChanged([this] { overlayDrawingChanged(); });
     }
     Rect size;
     for (const Rect& rect : desktop_->geometry().rects)
@@ -402,6 +406,22 @@ void PellowmarModel::makeOverlayPanel(Point origin)
     // X11 places windows by their top-left corner in the same global points
     // the widgets were found in: the grid's corner is the panel's.
     overlay_->setFrame(Rect(origin, size.size));
+}
+
+void PellowmarModel::overlayDrawingChanged()
+{
+    const bool failed = overlay_ && overlay_->drawingFailed();
+    if (failed == state().overlayFailed)
+        return;
+    setOverlayFailed(failed);
+    if (failed) {
+        // Paused as under a cover: the panel hid itself, and the stage's
+        // clock stops with it rather than playing on unseen.
+        hideOverlay();
+        return;
+    }
+    if (state().live)
+        resumeStage(false);
 }
 
 void PellowmarModel::refitOverlay()

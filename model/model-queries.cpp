@@ -9,12 +9,11 @@
 #include "model/model-texts.h"
 #include "model/portraits.h"
 #include "model/record-conversions.h"
+#include "stage/content-picture.h"
 #include "stage/scene-assets.h"
 #include "stage/sprite-hero-loader.h"
 #include "stage/stage-player.h"
 #include "text/copy.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -40,8 +39,6 @@ bool pictureExists(const SceneAssets& assets, std::int64_t id)
     std::error_code error;
     return std::filesystem::exists(assets.resources() / "Design" / scene->file, error);
 }
-
-QString qtPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 // What the views lay out when no portrait can be read: a clear square.
 QImage blankPortrait()
@@ -216,7 +213,7 @@ QImage PellowmarModel::portrait(const Performer& performer)
     if (const auto cached = portraits_.find(performer.id); cached != portraits_.end())
         return cached->second;
     const auto folder = assets_->resources() / performer.sprite;
-    QImage image = QImageReader(qtPath(folder / "portrait.png")).read();
+    QImage image = readPicture(folder / "portrait.png");
     if (image.isNull()) {
         std::shared_ptr<const SpriteHero> hero;
         if (const auto loaded = cast_.find(performer.id); loaded != cast_.end())

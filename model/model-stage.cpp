@@ -118,6 +118,9 @@ void PellowmarModel::setLive(bool on)
         hideOverlay();
         return;
     }
+    // Played again by the person, the panel tries a new way to the screen
+    // where the last one failed.
+    setOverlayFailed(false);
     const ModelState& s = state();
     if (s.located && !s.moving) {
         resumeStage(true);

@@ -77,6 +77,9 @@ struct ModelState {
     bool resting = false;
     bool moving = false;
     bool occluded = false;
+    // The overlay panel could not draw the stage over the widgets and hid
+    // it; the stage is paused until a way to the screen works again.
+    bool overlayFailed = false;
     bool needsRelocation = false;
     bool layoutReviewRequired = false;
     std::optional<FlowFailure> failure;

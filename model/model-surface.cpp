@@ -157,6 +157,7 @@ bool PellowmarModelSurface::located() const { return state_->located; }
 bool PellowmarModelSurface::resting() const { return state_->resting; }
 bool PellowmarModelSurface::moving() const { return state_->moving; }
 bool PellowmarModelSurface::occluded() const { return state_->occluded; }
+bool PellowmarModelSurface::overlayFailed() const { return state_->overlayFailed; }
 bool PellowmarModelSurface::needsRelocation() const { return state_->needsRelocation; }
 bool PellowmarModelSurface::layoutReviewRequired() const { return state_->layoutReviewRequired; }
 QVariant PellowmarModelSurface::failure() const
@@ -185,7 +186,7 @@ QString PellowmarModelSurface::statusTitle() const
 {
     const ModelState& s = *state_;
     std::string_view title = "pellowmar · 已暂停";
-    if (s.live && s.located && !s.moving && !s.occluded && !s.layoutReviewRequired)
+    if (s.live && s.located && !s.moving && !s.occluded && !s.overlayFailed && !s.layoutReviewRequired)
         title = s.resting ? "pellowmar · 休息中" : "pellowmar · 演出中";
     return qtText(Copy::text(title, s.language));
 }
@@ -213,6 +214,8 @@ QString PellowmarModelSurface::statusLine() const
         return text("小组件被遮挡，出演已暂停");
     if (s.moving)
         return text("等你摆好，我就回来");
+    if (s.overlayFailed)
+        return text("桌面无法显示出演，出演已暂停");
     if (s.located && s.resting) {
         if (const auto date = nextRoundDate()) {
             const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date->unixSeconds() * 1000.0));
@@ -410,6 +413,10 @@ void PellowmarModelSurface::setLocated(bool located) { PELLOWMAR_SURFACE_SET(loc
 void PellowmarModelSurface::setResting(bool resting) { PELLOWMAR_SURFACE_SET(resting, resting, restingChanged); }
 void PellowmarModelSurface::setMoving(bool moving) { PELLOWMAR_SURFACE_SET(moving, moving, movingChanged); }
 void PellowmarModelSurface::setOccludedValue(bool occluded) { PELLOWMAR_SURFACE_SET(occluded, occluded, occludedChanged); }
+void PellowmarModelSurface::setOverlayFailed(bool failed)
+{
+    PELLOWMAR_SURFACE_SET(overlayFailed, failed, overlayFailedChanged);
+}
 void PellowmarModelSurface::setNeedsRelocation(bool needed)
 {
     PELLOWMAR_SURFACE_SET(needsRelocation, needed, needsRelocationChanged);

@@ -107,6 +107,7 @@ class PellowmarModelSurface : public QObject {
     Q_PROPERTY(bool resting READ resting NOTIFY restingChanged)
     Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
     Q_PROPERTY(bool occluded READ occluded NOTIFY occludedChanged)
+    Q_PROPERTY(bool overlayFailed READ overlayFailed NOTIFY overlayFailedChanged)
     Q_PROPERTY(bool needsRelocation READ needsRelocation NOTIFY needsRelocationChanged)
     Q_PROPERTY(bool layoutReviewRequired READ layoutReviewRequired NOTIFY layoutReviewRequiredChanged)
     Q_PROPERTY(QVariant failure READ failure NOTIFY failureChanged) // FlowFailureRecord
@@ -203,6 +204,7 @@ public:
     bool resting() const;
     bool moving() const;
     bool occluded() const;
+    bool overlayFailed() const;
     bool needsRelocation() const;
     bool layoutReviewRequired() const;
     QVariant failure() const;
@@ -364,6 +366,7 @@ signals:
     void restingChanged();
     void movingChanged();
     void occludedChanged();
+    void overlayFailedChanged();
     void needsRelocationChanged();
     void layoutReviewRequiredChanged();
     void failureChanged();
@@ -419,6 +422,7 @@ protected:
     void setResting(bool resting);
     void setMoving(bool moving);
     void setOccludedValue(bool occluded);
+    void setOverlayFailed(bool failed);
     void setNeedsRelocation(bool needed);
     void setLayoutReviewRequired(bool required);
     void setFailure(std::optional<FlowFailure> failure);

@@ -1,6 +1,7 @@
 #include "model/model-texts.h"
 
 #include "text/copy.h"
+#include "text/shown-file-name.h"
 
 namespace pellowmar {
 
@@ -45,18 +46,19 @@ std::string restingStatusText(std::string_view time, UILanguage language)
 
 std::string loginItemHint(bool turningOn, std::string_view folder, UILanguage language)
 {
-    const std::string shown(folder);
+    // A folder from the environment, shown as a file's name is.
+    const std::string shown = shownFileName(folder, 160);
     const Copy copy {language};
     if (turningOn) {
-        return copy.localized(
-            Copy::Template("登录时启动没有打开。请确认自动启动文件夹（").value(folder).text("）可以写入，再试一次。"),
+        return copy.localizedAsGiven(
+            Copy::Template("登录时启动没有打开。请确认自动启动文件夹（").value(shown).text("）可以写入，再试一次。"),
             "「ログイン時に起動」をオンにできませんでした。自動起動フォルダ（" + shown
                 + "）に書き込めるか確認してから、もう一度お試しください。",
             "Open at Login didn't turn on. Make sure your autostart folder (" + shown
                 + ") can be written to, then try again.");
     }
-    return copy.localized(
-        Copy::Template("登录时启动没有关闭。请确认自动启动文件夹（").value(folder).text("）可以写入，再试一次。"),
+    return copy.localizedAsGiven(
+        Copy::Template("登录时启动没有关闭。请确认自动启动文件夹（").value(shown).text("）可以写入，再试一次。"),
         "「ログイン時に起動」をオフにできませんでした。自動起動フォルダ（" + shown
             + "）に書き込めるか確認してから、もう一度お試しください。",
         "Open at Login didn't turn off. Make sure your autostart folder (" + shown

@@ -253,6 +253,9 @@ private:
     // Lays the overlay panel, made on first use, with its top-left corner at
     // `origin` and the size of the stage.
     void makeOverlayPanel(Point origin);
+    // The panel could not draw the stage and hid it, or can again: the stage
+    // pauses, or plays on where nothing else holds it.
+    void overlayDrawingChanged();
     // The published grid's fit of these tiles, in the published order; none
     // when they no longer make that grid.
     std::optional<GalleryGrid> fitPublished(const std::vector<TileMatch>& tiles) const;

@@ -2,11 +2,17 @@
 # Installs this portable pellowmar under the user's home: the folder goes to
 # ~/.local/opt/pellowmar with a marker that names it an install of pellowmar
 # (the app's updates replace that folder, and only a folder with the marker),
-# the desktop entry to ~/.local/share/applications. An earlier install there is
-# replaced; anything else at that place is left alone and nothing is installed.
+# the desktop entry to ~/.local/share/applications. It never deletes what it
+# did not install. An earlier install there is replaced when it holds nothing
+# but the files its archive listed and the marker; when it holds anything
+# else, nothing is changed and what is in the way is named. An earlier install
+# from before installs listed their files cannot tell what in it is its own:
+# it is kept beside the new one, renamed, for the person to look through.
+# Anything else at that place is left alone and nothing is installed.
 set -eu
 marker=.pellowmar-install
 identity=dev.pellowmar.app
+list=share/pellowmar/archive-files.txt
 
 fail() {
   echo "install-portable.sh: $*" >&2
@@ -31,8 +37,71 @@ is_install() {
   fi
 }
 
+# Whether the install at $1 lists the files its archive put there.
+has_list() {
+  [ -f "$1/$list" ] && [ ! -L "$1/$list" ]
+}
+
+# What the install at $1 holds beside the files and links its list names, the
+# folders that lead to them and the marker: one path a line, relative to it,
+# sorted; a folder with a trailing "/" and nothing in it named apart. Control
+# characters in a name show as "?", so that every name is one line. Fails when
+# what it holds cannot be read.
+foreign_entries() {
+  held=$(mktemp)
+  if ! (cd "$1" && find . -mindepth 1 -printf '%y %P\0') >"$held"; then
+    rm -f "$held"
+    return 1
+  fi
+  tr '\001-\037\177' '[?*]' <"$held" | tr '\000' '\n' |
+    listed="$1/$list" awk -v marker="$marker" '
+      BEGIN {
+        list = ENVIRON["listed"]
+        ours[marker] = "f"
+        while ((getline path < list) > 0) {
+          ours[path] = "f"
+          while (sub(/\/[^\/]*$/, "", path))
+            ours[path] = "d"
+        }
+      }
+      {
+        type = substr($0, 1, 1)
+        path = substr($0, 3)
+        if (outside != "" && index(path, outside) == 1)
+          next
+        if (type == "d" ? ours[path] == "d" : ours[path] == "f")
+          next
+        if (type == "d") {
+          outside = path "/"
+          print outside
+        } else {
+          print path
+        }
+      }' | LC_ALL=C sort
+  rm -f "$held"
+}
+
 if [ -L "$target" ] || { [ -e "$target" ] && ! is_install "$target"; }; then
   fail "$target is not an install of pellowmar; move it elsewhere first"
+fi
+keep_earlier=
+if [ -d "$target" ] && [ "$here" != "$(cd "$target" && pwd -P)" ]; then
+  if has_list "$target"; then
+    foreign=$(foreign_entries "$target") || fail "what $target holds cannot be read; nothing has been changed"
+    if [ -n "$foreign" ]; then
+      count=$(printf '%s\n' "$foreign" | wc -l)
+      named=$(printf '%s\n' "$foreign" | head -n 5 | cut -c 1-120 | sed 's/^/  /')
+      if [ "$count" -gt 5 ]; then
+        named="$named
+  and $((count - 5)) more"
+      fi
+      fail "$target holds what pellowmar did not install:
+$named
+Move that out of the folder, then run this script again. Nothing has been changed."
+    fi
+  else
+    keep_earlier=yes
+  fi
 fi
 mkdir -p "$parent" "$data_home/applications"
 if [ -d "$target" ] && [ "$here" = "$(cd "$target" && pwd -P)" ]; then
@@ -43,11 +112,21 @@ else
   cp -a "$here/." "$staging/"
   printf '%s\n' "$identity" >"$staging/$marker"
   # The old install goes only once the new one is complete beside it.
+  old=
   if [ -e "$target" ]; then
-    mv -T "$target" "$staging.old"
+    if [ -n "$keep_earlier" ]; then
+      old=$(mktemp -d "$parent/pellowmar.earlier.XXXXXX")
+    else
+      old=$staging.old
+    fi
+    mv -T "$target" "$old"
   fi
   mv -T "$staging" "$target"
-  rm -rf "$staging.old"
+  if [ -n "$keep_earlier" ]; then
+    echo "The earlier install did not list its files, so it was kept in $old; remove it once nothing of yours is left in it."
+  elif [ -n "$old" ]; then
+    rm -rf "$old"
+  fi
 fi
 sed "s|^Exec=.*|Exec=\"$target/bin/pellowmar\" %u|" "$target/share/applications/dev.pellowmar.app.desktop" \
   >"$data_home/applications/dev.pellowmar.app.desktop"

@@ -254,7 +254,7 @@ void AyingChoreography::applyLaundry(Patches& patches, double start)
         patches.erase("laundry");
 }
 
-void AyingChoreography::walk(const RoundStage& stage, RoundPlanBuilder& builder, bool lit, const std::string& title,
+void AyingChoreography::walk(const RoundStage& stage, RoundPlanBuilder& builder, bool lit, const SharedText& title,
     Point from, Point to) const
 {
     const std::string clip = lit ? "walk_lit" : "walk_dark";
@@ -294,7 +294,7 @@ void AyingChoreography::walk(const RoundStage& stage, RoundPlanBuilder& builder,
 }
 
 void AyingChoreography::walkToward(const RoundStage& stage, RoundPlanBuilder& builder, Point target, int targetSlot,
-    bool lit, const std::string& title) const
+    bool lit, const SharedText& title) const
 {
     const Point current = lastFrame(builder).position;
     const int currentSlot = slotAt(stage, current);
@@ -322,7 +322,7 @@ void AyingChoreography::walkInto(
 }
 
 void AyingChoreography::perform(const RoundStage& stage, RoundPlanBuilder& builder, const std::string& clip, int slot,
-    const std::string& title, Placement placement, const std::vector<PatchChange>& changes,
+    const SharedText& title, Placement placement, const std::vector<PatchChange>& changes,
     const Occlusion& occlusion) const
 {
     builder.facing = 1;
@@ -365,7 +365,7 @@ void AyingChoreography::perform(const RoundStage& stage, RoundPlanBuilder& build
 }
 
 void AyingChoreography::hold(const RoundStage& stage, RoundPlanBuilder& builder, double duration, int slot,
-    const std::string& title, const std::string& clip, int frameIndex) const
+    const SharedText& title, const std::string& clip, int frameIndex) const
 {
     rectOf(stage, slot);
     HeroFrame frame;

@@ -90,16 +90,16 @@ public:
     // Sets the "laundry" state for a frame whose entry starts at `start`.
     static void applyLaundry(Patches& patches, double start);
 
-    void walk(const RoundStage& stage, RoundPlanBuilder& builder, bool lit, const std::string& title, Point from,
+    void walk(const RoundStage& stage, RoundPlanBuilder& builder, bool lit, const SharedText& title, Point from,
         Point to) const;
     void walkToward(const RoundStage& stage, RoundPlanBuilder& builder, Point target, int targetSlot, bool lit,
-        const std::string& title) const;
+        const SharedText& title) const;
     void walkInto(const RoundStage& stage, RoundPlanBuilder& builder, const std::string& clip, int slot,
         bool lit) const;
     void perform(const RoundStage& stage, RoundPlanBuilder& builder, const std::string& clip, int slot,
-        const std::string& title, Placement placement, const std::vector<PatchChange>& changes = {},
+        const SharedText& title, Placement placement, const std::vector<PatchChange>& changes = {},
         const Occlusion& occlusion = {}) const;
-    void hold(const RoundStage& stage, RoundPlanBuilder& builder, double duration, int slot, const std::string& title,
+    void hold(const RoundStage& stage, RoundPlanBuilder& builder, double duration, int slot, const SharedText& title,
         const std::string& clip, int frame) const;
 
 private:

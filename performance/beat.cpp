@@ -28,7 +28,7 @@ int Beat::frameIndex(int frameCount, double t) const
     return sequence.indices[static_cast<std::size_t>(j)];
 }
 
-HeroFrame Beat::evaluate(double t, int frameCount, const SpriteHero* hero, const std::string& title, Point start,
+HeroFrame Beat::evaluate(double t, int frameCount, const SpriteHero* hero, const SharedText& title, Point start,
     Point end, double side, double size) const
 {
     const double p = t / std::max(duration, 0.0001);

@@ -54,7 +54,7 @@ struct Beat {
 
     // The hero at time t moving from `start` to `end`; `side` is the unit of arc
     // and hop (the slot side), `size` the character size.
-    HeroFrame evaluate(double t, int frameCount, const SpriteHero* hero, const std::string& title, Point start,
+    HeroFrame evaluate(double t, int frameCount, const SpriteHero* hero, const SharedText& title, Point start,
         Point end, double side, double size) const;
 };
 

@@ -67,7 +67,7 @@ ChoreoKinematics ChoreoTrajectory::hop(double t, double duration, Point start, P
 }
 
 HeroFrame ChoreoTrajectory::heroFrame(double t, const ChoreoTrajectory& trajectory, const std::string& clip,
-    const std::string& title, const std::function<int(double)>& pose, bool clipToSlot,
+    const SharedText& title, const std::function<int(double)>& pose, bool clipToSlot,
     const std::function<void(HeroFrame&, double)>& adjust)
 {
     const double local = std::clamp(t, 0.0, std::max(trajectory.duration, 0.0));

@@ -48,7 +48,7 @@ struct ChoreoTrajectory {
     // The frame of a phase following `trajectory` at time t (limited to the
     // trajectory): its position, the pose's frame, then `adjust` may change it.
     static HeroFrame heroFrame(double t, const ChoreoTrajectory& trajectory, const std::string& clip,
-        const std::string& title, const std::function<int(double)>& pose, bool clipToSlot,
+        const SharedText& title, const std::function<int(double)>& pose, bool clipToSlot,
         const std::function<void(HeroFrame&, double)>& adjust);
 };
 

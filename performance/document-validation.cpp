@@ -211,7 +211,7 @@ public:
     void phase(const Document::Phase& phase, std::int64_t cells) const
     {
         if (phase.ticks < 1 || !indexIn(phase.index, cells) || !contract_.clips.contains(phase.clip))
-            fail("phase " + phase.title + " in " + phase.clip);
+            fail("phase " + phase.title.str() + " in " + phase.clip);
         pose(phase.pose, phase.clip);
         placement(phase.position, cells);
         if (phase.hiddenPosition)

@@ -108,15 +108,16 @@ struct FreeRouteChoreography::Context {
 
     // A phase showing one fixed frame for its whole duration.
     void held(RoundPlanBuilder& builder, double duration, int slot, MotionPhase::Kind kind, Point at,
-        const std::string& clip, std::int64_t frame, const std::string& title, double opacity = 1) const
+        const std::string& clip, std::int64_t frame, const SharedText& title, double opacity = 1) const
     {
         // Only what differs between held frames is kept per phase; the frame is
-        // assembled when it is evaluated. Long rounds hold thousands of these.
+        // assembled when it is evaluated. Long rounds hold thousands of these,
+        // and every one shares the document's title rather than copying it.
         struct Held {
             Point position;
             double facing;
             std::string clip;
-            std::string title;
+            SharedText title;
             int frame;
             float opacity;
         };

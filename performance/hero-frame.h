@@ -3,6 +3,7 @@
 // the choreography's tracks place around it. Stage positions are in points with
 // y growing upwards; angles are in radians.
 #include "base/geometry.h"
+#include "performance/shared-text.h"
 
 #include <cstdint>
 #include <map>
@@ -67,7 +68,7 @@ struct HeroFrame {
     Size scale {1, 1};
     std::string clip;
     double clipTime = 0; // used when `frame` is absent
-    std::string phase;   // title of the current phase
+    SharedText phase;    // title of the current phase; no view shows it
     std::optional<int> frame;
     float opacity = 1;
     bool clipToPanels = false;

@@ -1,5 +1,6 @@
 #include "performance/performance-document.h"
 #include "base/json.h"
+#include "performance/document-text-bounds.h"
 
 #include <algorithm>
 #include <limits>
@@ -465,6 +466,8 @@ std::shared_ptr<const PerformanceDocument> decodeValidatedDocument(std::string_v
 {
     try {
         auto document = std::make_shared<PerformanceDocument>(PerformanceDocument::fromJson(parseJson(bytes)));
+        if (!boundDocumentTexts(*document))
+            return nullptr;
         document->validate();
         return document;
     } catch (const JsonError&) {

@@ -4,8 +4,11 @@
 // actors, props and looping scene patches) or the parameters of a free route
 // over any layout. Documents are downloaded, so decoding accepts only the
 // documented shape and validation refuses anything the choreographies could not
-// play; both happen before a document reaches a hero.
+// play; both happen before a document reaches a hero, and so does the bounding
+// of its texts (document-text-bounds.h). The titles are shared texts: the
+// phases of every round planned from the document point at them.
 #include "base/json-fwd.h"
+#include "performance/shared-text.h"
 
 #include <cstdint>
 #include <map>
@@ -131,7 +134,7 @@ struct PerformanceDocument {
         std::int64_t ticks = 0;
         std::int64_t index = 0;
         Kind kind = Kind::perform;
-        std::string title;
+        SharedText title;
         std::string clip;
         Pose pose;
         Placement position;
@@ -198,35 +201,35 @@ struct PerformanceDocument {
             std::optional<std::string> state;
             std::int64_t pose = 0;
             std::int64_t ticks = 0;
-            std::string title;
+            SharedText title;
             bool operator==(const Step&) const = default;
         };
         struct Hold {
             std::int64_t ticks = 0;
-            std::string title;
+            SharedText title;
             bool operator==(const Hold&) const = default;
         };
         struct Air {
             std::int64_t ticks = 0;
             std::vector<std::int64_t> poses;
             double arc = 0;
-            std::string title;
+            SharedText title;
             bool operator==(const Air&) const = default;
         };
         struct Entrance {
             std::vector<double> from;
             std::int64_t fadeTicks = 0;
             std::int64_t fadePose = 0;
-            std::string title;
+            SharedText title;
             std::vector<Step> crouch;
             Air air;
             bool operator==(const Entrance&) const = default;
         };
         struct Act {
             std::int64_t leadTicks = 0;
-            std::string leadTitle;
+            SharedText leadTitle;
             std::vector<std::int64_t> returnPoses;
-            std::string settleTitle;
+            SharedText settleTitle;
             bool operator==(const Act&) const = default;
         };
         struct Moves {
@@ -239,7 +242,7 @@ struct PerformanceDocument {
         struct Reach {
             std::int64_t pose = 0;
             std::int64_t ticks = 0;
-            std::string title;
+            SharedText title;
             bool operator==(const Reach&) const = default;
         };
         struct Climb {
@@ -253,9 +256,9 @@ struct PerformanceDocument {
         };
         struct Exit {
             std::int64_t holdTicks = 0;
-            std::string holdTitle;
+            SharedText holdTitle;
             std::int64_t fadeTicks = 0;
-            std::string fadeTitle;
+            SharedText fadeTitle;
             bool operator==(const Exit&) const = default;
         };
 
@@ -336,8 +339,9 @@ struct PerformanceDocument {
 // The ids of `requirements` that are not supported, in their order, repeats kept.
 std::vector<std::string> unsupportedRequirements(const std::vector<std::string>& requirements);
 
-// Parses, decodes and validates the bytes of a "performance.json"; null on any
-// failure (the sprite loader keeps the hero without a document).
+// Parses, decodes, bounds the texts of (boundDocumentTexts) and validates the
+// bytes of a "performance.json"; null on any failure (the sprite loader keeps
+// the hero without a document).
 std::shared_ptr<const PerformanceDocument> decodeValidatedDocument(std::string_view bytes);
 
 } // namespace pellowmar

@@ -430,7 +430,8 @@ void ShiyueChoreography::appendBeat(const RoundStage& stage, RoundPlanBuilder& b
     phase.duration = beat.duration;
     phase.slot = slot;
     phase.kind = MotionPhase::Kind::perform;
-    phase.evaluate = [beat, frames, hero = hero_, title, start, end, side = stage.slotSide(), size = stage.size](
+    phase.evaluate = [beat, frames, hero = hero_, title = SharedText(title), start, end, side = stage.slotSide(),
+                         size = stage.size](
                          double t) { return beat.evaluate(t, frames, hero.get(), title, start, end, side, size); };
     builder.append(std::move(phase));
 }

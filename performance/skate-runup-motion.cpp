@@ -205,7 +205,7 @@ MotionPhase trackedPhase(double duration, int slot, MotionPhase::Kind kind, Chor
         return trajectory.evaluator(std::clamp(t, 0.0, std::max(duration, 0.0))).velocity;
     };
     phase.evaluate = [trajectory, duration, pose = std::move(pose), clip = std::move(clip),
-                         title = std::move(title)](double t) {
+                         title = SharedText(std::move(title))](double t) {
         ChoreoTrajectory limited = trajectory;
         limited.duration = duration;
         return ChoreoTrajectory::heroFrame(

@@ -7,6 +7,7 @@
 // A SpriteHero is loaded once and never changes afterwards; it is shared as
 // std::shared_ptr<const SpriteHero> and may be read from any thread.
 #include "base/geometry.h"
+#include "performance/shared-text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ struct SpritePerformance {
         std::int64_t settle = 0;
         bool operator==(const Timing&) const = default;
     };
-    std::string name;
+    SharedText name; // the title of the free route's act
     Timing timing;
 
     bool operator==(const SpritePerformance&) const = default;

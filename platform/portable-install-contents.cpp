@@ -1,8 +1,10 @@
 #include "platform/portable-install-contents.h"
 
 #include "base/file.h"
+#include "base/warning-log.h"
 #include "platform/portable-update-install-root.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -27,13 +29,13 @@ bool isInside(const fs::path& path)
 
 } // namespace
 
-std::optional<std::string> foreignInstallContent(const fs::path& root)
+std::optional<InstallRefusal> foreignInstallContent(const fs::path& root)
 {
     std::string list;
     try {
         list = readFile(root / archiveFileList, FollowLinks::no, longestFileList);
     } catch (const FileError& error) {
-        return "it has no readable list of its archive's files (" + std::string(error.what()) + ")";
+        return InstallRefusal::because("it has no readable list of its archive's files (" + std::string(error.what()) + ")");
     }
     std::set<fs::path> files {fs::path(installMarkerName)};
     std::set<fs::path> folders;
@@ -44,23 +46,45 @@ std::optional<std::string> foreignInstallContent(const fs::path& root)
         const fs::path path(list.substr(start, end - start));
         start = end + 1;
         if (!isInside(path))
-            return "the list of its archive's files names \"" + path.string() + "\", which is no path inside it";
+            return InstallRefusal::because("the list of its archive's files names \"" + logExcerpt(path.string(), 200)
+                + "\", which is no path inside it");
         files.insert(path);
         for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path())
             folders.insert(folder);
     }
+    InstallRefusal foreign;
     std::error_code error;
     for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
         const fs::path relative = entry->path().lexically_relative(root);
         const fs::file_status status = entry->symlink_status(error);
         if (error)
             break;
-        if (fs::is_directory(status) ? !folders.count(relative) : !files.count(relative))
-            return "it holds " + relative.string() + ", which its archive did not put there";
+        const bool folder = fs::is_directory(status);
+        if (folder ? folders.count(relative) : files.count(relative))
+            continue;
+        if (foreign.foreignEntries.size() == namedForeignEntries) {
+            foreign.moreForeignEntries = true;
+            break;
+        }
+        foreign.foreignEntries.push_back(relative.string() + (folder ? "/" : ""));
+        // A folder of someone else's is named once, as a whole.
+        if (folder)
+            entry.disable_recursion_pending();
     }
-    if (error)
-        return "what it holds cannot be read (" + error.message() + ")";
-    return std::nullopt;
+    if (foreign.foreignEntries.empty()) {
+        if (error)
+            return InstallRefusal::because("what it holds cannot be read (" + error.message() + ")");
+        return std::nullopt;
+    }
+    // The order the walk met them in is the file system's; named in order,
+    // the same folder reads the same each time.
+    std::sort(foreign.foreignEntries.begin(), foreign.foreignEntries.end());
+    foreign.reason = "it holds";
+    for (const auto& name : foreign.foreignEntries)
+        foreign.reason += (&name == &foreign.foreignEntries.front() ? " " : ", ") + logExcerpt(name, 200);
+    foreign.reason += foreign.moreForeignEntries ? " and more, which its archive did not put there"
+                                                 : ", which its archive did not put there";
+    return foreign;
 }
 
 } // namespace pellowmar

@@ -2,11 +2,13 @@
 
 #include "base/base64.h"
 #include "base/file.h"
+#include "base/warning-log.h"
 #include "platform/app-process-control.h"
 #include "platform/ed25519-signature.h"
 #include "platform/folder-swap.h"
 #include "platform/portable-install-contents.h"
 #include "platform/portable-update-archive.h"
+#include "platform/portable-update-failed-install.h"
 #include "platform/portable-update-install-root.h"
 #include "platform/portable-update-signature.h"
 #include "store/sha256-digest.h"
@@ -138,43 +140,63 @@ fs::path PortableUpdateFramework::failedInstallRecord() const
     return config_.installRoot.parent_path() / ("." + config_.installRoot.filename().string() + ".pellowmar-update-failed");
 }
 
+UpdateError PortableUpdateFramework::foreignContentError(const std::vector<std::string>& entries, bool more) const
+{
+    return UpdateError {updateFrameworkErrorDomain, static_cast<int>(PortableUpdateErrorCode::foreignContent),
+        Copy {UILanguage::current()}.updateBlockedByForeignEntries(config_.installRoot.string(), entries, more)};
+}
+
 void PortableUpdateFramework::start(UpdateFrameworkDelegate& delegate)
 {
+    // The person who chose "Restart to Update" hears what came of it at the
+    // start it led to, whatever else keeps this start from updating.
+    takeFailedInstallRecord(delegate);
+
     const auto key = base64Decode(config_.publicKey);
-    const auto refuse = [&](PortableUpdateErrorCode code, const char* text, const std::string& reason) {
+    const auto refuse = [&](UpdateError refusal, const std::string& reason) {
         qCWarning(updateLog).noquote() << "update framework not started:" << QString::fromStdString(reason);
-        throw UpdateFrameworkError(error(code, text));
+        throw UpdateFrameworkError(std::move(refusal));
     };
+    const auto notConfigured = error(PortableUpdateErrorCode::notConfigured, "更新服务设置不完整。");
     if (!key || key->size() != 32)
-        refuse(PortableUpdateErrorCode::notConfigured, "更新服务设置不完整。", "the update key is not a 32-byte Ed25519 public key");
+        refuse(notConfigured, "the update key is not a 32-byte Ed25519 public key");
     if (!isAllowedUpdateUrl(config_.feedUrl))
-        refuse(PortableUpdateErrorCode::notConfigured, "更新服务设置不完整。", "the feed must be https (or http on a loopback host)");
+        refuse(notConfigured, "the feed must be https (or http on a loopback host)");
     // An update replaces the whole install folder: anything but an install the
     // installer made would be lost with it.
-    const char* notAnInstall = "pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。";
+    const auto notAnInstall = error(PortableUpdateErrorCode::notAnInstall,
+        "pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。");
     if (config_.installRoot.empty() || !isExecutableFile(config_.installRoot / config_.program))
-        refuse(PortableUpdateErrorCode::notAnInstall, notAnInstall,
+        refuse(notAnInstall,
             "the app does not run from a portable install (" + (config_.installRoot / config_.program).string() + ")");
-    if (const auto refusal = installRootRefusal(config_.installRoot, config_.home))
-        refuse(PortableUpdateErrorCode::notAnInstall, notAnInstall,
-            "the folder " + config_.installRoot.string() + " may not be replaced: " + *refusal);
+    if (const auto refusal = installRootRefusal(config_.installRoot, config_.home)) {
+        // Its own install, with something of someone else's in it: that is
+        // what the person can mend, by moving it out.
+        refuse(refusal->foreignEntries.empty()
+                ? notAnInstall
+                : foreignContentError(refusal->foreignEntries, refusal->moreForeignEntries),
+            "the folder " + config_.installRoot.string() + " may not be replaced: " + refusal->reason);
+    }
 
     // What an earlier run left: an unfinished download, or the old version after
     // an install that was stopped before it could tidy up.
     removeQuietly(stagingRoot());
     delegate_ = &delegate;
-    takeFailedInstallRecord();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PortableUpdateFramework::installOnQuit, Qt::UniqueConnection);
     if (config_.automaticChecks)
         schedule_.start(config_.firstCheckDelay);
 }
 
-void PortableUpdateFramework::takeFailedInstallRecord()
+void PortableUpdateFramework::takeFailedInstallRecord(UpdateFrameworkDelegate& delegate)
 {
+    // The record lies beside the folder the app runs from, whatever that is;
+    // without one there is no place to look.
+    if (!config_.installRoot.is_absolute() || !config_.installRoot.has_filename())
+        return;
     const auto record = failedInstallRecord();
     std::optional<std::string> text;
     try {
-        text = readFileIfExists(record, FollowLinks::no, 4096);
+        text = readFileIfExists(record, FollowLinks::no, longestFailedInstallRecord);
     } catch (const FileError& failure) {
         qCWarning(updateLog).noquote() << "the record of a failed update install is unreadable:" << failure.what();
     }
@@ -184,27 +206,27 @@ void PortableUpdateFramework::takeFailedInstallRecord()
     if (fs::remove(record, removed); removed && removed != std::errc::no_such_file_or_directory)
         qCWarning(updateLog).noquote() << "the record of a failed update install cannot be removed:"
                                        << QString::fromStdString(removed.message());
-    if (!text)
-        return;
-    // Three lines: the version, the build and the archive's digest.
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text->substr(start, end - start));
+    const auto failure = text ? parseFailedInstallRecord(*text) : std::nullopt;
     // Unreadable, or this build is that update or a newer one: nothing to tell.
-    if (lines.size() != 3 || updateBuild(lines[1]) <= config_.currentBuild)
+    if (!failure || updateBuild(failure->build) <= config_.currentBuild)
         return;
-    qCWarning(updateLog).noquote() << "update" << QString::fromStdString(lines[0])
+    qCWarning(updateLog).noquote() << "update" << QString::fromStdString(logExcerpt(failure->version))
                                    << "could not be installed when the app last quit";
-    delegate_->didFailToInstallOnQuit(UpdateItem {lines[0], lines[1], {}},
-        error(PortableUpdateErrorCode::installFailed, installFailedText));
+    delegate.didFailToInstallOnQuit(UpdateItem {failure->version, failure->build, {}},
+        failure->foreignEntries.empty()
+            ? error(PortableUpdateErrorCode::installFailed, installFailedText)
+            : foreignContentError(failure->foreignEntries, failure->moreForeignEntries));
 }
 
-void PortableUpdateFramework::recordFailedInstall(const UpdateFeedItem& item)
+void PortableUpdateFramework::recordFailedInstall(const UpdateFeedItem& item, const std::optional<InstallRefusal>& refusal)
 {
+    FailedInstall failed {item.item.displayVersion, item.item.buildString, item.sha256, {}, false};
+    if (refusal) {
+        failed.foreignEntries = refusal->foreignEntries;
+        failed.moreForeignEntries = refusal->moreForeignEntries;
+    }
     try {
-        writeFileAtomically(failedInstallRecord(),
-            item.item.displayVersion + "\n" + item.item.buildString + "\n" + item.sha256 + "\n");
+        writeFileAtomically(failedInstallRecord(), failedInstallRecordText(failed));
     } catch (const FileError& failure) {
         qCWarning(updateLog).noquote() << "the failed update install cannot be recorded:" << failure.what();
     }
@@ -529,7 +551,7 @@ QCoro::Task<std::optional<fs::path>> PortableUpdateFramework::unpack(fs::path ar
     // tells, so an archive that cannot say what it holds is not installed.
     if (const auto unlisted = foreignInstallContent(entries.front())) {
         qCWarning(updateLog).noquote() << "update not installed: of the unpacked archive,"
-                                       << QString::fromStdString(*unlisted);
+                                       << QString::fromStdString(unlisted->reason);
         co_return std::nullopt;
     }
     co_return entries.front();
@@ -540,9 +562,12 @@ bool PortableUpdateFramework::installOnQuit()
     if (!ready_ || installed_)
         return installed_;
     const auto version = QString::fromStdString(ready_->item.displayVersion);
+    // Why the folder may not be replaced, when that is why the install fails.
+    std::optional<InstallRefusal> refusal;
     try {
-        if (const auto refusal = installRootRefusal(config_.installRoot, config_.home))
-            throw std::runtime_error("the folder " + config_.installRoot.string() + " may not be replaced: " + *refusal);
+        if ((refusal = installRootRefusal(config_.installRoot, config_.home)))
+            throw std::runtime_error(
+                "the folder " + config_.installRoot.string() + " may not be replaced: " + refusal->reason);
         if (resolvedInstallRoot(config_.installRoot) != config_.installRoot)
             throw std::runtime_error("the folder " + config_.installRoot.string() + " became a link since the start");
         if (!isExecutableFile(readyFolder_ / config_.program))
@@ -563,7 +588,7 @@ bool PortableUpdateFramework::installOnQuit()
         qCWarning(updateLog).noquote() << "update" << version << "not installed; the current version stays:"
                                        << failure.what();
         // Told at the next start, which may offer it again.
-        recordFailedInstall(*ready_);
+        recordFailedInstall(*ready_, refusal);
         ready_.reset();
         removeQuietly(stagingRoot());
     }

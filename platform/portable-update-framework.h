@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/portable-install-contents.h"
 #include "platform/portable-update-prompt.h"
 #include "platform/update-feed.h"
 #include "updater/update-framework.h"
@@ -55,6 +56,8 @@ enum class PortableUpdateErrorCode {
     downloadRefused = 3,
     installFailed = 4,
     notAnInstall = 5,
+    // Its own install, holding something that is not the app's.
+    foreignContent = 6,
 };
 
 // The update framework of the portable build: checks the feed on its schedule
@@ -108,10 +111,12 @@ private:
     std::optional<UpdateFeedItem> firstQualifying(
         std::vector<UpdateFeedItem> items, std::optional<UpdateError>& appRefusal) const;
     void presentReadyUpdate();
-    // Reads what an earlier quit left about a failed install, tells the
-    // delegate unless this build is that update or newer, and forgets it.
-    void takeFailedInstallRecord();
-    void recordFailedInstall(const UpdateFeedItem& item);
+    // Reads what an earlier quit left about a failed install, tells
+    // `delegate` unless this build is that update or newer, and forgets it.
+    void takeFailedInstallRecord(UpdateFrameworkDelegate& delegate);
+    // `refusal`: why the install folder could not be replaced, when it could not.
+    void recordFailedInstall(const UpdateFeedItem& item, const std::optional<InstallRefusal>& refusal);
+    UpdateError foreignContentError(const std::vector<std::string>& entries, bool more) const;
     void answer(const UpdateItem& item, bool installNow);
     void finishCycle(std::optional<UpdateError> error);
     UpdateError error(PortableUpdateErrorCode code, const char* source) const;

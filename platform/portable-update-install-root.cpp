@@ -80,24 +80,24 @@ std::optional<std::string> markerRefusal(const fs::path& root)
 
 } // namespace
 
-std::optional<std::string> installRootRefusal(const fs::path& root, const fs::path& home)
+std::optional<InstallRefusal> installRootRefusal(const fs::path& root, const fs::path& home)
 {
     if (root.empty() || !root.is_absolute())
-        return "it is not an absolute folder";
+        return InstallRefusal::because("it is not an absolute folder");
     const auto folder = resolved(root);
     const auto parts = folder.relative_path();
     if (std::distance(parts.begin(), parts.end()) <= 1)
-        return "it is a system folder";
+        return InstallRefusal::because("it is a system folder");
     for (const char* tree : systemTrees) {
         if (isWithin(folder, tree))
-            return "it is a system folder";
+            return InstallRefusal::because("it is a system folder");
     }
     for (const fs::path& kept : userFolders(home)) {
         if (isWithin(resolved(kept), folder))
-            return "it is or holds the user's folder " + kept.string();
+            return InstallRefusal::because("it is or holds the user's folder " + kept.string());
     }
     if (auto refusal = markerRefusal(folder))
-        return refusal;
+        return InstallRefusal::because(std::move(*refusal));
     return foreignInstallContent(folder);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/portable-install-contents.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,9 +23,8 @@ inline constexpr std::string_view installMarkerIdentity = "dev.pellowmar.app";
 // other base folders, also where XDG_DATA_HOME, XDG_CONFIG_HOME,
 // XDG_STATE_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR put them) nor a folder
 // that holds one of them; a marker does not change that. An install inside
-// such a folder is fine. Paths are compared with symbolic links resolved. The
-// reason is for the log.
-std::optional<std::string> installRootRefusal(const std::filesystem::path& root, const std::filesystem::path& home);
+// such a folder is fine. Paths are compared with symbolic links resolved.
+std::optional<InstallRefusal> installRootRefusal(const std::filesystem::path& root, const std::filesystem::path& home);
 
 // The folder an update exchanges for `root`: the same folder with every
 // symbolic link on its way resolved, so that the exchange replaces the

@@ -1,7 +1,7 @@
 #include "platform/x11-stage-presenter.h"
 
 #include "platform/painted-shape.h"
-#include "platform/x11-compositing-manager.h"
+#include "platform/xcb-compositing-selection.h"
 #include "platform/xcb-replies.h"
 
 #include <QGuiApplication>
@@ -13,7 +13,6 @@
 
 #include <xcb/shape.h>
 #include <xcb/shm.h>
-#include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -81,6 +80,10 @@ public:
             // is not yet shown must not show as a black square either.
             shaped_ = true;
             sendShape();
+        } else if (shaping_.available) {
+            // Whole, for the manager to blend: a way before this one may
+            // have left the window cut, a failed one to nothing at all.
+            xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
         }
         xcb_flush(connection_);
     }
@@ -340,10 +343,8 @@ private:
                 for (SharedBuffer& buffer : buffers_)
                     if (buffer.segment == done->shmseg)
                         buffer.inUse = false;
-            } else if (shaping_.selectionNotify != 0 && type == shaping_.selectionNotify) {
-                const auto* news = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
-                compositingChanged(
-                    news->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && news->owner != XCB_NONE);
+            } else if (const auto compositing = xcb::compositingNews(*event, shaping_.selectionNotify)) {
+                compositingChanged(*compositing);
             }
         }
         return xcb_connection_has_error(connection_) == 0;
@@ -470,34 +471,16 @@ Shaping findShaping(xcb_connection_t* connection, const xcb_screen_t* screen, in
 {
     Shaping shaping;
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     shaping.available = shape && shape->present;
-    // The manager's selection, as managers announce themselves.
-    const std::string name = compositingManagerSelection(screenNumber);
-    const auto atom = xcb::takeIfPresent<xcb_intern_atom_reply_t>(connection, xcb_intern_atom_reply,
-        xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()));
-    if (!atom)
-        return shaping;
-    const auto owner = xcb::takeIfPresent<xcb_get_selection_owner_reply_t>(
-        connection, xcb_get_selection_owner_reply, xcb_get_selection_owner(connection, atom->atom));
-    shaping.compositing = owner && owner->owner != XCB_NONE;
+    const xcb::CompositingSelection selection = xcb::watchCompositingSelection(connection, screen, screenNumber);
+    shaping.compositing = selection.owned;
+    shaping.selectionNotify = selection.notifyEvent;
     if (!shaping.available) {
         qCInfo(stageWindowLog) << "the X server has no Shape extension: the stage window is see-through only while a"
                                   " compositing manager runs";
         return shaping;
     }
-    // XFixes must be told the version this side speaks before any other of
-    // its requests.
-    const auto version = xfixes && xfixes->present
-        ? xcb::takeIfPresent<xcb_xfixes_query_version_reply_t>(connection, xcb_xfixes_query_version_reply,
-            xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION))
-        : nullptr;
-    if (version) {
-        xcb_xfixes_select_selection_input(connection, screen->root, atom->atom,
-            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        shaping.selectionNotify = std::uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-    } else {
+    if (shaping.selectionNotify == 0) {
         qCInfo(stageWindowLog) << "the X server has no XFixes extension: a compositing manager that starts or stops"
                                   " later is not followed";
     }

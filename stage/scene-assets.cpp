@@ -1,7 +1,9 @@
 #include "stage/scene-assets.h"
 
 #include "base/file.h"
+#include "stage/content-picture.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <cmath>
@@ -20,7 +22,11 @@ std::string SceneAssets::tileKey(std::int64_t scene, std::int64_t slot)
 
 QImage SceneAssets::thumbnail(const std::filesystem::path& picture)
 {
-    QImageReader reader(QString::fromStdString(picture.string()));
+    std::optional<QByteArray> bytes = readPictureBytes(picture);
+    if (!bytes)
+        return {};
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     const int longer = std::max(size.width(), size.height());
     if (size.isValid() && longer > thumbnailMaxPixelSize) {

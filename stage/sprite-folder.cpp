@@ -1,6 +1,7 @@
 #include "stage/sprite-folder.h"
 
 #include "base/json.h"
+#include "content/content-text-bounds.h"
 #include "stage/sprite-load-error.h"
 
 #include <cmath>
@@ -170,6 +171,14 @@ SpriteManifest SpriteManifest::fromJson(const Json& json)
     m.frameLayout = r.required<Layout>("frame_layout");
     m.animation = r.required<Animation>("animation");
     m.performances = r.optional<std::map<std::string, SpritePerformance>>("performances", {});
+    // A performance's name titles the free route's act, which no view shows.
+    for (auto& [key, performance] : m.performances) {
+        if (!fitsContentText(performance.name.str(), ContentTextKind::name)) {
+            logUnusedContentText("manifest.json", "the name" + namedInLog(" of performance", key),
+                performance.name.str(), ContentTextKind::name);
+            performance.name = {};
+        }
+    }
     m.supportingClips = r.optional<std::vector<std::string>>("supporting_clips", {});
     return m;
 }

@@ -2,13 +2,16 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/content-file-limits.h"
 #include "performance/performance-document.h"
+#include "stage/content-picture.h"
 #include "stage/sprite-folder.h"
 #include "stage/sprite-frame-store.h"
 #include "stage/sprite-frames.h"
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QRect>
 
@@ -21,22 +24,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qtPath(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-// The first image of a file, or a null image when the platform decoder cannot
-// produce one.
-QImage readImage(const fs::path& path)
-{
-    QImageReader reader(qtPath(path));
-    return reader.read();
-}
-
 Json readJsonFile(const fs::path& path)
 {
-    return parseJson(readFile(path));
+    return parseJson(readFile(path, FollowLinks::yes, maxSpriteDataBytes));
+}
+
+// The sheet's size and pixel format as the platform decoder reads them from
+// its header; an empty record when the sheet cannot be read or has no header
+// the decoder knows.
+SpriteSheetInfo readSheetInfo(const fs::path& path)
+{
+    std::optional<QByteArray> bytes = readPictureBytes(path, maxSpriteSheetBytes);
+    if (!bytes)
+        return {};
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid())
+        return {};
+    return {size.width(), size.height(), reader.imageFormat()};
 }
 
 bool isFile(const fs::path& path)
@@ -53,7 +59,7 @@ std::shared_ptr<const PerformanceDocument> readPerformanceDocument(const fs::pat
         return nullptr;
     std::string bytes;
     try {
-        bytes = readFile(path);
+        bytes = readFile(path, FollowLinks::yes, maxPerformanceDocumentBytes);
     } catch (const FileError&) {
         return nullptr;
     }
@@ -77,7 +83,7 @@ QRect qtRect(const SpriteRect& rect)
 std::vector<std::shared_ptr<const SpriteFrames>> cutFrames(const fs::path& sheetPath,
     const std::vector<CheckedClip>& clips)
 {
-    const QImage sheet = readImage(sheetPath);
+    const QImage sheet = readPicture(sheetPath, maxSpriteSheetBytes);
     if (sheet.isNull())
         throw SpriteLoadError("精灵图路径或尺寸与 manifest 不一致");
     std::vector<std::shared_ptr<const SpriteFrames>> result;
@@ -130,7 +136,7 @@ std::map<std::string, ScenePatch> loadPatches(const fs::path& folder)
             if (state == "closed")
                 continue;
             const auto path = patchStateFile(folder, name, state);
-            QImage image = path ? readImage(*path) : QImage();
+            QImage image = path ? readPicture(*path) : QImage();
             if (image.isNull())
                 throw SpriteLoadError("无法读取道具补丁 " + name + "/" + state);
             patch.states[state] = bitmap(std::move(image));
@@ -148,7 +154,7 @@ std::map<std::string, std::shared_ptr<const SpriteImage>> loadProps(const fs::pa
         return props;
     const ScenePropAtlas atlas = ScenePropAtlas::fromJson(readJsonFile(file));
     const auto path = fileDirectlyIn(folder, atlas.atlas);
-    const QImage image = path ? readImage(*path) : QImage();
+    const QImage image = path ? readPicture(*path) : QImage();
     if (image.isNull())
         throw SpriteLoadError("无法读取道具图集 " + atlas.atlas);
     for (const auto& [name, values] : atlas.images) {
@@ -171,13 +177,7 @@ std::shared_ptr<const SpriteHero> loadSpriteHero(const fs::path& manifestPath, c
     // the platform decoder's header read, without decoding the pixels.
     const fs::path folder = manifestPath.parent_path().lexically_normal();
     const auto sheetPath = fileDirectlyIn(folder, manifest.spriteSheetAlpha);
-    SpriteSheetInfo sheet;
-    if (sheetPath) {
-        QImageReader reader(qtPath(*sheetPath));
-        const QSize size = reader.size();
-        if (reader.canRead() && size.isValid())
-            sheet = {size.width(), size.height(), reader.imageFormat()};
-    }
+    const SpriteSheetInfo sheet = sheetPath ? readSheetInfo(*sheetPath) : SpriteSheetInfo {};
     if (!sheetPath || sheet.width <= 0 || sheet.width != manifest.frameLayout.sheetWidth
         || sheet.height != manifest.frameLayout.sheetHeight)
         throw SpriteLoadError("精灵图路径或尺寸与 manifest 不一致");

@@ -1,17 +1,15 @@
 #include "stage/sprite-png-decoder.h"
 
 #include "base/file.h"
+#include "content/content-file-limits.h"
 
 #include <zlib.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -41,39 +39,20 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes)
         | std::uint32_t(bytes[3]);
 }
 
+// The sheet file, opened as every content file is opened: a FIFO or a device
+// in its place is refused at once rather than waited on, and a file beyond
+// the sheet limit is refused before it is read.
 class FileSource final : public PngSource {
 public:
     explicit FileSource(const std::filesystem::path& path)
-        : path_(path)
-        , fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+        : input_(FileInput::open(path, FollowLinks::yes, maxSpriteSheetBytes))
     {
-        if (fd_ < 0)
-            throw FileError("open", path, errno);
     }
-    ~FileSource() override { ::close(fd_); } // a failure to close changes nothing we read
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override
-    {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::read(fd_, buffer + done, size - done);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FileError("read", path_, errno);
-            }
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override { return input_.read(buffer, size); }
 
 private:
-    std::filesystem::path path_;
-    int fd_;
+    FileInput input_;
 };
 
 // Owns the inflate stream so that it is ended on every way out.

@@ -55,8 +55,9 @@ public:
 using PngRowHandler = std::function<void(std::uint32_t row, const std::uint8_t* bytes)>;
 
 // Decodes the PNG file at `path`, which must be exactly width x height pixels.
-// Throws SpritePNGError, FileError for opening or reading the file, or whatever
-// the row handler throws.
+// The file is opened as base/file's reader opens content files: only a regular
+// file within the sprite sheet limit is read. Throws SpritePNGError, FileError
+// for opening or reading the file, or whatever the row handler throws.
 void decodePNG(const std::filesystem::path& path, std::int64_t width, std::int64_t height,
     const PngRowHandler& onRow);
 

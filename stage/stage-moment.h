@@ -1,6 +1,7 @@
 #pragma once
 // The performer's state for one frame of the stage: the plan's frame at the
-// round position, with the phase's cell and kind and the character size.
+// round position, with the phase's cell and kind and the character size. The
+// phase's title is left out: nothing draws it.
 #include "performance/hero-frame.h"
 #include "performance/motion-phase.h"
 #include "performance/round-plan.h"
@@ -21,7 +22,6 @@ struct StageMoment {
     std::string clip;
     double clipTime = 0;
     int slot = 0;
-    std::string phase;
     MotionPhase::Kind kind = MotionPhase::Kind::perform;
     std::optional<int> frame;
     float opacity = 1;
@@ -33,7 +33,8 @@ struct StageMoment {
     std::map<std::string, std::string> patches;
     std::vector<SceneProp> props;
 
-    static StageMoment make(const RoundPlan::Moment& moment, double size);
+    // Takes the frame's values over rather than copying them.
+    static StageMoment make(RoundPlan::Moment moment, double size);
 };
 
 } // namespace pellowmar

@@ -135,6 +135,8 @@ bool StageViewWindow::presentDirectly(const QRect& area)
         // again, it asks for a new presenter.
         presenterAsked_ = false;
         hide();
+        if (hiddenAfterFailure_)
+            hiddenAfterFailure_();
         return true;
     }
     // The backing store takes over, starting from a whole picture.

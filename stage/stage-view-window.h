@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace pellowmar {
@@ -38,6 +39,9 @@ public:
     void setPresenterFactory(StageWindowPresenterFactory factory);
     // Whether a presenter puts the pictures on screen.
     bool presentsThroughPresenter() const { return presenter_ != nullptr; }
+    // Runs each time a failed presenter has hidden the window, within the
+    // frame that found the failure.
+    void setHiddenAfterFailure(std::function<void()> hidden) { hiddenAfterFailure_ = std::move(hidden); }
 
     Size bounds() const override;
     double devicePixelRatio() const override;
@@ -63,6 +67,7 @@ private:
 
     QBackingStore store_ {this};
     StageWindowPresenterFactory presenterFactory_;
+    std::function<void()> hiddenAfterFailure_;
     std::unique_ptr<StageWindowPresenter> presenter_;
     // The factory is asked once per native window, and once each time the
     // window is shown after a failed presenter hid it.

@@ -1,6 +1,7 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "base/uuid.h"
+#include "content/content-file-limits.h"
 #include "content/content-manifest.h"
 #include "content/product-error.h"
 #include "store/identity-migration.h"
@@ -98,7 +99,7 @@ std::vector<std::string> listNamesOrThrow(const fs::path& folder)
 std::optional<Json> readJsonObject(const fs::path& file, std::string* bytes = nullptr)
 {
     try {
-        std::string text = readFile(file, FollowLinks::no);
+        std::string text = readFile(file, FollowLinks::no, maxIndexFileBytes);
         Json json = parseJson(text);
         if (!json.is_object())
             return std::nullopt;
@@ -223,7 +224,8 @@ void IdentityMigration::verifyCurrentContent(const MigrationContentAccess& conte
 
     ContentManifest manifest;
     try {
-        manifest = ContentManifest::fromJson(parseJson(readFile(*folder / ".manifest.json", FollowLinks::no)));
+        manifest = ContentManifest::fromJson(
+            parseJson(readFile(*folder / ".manifest.json", FollowLinks::no, maxIndexFileBytes)));
     } catch (const FileError&) {
         throw ProductError::invalidContent();
     } catch (const JsonError&) {
@@ -234,8 +236,7 @@ void IdentityMigration::verifyCurrentContent(const MigrationContentAccess& conte
 
     rejectSymbolicLinks(*folder);
     for (const ContentManifest::File& file : manifest.files) {
-        const std::string bytes = readFile(*folder / file.path, FollowLinks::no);
-        if (!verifyDownloadedFile(bytes, file.size, file.sha256))
+        if (!readVerifiedFile(*folder / file.path, file.size, file.sha256))
             throw ProductError::invalidContent();
     }
 }

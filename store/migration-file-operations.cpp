@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -36,26 +35,22 @@ fs::file_type kindOf(const fs::path& path)
     return status.type();
 }
 
+// Read as base/file reads every file: a FIFO or a device that took a regular
+// file's place after it was looked at is refused rather than waited on.
 bool sameContents(const fs::path& first, const fs::path& second)
 {
-    std::ifstream a(first, std::ios::binary);
-    std::ifstream b(second, std::ios::binary);
-    if (!a)
-        throw FileError("read", first, errno ? errno : EIO);
-    if (!b)
-        throw FileError("read", second, errno ? errno : EIO);
-    static constexpr std::streamsize chunk = 65536;
+    const std::size_t any = std::size_t(-1);
+    FileInput a = FileInput::open(first, FollowLinks::no, any);
+    FileInput b = FileInput::open(second, FollowLinks::no, any);
+    if (a.sizeAtOpen() != b.sizeAtOpen())
+        return false;
+    static constexpr std::size_t chunk = 65536;
     std::vector<char> bufferA(chunk);
     std::vector<char> bufferB(chunk);
     for (;;) {
-        a.read(bufferA.data(), chunk);
-        b.read(bufferB.data(), chunk);
-        if (a.bad())
-            throw FileError("read", first, EIO);
-        if (b.bad())
-            throw FileError("read", second, EIO);
-        const std::streamsize count = a.gcount();
-        if (count != b.gcount() || !std::equal(bufferA.begin(), bufferA.begin() + count, bufferB.begin()))
+        const std::size_t count = a.read(bufferA.data(), chunk);
+        if (count != b.read(bufferB.data(), chunk)
+            || !std::equal(bufferA.begin(), bufferA.begin() + std::ptrdiff_t(count), bufferB.begin()))
             return false;
         if (count < chunk)
             return true;

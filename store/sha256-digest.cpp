@@ -1,7 +1,10 @@
 #include "store/sha256-digest.h"
 
+#include "base/file.h"
+
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -61,6 +64,24 @@ bool verifyDownloadedFile(const std::vector<std::string_view>& pieces, std::int6
     for (const std::string_view piece : pieces)
         total += static_cast<std::int64_t>(piece.size());
     return total == size && sha256Hex(pieces) == sha256;
+}
+
+std::optional<std::string> readVerifiedFile(
+    const std::filesystem::path& path, std::int64_t size, std::string_view sha256)
+{
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes;
+    try {
+        bytes = readFile(path, FollowLinks::no, static_cast<std::size_t>(size));
+    } catch (const FileError& error) {
+        if (error.errorNumber() == EFBIG)
+            return std::nullopt;
+        throw;
+    }
+    if (!verifyDownloadedFile(bytes, size, sha256))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace pellowmar

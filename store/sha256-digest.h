@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +42,13 @@ std::string sha256Hex(const std::vector<std::string_view>& pieces);
 // names a file in upper case never matches.
 bool verifyDownloadedFile(std::string_view bytes, std::int64_t size, std::string_view sha256);
 bool verifyDownloadedFile(const std::vector<std::string_view>& pieces, std::int64_t size, std::string_view sha256);
+
+// The bytes of the file at `path` when they are exactly the file a manifest
+// describes, or no value when they are not. The file is read no further than
+// `size` bytes: a longer one is refused as it is opened, never read whole. A
+// symbolic link at the path is refused (FileError, ELOOP); what else reading
+// it throws reaches the caller.
+std::optional<std::string> readVerifiedFile(
+    const std::filesystem::path& path, std::int64_t size, std::string_view sha256);
 
 } // namespace pellowmar

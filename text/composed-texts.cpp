@@ -3,6 +3,9 @@
 #include "text/copy.h"
 
 #include "text/grid-size-label.h"
+#include "text/shown-file-name.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -332,6 +335,35 @@ std::string Copy::displaysHint(int count) const
 std::string Copy::recognitionHint(std::string_view code) const
 {
     return localized(Template("错误编号：").value(code), cat({"エラー番号：", code}), cat({"Error ", code}));
+}
+
+std::string Copy::updateBlockedByForeignEntries(
+    std::string_view folder, const std::vector<std::string>& entries, bool more) const
+{
+    // Names from the person's folder: shown as they are, each in the language's
+    // quotation marks, and never looked up as source texts.
+    const std::string separator = localized(Template("、"), "・", ", ");
+    const std::size_t shownCount = std::min(entries.size(), maxShownForeignEntries);
+    std::string list;
+    for (std::size_t i = 0; i < shownCount; ++i) {
+        if (i > 0)
+            list += separator;
+        const std::string name = shownFileName(entries[i]);
+        list += localizedAsGiven(Template("“").value(name).text("”"), cat({"「", name, "」"}), cat({"“", name, "”"}));
+    }
+    if (more || entries.size() > shownCount)
+        list = localizedAsGiven(Template().value(list).text("等"), cat({list, "など"}), cat({list, " and more"}));
+    const std::string shownFolder = shownFileName(folder, 160);
+    return localizedAsGiven(Template("pellowmar 的安装文件夹（")
+                                .value(shownFolder)
+                                .text("）中有不属于 pellowmar 的内容：")
+                                .value(list)
+                                .text("。因此无法安装更新。请将这些内容移出该文件夹，然后再次检查更新。pellowmar 没有删除任何内容。"),
+        cat({"ペロウマーのインストールフォルダ（", shownFolder, "）に、ペロウマーのものではない項目があります：", list,
+            "。このため、アップデートをインストールできません。これらの項目をフォルダの外に移動してから、もう一度アップデートを確認してください。何も削除されていません。"}),
+        cat({"The update can’t be installed because pellowmar’s install folder (", shownFolder,
+            ") holds more than pellowmar: ", list,
+            ". Move what isn’t pellowmar’s out of that folder, then check for updates again. Nothing has been removed."}));
 }
 
 } // namespace pellowmar

@@ -10,8 +10,10 @@ namespace pellowmar {
 // half a minute); where one is dropped, the built-in text or the source text
 // shows instead.
 enum class ContentTextKind {
-    name,  // a performer's or scene's name, a style or category label, a search alias
-    prose, // a summary or a description
+    // a performer's or scene's name, a style or category label, a search alias,
+    // a title or a name in a performance document or a sprite folder
+    name,
+    prose, // a summary, a description, or a message such as a geometry refusal
 };
 
 // The longest text of `kind` that is used, in bytes of UTF-8: many times the

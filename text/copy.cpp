@@ -4,6 +4,9 @@
 #include "text/content-copy.h"
 #include "text/text-table.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,36 +154,55 @@ std::vector<std::string> shownArguments(const Lookup& lookup, const Copy::Templa
     return shown;
 }
 
-// The template row's text in `language` filled with the arguments as that
-// language shows them, or nothing when the row or its language is missing.
-std::optional<std::string> filledRow(const Lookup& lookup, const Copy::Template& source, UILanguage language)
+enum class Arguments { localised, asGiven };
+
+// The template row's text in `language` filled with the arguments, as that
+// language shows them or as they were given, or nothing when the row or its
+// language is missing.
+std::optional<std::string> filledRow(
+    const Lookup& lookup, const Copy::Template& source, UILanguage language, Arguments arguments = Arguments::localised)
 {
     const TextEntry* entry = lookup.templateEntry(source.templateText());
     const std::string* translated = entry ? entry->text(language) : nullptr;
     if (!translated)
         return std::nullopt;
+    if (arguments == Arguments::asGiven)
+        return Copy::fill(*translated, source.arguments(), language);
     return Copy::fill(*translated, source.arguments(), shownArguments(lookup, source, language), language);
+}
+
+// `localized` and `localizedAsGiven`, which differ in how the arguments of a
+// translated row are shown.
+std::string composed(const Copy& copy, const Copy::Template& source, std::string_view ja, std::string_view en,
+    Arguments arguments)
+{
+    switch (copy.language) {
+    case UILanguage::ja:
+        return std::string(ja);
+    case UILanguage::en:
+        return std::string(en);
+    case UILanguage::zh:
+        return Copy::fill(source.templateText(), source.arguments());
+    default:
+        break;
+    }
+    const Lookup lookup(copy.tables);
+    if (std::optional<std::string> filled = filledRow(lookup, source, copy.language, arguments))
+        return std::move(*filled);
+    recordMissing(languageKey(copy.language, source.templateText()));
+    return std::string(en);
 }
 
 } // namespace
 
 std::string Copy::localized(const Template& source, std::string_view ja, std::string_view en) const
 {
-    switch (language) {
-    case UILanguage::ja:
-        return std::string(ja);
-    case UILanguage::en:
-        return std::string(en);
-    case UILanguage::zh:
-        return fill(source.templateText(), source.arguments());
-    default:
-        break;
-    }
-    const Lookup lookup(tables);
-    if (std::optional<std::string> filled = filledRow(lookup, source, language))
-        return std::move(*filled);
-    recordMissing(languageKey(language, source.templateText()));
-    return std::string(en);
+    return composed(*this, source, ja, en, Arguments::localised);
+}
+
+std::string Copy::localizedAsGiven(const Template& source, std::string_view ja, std::string_view en) const
+{
+    return composed(*this, source, ja, en, Arguments::asGiven);
 }
 
 std::string Copy::counted(const Template& source, std::string_view ja) const
@@ -244,6 +266,25 @@ std::string Copy::withCause(std::string_view message, std::string_view cause) co
         row = entry ? entry->text(UILanguage::en) : nullptr;
     }
     return fill(row ? std::string_view(*row) : std::string_view(source.templateText()), source.arguments(), language);
+}
+
+std::string Copy::causeOnItsOwn(std::string_view cause) const
+{
+    std::string shown = text(cause);
+    if (shown.empty())
+        return shown;
+    int32_t end = 0;
+    UChar32 first = 0;
+    U8_NEXT(shown.data(), end, int32_t(shown.size()), first);
+    if (first < 0)
+        return shown;
+    const UChar32 capital = u_totitle(first);
+    if (capital == first)
+        return shown;
+    char bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, capital);
+    return shown.replace(0, std::size_t(end), bytes, std::size_t(length));
 }
 
 std::set<std::string> Copy::missingKeys()

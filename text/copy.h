@@ -73,6 +73,10 @@ struct Copy {
     // interface table) and fill it with the arguments, each localised where a
     // table knows it. Falls back to the English text.
     std::string localized(const Template& source, std::string_view ja, std::string_view en) const;
+    // As `localized`, but every argument is inserted as it is, never taken for a
+    // source text and translated: for values from outside, such as a file's
+    // name, which read as they were given ("全部" stays "全部" in German).
+    std::string localizedAsGiven(const Template& source, std::string_view ja, std::string_view en) const;
 
     // A composed text that carries counts: as `localized`, but the English text
     // is the template row's own English, filled with the counts by the English
@@ -86,6 +90,12 @@ struct Copy {
     // any other is followed by a colon and the cause. Every language words
     // both forms in its own row.
     std::string withCause(std::string_view message, std::string_view cause) const;
+
+    // A failure's cause (a source text) shown on its own, as the whole
+    // message. Cause rows are written as they read after a colon, where
+    // withCause puts them (« accès refusé », "unerwarteter Systemfehler");
+    // on their own they begin with a capital, as every message does.
+    std::string causeOnItsOwn(std::string_view cause) const;
 
     // Replaces each "{N}" whose N names an argument with that argument; other
     // placeholders stay as written, unnamed arguments are dropped. A count may
@@ -159,6 +169,15 @@ struct Copy {
     std::string unnumberedHint(int count) const;
     std::string displaysHint(int count) const;
     std::string recognitionHint(std::string_view code) const;
+    // Why an update cannot be installed into the install folder `folder`: it
+    // holds entries that are not the app's, of which `entries` are the first
+    // few (paths relative to it; `more` when it holds others too). The person
+    // is asked to move them out; nothing was removed. The folder and the
+    // entries are shown as shownFileName shows them, at most
+    // `maxShownForeignEntries` entries.
+    std::string updateBlockedByForeignEntries(
+        std::string_view folder, const std::vector<std::string>& entries, bool more) const;
+    static constexpr std::size_t maxShownForeignEntries = 3;
 };
 
 } // namespace pellowmar

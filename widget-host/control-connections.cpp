@@ -10,13 +10,20 @@
 
 namespace pellowmar {
 
-struct ControlConnections::Connection {
+// Held by a shared pointer: a flush or an answer may end the connection while
+// one of its own calls runs, which then finds it marked as dropped.
+struct ControlConnections::Connection : std::enable_shared_from_this<Connection> {
     QLocalSocket* socket = nullptr;
     // The context of our signal connections: a dropped connection hears
     // nothing more from its socket.
     QObject context;
-    std::unique_ptr<HostTimer> deadline;
+    std::unique_ptr<HostTimer> lineDeadline;
+    std::unique_ptr<HostTimer> answerDeadline;
+    // When the peer last took answers, or when answers began to wait for it;
+    // no value while none wait.
+    std::optional<HostClock::TimePoint> answersWaitingSince;
     bool peerLeft = false;
+    bool dropped = false;
 };
 
 ControlConnections::ControlConnections(QLocalServer& server, Answer answer, HostClock& clock, Limits limits)
@@ -42,7 +49,7 @@ void ControlConnections::acceptWaiting()
     // Connections beyond the limit wait in the server's queue, and beyond its
     // queue in the system's, until a served one ends.
     while (connections_.size() < limits_.mostConnections && server_.hasPendingConnections()) {
-        auto made = std::make_unique<Connection>();
+        auto made = std::make_shared<Connection>();
         Connection& connection = *made;
         connection.socket = server_.nextPendingConnection();
         // Qt reads no further ahead than one longest line: the rest stays in the
@@ -52,9 +59,10 @@ void ControlConnections::acceptWaiting()
             [this, &connection] { readable(connection); });
         QObject::connect(connection.socket, &QLocalSocket::disconnected, &connection.context,
             [this, &connection] { peerLeft(connection); });
-        QObject::connect(connection.socket, &QLocalSocket::bytesWritten, &connection.context, [this] { scheduleTurn(); });
+        QObject::connect(connection.socket, &QLocalSocket::bytesWritten, &connection.context,
+            [this, &connection] { answersTaken(connection); });
         connections_.push_back(std::move(made));
-        armDeadline(connection);
+        armLineDeadline(connection);
         readable(connection);
     }
 }
@@ -62,7 +70,7 @@ void ControlConnections::acceptWaiting()
 void ControlConnections::readable(Connection& connection)
 {
     if (connection.socket->canReadLine()) {
-        connection.deadline.reset();
+        connection.lineDeadline.reset();
         scheduleTurn();
     } else if (connection.socket->bytesAvailable() > limits_.longestLine) {
         refuse(connection, QStringLiteral("request too long"));
@@ -72,9 +80,12 @@ void ControlConnections::readable(Connection& connection)
 void ControlConnections::peerLeft(Connection& connection)
 {
     // What the peer sent before it left is still answered: the app sends a
-    // request and goes without waiting for the answer.
+    // request and goes without waiting for the answer. Nothing it is answered
+    // waits any more.
     connection.peerLeft = true;
-    connection.deadline.reset();
+    connection.lineDeadline.reset();
+    connection.answerDeadline.reset();
+    connection.answersWaitingSince.reset();
     if (!connection.socket->canReadLine())
         drop(connection);
 }
@@ -97,7 +108,7 @@ void ControlConnections::answerNextLine()
     if (!index)
         return;
     nextTurn_ = *index + 1;
-    Connection* connection = connections_[*index].get();
+    const std::shared_ptr<Connection> connection = connections_[*index];
     // The line end is in what Qt has buffered, which the read buffer's size
     // bounds, so the line is read in small steps up to it: a read with the
     // longest line as its limit would map and unmap a megabyte for every short
@@ -109,21 +120,21 @@ void ControlConnections::answerNextLine()
         const QJsonObject reply = answer_(line.trimmed());
         // The answer may have run the event loop's work of other objects; the
         // connection may be gone since.
-        const auto stillServed = [this, connection] {
-            return std::any_of(connections_.begin(), connections_.end(),
-                [connection](const auto& served) { return served.get() == connection; });
-        };
-        if (stillServed()) {
+        if (!connection->dropped) {
             connection->socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-            // Sent now, as far as the peer takes it: Qt would send it from the
-            // event loop, after work the answer left there (a gallery to
-            // draw). Writing may find the peer gone, which drops it there.
+            // Qt writes by itself only while most of the system's buffer toward
+            // the peer is free. Written now, the system holds all it takes, and
+            // what Qt keeps waits for the peer to read. The write may find the
+            // peer gone, which ends the connection here.
             connection->socket->flush();
-            if (stillServed() && !connection->socket->canReadLine()) {
+        }
+        if (!connection->dropped) {
+            answerWritten(*connection);
+            if (!connection->socket->canReadLine()) {
                 if (connection->peerLeft)
                     drop(*connection);
                 else
-                    armDeadline(*connection);
+                    armLineDeadline(*connection);
             }
         }
     }
@@ -131,33 +142,100 @@ void ControlConnections::answerNextLine()
         scheduleTurn();
 }
 
-void ControlConnections::armDeadline(Connection& connection)
+void ControlConnections::armLineDeadline(Connection& connection)
 {
-    connection.deadline = clock_.scheduleOnce(limits_.lineDeadline, [this, &connection] {
-        // A peer still taking its answers is not idle.
+    connection.lineDeadline = clock_.scheduleOnce(limits_.lineDeadline, [this, &connection] {
+        // A peer still taking its answers is not idle; the answer deadline
+        // watches that it does take them.
         if (connection.socket->bytesToWrite() > 0)
-            armDeadline(connection);
+            armLineDeadline(connection);
         else
             refuse(connection, QStringLiteral("no whole request line arrived within %1 ms")
                                    .arg(std::chrono::milliseconds(limits_.lineDeadline).count()));
     });
 }
 
+void ControlConnections::answerWritten(Connection& connection)
+{
+    // Nothing kept when the system took it all (or the peer has left: Qt keeps
+    // nothing for it).
+    if (connection.socket->bytesToWrite() > 0)
+        watchAnswers(connection);
+}
+
+void ControlConnections::answersTaken(Connection& connection)
+{
+    if (connection.socket->bytesToWrite() > 0) {
+        connection.answersWaitingSince = clock_.now();
+        watchAnswers(connection);
+    } else {
+        connection.answersWaitingSince.reset();
+    }
+    // A connection held back for its unread answers may have room again.
+    scheduleTurn();
+}
+
+void ControlConnections::watchAnswers(Connection& connection)
+{
+    if (!connection.answersWaitingSince)
+        connection.answersWaitingSince = clock_.now();
+    // One wake-up a deadline at most, however many answers come and go: it
+    // looks at when the peer last took answers when it falls due.
+    if (!connection.answerDeadline)
+        armAnswerDeadline(connection, limits_.answerDeadline);
+}
+
+void ControlConnections::armAnswerDeadline(Connection& connection, std::chrono::milliseconds delay)
+{
+    connection.answerDeadline = clock_.scheduleOnce(delay, [this, &connection] { checkAnswersTaken(connection); });
+}
+
+void ControlConnections::checkAnswersTaken(Connection& connection)
+{
+    connection.answerDeadline.reset();
+    if (!connection.answersWaitingSince)
+        return;
+    const std::shared_ptr<Connection> held = connection.shared_from_this();
+    // The event loop hears that the peer made room only once most of the
+    // system's buffer toward it is free again; a write finds any room there
+    // is, so a peer that reads slowly is seen to read (answersTaken). The
+    // write may also find the peer gone, which ends the connection here.
+    connection.socket->flush();
+    if (held->dropped || !connection.answersWaitingSince)
+        return;
+    const auto waited = clock_.now() - *connection.answersWaitingSince;
+    if (waited < limits_.answerDeadline) {
+        armAnswerDeadline(connection, std::chrono::ceil<std::chrono::milliseconds>(limits_.answerDeadline - waited));
+        return;
+    }
+    // A peer that reads nothing would hold its place and the answers kept for
+    // it for good; nothing said to it now would be read either.
+    drop(connection);
+}
+
 void ControlConnections::refuse(Connection& connection, const QString& why)
 {
+    const std::shared_ptr<Connection> held = connection.shared_from_this();
     connection.socket->write(QJsonDocument(refusal(why)).toJson(QJsonDocument::Compact) + '\n');
     connection.socket->flush();
-    drop(connection);
+    if (!held->dropped)
+        drop(connection);
 }
 
 void ControlConnections::drop(Connection& connection)
 {
-    QLocalSocket* socket = connection.socket;
     const auto found = std::find_if(
         connections_.begin(), connections_.end(), [&connection](const auto& served) { return served.get() == &connection; });
     if (found == connections_.end())
         return;
+    // Kept alive until this call is over: the abort may call back.
+    const std::shared_ptr<Connection> ended = *found;
     connections_.erase(found);
+    ended->dropped = true;
+    ended->lineDeadline.reset();
+    ended->answerDeadline.reset();
+    QLocalSocket* socket = ended->socket;
+    QObject::disconnect(socket, nullptr, &ended->context, nullptr);
     socket->abort();
     socket->deleteLater();
     acceptWaiting();

@@ -4,6 +4,7 @@
 #include "widget-host/gallery-search.h"
 #include "widget-host/host-texts.h"
 #include "widget-host/widget-rendering.h"
+#include "widget-host/word-wrapped-text.h"
 
 #include <QBoxLayout>
 #include <QCursor>
@@ -58,8 +59,8 @@ GalleryWindow::GalleryWindow(const WidgetExtension& extension, Add add)
     heading->setFont(headingFont);
     layout->addWidget(heading);
 
-    auto* hint = new QLabel(hostText("点击小号或大号，小组件会加到桌面上，排在上一个小组件旁边。"));
-    hint->setWordWrap(true);
+    auto* hint = new QLabel;
+    setWrappedText(*hint, hostText("点击小号或大号，小组件会加到桌面上，排在上一个小组件旁边。"));
     hint->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(hint);
 
@@ -98,7 +99,7 @@ GalleryWindow::GalleryWindow(const WidgetExtension& extension, Add add)
     auto* footer = new QHBoxLayout;
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("galleryStatus"));
-    status_->setWordWrap(true);
+    setWrappedText(*status_, {});
     footer->addWidget(status_, 1);
     auto* done = new QPushButton(hostText("完成"));
     done->setObjectName(QStringLiteral("galleryDone"));
@@ -123,8 +124,8 @@ void GalleryWindow::addCard(QWidget* list, const WidgetKindDescription& kind)
     nameFont.setBold(true);
     name->setFont(nameFont);
     texts->addWidget(name);
-    auto* description = new QLabel(kind.description);
-    description->setWordWrap(true);
+    auto* description = new QLabel;
+    setWrappedText(*description, kind.description);
     texts->addWidget(description);
     texts->addStretch(1);
     row->addLayout(texts, 1);
@@ -158,7 +159,7 @@ void GalleryWindow::present(const QList<QRect>& appWindows)
     const QRect frame = galleryFrame(screen->availableGeometry(), QSize(480, 720), appWindows);
     resize(frame.size());
     move(frame.topLeft());
-    status_->clear();
+    setWrappedText(*status_, {});
     drawPreviews();
     show();
     raise();
@@ -197,7 +198,7 @@ void GalleryWindow::filter()
 void GalleryWindow::choose(const QString& kind, HostFamily family)
 {
     const std::optional<QString> problem = add_ ? add_(kind, family) : std::nullopt;
-    status_->setText(problem.value_or(QString()));
+    setWrappedText(*status_, problem.value_or(QString()));
 }
 
 QToolButton* GalleryWindow::addButton(const QString& kind, HostFamily family) const
@@ -221,7 +222,7 @@ QStringList GalleryWindow::shownKinds() const
 
 QString GalleryWindow::status() const
 {
-    return status_->text();
+    return wrappedText(*status_);
 }
 
 QToolButton* GalleryWindow::firstShownButton() const

@@ -7,6 +7,7 @@
 #include "widget-host/widget-menu.h"
 #include "widget-host/widget-spot.h"
 #include "widget-host/widget-window.h"
+#include "widget-host/word-wrapped-text.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -34,7 +35,8 @@ QJsonObject point(QPoint at)
 // A problem with something the person did where no window of ours can say it.
 void showProblem(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, hostText("pellowmar 小组件"), text, QMessageBox::Ok);
+    // A long text makes the box wrap its lines.
+    auto* box = new QMessageBox(QMessageBox::Warning, hostText("pellowmar 小组件"), keepingWordsWhole(text), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }

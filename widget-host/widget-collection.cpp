@@ -1,6 +1,7 @@
 #include "widget-host/widget-collection.h"
 
 #include "base/file.h"
+#include "widget-host/json-member-elements.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,12 +133,31 @@ bool WidgetCollection::configure(int id, const QJsonObject& configuration)
 
 QByteArray WidgetCollection::toBytes() const
 {
+    QByteArray bytes = toBytes(true);
+    if (std::size_t(bytes.size()) > maxFileBytes)
+        bytes = toBytes(false);
+    return bytes;
+}
+
+QByteArray WidgetCollection::toBytes(bool indented) const
+{
     QJsonArray list;
     for (const PlacedWidget& widget : widgets_)
         list.append(widget.toJson());
-    for (const QJsonObject& entry : heldBack_)
-        list.append(entry);
-    return QJsonDocument(QJsonObject {{"widgets", list}}).toJson(QJsonDocument::Indented);
+    const QByteArray shown = QJsonDocument(QJsonObject {{"widgets", list}})
+                                 .toJson(indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+    if (heldBackCount_ == 0)
+        return shown;
+    // The list is the document's last value, so its closing bracket is the
+    // last one; the held-back entries go after the kept ones.
+    qsizetype at = shown.lastIndexOf(']');
+    while (at > 0 && QByteArrayView(" \n").contains(shown[at - 1]))
+        --at;
+    const QByteArrayView separator = list.isEmpty() ? (indented ? "\n        " : "") : (indented ? ",\n        " : ",");
+    QByteArray bytes;
+    bytes.reserve(shown.size() + separator.size() + heldBack_.size());
+    bytes.append(shown.first(at)).append(separator).append(heldBack_).append(shown.sliced(at));
+    return bytes;
 }
 
 WidgetCollection WidgetCollection::fromBytes(const QByteArray& bytes)
@@ -151,7 +171,8 @@ WidgetCollection WidgetCollection::fromBytes(const QByteArray& bytes)
     WidgetCollection collection;
     std::set<int> ids;
     int index = 0;
-    for (const QJsonValue& value : document.object().value("widgets").toArray()) {
+    const QJsonArray entries = document.object().value("widgets").toArray();
+    for (const QJsonValue& value : entries) {
         try {
             if (!value.isObject())
                 throw WidgetFileError("not an object");
@@ -162,11 +183,27 @@ WidgetCollection WidgetCollection::fromBytes(const QByteArray& bytes)
             if (collection.widgets_.size() < std::size_t(maxWidgets))
                 collection.widgets_.push_back(std::move(widget));
             else
-                collection.heldBack_.push_back(value.toObject());
+                ++collection.heldBackCount_;
         } catch (const WidgetFileError& e) {
             throw WidgetFileError("widget " + std::to_string(index) + ": " + e.what());
         }
         ++index;
+    }
+    if (collection.heldBackCount_ == 0)
+        return collection;
+    const auto spans = memberArrayElements(bytes, u"widgets");
+    if (spans && spans->size() == std::size_t(entries.size())) {
+        const JsonSpan first = (*spans)[maxWidgets];
+        collection.heldBack_ = bytes.sliced(first.begin, spans->back().end - first.begin);
+    } else {
+        // The two readers agree on every text Qt reads, which the widget file's
+        // fuzzer holds them to; should they ever not, the entries are written
+        // as Qt read them, compact.
+        for (qsizetype n = maxWidgets; n < entries.size(); ++n) {
+            if (n > maxWidgets)
+                collection.heldBack_ += ',';
+            collection.heldBack_ += QJsonDocument(entries.at(n).toObject()).toJson(QJsonDocument::Compact);
+        }
     }
     return collection;
 }
@@ -175,7 +212,7 @@ WidgetCollection WidgetCollection::load(const std::filesystem::path& file)
 {
     std::optional<std::string> bytes;
     try {
-        bytes = readFileIfExists(file, FollowLinks::yes, 16 * 1024 * 1024);
+        bytes = readFileIfExists(file, FollowLinks::yes, maxFileBytes);
     } catch (const std::exception& e) {
         throw WidgetFileError(file.string() + ": " + e.what());
     }
@@ -190,8 +227,12 @@ WidgetCollection WidgetCollection::load(const std::filesystem::path& file)
 
 void WidgetCollection::save(const std::filesystem::path& file) const
 {
+    const QByteArray bytes = toBytes();
+    if (std::size_t(bytes.size()) > maxFileBytes)
+        throw WidgetFileError(file.string() + ": the widgets would take " + std::to_string(bytes.size())
+            + " bytes, more than the " + std::to_string(maxFileBytes) + " bytes the host reads; the file is left as it was");
     createDirectories(file.parent_path());
-    writeFileAtomically(file, toBytes().toStdString());
+    writeFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 std::filesystem::path widgetCollectionFile()

@@ -55,12 +55,17 @@ public:
     // limit keeps a runaway script from filling the screen and the memory
     // with windows.
     static constexpr int maxWidgets = 64;
+    // The largest widget file the host reads, and so the largest it writes: a
+    // change that would make the file larger is refused and the file kept, so
+    // that no change leaves a file the next start refuses.
+    static constexpr std::size_t maxFileBytes = 16 * 1024 * 1024;
 
     const std::vector<PlacedWidget>& widgets() const { return widgets_; }
     // How many entries of the file lie beyond the first `maxWidgets`. They are
-    // not shown, and a save writes them back after the kept widgets, as they
-    // were read, so that no change made here loses them.
-    std::size_t heldBackCount() const { return heldBack_.size(); }
+    // not shown, and a save writes them back after the kept widgets byte for
+    // byte as they were read, so that no change made here loses them or makes
+    // them larger.
+    std::size_t heldBackCount() const { return heldBackCount_; }
     const PlacedWidget* find(int id) const;
 
     // Returns the new widget's id.
@@ -69,20 +74,29 @@ public:
     bool move(int id, QPoint position);
     bool configure(int id, const QJsonObject& configuration);
 
-    // No file is the empty collection; a malformed file throws WidgetFileError
-    // and is left as it is. Every entry is checked, also those beyond the
-    // first `maxWidgets`, and new ids follow all of them.
+    // No file is the empty collection; a malformed file, or one larger than
+    // `maxFileBytes`, throws WidgetFileError and is left as it is. Every entry
+    // is checked, also those beyond the first `maxWidgets`, and new ids follow
+    // all of them.
     static WidgetCollection load(const std::filesystem::path& file);
+    // Throws WidgetFileError, leaving the file as it was, when the file would
+    // be larger than `maxFileBytes`.
     void save(const std::filesystem::path& file) const;
 
+    // The file's text: indented for a person to read, or compact where the
+    // indented text would pass `maxFileBytes`.
     QByteArray toBytes() const;
     static WidgetCollection fromBytes(const QByteArray& bytes);
 
 private:
     PlacedWidget* findEditable(int id);
+    QByteArray toBytes(bool indented) const;
 
     std::vector<PlacedWidget> widgets_;
-    std::vector<QJsonObject> heldBack_;
+    // The entries beyond the first `maxWidgets`, the file's text from the first
+    // of them to the end of the last.
+    QByteArray heldBack_;
+    std::size_t heldBackCount_ = 0;
     int nextID_ = 1;
 };
 

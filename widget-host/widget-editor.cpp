@@ -2,6 +2,7 @@
 
 #include "text/ui-language.h"
 #include "widget-host/host-texts.h"
+#include "widget-host/word-wrapped-text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ WidgetEditor::WidgetEditor(const PlacedWidget& widget, const QString& widgetName
 
     problem_ = new QLabel;
     problem_->setObjectName(QStringLiteral("editorProblem"));
-    problem_->setWordWrap(true);
+    setWrappedText(*problem_, {});
     problem_->setVisible(false);
     layout->addWidget(problem_);
 
@@ -108,7 +109,7 @@ void WidgetEditor::accept()
     const QJsonObject edited = configuration();
     if (edited != original_ && save_) {
         if (const auto problem = save_(edited)) {
-            problem_->setText(*problem);
+            setWrappedText(*problem_, *problem);
             problem_->setVisible(true);
             return;
         }

@@ -3,13 +3,12 @@
 // 12 destroys its closure twice. The scan itself is proven on small snippets
 // first, so that a clean tree means something.
 #include "tests/base/await-lambda-scan.h"
+#include "tests/base/source-text.h"
 #include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace pellowmar::test {
 namespace {
@@ -87,14 +86,6 @@ TEST_P(AwaitLambdaScan, ReportsExactlyTheCapturingLambdasOfAwaitStatements)
 
 INSTANTIATE_TEST_SUITE_P(Snippets, AwaitLambdaScan, testing::ValuesIn(snippets()), NamedByContent());
 
-std::string contents(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(AwaitLambdaRule, NoProductSourceWritesACapturingLambdaInsideACoAwait)
 {
     const std::filesystem::path root = PELLOWMAR_SOURCE_DIR;
@@ -103,7 +94,7 @@ TEST(AwaitLambdaRule, NoProductSourceWritesACapturingLambdaInsideACoAwait)
     for (const char* known : {"base/async-worker.h", "app/delegate-quit.cpp", "model/model-stage.cpp"})
         ASSERT_NE(std::find(files.begin(), files.end(), root / known), files.end()) << known;
     for (const std::filesystem::path& file : files) {
-        for (const AwaitedLambda& lambda : capturingLambdasInAwaits(contents(file))) {
+        for (const AwaitedLambda& lambda : capturingLambdasInAwaits(sourceFile(file))) {
             ADD_FAILURE() << std::filesystem::relative(file, root).string() << ":" << lambda.line
                           << ": a lambda capturing [" << lambda.captures
                           << "] inside a co_await expression; name it in a statement of its own first";

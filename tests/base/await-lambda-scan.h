@@ -8,7 +8,6 @@
 // each `co_await` is found by its brackets, and the lambdas in it are told from
 // subscripts, attributes and structured bindings by what stands around their
 // brackets.
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +25,5 @@ struct AwaitedLambda {
 // as a `co_await`, in source order. Lambdas inside the body of another lambda
 // of that statement belong to that lambda's own statements.
 std::vector<AwaitedLambda> capturingLambdasInAwaits(std::string_view source);
-
-// The C++ sources (.cpp, .h) under `root`, except those under `root`/tests,
-// hidden folders and build trees (folders holding a CMakeCache.txt), sorted.
-std::vector<std::filesystem::path> productSources(const std::filesystem::path& root);
 
 } // namespace pellowmar::test

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 using namespace pellowmar;
 namespace fs = std::filesystem;
@@ -78,6 +79,37 @@ TEST(ReadFile, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn)
     const fs::path others[] {fifo.path(), dir / "link-to-fifo", "/dev/null", dir.path(), dir / "dangling"};
     for (const fs::path& other : others)
         EXPECT_FALSE(isAbsentOrRegularFile(other)) << other;
+}
+
+// A file read a piece at a time: its size as it was opened, its bytes to
+// its end, and a stop the moment it grows past the limit while it is read.
+TEST(FileInput, ReadsToTheEndAndStopsAFileThatGrowsPastTheLimit)
+{
+    test::TempDir dir;
+    EXPECT_FALSE(FileInput::openIfExists(dir / "absent", FollowLinks::no, 8));
+    const fs::path file = dir.write("growing", "12345");
+    FileInput input = FileInput::open(file, FollowLinks::no, 8);
+    EXPECT_EQ(input.sizeAtOpen(), 5u);
+    char buffer[16] {};
+    EXPECT_EQ(input.read(buffer, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "123");
+    EXPECT_EQ(input.read(buffer, sizeof buffer), 2u) << "the end of the file";
+    EXPECT_EQ(input.read(buffer, sizeof buffer), 0u);
+
+    FileInput growing = FileInput::open(file, FollowLinks::no, 8);
+    std::ofstream(file, std::ios::app) << "6789";
+    try {
+        growing.read(buffer, sizeof buffer);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
+    try {
+        FileInput::open(file, FollowLinks::no, 8);
+        ADD_FAILURE() << "opened a file beyond the limit";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
 }
 
 TEST(PathContainment, RelativeNamesStayInside)

@@ -2,6 +2,7 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content/content-catalog-loading.h"
+#include "content/content-file-limits.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
 #include "store/sha256-digest.h"
@@ -279,6 +280,15 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
             [](ContentSyncTest& t) {
                 t.service.inject(FakeContentService::Fault::of(
                     FakeContentService::FaultKind::wrongBytes, objectOf(second(), "Design/alpha-scene.png")));
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"PortraitBeyondThePictureLimit",
+            [](ContentSyncTest& t) {
+                // A picture that decodes, then zeros up to one byte past the
+                // limit: damaged content, whatever it would decode to.
+                auto files = second();
+                files.at("alpha-sprite/portrait.png").resize(maxPictureBytes + 1, '\0');
+                t.publish(files, v2);
             },
             contentError(ContentError::Kind::damaged)},
         SyncFailure {"ConnectionDropped",

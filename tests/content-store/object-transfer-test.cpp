@@ -3,11 +3,13 @@
 #include "content-store/content-error.h"
 #include "content-store/portrait-check.h"
 #include "content/content-catalog-loading.h"
+#include "content/content-file-limits.h"
 #include "store/sha256-digest.h"
 #include "tests/content-store/content-service-fixture.h"
 #include "tests/content/content-catalog-loading-fixtures.h"
 #include "tests/content/content-fixtures.h"
 #include "tests/stage/png-builder.h"
+#include "tests/support/fifo-trap.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,21 @@ TEST_F(ObjectTransfer, APortraitThatIsNotAnImageIsDamaged)
     EXPECT_NO_THROW(verifyPortraits(version.path(), catalog, files));
     version.dir.write("alpha-sprite/portrait.png", "not a picture");
     EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+
+    // Read as every content file is: grown beyond the picture limit (a
+    // picture, then zeros), a device or a FIFO in its place is no picture,
+    // and nothing waits on it.
+    const fs::path portrait = version.path() / "alpha-sprite/portrait.png";
+    version.dir.write("alpha-sprite/portrait.png", test::buildPng(test::RgbaPixels::noise(60, 40, 1)));
+    fs::resize_file(portrait, maxPictureBytes + 1);
+    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    fs::remove(portrait);
+    fs::create_symlink("/dev/zero", portrait);
+    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    fs::remove(portrait);
+    const test::FifoTrap fifo(portrait);
+    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_FALSE(fifo.heldAReader());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/content-text-bounds.h"
 #include "content/performer-directory.h"
 #include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
@@ -536,6 +537,17 @@ std::vector<OverlongRow> overlongRows()
             [] { EXPECT_EQ(Copy::text("墨团", UILanguage::en), "Inkball"); }, "the en text of the copy row \"墨团\""},
         {"CopyRowOfASummary", 0, copyRow("简介"),
             [] { EXPECT_EQ(Copy::text("简介", UILanguage::en), "简介"); }, "the en text of the copy row \"简介\""},
+        {"GeometryRefusal", 0,
+            [](Json& d, const std::string& row) {
+                d["performers"][0]["engine"]["geometry"]
+                    = {{"authoredOrder", true}, {"squareTolerance", 0.02}, {"refusal", row}};
+            },
+            [] {
+                const std::string refusal = PerformerDirectory::listing("inkball")->engine.geometry->refusal;
+                EXPECT_EQ(refusal, unnamedGeometryRefusal);
+                EXPECT_EQ(Copy::text(refusal, UILanguage::en), "This cast does not support this layout");
+            },
+            "the geometry refusal of performer \"inkball\""},
         {"CopyRowSource", 0,
             [](Json& d, const std::string& row) { d["copy"][row] = {{"en", "Name"}}; },
             [] { EXPECT_EQ(PerformerDirectory::contentCopy()->size(), Copy::contentTable().size()); },
@@ -544,11 +556,12 @@ std::vector<OverlongRow> overlongRows()
     std::vector<OverlongRow> cases;
     // A megabyte of each; and a row that fills a directory file to just under
     // its cap, so that the cap alone does not keep it out, of each way in: the
-    // listing and the copy.
+    // listing, its geometry and the copy.
     for (OverlongRow row : rows) {
         row.bytes = std::size_t(1) << 20;
         cases.push_back(row);
-        if (row.name == "NewPerformersName" || row.name == "CopyRowOfADownloadedName") {
+        if (row.name == "NewPerformersName" || row.name == "CopyRowOfADownloadedName"
+            || row.name == "GeometryRefusal") {
             row.bytes = PerformerDirectory::maxFileBytes - (64 << 10);
             cases.push_back(std::move(row));
         }

@@ -254,6 +254,9 @@ TEST_F(OverlayPanelDesktop, aFailedWayToTheScreenNeverShowsTheStageUncut)
     window.setPresenterFactory([&](std::uintptr_t id) {
         return ++opened == 1 ? openRefusedX11StagePresenter(id, 5) : openX11StagePresenter(id);
     });
+    // What the model hears: after each change, from the event loop.
+    int told = 0;
+    panel->setDrawingFailedChanged([&] { ++told; });
     const Rect frame(widgetUnion.origin, widgetUnion.size);
     panel->setFrame(frame);
     panel->orderFront();
@@ -276,6 +279,8 @@ TEST_F(OverlayPanelDesktop, aFailedWayToTheScreenNeverShowsTheStageUncut)
             << "the way to the screen never failed";
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(opened, 1);
+        EXPECT_FALSE(panel->drawingFailed());
+        EXPECT_EQ(told, 0);
         aroundThePerformerShowsTheWidgets("through the backing store");
         return;
     }
@@ -284,6 +289,8 @@ TEST_F(OverlayPanelDesktop, aFailedWayToTheScreenNeverShowsTheStageUncut)
     // pixel of black over them.
     EXPECT_TRUE(eventuallyProcessingEvents([&] { return !panel->isVisible() && !window.view().isLinkRunning(); }))
         << "the stage still shows after its way to the screen failed";
+    EXPECT_TRUE(panel->drawingFailed());
+    EXPECT_TRUE(eventuallyProcessingEvents([&] { return told == 1; })) << "the failure was told " << told << " times";
     int differing = 0;
     EXPECT_TRUE(eventuallyProcessingEvents([&] {
         differing = differingAround(grab(), widgetsAlone, QRect());
@@ -299,6 +306,9 @@ TEST_F(OverlayPanelDesktop, aFailedWayToTheScreenNeverShowsTheStageUncut)
         return panel->isVisible() && window.presentsThroughPresenter() && window.view().isLinkRunning();
     })) << "the next placement did not bring the stage back";
     EXPECT_EQ(opened, 2);
+    // Shown again by the caller's own placement, which it knows of.
+    EXPECT_FALSE(panel->drawingFailed());
+    EXPECT_EQ(told, 1);
     EXPECT_TRUE(eventuallyProcessingEvents([&] { return grab() != widgetsAlone; })) << "the performer did not show";
     aroundThePerformerShowsTheWidgets("after the placement");
     if (const char* shots = std::getenv("PELLOWMAR_SCREENSHOTS"))

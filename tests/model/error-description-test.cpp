@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <system_error>
 
 namespace pellowmar {
@@ -87,10 +90,81 @@ TEST(ErrorDescription, CausesAreWordedInTheInterfaceLanguage)
     const FileError denied("write", homePath, EACCES);
     for (UILanguage language : UILanguage::allCases()) {
         const std::string shown = errorDescription(denied, language, "saving the draft");
-        EXPECT_EQ(shown, Copy::text("没有访问权限", language)) << language.rawValue();
+        EXPECT_EQ(shown, Copy {language}.causeOnItsOwn("没有访问权限")) << language.rawValue();
         EXPECT_EQ(shown.find("someone"), std::string::npos);
     }
     EXPECT_EQ(errorDescription(denied, UILanguage::de, "saving the draft"), "Zugriff verweigert");
+    EXPECT_EQ(errorDescription(denied, UILanguage::fr, "saving the draft"), "Accès refusé");
+}
+
+// Every cause the user can read, each with the message it follows: the
+// system's after an inline failure, the network's after the content service.
+struct ShownCause {
+    std::string what;
+    std::function<std::string(UILanguage)> compose; // the message, a colon, the cause
+    const char* message;                           // the message's source text
+    std::function<std::string(UILanguage)> alone; // the cause as the whole message, if it is ever one
+};
+
+std::vector<ShownCause> everyShownCause()
+{
+    std::vector<ShownCause> causes;
+    for (const auto& [name, number] : std::vector<std::pair<const char*, int>> {
+             {"EACCES", EACCES}, {"ENOSPC", ENOSPC}, {"ENOENT", ENOENT}, {"EIO", EIO}, {"EMFILE", EMFILE}}) {
+        const FileError error("write", homePath, number);
+        causes.push_back({name, [error](UILanguage language) {
+                              return failureText("登录项设置未完成", error, language, "changing the login item");
+                          },
+            "登录项设置未完成", [error](UILanguage language) {
+                return errorDescription(error, language, "saving the draft");
+            }});
+    }
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    std::set<std::string> network;
+    for (int i = 0; i < errors.keyCount(); ++i)
+        network.insert(networkFailureCause(QNetworkReply::NetworkError(errors.value(i))));
+    for (const ContentError& error : {ContentError::timedOut(), ContentError::redirectedAway()})
+        network.insert(error.detail());
+    for (const std::string& cause : network) {
+        const ContentError error = ContentError::offlineBecause(cause);
+        causes.push_back({cause, [error](UILanguage language) {
+                              const test::InterfaceLanguageScope scope(language);
+                              return error.description();
+                          },
+            "无法连接内容服务", nullptr});
+    }
+    return causes;
+}
+
+TEST(ErrorDescription, EveryCauseReadsAsAShortPhraseAfterTheColonAndBeginsWithACapitalOnItsOwn)
+{
+    LogCapture log;
+    const struct {
+        UILanguage language;
+        const char* colon;
+        bool lowerCase; // after the colon, unless a German noun
+    } languages[] {{UILanguage::de, ": ", false}, {UILanguage::fr, "\u202f: ", true}, {UILanguage::es, ": ", true}};
+    for (const ShownCause& shown : everyShownCause()) {
+        for (const auto& language : languages) {
+            SCOPED_TRACE(shown.what + " " + std::string(language.language.rawValue()));
+            const std::string text = shown.compose(language.language);
+            const std::string head = Copy::text(shown.message, language.language) + language.colon;
+            ASSERT_EQ(text.substr(0, head.size()), head) << text;
+            const QString cause = QString::fromStdString(text.substr(head.size()));
+            ASSERT_FALSE(cause.isEmpty());
+            // A phrase, not a sentence: nothing ends a sentence inside it.
+            for (const QChar stop : {QChar('.'), QChar('!'), QChar('?')})
+                EXPECT_FALSE(cause.contains(stop)) << text;
+            if (language.lowerCase) {
+                EXPECT_TRUE(cause.front().isLower()) << text;
+            }
+            if (shown.alone) {
+                const QString alone = QString::fromStdString(shown.alone(language.language));
+                EXPECT_TRUE(alone.front().isUpper()) << alone.toStdString();
+                EXPECT_EQ(alone.mid(1), cause.mid(1));
+            }
+        }
+    }
 }
 
 // How the finished sentence ends that `text` puts a colon straight after, or

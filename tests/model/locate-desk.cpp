@@ -125,4 +125,11 @@ void LocatedDesk::SetUp()
     ASSERT_TRUE(model->state().located);
 }
 
+void LocatedDesk::wait(double seconds)
+{
+    desk.fixture.clock->advance(seconds);
+    test::spinFor(20);
+    ASSERT_TRUE(desk.settled(*model));
+}
+
 } // namespace pellowmar::test

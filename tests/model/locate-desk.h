@@ -20,12 +20,31 @@ namespace pellowmar::test {
 
 inline const DesktopComposition alpha2x2 {"alpha", {2, 2}, {1, 2, 3, 4}};
 
-// What the model did with its overlay panel.
+// What the model did with its overlay panel, and what the panel tells it.
 struct OverlayLog {
     int made = 0;
     std::vector<Rect> frames;
     bool visible = false;
     int fronts = 0;
+    bool drawingFailed = false;
+    std::function<void()> drawingFailedChanged;
+
+    // The stage could not be drawn: the panel hides itself and says so, as
+    // it does from the event loop.
+    void failDrawing()
+    {
+        visible = false;
+        drawingFailed = true;
+        if (drawingFailedChanged)
+            drawingFailedChanged();
+    }
+    // A compositing manager started: the hidden panel could show the stage.
+    void startBlending()
+    {
+        drawingFailed = false;
+        if (drawingFailedChanged)
+            drawingFailedChanged();
+    }
 };
 
 class RecordingOverlay final : public OverlayPanel {
@@ -39,10 +58,16 @@ public:
     void orderFront() override
     {
         log_->visible = true;
+        log_->drawingFailed = false;
         ++log_->fronts;
     }
     void orderOut() override { log_->visible = false; }
     bool isVisible() const override { return log_->visible; }
+    bool drawingFailed() const override { return log_->drawingFailed; }
+    void setDrawingFailedChanged(std::function<void()> changed) override
+    {
+        log_->drawingFailedChanged = std::move(changed);
+    }
 
 private:
     std::shared_ptr<OverlayLog> log_;
@@ -112,6 +137,9 @@ protected:
     std::unique_ptr<PellowmarModel> model = desk.start();
 
     void SetUp() override;
+    // Moves the injected clock on and lets what the ticks started (a locate
+    // run, an inventory check) finish.
+    void wait(double seconds);
 };
 
 } // namespace pellowmar::test

@@ -27,15 +27,6 @@ Rect gridFrame(double shiftX) { return Rect {100 + shiftX, 100, 350, 350}; }
 
 class LongFollowing : public test::LocatedDesk {
 protected:
-    // Moves the injected clock on and lets what the ticks started (a locate
-    // run, an inventory check) finish.
-    void wait(double seconds)
-    {
-        desk.fixture.clock->advance(seconds);
-        test::spinFor(20);
-        ASSERT_TRUE(desk.settled(*model));
-    }
-
     void expectPlayingAt(double shiftX)
     {
         const ModelState& s = model->state();

@@ -2,6 +2,7 @@
 // the slot highlight on the model's clock; a model that is gone.
 #include "tests/model/model-fixture.h"
 #include "tests/model/qml-probe.h"
+#include "tests/support/fifo-trap.h"
 
 #include "model/model-state.h"
 #include "model/portraits.h"
@@ -203,6 +204,19 @@ TEST(ModelPortraits, comeFromTheSpritesWithoutAPortraitFileAndAreCached)
     EXPECT_FALSE(model->pickerPortrait(QString("alpha")).isNull());
     // An unknown performer still gets a picture to lay out.
     EXPECT_FALSE(model->portrait(QString("nobody")).isNull());
+}
+
+// A portrait file that is no regular file is passed over as one that does
+// not decode, without waiting on it: the portrait comes from the sprites.
+TEST(ModelPortraits, aFifoInThePortraitsPlaceGivesTheSpritesPortrait)
+{
+    ModelFixture plain;
+    const QImage fromSprites = plain.start()->portrait(QString("alpha"));
+    ModelFixture fixture;
+    const test::FifoTrap fifo(fixture.content.path() / "alpha-sprite/portrait.png");
+    const auto model = fixture.start();
+    EXPECT_EQ(model->portrait(QString("alpha")), fromSprites);
+    EXPECT_FALSE(fifo.heldAReader());
 }
 
 } // namespace

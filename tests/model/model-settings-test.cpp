@@ -122,17 +122,25 @@ TEST_F(ModelSettings, theLoginItemShowsWhatTheSystemReports)
 
 TEST_F(ModelSettings, aLoginItemThatDidNotMovePointsAtTheAutostartFolder)
 {
-    for (const bool wasOn : {false, true}) {
-        fixture.loginEnabled = wasOn;
-        ModelStart inputs = fixture.inputs();
-        inputs.services.setLoginItem = [](bool) {};
-        inputs.services.loginItemFolder = [] { return std::string("~/.local/etc/autostart"); };
-        const auto model = PellowmarModel::start(std::move(inputs));
-        model->toggleLoginItem();
-        EXPECT_EQ(model->state().loginEnabled, wasOn);
-        EXPECT_EQ(model->state().inlineStatus,
-            std::string(wasOn ? "登录时启动没有关闭" : "登录时启动没有打开")
-                + "。请确认自动启动文件夹（~/.local/etc/autostart）可以写入，再试一次。");
+    // The folder comes from the environment: a line feed in it shows as the
+    // replacement character.
+    const std::vector<std::pair<std::string, std::string>> folders {
+        {"~/.local/etc/autostart", "~/.local/etc/autostart"},
+        {"/home/u/odd\nfolder", "/home/u/odd\uFFFDfolder"},
+    };
+    for (const auto& [folder, shown] : folders) {
+        for (const bool wasOn : {false, true}) {
+            fixture.loginEnabled = wasOn;
+            ModelStart inputs = fixture.inputs();
+            inputs.services.setLoginItem = [](bool) {};
+            inputs.services.loginItemFolder = [folder = folder] { return folder; };
+            const auto model = PellowmarModel::start(std::move(inputs));
+            model->toggleLoginItem();
+            EXPECT_EQ(model->state().loginEnabled, wasOn);
+            EXPECT_EQ(model->state().inlineStatus,
+                std::string(wasOn ? "登录时启动没有关闭" : "登录时启动没有打开") + "。请确认自动启动文件夹（" + shown
+                    + "）可以写入，再试一次。");
+        }
     }
 }
 

@@ -58,7 +58,7 @@ std::vector<std::string> titlesOf(const RoundPlan& plan)
 {
     std::vector<std::string> titles;
     for (const auto& entry : plan.entries) {
-        const std::string title = frameOf(entry).phase;
+        const std::string title = frameOf(entry).phase.str();
         if (titles.empty() || titles.back() != title)
             titles.push_back(title);
     }
@@ -379,7 +379,7 @@ TEST(AyingRound, exchangedPairReachesGrandma)
         if (frame.phase == "往回走" || frame.phase == "走到楼梯" || frame.phase == "走回神龛") {
             EXPECT_EQ(frame.clip, "walk_dark");
         }
-        previous = frame.phase;
+        previous = frame.phase.str();
     }
     const std::set<std::string> lit {"walk_lit"};
     const std::set<std::string> dark {"walk_dark"};

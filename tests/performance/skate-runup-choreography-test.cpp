@@ -44,7 +44,7 @@ std::vector<std::string> titlesOf(const RoundPlan& plan)
 {
     std::vector<std::string> titles;
     for (const auto& entry : plan.entries)
-        titles.push_back(frameOf(entry).phase);
+        titles.push_back(frameOf(entry).phase.str());
     return titles;
 }
 

@@ -212,10 +212,11 @@ protected:
     }
     // Starts the app's updater again, as the next launch does, and gives the
     // alerts it shows while the launch settles.
-    std::vector<std::pair<std::string, std::string>> restartAndCollectAlerts()
+    std::vector<std::pair<std::string, std::string>> restartAndCollectAlerts() { return restartAndCollectAlerts(config()); }
+    std::vector<std::pair<std::string, std::string>> restartAndCollectAlerts(PortableUpdateConfig made)
     {
         updater.reset();
-        startUpdater(config());
+        startUpdater(std::move(made));
         std::vector<std::pair<std::string, std::string>> alerts;
         updater->setAlertPresenter([&alerts](const std::string& message, const std::string& informative) {
             alerts.emplace_back(message, informative);
@@ -276,7 +277,8 @@ TEST_F(PortableUpdateTest, ACheckAsksAndRestartingInstallsTheNewVersion)
     EXPECT_EQ(process.relaunchOutput, "1.4.1");
     EXPECT_FALSE(fs::exists(framework->stagingRoot()));
     // The new version is an install of ours too, so the next update may replace it.
-    EXPECT_EQ(installRootRefusal(installRoot, home), std::nullopt);
+    const auto refusal = installRootRefusal(installRoot, home);
+    EXPECT_FALSE(refusal.has_value()) << refusal->reason;
 }
 
 TEST_F(PortableUpdateTest, AnInstallReachedThroughALinkIsReplacedWhereItLies)
@@ -307,6 +309,15 @@ Alerts installFailedAlert()
     return { { Copy::text("更新未完成", UILanguage::current()),
         Copy::text("无法安装更新，当前版本保持不变。", UILanguage::current()) } };
 }
+
+// The text of an update refused by what the install folder at `root` holds
+// beside the app's own.
+std::string foreignEntriesText(const fs::path& root, const std::vector<std::string>& entries, bool more = false)
+{
+    return Copy {UILanguage::current()}.updateBlockedByForeignEntries(resolvedInstallRoot(root).string(), entries, more);
+}
+
+const char* notAnInstallText = "pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。";
 
 TEST_F(PortableUpdateTest, AnInstallThatFailsAtQuitIsToldOnceAndTheSameReleaseCanBeTriedAgain)
 {
@@ -612,8 +623,8 @@ TEST_P(InstallRoot, IsReplacedOnlyWhenItIsAMarkedInstallOfOurs)
     const test::ScopedEnv dataHome("XDG_DATA_HOME",
         GetParam().dataHome.empty() ? (home / ".local/share").string() : (scratch / GetParam().dataHome).string());
     const auto root = GetParam().root(scratch.path(), home);
-    EXPECT_EQ(installRootRefusal(root, home).has_value(), GetParam().refused)
-        << installRootRefusal(root, home).value_or("accepted");
+    const auto refusal = installRootRefusal(root, home);
+    EXPECT_EQ(refusal.has_value(), GetParam().refused) << (refusal ? refusal->reason : "accepted");
 }
 
 // A folder marked as an install that holds nothing else of its archive's.
@@ -744,22 +755,30 @@ TEST(InstallMarker, AFifoInItsPlaceIsNoMarker)
 }
 
 // A folder the app runs from that an update would have replaced whole with
-// someone else's files in it, and one of those files.
+// someone else's entries in it, what the start says about it, and what stays.
 struct ForeignRootCase {
     std::string name;
+    // Makes the folder, with the install in it, and gives it.
     std::function<fs::path(const fs::path& home)> root;
-    fs::path kept;
+    // Adds what is not the app's.
+    std::function<void(const fs::path& root)> add;
+    // What stays, relative to the folder.
+    std::vector<fs::path> kept;
+    // The text the start refuses with: the entries it names, or none for the
+    // folder that is no install of the app's at all.
+    std::optional<std::vector<std::string>> named;
+    bool more = false;
 };
 void PrintTo(const ForeignRootCase& c, std::ostream* out) { *out << c.name; }
 
 class PortableUpdateForeignRoot : public PortableUpdateTest, public testing::WithParamInterface<ForeignRootCase> { };
 
-TEST_P(PortableUpdateForeignRoot, RefusesToStartAndDeletesNothing)
+TEST_P(PortableUpdateForeignRoot, RefusesToStartSaysWhyAndDeletesNothing)
 {
+    const auto& c = GetParam();
     serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
-    const auto root = GetParam().root(home);
-    writeInstall(root, { "1.4.0", "10" });
-    writeFileAtomically(root / GetParam().kept, "not the app's");
+    const auto root = c.root(home);
+    c.add(root);
     auto made = config();
     made.installRoot = root;
     startUpdater(made);
@@ -767,28 +786,106 @@ TEST_P(PortableUpdateForeignRoot, RefusesToStartAndDeletesNothing)
 
     EXPECT_FALSE(updater->started());
     EXPECT_EQ(updater->status().phase, Phase::failed);
-    EXPECT_EQ(updater->status().error,
-        Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
+    if (c.more) {
+        // Three of them, in order, whichever the walk met first.
+        std::vector<std::string> texts;
+        for (std::size_t skip1 = 0; skip1 < c.kept.size(); ++skip1)
+            for (std::size_t skip2 = skip1 + 1; skip2 < c.kept.size(); ++skip2) {
+                std::vector<std::string> three;
+                for (std::size_t i = 0; i < c.kept.size(); ++i)
+                    if (i != skip1 && i != skip2)
+                        three.push_back(c.kept[i].string());
+                texts.push_back(foreignEntriesText(root, three, true));
+            }
+        EXPECT_NE(std::find(texts.begin(), texts.end(), updater->status().error.value_or("")), texts.end())
+            << updater->status().error.value_or("");
+    } else {
+        EXPECT_EQ(updater->status().error,
+            c.named ? foreignEntriesText(root, *c.named) : Copy::text(notAnInstallText, UILanguage::current()));
+    }
     EXPECT_EQ(server.hits("/feed.json"), 0);
-    EXPECT_EQ(readFile(root / GetParam().kept), "not the app's");
+    for (const auto& kept : c.kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(root / kept))) << kept;
     EXPECT_EQ(runProgram(root / "bin/pellowmar"), "1.4.0");
+}
+
+// The test's install, as the installer leaves it under ~/.local/opt.
+fs::path installerFolder(const fs::path& home) { return home / ".local/opt/pellowmar"; }
+
+// Another install at `relative`, marked or not.
+std::function<fs::path(const fs::path&)> installAt(const fs::path& relative, bool marker)
+{
+    return [=](const fs::path& home) {
+        const auto root = home / relative;
+        writeInstall(root, { "1.4.0", "10" });
+        if (marker)
+            writeInstallMarker(root);
+        return root;
+    };
+}
+
+std::function<void(const fs::path&)> files(std::vector<std::string> names)
+{
+    return [names](const fs::path& root) {
+        for (const auto& name : names)
+            writeFileAtomically(root / name, "not the app's");
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateForeignRoot,
     testing::Values(
         // A distribution build run from ~/.local/bin, as users did: the folder
         // above it holds the user's data.
-        ForeignRootCase { "the folder above ~/.local/bin", [](const fs::path& home) { return home / ".local"; },
-            "share/keyrings/login.keyring" },
-        // The marker planted in ~/.local/opt, where other programs are kept too.
-        ForeignRootCase { "a marked ~/.local/opt that keeps other programs",
-            [](const fs::path& home) { return marked(home / ".local/opt"); },
-            "editor/bin/editor" }),
+        ForeignRootCase { "the folder above ~/.local/bin", installAt(".local", false),
+            files({ "share/keyrings/login.keyring" }), { "share/keyrings/login.keyring" }, std::nullopt },
+        // The app as it was unpacked, run before it was installed.
+        ForeignRootCase { "an unpacked archive", installAt("Downloads/pellowmar-1.4.0-linux-x86_64", false),
+            files({ "notes.txt" }), { "notes.txt" }, std::nullopt },
+        // Its own install, from before installs listed their files: nothing
+        // in it can be told as the app's.
+        ForeignRootCase { "an install from before the list of its files", installerFolder,
+            [](const fs::path& root) {
+                fs::remove(root / archiveFileList);
+                writeFileAtomically(root / "notes.txt", "not the app's");
+            },
+            { "notes.txt" }, std::nullopt },
+        // The marker planted in ~/.local/opt, where other programs are kept
+        // too: the folder calls itself the app's, so what else it holds is
+        // named.
+        ForeignRootCase { "a marked ~/.local/opt that keeps other programs", installAt(".local/opt", true),
+            files({ "editor/bin/editor" }), { "editor/bin/editor" }, std::vector<std::string> { "editor/" } },
+        ForeignRootCase { "the install with a file of the person's", installerFolder, files({ "notes.txt" }),
+            { "notes.txt" }, std::vector<std::string> { "notes.txt" } },
+        ForeignRootCase { "the install with a file manager's .directory and a note", installerFolder,
+            files({ "notes.txt", ".directory" }), { "notes.txt", ".directory" },
+            std::vector<std::string> { ".directory", "notes.txt" } },
+        ForeignRootCase { "the install with an empty folder",
+            installerFolder, [](const fs::path& root) { fs::create_directory(root / "cache"); }, { "cache" },
+            std::vector<std::string> { "cache/" } },
+        ForeignRootCase { "the install with a link", installerFolder,
+            [](const fs::path& root) { fs::create_symlink("/etc/hostname", root / "latest"); }, { "latest" },
+            std::vector<std::string> { "latest" } },
+        ForeignRootCase { "the install with a file in a folder of its archive", installerFolder,
+            files({ "share/pellowmar/theme.css" }), { "share/pellowmar/theme.css" },
+            std::vector<std::string> { "share/pellowmar/theme.css" } },
+        ForeignRootCase { "the install with more than three entries", installerFolder,
+            files({ "e1", "e2", "e3", "e4", "e5" }), { "e1", "e2", "e3", "e4", "e5" }, std::nullopt, true },
+        ForeignRootCase { "the install with a line feed and an escape in a name", installerFolder,
+            files({ "two\nlines\x1b[0m" }), { "two\nlines\x1b[0m" },
+            std::vector<std::string> { "two\uFFFDlines\uFFFD[0m" } }),
     test::NamedByContent());
+
+// The alert that tells, at a start, that the update the last quit was to
+// install was refused by what its install folder held.
+Alerts foreignEntriesAlert(const fs::path& root, const std::vector<std::string>& entries)
+{
+    return { { Copy::text("更新未完成", UILanguage::current()), foreignEntriesText(root, entries) } };
+}
 
 TEST_F(PortableUpdateTest, AFileThatCameIntoTheInstallAfterTheStartStopsTheInstallAndStays)
 {
     serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    const auto archive = "/pellowmar-1.4.1-" + std::string(currentUpdatePlatform()) + ".tar.gz";
     startUpdater();
     test::runTask(framework->runCycle(false));
     ASSERT_EQ(updater->status().phase, Phase::ready);
@@ -799,23 +896,104 @@ TEST_F(PortableUpdateTest, AFileThatCameIntoTheInstallAfterTheStartStopsTheInsta
     EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.0");
     EXPECT_FALSE(fs::exists(framework->stagingRoot()));
 
-    // The next start says why it cannot update, until the file is gone.
-    updater.reset();
-    startUpdater(config());
+    // The next start tells why the update was not installed, and that it
+    // cannot update itself until the file is moved out.
+    EXPECT_EQ(restartAndCollectAlerts(), foreignEntriesAlert(installRoot, { "notes.txt" }));
     EXPECT_FALSE(updater->started());
-    EXPECT_EQ(updater->status().error,
-        Copy::text("pellowmar 不在自己的安装文件夹中运行，无法自动更新。请用安装脚本重新安装。", UILanguage::current()));
+    EXPECT_EQ(updater->status().error, foreignEntriesText(installRoot, { "notes.txt" }));
     EXPECT_EQ(readFile(installRoot / "notes.txt"), "mine");
-    // (The release that failed is not fetched again unchanged; the next is.)
-    fs::remove(installRoot / "notes.txt");
-    serveFeed(feedJson({ published({ "1.4.2", "12" }) }));
-    updater.reset();
-    startUpdater();
+    EXPECT_EQ(restartAndCollectAlerts(), Alerts {});
+
+    // Moved out, a check starts the updater and downloads the same release
+    // again, which installs.
+    fs::rename(installRoot / "notes.txt", home / "notes.txt");
+    const int fetched = server.hits(archive);
     check();
+    EXPECT_TRUE(updater->started());
+    EXPECT_EQ(server.hits(archive), fetched + 1);
     EXPECT_EQ(updater->status().phase, Phase::ready);
     EXPECT_TRUE(framework->installOnQuit());
-    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.2");
+    EXPECT_EQ(runProgram(installRoot / "bin/pellowmar"), "1.4.1");
+    EXPECT_EQ(readFile(home / "notes.txt"), "mine");
 }
+
+// "Restart to Update" while a file of the person's and a file manager's
+// .directory lie in the install: the install is refused at the quit, the
+// running version starts again, and that start tells why, though it cannot
+// update itself either.
+TEST_F(PortableUpdateTest, ARestartRefusedByWhatTheInstallHoldsIsToldAtTheStartItLeadsTo)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    startUpdater();
+    check();
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+    writeFileAtomically(installRoot / "notes.txt", "mine");
+    writeFileAtomically(installRoot / ".directory", "[Desktop Entry]\nIcon=folder-blue\n");
+    prompt.answer(true);
+    ASSERT_TRUE(test::runUntil([&] { return process.quits == 1; }));
+
+    EXPECT_FALSE(framework->installOnQuit());
+    EXPECT_EQ(process.relaunchOutput, "1.4.0");
+    EXPECT_EQ(readFile(installRoot / "notes.txt"), "mine");
+    EXPECT_EQ(readFile(installRoot / ".directory"), "[Desktop Entry]\nIcon=folder-blue\n");
+
+    EXPECT_EQ(restartAndCollectAlerts(), foreignEntriesAlert(installRoot, { ".directory", "notes.txt" }));
+    EXPECT_FALSE(updater->started());
+    EXPECT_EQ(updater->status().phase, Phase::failed);
+    EXPECT_EQ(updater->status().version, "1.4.1");
+    EXPECT_EQ(updater->status().error, foreignEntriesText(installRoot, { ".directory", "notes.txt" }));
+}
+
+// What else keeps the start after a failed install from updating, and what
+// it says about that.
+struct NextStartCase {
+    std::string name;
+    std::function<void(PortableUpdateConfig& made)> change;
+    std::function<std::string(const fs::path& installRoot)> refusal;
+};
+void PrintTo(const NextStartCase& c, std::ostream* out) { *out << c.name; }
+
+class PortableUpdateNextStart : public PortableUpdateTest, public testing::WithParamInterface<NextStartCase> { };
+
+TEST_P(PortableUpdateNextStart, ThatRefusesStillTellsTheFailedInstall)
+{
+    serveFeed(feedJson({ published({ "1.4.1", "11" }) }));
+    startUpdater();
+    check();
+    ASSERT_EQ(updater->status().phase, Phase::ready);
+    prompt.answer(true);
+    ASSERT_TRUE(test::runUntil([&] { return process.quits == 1; }));
+    framework->setInstallFault([](PortableUpdateFramework::InstallStep) { throw std::runtime_error("no room left"); });
+    EXPECT_FALSE(framework->installOnQuit());
+
+    auto made = config();
+    GetParam().change(made);
+    EXPECT_EQ(restartAndCollectAlerts(made), installFailedAlert());
+    EXPECT_FALSE(updater->started());
+    EXPECT_EQ(updater->status().phase, Phase::failed);
+    EXPECT_EQ(updater->status().version, "1.4.1");
+    EXPECT_EQ(updater->status().error, GetParam().refusal(installRoot));
+    EXPECT_EQ(restartAndCollectAlerts(made), Alerts {});
+}
+
+std::function<std::string(const fs::path&)> sourceText(const char* source)
+{
+    return [source](const fs::path&) { return Copy::text(source, UILanguage::current()); };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortableUpdateNextStart,
+    testing::Values(
+        NextStartCase { "an update key that is no key", [](auto& made) { made.publicKey = "bm90IGEga2V5"; },
+            sourceText("更新服务设置不完整。") },
+        NextStartCase { "a feed that is not https",
+            [](auto& made) { made.feedUrl = QUrl("http://updates.example/feed.json"); },
+            sourceText("更新服务设置不完整。") },
+        NextStartCase { "an install that lost its marker",
+            [](auto& made) { fs::remove(made.installRoot / installMarkerName); }, sourceText(notAnInstallText) },
+        NextStartCase { "a file of the person's in the install",
+            [](auto& made) { writeFileAtomically(made.installRoot / "notes.txt", "mine"); },
+            [](const fs::path& root) { return foreignEntriesText(root, { "notes.txt" }); } }),
+    test::NamedByContent());
 
 TEST_F(PortableUpdateTest, AnInstallThatLostItsMarkerBeforeTheQuitStaysAsItIs)
 {

@@ -1,5 +1,7 @@
 #include "stage/scene-assets.h"
 
+#include "content/content-file-limits.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
 #include <QImage>
@@ -70,6 +72,34 @@ TEST(SceneAssetsTest, backgroundsAreThumbnailsMadeOnceFromTheCatalogsScenes)
     // The second answer comes from the cache: the picture is not read again.
     std::filesystem::remove(dir / "Design/wide.png");
     EXPECT_EQ(assets.background(1).size(), QSize(768, 384));
+}
+
+// A scene picture is read as every content file is. A FIFO, a device, a
+// folder or a picture grown beyond the picture limit (its own bytes, then
+// zeros) in its place is a picture that cannot be read: no background, nothing
+// kept, and nobody waits on it.
+TEST(SceneAssetsTest, aPictureThatIsNoRegularFileOrBeyondItsLimitGivesNoBackground)
+{
+    test::TempDir dir;
+    writePicture(dir, "plain.png", 40, 30, qRgb(1, 2, 3));
+    writePicture(dir, "grown.png", 40, 30, qRgb(1, 2, 3));
+    std::filesystem::resize_file(dir / "Design/grown.png", maxPictureBytes + 1);
+    const test::FifoTrap fifo(dir / "Design/fifo.png");
+    std::filesystem::create_symlink("/dev/zero", dir / "Design/device.png");
+    std::filesystem::create_directories(dir / "Design/folder.png");
+    ContentCatalog catalog;
+    catalog.scenes = {scene(1, "plain.png"), scene(2, "grown.png"), scene(3, "fifo.png"), scene(4, "device.png"),
+        scene(5, "folder.png")};
+    const SceneAssets assets(catalog, dir.path());
+
+    EXPECT_EQ(assets.background(1).size(), QSize(40, 30));
+    for (const std::int64_t id : {2, 3, 4, 5}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(assets.background(id).isNull());
+        EXPECT_TRUE(assets.uncachedBackground(id).isNull());
+        EXPECT_TRUE(assets.images().image(SceneAssets::backgroundKey(id)).isNull());
+    }
+    EXPECT_FALSE(fifo.heldAReader());
 }
 
 TEST(SceneAssetsTest, threadsAskingForOneSceneAtOnceShareOneBackground)

@@ -2,11 +2,13 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/content-file-limits.h"
 #include "png-builder.h"
 #include "stage/sprite-frames.h"
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
 #include "tests/performance/fixtures.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
 #include <QImage>
@@ -73,11 +75,9 @@ std::string pngOf(const RgbaPixels& pixels)
     return test::buildPng(pixels);
 }
 
-// The outcome of a load, as one comparable text.
-std::string outcome(const SpriteFolder& folder, const std::vector<std::string>& clips = {"walk", "idle", "jump"})
+// The outcome of loading a written folder, as one comparable text.
+std::string loadOutcome(const std::filesystem::path& manifest, const std::vector<std::string>& clips)
 {
-    test::TempDir dir;
-    const auto manifest = folder.write(dir);
     try {
         loadSpriteHero(manifest, clips);
         return "loaded";
@@ -90,6 +90,13 @@ std::string outcome(const SpriteFolder& folder, const std::vector<std::string>& 
     } catch (const SpritePNGError& error) {
         return "<png " + error.message() + ">";
     }
+}
+
+// The outcome of a load, as one comparable text.
+std::string outcome(const SpriteFolder& folder, const std::vector<std::string>& clips = {"walk", "idle", "jump"})
+{
+    test::TempDir dir;
+    return loadOutcome(folder.write(dir), clips);
 }
 
 struct FolderCase {
@@ -312,6 +319,99 @@ std::vector<FolderCase> folderCases()
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteFolderRules, testing::ValuesIn(folderCases()),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
+// What may stand in a file's place in a sprite folder besides the file: a
+// FIFO that nobody writes to, or the file grown beyond the limit of its kind
+// (its own bytes, then zeros: without the limit it would read as before).
+enum class Stand { fifo, beyondLimit };
+
+struct UnreadableCase {
+    const char* name;
+    std::string file;
+    Stand stand;
+    std::size_t limit;
+    std::function<void(SpriteFolder&)> change;
+    std::string expected;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnreadableSpriteFiles : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableSpriteFiles, failAtOnceAsTheirKindOfDamage)
+{
+    SpriteFolder folder;
+    GetParam().change(folder);
+    test::TempDir dir;
+    const auto manifest = folder.write(dir);
+    const std::filesystem::path file = dir / "sprite" / GetParam().file;
+    std::optional<test::FifoTrap> fifo;
+    if (GetParam().stand == Stand::fifo) {
+        std::filesystem::remove(file);
+        fifo.emplace(file);
+    } else {
+        std::filesystem::resize_file(file, GetParam().limit + 1);
+    }
+    EXPECT_EQ(loadOutcome(manifest, {"walk", "idle", "jump"}), GetParam().expected);
+    if (fifo) {
+        EXPECT_FALSE(fifo->heldAReader());
+    }
+}
+
+std::vector<UnreadableCase> unreadableCases()
+{
+    const auto withPatch = [](SpriteFolder& f) {
+        f.patches = Json {{"door", {{"scene", 4}, {"rect", {0, 0, 1, 1}}, {"states", {"closed", "open"}}}}};
+        f.extraFiles["patches/door/open.png"] = pngOf(RgbaPixels::noise(5, 6, 2));
+    };
+    const auto withProps = [](SpriteFolder& f) {
+        f.props = Json {{"atlas", "props.png"}, {"images", {{"cup", {0, 0, 2, 2}}}}};
+        f.extraFiles["props.png"] = pngOf(RgbaPixels::noise(8, 8, 1));
+    };
+    const auto asWritten = [](SpriteFolder&) {};
+    const std::string sheetMismatch = "精灵图路径或尺寸与 manifest 不一致";
+    return {
+        {"sheetFifo", "sheet.png", Stand::fifo, 0, asWritten, sheetMismatch},
+        {"sheetBeyondItsLimit", "sheet.png", Stand::beyondLimit, maxSpriteSheetBytes, asWritten, sheetMismatch},
+        {"manifestFifo", "manifest.json", Stand::fifo, 0, asWritten, "<file>"},
+        {"registrationBeyondItsLimit", "registration.json", Stand::beyondLimit, maxSpriteDataBytes, asWritten,
+            "<file>"},
+        {"patchesFifo", "patches.json", Stand::fifo, 0, withPatch, "<file>"},
+        {"propsBeyondItsLimit", "props.json", Stand::beyondLimit, maxSpriteDataBytes, withProps, "<file>"},
+        {"patchPictureFifo", "patches/door/open.png", Stand::fifo, 0, withPatch, "无法读取道具补丁 door/open"},
+        {"patchPictureBeyondItsLimit", "patches/door/open.png", Stand::beyondLimit, maxPictureBytes, withPatch,
+            "无法读取道具补丁 door/open"},
+        {"atlasFifo", "props.png", Stand::fifo, 0, withProps, "无法读取道具图集 props.png"},
+        {"atlasBeyondItsLimit", "props.png", Stand::beyondLimit, maxPictureBytes, withProps,
+            "无法读取道具图集 props.png"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableSpriteFiles, testing::ValuesIn(unreadableCases()),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// The performance document is read up to its limit and no further; one that
+// cannot be read, like one that does not decode, leaves the sprites without one.
+TEST(SpriteHeroLoading, thePerformanceDocumentIsReadWithinItsLimit)
+{
+    const std::string document = dumpJson(test::authoredJson(1, 2));
+    for (const std::size_t size : {maxPerformanceDocumentBytes, maxPerformanceDocumentBytes + 1}) {
+        SpriteFolder folder;
+        folder.extraFiles["performance.json"] = document + std::string(size - document.size(), ' ');
+        test::TempDir dir;
+        const auto hero = loadSpriteHero(folder.write(dir), {"walk"});
+        EXPECT_EQ(hero->document != nullptr, size <= maxPerformanceDocumentBytes) << size;
+    }
+    SpriteFolder folder;
+    test::TempDir dir;
+    const auto manifest = folder.write(dir);
+    const test::FifoTrap fifo(dir / "sprite/performance.json");
+    EXPECT_EQ(loadSpriteHero(manifest, {"walk"})->document, nullptr);
+    EXPECT_FALSE(fifo.heldAReader());
+}
+
 TEST(SpriteLoadErrorTest, descriptionLeadsWithTheFixedText)
 {
     EXPECT_EQ(SpriteLoadError("落点不是有限数值").description(), "人物序列帧无效：落点不是有限数值");
@@ -383,6 +483,8 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
 {
     Json unsupported = test::authoredJson(1, 2);
     unsupported["requires"] = {"no.such.capability@1"};
+    Json overlongName = test::authoredJson(1, 2);
+    overlongName["sprite"]["supportingClips"] = {std::string(std::size_t(1) << 20, 'c')};
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -390,7 +492,7 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
     };
     for (const Case& c : {Case {"valid", dumpJson(test::authoredJson(1, 2)), true},
              Case {"unsupportedCapability", dumpJson(unsupported), false}, Case {"notJson", "{\"format\": 7", false},
-             Case {"absent", std::nullopt, false}}) {
+             Case {"absent", std::nullopt, false}, Case {"aNameLongerThanAnyReal", dumpJson(overlongName), false}}) {
         SpriteFolder folder;
         if (c.file)
             folder.extraFiles["performance.json"] = *c.file;
@@ -398,6 +500,35 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
         const auto hero = loadSpriteHero(folder.write(dir), {"walk"});
         EXPECT_EQ(hero->document != nullptr, c.kept) << c.name;
     }
+}
+
+// Titles no view shows, of the document and of the manifest's performances,
+// are not kept when they are longer than any real name; the rest loads.
+TEST(SpriteHeroLoading, titlesLongerThanAnyRealOneAreNotKept)
+{
+    const std::string title(std::size_t(4) << 20, 't');
+    SpriteFolder folder;
+    folder.manifest["performances"] = {
+        {"bow", {{"name", title}, {"timing", {{"forward", {1, 2}}, {"return", {3}}, {"settle", 4}}}}},
+        {"nod", {{"name", "nod"}, {"timing", {{"forward", {1}}, {"return", {2}}, {"settle", 3}}}}}};
+    Json document = test::authoredJson(1, 2);
+    document["round"]["entrance"][0]["title"] = title;
+    folder.extraFiles["performance.json"] = dumpJson(document);
+    test::TempDir dir;
+    testing::internal::CaptureStderr();
+    const auto hero = loadSpriteHero(folder.write(dir), {"walk"});
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(hero->performances.at("bow").name.empty());
+    EXPECT_EQ(hero->performances.at("nod").name, "nod");
+    ASSERT_TRUE(hero->document);
+    EXPECT_TRUE(hero->document->round->entrance[0].title.empty());
+    EXPECT_EQ(hero->document->round->exit[0].title, "leave");
+    const std::string bytes = " (" + std::to_string(title.size()) + " bytes) is not used";
+    EXPECT_NE(log.find("manifest.json: the name of performance \"bow\"" + bytes), std::string::npos) << log;
+    EXPECT_NE(log.find("performance.json of performer \"mira\": the title of a phase" + bytes), std::string::npos)
+        << log;
+    EXPECT_LT(log.size(), 600u);
 }
 
 TEST(SpriteHeroLoading, palmsAreTakenOnlyAsTwoValuesInsideTheUnitRange)

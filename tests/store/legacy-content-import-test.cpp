@@ -190,6 +190,9 @@ TEST_F(CurrentContentTest, OnlyAnIntactVersionPasses)
             } },
         { "one byte short although the digest matches", [](auto& t) { t.install("{}", catalogDigest, 3); } },
         { "changed bytes", [](auto& t) { t.install("[]", catalogDigest, 2); } },
+        // Refused as it is opened: read whole, it would never end.
+        { "a file grown far past its listed size",
+            [](auto& t) { fs::resize_file(t.folder / "catalog.json", std::uintmax_t(1) << 40); } },
         { "manifest unreadable", [](auto& t) { t.temp.write(t.folder / ".manifest.json", "{"); } },
         { "manifest of another version",
             [](auto& t) {

@@ -119,6 +119,7 @@ public:
     using PellowmarModelSurface::setNeedsRelocation;
     using PellowmarModelSurface::setNotice;
     using PellowmarModelSurface::setOccludedValue;
+    using PellowmarModelSurface::setOverlayFailed;
     using PellowmarModelSurface::setPage;
     using PellowmarModelSurface::setPendingComposition;
     using PellowmarModelSurface::setPerformerLoadError;

@@ -182,17 +182,17 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
         {UILanguage::zhHant, "無法統計本機資料，請重試。原因：沒有存取權限。", "登入時啟動設定未完成：找不到檔案"},
         {UILanguage::en, "Could not calculate local data. Try again. Cause: Permission denied.",
             "Couldn't change Open at Login: A file is missing"},
-        {UILanguage::fr, "Impossible de calculer les données locales. Réessayez. Cause\u202f: Accès refusé.",
-            "Impossible de modifier «\u202fOuvrir à la connexion\u202f»\u202f: Un fichier est introuvable"},
+        {UILanguage::fr, "Impossible de calculer les données locales. Réessayez. Cause\u202f: accès refusé.",
+            "Impossible de modifier «\u202fOuvrir à la connexion\u202f»\u202f: fichier introuvable"},
         {UILanguage::de,
             "Lokale Daten konnten nicht berechnet werden. Bitte versuchen Sie es erneut. Ursache: Zugriff verweigert.",
-            "„Bei der Anmeldung öffnen“ konnte nicht geändert werden: Eine Datei fehlt"},
+            "„Bei der Anmeldung öffnen“ konnte nicht geändert werden: Datei nicht gefunden"},
         {UILanguage::ja, "ローカルデータを集計できませんでした。もう一度お試しください。原因：アクセス権がありません。",
             "「ログイン時に起動」を設定できませんでした。原因：ファイルが見つかりません。"},
         {UILanguage::ko, "로컬 데이터를 계산하지 못했습니다. 다시 시도하세요. 원인: 접근 권한이 없습니다.",
             "‘로그인 시 실행’을 설정하지 못했습니다. 원인: 파일을 찾을 수 없습니다."},
-        {UILanguage::es, "No se pudieron calcular los datos locales. Vuelva a intentarlo. Causa: Permiso denegado.",
-            "No se pudo cambiar «Abrir al iniciar sesión»: No se encuentra un archivo"},
+        {UILanguage::es, "No se pudieron calcular los datos locales. Vuelva a intentarlo. Causa: permiso denegado.",
+            "No se pudo cambiar «Abrir al iniciar sesión»: archivo no encontrado"},
     };
     for (const auto& testCase : cases) {
         const Copy copy {testCase.language};
@@ -208,6 +208,21 @@ TEST(ComposedTextsTest, AFailuresCauseIsASentenceOfItsOwnOrFollowsAColon)
     }
 }
 
+TEST(ComposedTextsTest, ACauseOnItsOwnBeginsWithACapital)
+{
+    // The rows are written as they read after a colon.
+    expectAll({
+        {"fr", fr.causeOnItsOwn("没有访问权限"), "Accès refusé"},
+        {"fr accent", fr.causeOnItsOwn("安全连接失败"), "Échec de la connexion sécurisée"},
+        {"es", es.causeOnItsOwn("找不到文件"), "Archivo no encontrado"},
+        {"de adjective", de.causeOnItsOwn("系统出现意外错误"), "Unerwarteter Systemfehler"},
+        {"de noun", de.causeOnItsOwn("没有访问权限"), "Zugriff verweigert"},
+        {"en", en.causeOnItsOwn("没有访问权限"), "Permission denied"},
+        {"ja", ja.causeOnItsOwn("没有访问权限"), Copy::text("没有访问权限", UILanguage::ja)},
+        {"zh", zh.causeOnItsOwn("没有访问权限"), "没有访问权限"},
+    });
+}
+
 TEST(ComposedTextsTest, TheCausesFormFollowsTheMessageAsTheLanguageWordsIt)
 {
     // A translation may end a sentence where the source does not, and the
@@ -220,12 +235,67 @@ TEST(ComposedTextsTest, TheCausesFormFollowsTheMessageAsTheLanguageWordsIt)
     expectAll({
         {"de sentence", Copy {UILanguage::de, &tables}.withCause("设置未完成", "Eine Datei fehlt."),
             "Die Einstellung wurde nicht übernommen. Ursache: Eine Datei fehlt."},
-        {"es heading", Copy {UILanguage::es, &tables}.withCause("设置未完成，请重试。", "Permiso denegado"),
-            "Ajuste pendiente: Permiso denegado"},
+        {"es heading", Copy {UILanguage::es, &tables}.withCause("设置未完成，请重试。", "permiso denegado"),
+            "Ajuste pendiente: permiso denegado"},
         {"de exclamation", Copy {UILanguage::de, &tables}.withCause("设置未完成，请重试。", "Zugriff verweigert"),
             "Bitte erneut versuchen! Ursache: Zugriff verweigert."},
         {"zh source", Copy {UILanguage::zh, &tables}.withCause("设置未完成", "没有访问权限"), "设置未完成：没有访问权限"},
     });
+}
+
+// The entries an update found in its install folder are file names of the
+// person's: shown as they are in every language, never looked up, translated
+// or filled as a template, at most three of them.
+TEST(ComposedTextsTest, EntriesInTheInstallFolderAreNamedAsTheyAre)
+{
+    const std::string folder = "/home/u/.local/opt/pellowmar";
+    expectAll({
+        {"en", en.updateBlockedByForeignEntries(folder, {".directory", "notes.txt"}, false),
+            "The update can’t be installed because pellowmar’s install folder (/home/u/.local/opt/pellowmar) holds "
+            "more than pellowmar: “.directory”, “notes.txt”. Move what isn’t pellowmar’s out of that folder, then "
+            "check for updates again. Nothing has been removed."},
+        {"zh", zh.updateBlockedByForeignEntries(folder, {"notes.txt"}, false),
+            "pellowmar 的安装文件夹（/home/u/.local/opt/pellowmar）中有不属于 pellowmar 的内容：“notes.txt”。"
+            "因此无法安装更新。请将这些内容移出该文件夹，然后再次检查更新。pellowmar 没有删除任何内容。"},
+        {"ja", ja.updateBlockedByForeignEntries(folder, {"a", "cache/"}, true),
+            "ペロウマーのインストールフォルダ（/home/u/.local/opt/pellowmar）に、ペロウマーのものではない項目があります："
+            "「a」・「cache/」など。このため、アップデートをインストールできません。これらの項目をフォルダの外に移動してから、"
+            "もう一度アップデートを確認してください。何も削除されていません。"},
+        {"fr", fr.updateBlockedByForeignEntries(folder, {"notes.txt"}, false),
+            "La mise à jour ne peut pas être installée, car le dossier d’installation de pellowmar "
+            "(/home/u/.local/opt/pellowmar) contient autre chose que pellowmar : « notes.txt ». "
+            "Déplacez hors de ce dossier ce qui n’appartient pas à pellowmar, puis recherchez de nouveau les mises à "
+            "jour. Rien n’a été supprimé."},
+    });
+    for (UILanguage language : UILanguage::allCases()) {
+        const Copy copy {language};
+        SCOPED_TRACE(std::string(language.rawValue()));
+        // A name that is a source text of the tables stays the name.
+        const std::string sourceName = copy.updateBlockedByForeignEntries(folder, {"全部"}, false);
+        EXPECT_NE(sourceName.find("全部"), std::string::npos) << sourceName;
+        if (copy.text("全部") != "全部") {
+            EXPECT_EQ(sourceName.find(copy.text("全部")), std::string::npos) << sourceName;
+        }
+        // Markup and template syntax in a name are text; a line feed shows
+        // as the replacement character.
+        const std::string odd
+            = copy.updateBlockedByForeignEntries(folder, {"<b>{0}</b>", "{1, plural, other {#}}", "x\ny"}, false);
+        EXPECT_NE(odd.find("<b>{0}</b>"), std::string::npos) << odd;
+        EXPECT_NE(odd.find("{1, plural, other {#}}"), std::string::npos) << odd;
+        EXPECT_NE(odd.find("x\uFFFDy"), std::string::npos) << odd;
+        EXPECT_EQ(odd.find('\n'), std::string::npos) << odd;
+        // Three names at most, and then that there are more.
+        const std::string many = copy.updateBlockedByForeignEntries(folder, {"n1", "n2", "n3", "n4"}, false);
+        EXPECT_NE(many.find("n3"), std::string::npos) << many;
+        EXPECT_EQ(many.find("n4"), std::string::npos) << many;
+        EXPECT_EQ(many, copy.updateBlockedByForeignEntries(folder, {"n1", "n2", "n3"}, true));
+        EXPECT_NE(many, copy.updateBlockedByForeignEntries(folder, {"n1", "n2", "n3"}, false));
+    }
+    // A name far longer than any real one is cut short.
+    const std::string longName(400, 'x');
+    const std::string cut = en.updateBlockedByForeignEntries(folder, {longName}, false);
+    EXPECT_EQ(cut.find(longName.substr(0, 100)), std::string::npos);
+    EXPECT_NE(cut.find(longName.substr(0, 79) + "…"), std::string::npos) << cut;
 }
 
 TEST(ByteCountTest, FormatsFileSizesInTheLanguagesLocale)

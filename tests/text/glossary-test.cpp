@@ -404,6 +404,10 @@ const std::vector<Compose>& composedTexts()
         [](const Copy& c) { return c.contentHint({0}); },
         [](const Copy& c) { return c.displaysHint(2); },
         [](const Copy& c) { return c.recognitionHint("E7"); },
+        [](const Copy& c) { return c.updateBlockedByForeignEntries("/home/u/.local/opt/pellowmar", {"notes.txt"}, false); },
+        [](const Copy& c) {
+            return c.updateBlockedByForeignEntries("/home/u/.local/opt/pellowmar", {"a", "b/", "c", "d"}, true);
+        },
     };
     static const std::vector<Compose> all = [] {
         std::vector<Compose> with = texts;

@@ -48,12 +48,14 @@ const std::vector<TableCase>& tableCases()
         // + the first placement's instruction that opens the widget gallery.
         // + 5 causes of a failed content transfer on the network (refused,
         // server not found, interrupted, no secure connection, any other).
-        {BuiltinTextTable::interface, "interface", 723,
+        // + the status line of a stage the desktop could not show.
+        {BuiltinTextTable::interface, "interface", 724,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update + the two
         // login-item hints that name the autostart folder + the two that give
-        // a failure its cause.
-        {BuiltinTextTable::templates, "templates", 61,
+        // a failure its cause + the update refused by what its install folder
+        // holds, with its quoted names and the list that goes on.
+        {BuiltinTextTable::templates, "templates", 64,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         {BuiltinTextTable::content, "content", 196,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},

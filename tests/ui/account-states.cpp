@@ -4,6 +4,7 @@
 #include "accounts/callback-links.h"
 #include "accounts/memory-account-credentials.h"
 #include "tests/updater/fake-update-framework.h"
+#include "text/copy.h"
 #include "updater/app-updater.h"
 
 #include <memory>
@@ -93,6 +94,11 @@ QObject* shownUpdater(ShownUpdate stage, QObject* owner)
     case ShownUpdate::upToDate:
         updater->checkForUpdates();
         delegate->didFinishUpdateCycle(std::nullopt);
+        break;
+    case ShownUpdate::blockedByEntries:
+        delegate->didFailToInstallOnQuit(item, UpdateError {"dev.pellowmar.update-framework", 6,
+            Copy {UILanguage::current()}.updateBlockedByForeignEntries(
+                "/home/user/.local/opt/pellowmar", {".directory", "notes.txt"}, false)});
         break;
     }
     return updater;

@@ -21,8 +21,9 @@ QObject* shownAccount(AccountPageInputs inputs, QObject* owner, std::string site
 // 14 November 2023 (UTC) and the days after.
 PellowmarAccount renderedAccount(std::vector<std::string> providers, int passkeys = 0);
 
-// Where the shown updater stands.
-enum class ShownUpdate { localBuild, notChecked, checking, downloading, ready, failed, upToDate };
+// Where the shown updater stands; blockedByEntries: the update the last quit
+// was to install was refused by what lay in the install folder.
+enum class ShownUpdate { localBuild, notChecked, checking, downloading, ready, failed, upToDate, blockedByEntries };
 
 // An updater of a distribution build (a local build for localBuild) at that
 // stage, destroyed with `owner`.

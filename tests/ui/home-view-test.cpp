@@ -241,6 +241,26 @@ TEST_F(HomeView, BusyDisablesTheStepsButNotTheActionBar)
     EXPECT_EQ(item("statusText")->property("text").toString(), QString::fromUtf8("正在更新桌面…"));
 }
 
+// The action bar says the arrangement is on the desktop only while the stage
+// shows there: a stage the desktop could not show says why it is paused, for
+// as long as that holds.
+TEST_F(HomeView, ActionBarFollowsAStageTheDesktopCouldNotShow)
+{
+    model.setPublication(PublishedDesktop {Uuid(), DesktopComposition {"hel-rider", {3, 3}, {101, 102, 103, 104, 105, 106, 107, 108, 109}}, Date(), 3, {}});
+    model.setLiveValue(true);
+    model.setLocated(true);
+    show(homePage, {760, 573});
+    const auto status = [&] { return item("statusText")->property("text").toString(); };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(status(), QString::fromUtf8("已应用到桌面")) << round;
+        model.setOverlayFailed(true);
+        settle();
+        EXPECT_EQ(status(), QString::fromUtf8("桌面无法显示出演，出演已暂停")) << round;
+        model.setOverlayFailed(false);
+        settle();
+    }
+}
+
 TEST_F(HomeView, CustomButtonOpensTheLayoutsDialog)
 {
     model.setFrequencyMenu(true);

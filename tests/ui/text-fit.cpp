@@ -1,5 +1,8 @@
 #include "tests/ui/text-fit.h"
 
+#include "tests/ui/line-placement.h"
+#include "tests/ui/text-lines.h"
+
 #include "text/builtin-text-tables.h"
 #include "text/text-table.h"
 #include "text/word-breaks.h"
@@ -223,30 +226,14 @@ std::optional<QString> splitsAWord(const QQuickItem* item, UILanguage language)
         }
         return std::nullopt;
     }
-    if (!item->inherits("QQuickText"))
+    if (item->property("lineCount").toInt() < 2)
         return std::nullopt;
-    const int wrapMode = item->property("wrapMode").toInt();
-    if (wrapMode == QTextOption::NoWrap || item->property("lineCount").toInt() < 2)
-        return std::nullopt;
-    QString text = item->property("text").toString();
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const QVariantList narrower = item->property("wordLines").toList();
-    const double width = item->width() - item->property("leftPadding").toDouble() - item->property("rightPadding").toDouble();
-
-    QTextLayout layout(text, item->property("font").value<QFont>());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapMode(wrapMode));
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    std::optional<QString> found;
-    int number = 0;
-    for (QTextLine line = layout.createLine(); line.isValid() && !found; line = layout.createLine(), ++number) {
-        line.setLineWidth(number < narrower.size() ? narrower[number].toDouble() : width);
-        found = lineEndSplitsAWord(text, line.textStart(), line.textStart() + line.textLength(), language);
+    const TextLines laidOut = laidOutLines(*item);
+    for (const TextLines::Line& line : laidOut.lines) {
+        if (auto found = lineEndSplitsAWord(laidOut.text, line.start, line.start + line.length, language))
+            return found;
     }
-    layout.endLayout();
-    return found;
+    return std::nullopt;
 }
 
 // Names that may show in Chinese characters in any language: the Chinese
@@ -305,7 +292,8 @@ QStringList textFitProblems(QQuickWindow& window, UILanguage language)
             continue;
         onScreen.push_back(&text);
         for (const auto& problem :
-            {edge, tooBigForItsBox(text.item), splitsAWord(text.item, language), showsChinese(text.item, language)}) {
+            {edge, tooBigForItsBox(text.item), splitsAWord(text.item, language), showsChinese(text.item, language),
+                misplacedLines(*text.item)}) {
             if (problem)
                 problems << described(text.item) + QStringLiteral(" ") + *problem;
         }

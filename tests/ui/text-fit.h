@@ -3,6 +3,7 @@
 // shows whole inside its box, is cut with "…" only where the design lets it
 // (KitText.truncates: a name on a card or a row), stays inside what clips it
 // and the window, runs over no other text and no button it is not part of,
+// draws each of its lines where its alignment puts them (line-placement.h),
 // and, in Chinese and Japanese, ends its lines between words; in a language
 // written without Chinese characters, no text shows any outside content names.
 #include "text/ui-language.h"

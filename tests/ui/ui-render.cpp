@@ -16,6 +16,7 @@
 #include "tests/ui/find-item.h"
 #include "tests/ui/home-states.h"
 #include "tests/ui/text-fit.h"
+#include "content/content-text-bounds.h"
 #include "content/performer.h"
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
@@ -465,6 +466,15 @@ int main(int argc, char** argv)
                 test::setUpHome(m, 2, 2, test::filledCells(4));
                 m.changeAnswers([](auto& a) { a.canApply = true; a.hasUnappliedChanges = true; });
             }, rootView},
+            // Placed and playing, but the desktop could not show the stage:
+            // the action bar says why it is paused.
+            {"home-stage-not-shown", [&](auto& m) {
+                desktop(m);
+                test::setUpHome(m, 2, 2, test::filledCells(4));
+                m.setPublication(PublishedDesktop {Uuid(), DesktopComposition {"hel-rider", {2, 2}, {101, 102, 103, 104}}, Date(), 3, {}});
+                m.setLocated(true);
+                m.setOverlayFailed(true);
+            }, rootView},
             {"scene-picker", [&](auto& m) {
                 desktop(m);
                 test::setUpHome(m, 3, 3, {test::firstHomeScene, std::nullopt, test::firstHomeScene + 2});
@@ -510,6 +520,12 @@ int main(int argc, char** argv)
                 locating(m);
                 m.setPage(AppPage::LocateError);
                 m.setFailure(alignmentFailure(GalleryAlignmentError::DuplicateNumbers {{1, 4}}));
+            }, rootView},
+            // A performer's own refusal that was too long to use.
+            {"flow-locate-refused", [&](auto& m) {
+                locating(m);
+                m.setPage(AppPage::LocateError);
+                m.setFailure(FlowFailure {FlowFailure::Other {Copy::text(unnamedGeometryRefusal, output.language)}});
             }, rootView},
             {"flow-locate-unnumbered", [&](auto& m) {
                 locating(m);
@@ -622,6 +638,7 @@ int main(int argc, char** argv)
             {"update-ready", update(test::ShownUpdate::ready), updateSettings, {559, 240}},
             {"update-failed", update(test::ShownUpdate::failed), updateSettings, {559, 240}},
             {"update-up-to-date", update(test::ShownUpdate::upToDate), updateSettings, {559, 240}},
+            {"update-blocked-by-entries", update(test::ShownUpdate::blockedByEntries), updateSettings, {559, 240}},
             {"root-update-card", [&](auto& m) { desktop(m); update(test::ShownUpdate::ready)(m); }, rootWithUpdateCard},
         };
         states.insert(states.end(), accountStates.begin(), accountStates.end());

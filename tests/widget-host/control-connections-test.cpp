@@ -1,10 +1,12 @@
 // The host's control socket under the traffic of a script gone wrong: lines that
-// never end, lines that never stop, more connections than it serves at once.
+// never end, lines that never stop, answers never read, more connections than
+// it serves at once.
 #include "widget-host/control-connections.h"
 
 #include "tests/support/async-test.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widget-host/manual-host-clock.h"
+#include "tests/widget-host/raw-connection.h"
 
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -31,7 +33,10 @@ struct SocketFixture {
             [this](const QByteArray& line) {
                 const QString request = QJsonDocument::fromJson(line).object().value("request").toString();
                 ++answered[request];
-                return QJsonObject {{"ok", true}, {"request", request}};
+                QJsonObject answer {{"ok", true}, {"request", request}};
+                if (answerPadding > 0)
+                    answer.insert("pad", QString(answerPadding, 'x'));
+                return answer;
             },
             clock, limits);
     }
@@ -56,9 +61,13 @@ struct SocketFixture {
         return test::runUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; });
     }
 
+    std::string path() const { return server.fullServerName().toStdString(); }
+
     test::TempDir dir;
     QLocalServer server;
     std::map<QString, int> answered;
+    // Characters an answer carries beyond the echo of its request.
+    int answerPadding = 0;
     std::unique_ptr<ControlConnections> connections;
 };
 
@@ -226,6 +235,120 @@ TEST(ControlConnections, ConnectionsBeyondTheLimitWaitForAServedOneToEnd)
 
     first->disconnectFromServer();
     EXPECT_EQ(SocketFixture::nextAnswer(third).value("request").toString(), "list");
+}
+
+// Lines that a peer sends at once; answered with 400 characters each, they
+// come to more than the system holds for a peer that does not read.
+QByteArray galleryFlood(int lines)
+{
+    QByteArray flood;
+    for (int n = 0; n < lines; ++n)
+        flood += "{\"request\":\"gallery\"}\n";
+    return flood;
+}
+constexpr int floodLines = 1000;
+constexpr int largeAnswer = 400;
+
+struct NeverReadingPeersCase {
+    const char* name;
+    bool peersLeave;
+    // Answers so large that the system takes one in part.
+    int answerPadding = largeAnswer;
+    int lines = floodLines;
+};
+
+class PeersThatNeverRead : public ::testing::TestWithParam<NeverReadingPeersCase> {};
+
+TEST_P(PeersThatNeverRead, HoldNoPlaceBeyondTheSecondAndAListIsAnswered)
+{
+    test::ManualHostClock clock;
+    SocketFixture host(clock);
+    host.answerPadding = GetParam().answerPadding;
+    const int lines = GetParam().lines;
+    const QByteArray flood = galleryFlood(lines);
+    std::vector<std::unique_ptr<test::RawConnection>> peers;
+    for (std::size_t n = 0; n < 70; ++n) {
+        peers.push_back(std::make_unique<test::RawConnection>(host.path()));
+        ASSERT_EQ(peers.back()->sendWithoutWaiting(flood), flood.size());
+        // Taken in before the next comes, so that the system's short queue of
+        // connections never holds the test up.
+        ASSERT_TRUE(test::runUntil([&] {
+            return host.connections->servedConnections() == std::min<std::size_t>(n + 1, 64)
+                && (n < 64 || host.server.hasPendingConnections());
+        }));
+    }
+    // The served peers have every line answered, and the host keeps what the
+    // system does not take for them.
+    ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] == 64 * lines; }, 120s));
+    ASSERT_EQ(host.connections->servedConnections(), 64u);
+    if (GetParam().peersLeave)
+        peers.clear();
+
+    QLocalSocket list;
+    list.connectToServer(host.server.fullServerName());
+    list.write("{\"request\":\"list\"}\n");
+    if (!GetParam().peersLeave) {
+        clock.advance(999ms);
+        test::runFor(100ms);
+        EXPECT_FALSE(list.canReadLine());
+        EXPECT_EQ(host.connections->servedConnections(), 64u);
+        clock.advance(1ms);
+    }
+    EXPECT_EQ(SocketFixture::nextAnswer(list).value("request").toString(), "list");
+
+    // The peers taken in meanwhile go the same way a second after their
+    // answers stopped, those that left as soon as the host learns it.
+    if (!GetParam().peersLeave) {
+        ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] == 70 * lines; }));
+        clock.advance(1000ms);
+        for (std::size_t n = 0; n < peers.size(); ++n)
+            EXPECT_TRUE(peers[n]->closedByTheHost()) << n;
+    }
+    EXPECT_TRUE(test::runUntil([&] { return host.connections->servedConnections() <= 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlConnections, PeersThatNeverRead,
+    ::testing::Values(NeverReadingPeersCase {"stay", false}, NeverReadingPeersCase {"leave", true},
+        NeverReadingPeersCase {"stayWithLargeAnswers", false, 100'000, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ControlConnections, APeerThatReadsSlowlyKeepsItsConnectionUntilItStopsReading)
+{
+    test::ManualHostClock clock;
+    ControlConnections::Limits limits;
+    // Its further lines wait while any answer does, so that only the
+    // deadline's own look at the system's buffer can see it read.
+    limits.mostUnreadAnswers = 0;
+    SocketFixture host(clock, limits);
+    host.answerPadding = largeAnswer;
+    test::RawConnection peer(host.path());
+    const QByteArray flood = galleryFlood(floodLines);
+    ASSERT_EQ(peer.sendWithoutWaiting(flood), flood.size());
+    ASSERT_TRUE(test::runUntil([&] { return host.answered["gallery"] > 0; }));
+
+    // It asks for more and takes a few of its answers within each second, for
+    // many seconds: too few for the event loop to hear of the room they make.
+    for (int period = 0; period < 20; ++period) {
+        peer.readWithoutWaiting(16 * 1024);
+        ASSERT_FALSE(peer.hungUp()) << period;
+        const QByteArray more = galleryFlood(20);
+        ASSERT_EQ(peer.sendWithoutWaiting(more), more.size());
+        test::runFor(10ms);
+        clock.advance(900ms);
+    }
+    EXPECT_EQ(host.connections->servedConnections(), 1u);
+    EXPECT_GT(peer.received.size(), 10 * 16 * 1024);
+    EXPECT_FALSE(peer.received.contains("\"ok\":false"));
+
+    // Then it reads no more. The host goes on with its lines until the room
+    // the last read made is used up, and its look after that ends the
+    // connection.
+    for (int look = 0; !peer.hungUp(); ++look) {
+        ASSERT_LT(look, 20);
+        test::runFor(10ms);
+        clock.advance(500ms);
+    }
+    EXPECT_EQ(host.connections->servedConnections(), 0u);
 }
 
 } // namespace

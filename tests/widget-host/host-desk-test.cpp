@@ -12,6 +12,7 @@
 #include "tests/widget-host/manual-host-clock.h"
 #include "text/copy.h"
 #include "text/language-preference.h"
+#include "text/word-breaks.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/gallery-window.h"
 #include "widget-host/host-desk.h"
@@ -20,6 +21,7 @@
 #include "widget-host/widget-host-control.h"
 #include "widget-host/widget-host-server.h"
 #include "widget-host/widget-window.h"
+#include "widget-host/word-wrapped-text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +36,7 @@
 #include <QPluginLoader>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -201,6 +204,69 @@ TEST_F(HostDeskTest, GalleryListsEveryKindWithPreviewsAndSearches)
         gallery->searchField()->setText(QString::fromUtf8(search.query));
         EXPECT_EQ(gallery->shownKinds(), search.kinds);
         EXPECT_EQ(nothingFound->isVisibleTo(gallery), search.kinds.isEmpty());
+    }
+}
+
+// Where the lines of `shown` end when a label of `width` pixels wraps it as
+// QLabel does, as offsets into `shown` without its word joiners; the end of
+// the text is left out.
+std::vector<int> lineEnds(const QString& shown, const QFont& font, int width)
+{
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<int> ends;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int end = line.textStart() + line.textLength();
+        if (end < shown.size())
+            ends.push_back(end - int(shown.left(end).count(QChar(wordJoiner))));
+    }
+    layout.endLayout();
+    return ends;
+}
+
+TEST_F(HostDeskTest, GalleryLinesEndOnlyBetweenWords)
+{
+    for (UILanguage language : {UILanguage::ja, UILanguage::zh, UILanguage::zhHant}) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        choose(*LanguagePreference::fromRawValue(language.rawValue()));
+        desk.reset();
+        makeDesk();
+        // A problem to say in the status line: the desktop is full.
+        for (int n = 0; n < WidgetCollection::maxWidgets; ++n)
+            control.answer(QJsonObject {{"request", "add"}, {"kind", "PellowmarGallerySlot1"},
+                {"position", QJsonObject {{"x", 0}, {"y", 0}}}});
+        desk->showGallery();
+        GalleryWindow* gallery = desk->gallery();
+        QTest::mouseClick(gallery->addButton("PellowmarGallerySlot2", HostFamily::small), Qt::LeftButton);
+        ASSERT_FALSE(gallery->status().isEmpty());
+
+        // Every wrapped text at its own width and at narrower ones: no line
+        // ends where the language's rule forbids it. The same texts without
+        // the joiners would end lines inside words.
+        bool wrapped = false;
+        bool splitWithoutJoiners = false;
+        for (QLabel* label : gallery->findChildren<QLabel*>()) {
+            if (!label->wordWrap() || !label->isVisibleTo(gallery))
+                continue;
+            const QString text = wrappedText(*label);
+            const std::vector<bool> allowed = lineEndsKeepingWords(
+                std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), language);
+            const int labelWidth = label->contentsRect().width();
+            wrapped = wrapped || lineEnds(label->text(), label->font(), labelWidth).size() > 0;
+            for (int width = labelWidth; width >= 48; width -= 9) {
+                for (int end : lineEnds(label->text(), label->font(), width))
+                    EXPECT_TRUE(allowed[std::size_t(end)]) << width << " px: " << text.left(end).toStdString() << " / "
+                                                           << text.mid(end).toStdString();
+                for (int end : lineEnds(text, label->font(), width))
+                    splitWithoutJoiners = splitWithoutJoiners || !allowed[std::size_t(end)];
+            }
+        }
+        EXPECT_TRUE(wrapped);
+        EXPECT_TRUE(splitWithoutJoiners);
     }
 }
 
@@ -385,7 +451,7 @@ TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNo
     editor->findChild<QCheckBox*>("alwaysFullColor")->click();
     editor->accept();
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->findChild<QLabel*>("editorProblem")->text(), cannotSave);
+    EXPECT_EQ(wrappedText(*editor->findChild<QLabel*>("editorProblem")), cannotSave);
     EXPECT_EQ(control.widgets().find(id)->configuration, (QJsonObject {{"alwaysFullColor", true}}));
     editor->reject();
 
@@ -397,7 +463,7 @@ TEST_F(HostDeskTest, ChangesThatCannotBeSavedAreSaidInThePersonsWordsAndChangeNo
     EXPECT_NE(control.widgets().find(id), nullptr);
     bool said = false;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == cannotSave) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == keepingWordsWhole(cannotSave)) {
             said = true;
             box->close();
         }

@@ -8,6 +8,8 @@
 #include "tests/support/eventually.h"
 #include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
+#include "tests/widget-host/raw-connection.h"
+#include "tests/widget-host/widget-file-text.h"
 
 #include <QProcess>
 
@@ -23,77 +25,16 @@
 #include <optional>
 #include <thread>
 #include <utility>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace pellowmar {
 namespace {
 
 using Outcome = test::ChildProcesses::Outcome;
 
-sockaddr_un socketAddress(const std::string& path)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    return address;
-}
-
-// A connection to the host's control socket as a script in any language makes
-// it: no Qt on this side, nothing read unless asked.
-class RawConnection {
-public:
-    explicit RawConnection(const std::string& path)
-    {
-        const sockaddr_un address = socketAddress(path);
-        if (::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-            ADD_FAILURE() << "cannot connect to " << path;
-    }
-    ~RawConnection() { ::close(descriptor_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    void send(const QByteArray& bytes)
-    {
-        for (qsizetype sent = 0; sent < bytes.size();) {
-            const ssize_t wrote = ::write(descriptor_, bytes.constData() + sent, std::size_t(bytes.size() - sent));
-            ASSERT_GT(wrote, 0);
-            sent += wrote;
-        }
-    }
-    // Reads until the host closes the connection; false when it is still open
-    // after `deadline`.
-    bool closedByTheHostWithin(std::chrono::milliseconds deadline) { return readWithin(deadline, false); }
-    // Reads until an answer line came whole; false when none did within `deadline`.
-    bool answeredWithin(std::chrono::milliseconds deadline)
-    {
-        return readWithin(deadline, true) && received.contains('\n');
-    }
-    QByteArray received;
-
-private:
-    bool readWithin(std::chrono::milliseconds deadline, bool untilALine)
-    {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        char buffer[4096];
-        while (!untilALine || !received.contains('\n')) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            pollfd wait {descriptor_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0)
-                return false;
-            const ssize_t got = ::read(descriptor_, buffer, sizeof(buffer));
-            if (got <= 0)
-                return true;
-            received.append(buffer, got);
-        }
-        return true;
-    }
-
-    int descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-};
+using test::RawConnection;
+using test::socketAddress;
 
 // A socket file where the host's belongs: with a listener that takes each
 // request line and closes without an answer, as a host that answers too late
@@ -277,6 +218,28 @@ TEST_F(HostProgram, AFileOfMoreWidgetsThanTheHostKeepsShowsTheFirstAndIsLeftAsIt
         ASSERT_EQ(saved.at(n - 1), widgets.at(n)) << n;
 }
 
+TEST_F(HostProgram, ACompactFileAtTheSizeLimitShowsItsWidgetsAgainAfterManyMoves)
+{
+    // A kilobyte below the limit: room for the moves to write longer numbers.
+    writeFileAtomically(widgetFile(), test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes - 1024));
+    QProcess& host = startHost();
+    RawConnection mover((dir / "runtime" / "pellowmar-widget-host.sock").string());
+    for (int n = 0; n < 20; ++n)
+        mover.send(QStringLiteral(R"({"request":"move","id":%1,"position":{"x":%2,"y":%2}})").arg(n + 1).arg(n * 10).toUtf8()
+            + '\n');
+    ASSERT_TRUE(mover.closedByTheHostWithin(std::chrono::seconds(60)));
+    EXPECT_EQ(mover.received.count("{\"ok\":true}"), 20) << mover.received.toStdString();
+    EXPECT_LE(std::filesystem::file_size(widgetFile()), WidgetCollection::maxFileBytes);
+
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(60'000));
+    startHost();
+    const QStringList listed = run({"list"}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), WidgetCollection::maxWidgets);
+    EXPECT_TRUE(listed.at(19).startsWith("20\t")) << listed.at(19).toStdString();
+    EXPECT_TRUE(listed.at(19).contains("190,190")) << listed.at(19).toStdString();
+}
+
 TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClosed)
 {
     QProcess& host = startHost();
@@ -314,6 +277,45 @@ TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClos
     ASSERT_TRUE(add.answeredWithin(std::chrono::seconds(60)));
     EXPECT_TRUE(add.received.contains("\"ok\":true")) << add.received.toStdString();
     EXPECT_EQ(run({"list"}).out.count('\n'), 1);
+}
+
+TEST_F(HostProgram, PeersThatNeverReadTheirAnswersAreClosedAndAListIsAnsweredMeanwhile)
+{
+    startHost();
+    const std::string socket = (dir / "runtime" / "pellowmar-widget-host.sock").string();
+    // Nine widgets make every answer to `configurations` a few kilobytes long,
+    // so two hundred of them are more than the system holds for a peer.
+    RawConnection adder(socket);
+    for (int n = 0; n < 9; ++n)
+        adder.send(QStringLiteral(R"({"request":"add","kind":"PellowmarGallerySlot1","position":{"x":%1,"y":%2}})")
+                       .arg(n % 3 * 170)
+                       .arg(n / 3 * 170)
+                       .toUtf8()
+            + '\n');
+    ASSERT_TRUE(adder.closedByTheHostWithin(std::chrono::seconds(60)));
+    ASSERT_EQ(adder.received.count("\"ok\":true"), 9) << adder.received.toStdString();
+
+    QByteArray asks;
+    for (int n = 0; n < 200; ++n)
+        asks += "{\"request\":\"configurations\"}\n";
+    std::vector<std::unique_ptr<RawConnection>> peers;
+    for (int n = 0; n < 70; ++n) {
+        peers.push_back(std::make_unique<RawConnection>(socket));
+        peers.back()->send(asks);
+    }
+    // The limit only bounds a broken run: the peers that read nothing leave
+    // their places within a second or two.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    };
+    RawConnection list(socket);
+    list.send("{\"request\":\"configurations\"}\n");
+    ASSERT_TRUE(list.answeredWithin(left()));
+    EXPECT_TRUE(list.received.startsWith("{\"ok\":true")) << list.received.left(200).toStdString();
+    for (std::size_t n = 0; n < peers.size(); ++n)
+        ASSERT_TRUE(peers[n]->closedByTheHostWithin(left())) << n;
+    EXPECT_EQ(run({"list"}).out.count('\n'), 9);
 }
 
 // Where no host runs, the gallery command becomes the host, so that the

@@ -5,6 +5,7 @@
 #include "widget-host/gallery-search.h"
 #include "widget-host/host-command-line.h"
 #include "widget-host/host-desktop-entry.h"
+#include "widget-host/json-member-elements.h"
 #include "widget-host/screen-placement.h"
 #include "widget-host/widget-collection.h"
 #include "widget-host/widget-host-control.h"
@@ -17,6 +18,7 @@
 #include "base/file.h"
 #include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
+#include "tests/widget-host/widget-file-text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -430,6 +432,113 @@ TEST(WidgetCollection, AnEntryBeyondTheLimitIsCheckedLikeEveryOther)
     list.replace(list.size() - 1, last);
     repeated["widgets"] = list;
     EXPECT_THROW(WidgetCollection::fromBytes(QJsonDocument(repeated).toJson()), WidgetFileError);
+}
+
+TEST(WidgetCollection, EntriesBeyondTheLimitAreWrittenBackByteForByte)
+{
+    std::string bytes = R"({"widgets":[)";
+    for (int id = 1; id <= WidgetCollection::maxWidgets; ++id)
+        bytes += R"({"id":)" + std::to_string(id) + R"(,"kind":"PellowmarGallerySlot1","family":"small","x":0,"y":0},)";
+    // As a hand or another program may write them: numbers, escapes, order
+    // and spacing that a JSON library writes back otherwise, mostly longer.
+    const std::string heldBack = R"({"id":1E2,"kind":"K\u00e9","family":"small","x":1e2,"y":-0,"note":[1.50e-7,"]},{\"["]}, )"
+                                 "\n  "
+                                 R"({ "y" : 5, "x" : 5, "family" : "large", "kind" : "K", "id" : 101, "configuration" : {"a" : 0.10} })";
+    bytes += heldBack + "]}";
+
+    WidgetCollection collection = WidgetCollection::fromBytes(QByteArray::fromStdString(bytes));
+    ASSERT_EQ(collection.heldBackCount(), 2u);
+    // Through changes and new starts, one after the other.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(collection.move(1, QPoint(round, 40)));
+        const std::string written = collection.toBytes().toStdString();
+        EXPECT_NE(written.find(heldBack), std::string::npos) << written.substr(written.size() - heldBack.size() - 40);
+        collection = WidgetCollection::fromBytes(QByteArray::fromStdString(written));
+        EXPECT_EQ(collection.find(1)->position, QPoint(round, 40));
+        EXPECT_EQ(collection.heldBackCount(), 2u);
+    }
+    // With every shown widget gone, they follow the list's opening.
+    for (int id = 1; id <= WidgetCollection::maxWidgets; ++id)
+        ASSERT_TRUE(collection.remove(id));
+    const QByteArray emptied = collection.toBytes();
+    EXPECT_TRUE(emptied.contains(QByteArray::fromStdString(heldBack))) << emptied.toStdString();
+    EXPECT_EQ(WidgetCollection::fromBytes(emptied).widgets().size(), 2u);
+}
+
+TEST(WidgetHostControl, ACompactFileAtTheSizeLimitTakesManyChangesAndTheNextStartShowsItsWidgets)
+{
+    test::TempDir dir;
+    const std::string bytes = test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes);
+    ASSERT_EQ(bytes.size(), WidgetCollection::maxFileBytes);
+    const auto file = dir.write("widgets.json", bytes);
+    const std::string heldBack = bytes.substr(bytes.find(R"({"id":65,)"));
+    FakeExtension extension;
+    WidgetHostControl control {extension, WidgetCollection::load(file), file, {}};
+    const std::size_t heldBackCount = control.widgets().heldBackCount();
+    ASSERT_GT(heldBackCount, 80'000u);
+
+    // Widgets dragged about, one change after the other: each is saved within
+    // what the host reads, and the entries not shown stay as they were.
+    for (int n = 0; n < 20; ++n) {
+        const QJsonObject reply = control.answer(QJsonObject {
+            {"request", "move"}, {"id", n + 1}, {"position", QJsonObject {{"x", n % 10}, {"y", 9 - n % 10}}}});
+        ASSERT_TRUE(reply.value("ok").toBool()) << n << ": " << reply.value("error").toString().toStdString();
+        ASSERT_LE(std::filesystem::file_size(file), WidgetCollection::maxFileBytes) << n;
+    }
+    EXPECT_TRUE(readFile(file).ends_with(heldBack));
+    // The next start shows the widgets where they were left.
+    const WidgetCollection restarted = WidgetCollection::load(file);
+    ASSERT_EQ(restarted.widgets().size(), std::size_t(WidgetCollection::maxWidgets));
+    EXPECT_EQ(restarted.find(20)->position, QPoint(9, 0));
+    EXPECT_EQ(restarted.heldBackCount(), heldBackCount);
+
+    // A change that would make the file larger than the host reads is
+    // refused, and the file is kept as it was.
+    const std::string before = readFile(file);
+    const QJsonObject refused = control.answer(
+        QJsonObject {{"request", "move"}, {"id", 1}, {"position", QJsonObject {{"x", 100000}, {"y", 100000}}}});
+    EXPECT_FALSE(refused.value("ok").toBool());
+    EXPECT_TRUE(refused.value("error").toString().contains("bytes the host reads")) << refused.value("error").toString().toStdString();
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(control.widgets().find(1)->position, QPoint(0, 9));
+    EXPECT_EQ(WidgetCollection::load(file).find(1)->position, QPoint(0, 9));
+    // As the next start would have refused it.
+    EXPECT_THROW(WidgetCollection::load(
+                     dir.write("larger.json", test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes + 1))),
+        WidgetFileError);
+}
+
+TEST(JsonMemberElements, AreTheElementsQtReadsAsTheyAreWritten)
+{
+    const char* const texts[] = {
+        R"({"widgets":[]})",
+        R"( {"widgets" : [ 1 , -2.5e+3,"a\"]}" ,{"b":[{"c":"}"}]},[],true,null ] } )",
+        "\xEF\xBB\xBF{\"other\":[9],\r\n\t\"widgets\":[{\"k\":\"\\\\\"},\"\xC3\xA9\"]}",
+        R"({"widgets":[1],"widgets":[2,3]})",
+        R"({"w\u0069dgets":[4,5],"x":{"widgets":[6]}})",
+        R"({"a":"\\","widgets":[7]})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QByteArray bytes(text);
+        QJsonParseError error;
+        const QJsonArray expected = QJsonDocument::fromJson(bytes, &error).object().value("widgets").toArray();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        const auto spans = memberArrayElements(bytes, u"widgets");
+        ASSERT_TRUE(spans);
+        ASSERT_EQ(spans->size(), std::size_t(expected.size()));
+        for (std::size_t n = 0; n < spans->size(); ++n) {
+            const QByteArray element = bytes.sliced((*spans)[n].begin, (*spans)[n].end - (*spans)[n].begin);
+            EXPECT_EQ(QJsonDocument::fromJson("[" + element + "]").array().at(0), expected.at(qsizetype(n))) << element.toStdString();
+            EXPECT_EQ(element.trimmed(), element);
+        }
+    }
+    // No such array, or no JSON: nothing, and nothing read beyond the text.
+    for (const char* text : {"", "[1]", R"({"widgets":{}})", R"({"widgets":"[1]"})", R"({"other":[1]})",
+             R"({"widgets":[1,)", R"({"widgets":[1,]})", R"({"widgets":[{"a":"]})", R"({"widgets)", R"({"widgets":[1]} x)"}) {
+        EXPECT_FALSE(memberArrayElements(QByteArrayView(text, qsizetype(std::strlen(text))), u"widgets")) << text;
+    }
 }
 
 TEST(WidgetCollection, EqualConfigurationsIgnoreIdentityAndPosition)

@@ -42,8 +42,17 @@ Item {
                 size: 20
                 // A long title takes a second line rather than being cut.
                 wrapMode: Text.Wrap
-                width: Math.min(implicitWidth, parent.width - (detail.visible ? detail.implicitWidth + 12 : 0))
+                // Bounded by the title's width on one line: a Japanese title
+                // whose lines must end early to keep a word whole is narrower
+                // than its text, and a bound read from the wrapped text itself
+                // narrows it again and again.
+                width: Math.min(Math.ceil(titleMetrics.advanceWidth), parent.width - (detail.visible ? detail.implicitWidth + 12 : 0))
                 Accessible.role: Accessible.Heading
+                TextMetrics {
+                    id: titleMetrics
+                    font: titleText.font
+                    text: titleText.text
+                }
             }
             KitText {
                 id: detail

@@ -33,6 +33,7 @@ Item {
 
         // 1. Unavailable.
         KitText {
+            objectName: "unavailableNote"
             visible: strip.state === "unavailable"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -57,9 +57,20 @@ Text {
     QtObject {
         id: laidOut
         property string wordLines: "[]"
+        // A narrowed line is aligned inside its own width, which starts at
+        // the text's left edge: it is moved by the room it gave up, all of it
+        // to the right, half of it to the centre.
         function keepWordsOnLine(line) {
-            if (line.number < kitText.wordLines.length)
-                line.width = kitText.wordLines[line.number]
+            if (line.number >= kitText.wordLines.length)
+                return
+            const full = kitText.width - kitText.leftPadding - kitText.rightPadding
+            const narrowed = kitText.wordLines[line.number]
+            line.width = narrowed
+            const alignment = kitText.effectiveHorizontalAlignment
+            if (alignment === Text.AlignRight)
+                line.x = full - narrowed
+            else if (alignment === Text.AlignHCenter)
+                line.x = (full - narrowed) / 2
         }
     }
     // Text is decoration of the control around it unless it stands alone.

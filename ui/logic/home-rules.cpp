@@ -23,7 +23,7 @@ ActionBarStatus actionBarStatus(const ActionBarFacts& f)
         return ActionBarStatus::chooseThenPlace;
     if (!f.live)
         return ActionBarStatus::applied;
-    if (f.located && !f.moving && !f.occluded && !f.resting)
+    if (f.located && !f.moving && !f.occluded && !f.overlayFailed && !f.resting)
         return ActionBarStatus::applied;
     return ActionBarStatus::modelStatusLine;
 }

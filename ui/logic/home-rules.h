@@ -23,6 +23,7 @@ struct ActionBarFacts {
     bool located = false;
     bool moving = false;
     bool occluded = false;
+    bool overlayFailed = false;
     bool resting = false;
     bool layoutReviewRequired = false;
 };

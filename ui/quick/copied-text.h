@@ -3,11 +3,11 @@
 // invisible word joiners (U+2060, FontsObject::keepWordsTogether). They belong
 // to the layout, not to the text: what the user copies or selects, and what a
 // screen reader reads, is the text without them.
+#include "text/word-breaks.h"
+
 #include <QString>
 
 namespace pellowmar {
-
-inline constexpr char16_t wordJoiner = 0x2060;
 
 QString withoutWordJoiners(QString text);
 

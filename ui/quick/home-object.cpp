@@ -38,6 +38,7 @@ ActionBarFacts actionBarFacts(const PellowmarModelSurface& m)
     f.located = m.located();
     f.moving = m.moving();
     f.occluded = m.occluded();
+    f.overlayFailed = m.overlayFailed();
     f.resting = m.resting();
     f.layoutReviewRequired = m.layoutReviewRequired();
     return f;

@@ -1,10 +1,17 @@
 // Reads arbitrary bytes as the host's widget file.
 // Whatever the bytes, reading either refuses the file with WidgetFileError or
-// gives widgets that write back to a file reading as the same widgets, and to
-// which one more widget can be added under an id of its own.
+// gives widgets that write back to a file reading as the same widgets, with
+// the entries beyond those shown as they were written, and to which one more
+// widget can be added under an id of its own. Where the entries lie in the
+// text is found as Qt's reader finds them.
 #include "tests/support/fuzz-files.h"
 #include "tests/support/temp-dir.h"
+#include "widget-host/json-member-elements.h"
 #include "widget-host/widget-collection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(WidgetCollection::fromBytes(collection.toBytes()).toBytes() == collection.toBytes());
+
+    const QByteArray bytes = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+    const QJsonArray entries = QJsonDocument::fromJson(bytes).object().value("widgets").toArray();
+    const auto spans = memberArrayElements(bytes, u"widgets");
+    require(spans && spans->size() == std::size_t(entries.size()));
+    for (std::size_t n = 0; n < spans->size(); ++n) {
+        const JsonSpan span = (*spans)[n];
+        const QByteArray element = bytes.sliced(span.begin, span.end - span.begin);
+        require(QJsonDocument::fromJson("[" + element + "]").array().at(0) == entries.at(qsizetype(n)));
+    }
+    if (collection.heldBackCount() > 0) {
+        const qsizetype first = (*spans)[WidgetCollection::maxWidgets].begin;
+        require(collection.toBytes().contains(bytes.sliced(first, spans->back().end - first)));
+    }
 
     PlacedWidget widget;
     widget.kind = QStringLiteral("PellowmarGallerySlot1");

@@ -1,0 +1,27 @@
+#pragma once
+// How large each kind of file of a content version may be. Content arrives from
+// the content service, and whatever lies in a version folder is read by the
+// app, the widgets and the install checks through base/file's reader with the
+// limit of its kind. Each limit stands far above the largest real file of its
+// kind: a file beyond it is damaged content, refused before it is read, as a
+// file that fails any other check of the version.
+#include <cstddef>
+
+namespace pellowmar {
+
+// "catalog.json", the story and performer scene listings and the manifests:
+// a few thousand entries at most.
+inline constexpr std::size_t maxIndexFileBytes = std::size_t(64) << 20; // 64 MiB
+// "performer-directory.json": a few dozen performers.
+inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(32) << 20; // 32 MiB
+// A sprite folder's "manifest.json", "registration.json", "patches.json" and
+// "props.json": the registrations of a few thousand frames at most.
+inline constexpr std::size_t maxSpriteDataBytes = std::size_t(64) << 20; // 64 MiB
+// A sprite folder's "performance.json": a few hundred beats and texts.
+inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(16) << 20; // 16 MiB
+// A portrait, a scene picture, a patch state's picture or a prop atlas.
+inline constexpr std::size_t maxPictureBytes = std::size_t(64) << 20; // 64 MiB
+// A sprite sheet: every frame of every clip of a performer on one picture.
+inline constexpr std::size_t maxSpriteSheetBytes = std::size_t(256) << 20; // 256 MiB
+
+} // namespace pellowmar
