@@ -83,8 +83,11 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
     co_return co_await runOnWorker(token, std::move(work));
 }
 
-// How long a host that was just started may take to listen on its socket.
-constexpr std::chrono::seconds hostStartTime {10};
+// How long a host that was just started may take to listen on its socket. A
+// host starting with the session, or on a machine busy with other work, can
+// take more than ten seconds to load its extension and listen; only a host
+// that cannot start at all is reported later for it.
+constexpr std::chrono::seconds hostStartTime {30};
 constexpr std::chrono::milliseconds hostStartPoll {100};
 
 // The widget host's widgets; also tells the window list how many pixels make

@@ -31,42 +31,50 @@ int fail(const QString& message)
     return 1;
 }
 
-// The running host's reply to one request; none, with `failure` set, when no
-// host answers.
-std::optional<QJsonObject> ask(const QJsonObject& request, QString& failure)
+// What the running host said to one request.
+struct Asked {
+    std::optional<QJsonObject> reply;
+    // Why there is no reply.
+    QString failure;
+    // Nothing listens where the session's host would: none runs (as against
+    // one that was reached and gave no answer in time).
+    bool noHost = false;
+};
+
+Asked ask(const QJsonObject& request)
 {
     const QString path = widgetHostSocketPath();
-    if (path.isEmpty()) {
-        failure = QStringLiteral("there is no private runtime folder, so no widget host can be reached");
-        return std::nullopt;
-    }
+    if (path.isEmpty())
+        return {
+            std::nullopt, QStringLiteral("there is no private runtime folder, so no widget host can be reached"), true};
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(3000)) {
-        failure = QStringLiteral("no widget host answers at %1 (%2).\nStart one first: pellowmar-widget-host &")
-                      .arg(path, socket.errorString());
-        return std::nullopt;
+        const bool noHost = socket.error() == QLocalSocket::ServerNotFoundError
+            || socket.error() == QLocalSocket::ConnectionRefusedError;
+        return {std::nullopt,
+            QStringLiteral("no widget host answers at %1 (%2).\nStart one first: pellowmar-widget-host &")
+                .arg(path, socket.errorString()),
+            noHost};
     }
     socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     socket.flush();
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(10000)) {
-            failure = QStringLiteral("the widget host did not answer");
-            return std::nullopt;
-        }
-    return QJsonDocument::fromJson(socket.readLine()).object();
+        if (!socket.waitForReadyRead(10000))
+            return {std::nullopt, QStringLiteral("the widget host did not answer"), false};
+    return {QJsonDocument::fromJson(socket.readLine()).object(), {}, false};
 }
 
 int runCommand(const HostCommand& command)
 {
-    QString failure;
-    const std::optional<QJsonObject> reply = ask(command.request, failure);
-    if (!reply)
-        return fail(failure);
-    if (!reply->value("ok").toBool())
-        return fail(reply->value("error").toString(QStringLiteral("the widget host refused the request")));
+    const Asked asked = ask(command.request);
+    if (!asked.reply)
+        return fail(asked.failure);
+    const QJsonObject& reply = *asked.reply;
+    if (!reply.value("ok").toBool())
+        return fail(reply.value("error").toString(QStringLiteral("the widget host refused the request")));
     if (command.list) {
-        for (const QJsonValue& value : reply->value("widgets").toArray()) {
+        for (const QJsonValue& value : reply.value("widgets").toArray()) {
             const QJsonObject widget = value.toObject();
             const QJsonObject at = widget.value("position").toObject();
             std::printf("%d\t%s\t%s\t%d,%d\t%s\n", widget.value("id").toInt(),
@@ -75,9 +83,9 @@ int runCommand(const HostCommand& command)
                 at.value("y").toInt(),
                 QJsonDocument(widget.value("configuration").toObject()).toJson(QJsonDocument::Compact).constData());
         }
-    } else if (reply->contains("id")) {
-        std::printf("%d\n", reply->value("id").toInt());
-        if (const QString notice = addDefaultsNotice(command.request, *reply); !notice.isEmpty())
+    } else if (reply.contains("id")) {
+        std::printf("%d\n", reply.value("id").toInt());
+        if (const QString notice = addDefaultsNotice(command.request, reply); !notice.isEmpty())
             printHostNotice(notice);
     }
     return 0;
@@ -118,10 +126,15 @@ int main(int argc, char** argv)
     UILanguage::setCurrent(hostLanguage());
     if (gallery) {
         // The session's host shows its gallery; without one, this becomes the
-        // host, so that the gallery's menu entry works before the app ran.
-        QString absent;
-        if (const auto reply = ask({{"request", "gallery"}}, absent))
-            return reply->value("ok").toBool() ? 0 : fail(reply->value("error").toString());
+        // host, so that the gallery's menu entry works before the app ran. A
+        // host that was reached but did not answer in time still runs and holds
+        // the session: a second one would only be refused, so the person is
+        // told what happened instead.
+        const Asked asked = ask({{"request", "gallery"}});
+        if (asked.reply)
+            return asked.reply->value("ok").toBool() ? 0 : fail(asked.reply->value("error").toString());
+        if (!asked.noHost)
+            return fail(asked.failure);
     }
     try {
         LoadedExtension loaded = loadWidgetExtension();

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include <stdexcept>
+#include <utility>
 
 namespace pellowmar {
 
@@ -77,10 +78,7 @@ QStringList WidgetHostServer::start()
     control_ = std::make_unique<WidgetHostControl>(extension_, std::move(widgets), file_,
         WidgetHostControl::Listener {
             toDesk(&HostDesk::syncWindows), toDesk(&HostDesk::reloadAllTimelines),
-            [this](std::optional<WidgetGroupShape> shape) {
-                if (desk_)
-                    desk_->showGallery(shape);
-            }},
+            [this](std::optional<WidgetGroupShape> shape) { showGallerySoon(shape); }},
         [] {
             QList<QRect> screens;
             for (const QScreen* screen : QGuiApplication::screens())
@@ -107,6 +105,24 @@ QStringList WidgetHostServer::start()
         server_, [this](const QByteArray& line) { return control_->answer(line); }, clock_);
     desk_->syncWindows();
     return notices;
+}
+
+void WidgetHostServer::showGallerySoon(std::optional<WidgetGroupShape> shape)
+{
+    // Drawing the gallery's previews takes a loaded machine seconds, longer
+    // than a person's command waits for its answer: the request is answered
+    // first (the connections send an answer at once), and the gallery comes up
+    // when the event loop is next free. Requests that come meanwhile come up
+    // with it, the last grid named holding, as they would one after another.
+    if (shape)
+        galleryShape_ = shape;
+    if (galleryAsked_)
+        return;
+    galleryAsked_ = clock_.scheduleOnce(std::chrono::milliseconds(0), [this] {
+        galleryAsked_.reset();
+        if (desk_)
+            desk_->showGallery(std::exchange(galleryShape_, std::nullopt));
+    });
 }
 
 } // namespace pellowmar

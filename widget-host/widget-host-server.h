@@ -34,6 +34,9 @@ public:
     WidgetHostControl& control() { return *control_; }
 
 private:
+    // A gallery asked for over the socket: shown after its answer went out.
+    void showGallerySoon(std::optional<WidgetGroupShape> shape);
+
     const WidgetExtension& extension_;
     ConfigurationIntents intents_;
     std::filesystem::path file_;
@@ -44,6 +47,10 @@ private:
     QLocalServer server_;
     // Ends before the server and the control it answers with.
     std::unique_ptr<ControlConnections> connections_;
+    // The gallery asked for over the socket and not shown yet, with the grid
+    // last named; cancelled before the desk goes.
+    std::optional<WidgetGroupShape> galleryShape_;
+    std::unique_ptr<HostTimer> galleryAsked_;
 };
 
 } // namespace pellowmar

@@ -183,8 +183,9 @@ std::string WidgetHostDesktop::addWidgetsFromTheGallery(std::size_t host, const 
     if (!eventually([&] { return runToEnd({PELLOWMAR_WIDGET_HOST, "list"}, commandEnvironment(host, display)).has_value(); },
             std::chrono::seconds(20)))
         return "the host does not answer its command line";
-    if (!runToEnd({PELLOWMAR_WIDGET_HOST, "gallery"}, commandEnvironment(host, display)))
-        return "the host's command line could not open its gallery";
+    std::string said;
+    if (!runToEnd({PELLOWMAR_WIDGET_HOST, "gallery"}, commandEnvironment(host, display), &said))
+        return "the host's command line could not open its gallery: " + said;
     // The gallery is the host's one visible window with the program's own
     // class: its widgets carry the host's identity instead.
     const auto gallery = waitForWindow(display, {"--class", "^pellowmar-widget-host$"});
@@ -239,7 +240,8 @@ ReferenceTiles WidgetHostDesktop::references() const
     return tiles;
 }
 
-std::optional<std::string> runToEnd(const std::vector<std::string>& arguments, const Environment& environment)
+std::optional<std::string> runToEnd(
+    const std::vector<std::string>& arguments, const Environment& environment, std::string* said)
 {
     QProcess process;
     QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
@@ -250,12 +252,21 @@ std::optional<std::string> runToEnd(const std::vector<std::string>& arguments, c
     for (std::size_t i = 1; i < arguments.size(); ++i)
         rest << QString::fromStdString(arguments[i]);
     process.start(QString::fromStdString(arguments.front()), rest);
-    if (!process.waitForFinished(20000)) {
+    const bool ended = process.waitForFinished(20000);
+    if (!ended) {
         process.kill();
         process.waitForFinished();
-        return std::nullopt;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (said) {
+        *said = process.readAllStandardError().toStdString();
+        if (!ended)
+            *said += "(it did not end within 20 seconds)";
+        else if (process.exitStatus() != QProcess::NormalExit)
+            *said += "(it crashed)";
+        else if (process.exitCode() != 0)
+            *said += "(it ended with status " + std::to_string(process.exitCode()) + ")";
+    }
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput().toStdString();
 }

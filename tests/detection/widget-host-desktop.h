@@ -97,8 +97,10 @@ private:
 };
 
 // Runs a program to its end with the test's environment plus `environment`;
-// its output, or none when it failed or did not end within 20 seconds.
-std::optional<std::string> runToEnd(const std::vector<std::string>& arguments, const Environment& environment = {});
+// its output, or none when it failed or did not end within 20 seconds, with
+// what it said on its error output or why it ended in `said` where given.
+std::optional<std::string> runToEnd(
+    const std::vector<std::string>& arguments, const Environment& environment = {}, std::string* said = nullptr);
 
 // The first visible window xdotool finds on `display` for its search
 // arguments, once one is there; none after 20 seconds.

@@ -682,8 +682,8 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     const auto model = desk.start();
     model->relocate();
     // The host's answer is awaited for five seconds at most; a host started
-    // again for ten at most.
-    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 15s)) << "the run never ended";
+    // again for thirty at most.
+    ASSERT_TRUE(test::runUntil([&] { return !model->state().busy; }, 45s)) << "the run never ended";
     const ModelState& s = model->state();
     EXPECT_EQ(s.page, AppPage::LocateError);
     EXPECT_FALSE(s.located);
@@ -692,7 +692,7 @@ TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
     // A host that is gone is started again and asked; one that is there but
     // broken is left alone.
     if (broken.restarted)
-        EXPECT_TRUE(test::runUntil([&] { return !hostsRunningIn(runtimeFolder.path()).empty(); }, 10s));
+        EXPECT_TRUE(test::runUntil([&] { return !hostsRunningIn(runtimeFolder.path()).empty(); }, 30s));
     else
         EXPECT_TRUE(hostsRunningIn(runtimeFolder.path()).empty());
 }

@@ -1,8 +1,10 @@
 // The host's desk on the real widget extension, drawing offscreen: the gallery
 // lists, searches and adds widgets in a grid, a widget's menu removes it or
 // opens the gallery, and its editor saves the intent values it was built
-// from. Every text they show has its row in every language.
+// from; the running host answers a gallery asked over its socket before it
+// draws it. Every text they show has its row in every language.
 #include "base/file.h"
+#include "platform/widget-host-socket.h"
 #include "store/shared-store.h"
 #include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
@@ -20,6 +22,7 @@
 #include "widget-host/host-texts.h"
 #include "widget-host/widget-editor.h"
 #include "widget-host/widget-host-control.h"
+#include "widget-host/widget-host-server.h"
 #include "widget-host/widget-window.h"
 #include "widget-host/word-wrapped-text.h"
 
@@ -28,7 +31,9 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QLabel>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPluginLoader>
@@ -39,7 +44,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace pellowmar {
 namespace {
@@ -69,7 +78,8 @@ QStringList allKinds()
     return kinds << QStringLiteral("PellowmarGallery");
 }
 
-// The real extension, counting the timelines the host asks of it.
+// The real extension, counting the timelines the host asks of it and telling
+// `drawingPreview` of every preview the gallery draws.
 class CountingExtension : public WidgetExtension {
 public:
     explicit CountingExtension(const WidgetExtension& real)
@@ -87,6 +97,8 @@ public:
     }
     std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
     {
+        if (context.isPreview && drawingPreview)
+            drawingPreview();
         return real_.snapshot(kind, configuration, context);
     }
     std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
@@ -100,6 +112,7 @@ public:
     }
     QString interfaceLanguage() const override { return real_.interfaceLanguage(); }
     mutable int timelines = 0;
+    std::function<void()> drawingPreview;
 
 private:
     const WidgetExtension& real_;
@@ -759,6 +772,100 @@ TEST_F(HostDeskTest, EveryTextShownHasItsRowInEveryLanguage)
         control.answer(QJsonObject {{"request", "remove"}, {"id", legacy}});
     }
     EXPECT_EQ(Copy::missingKeys(), before);
+}
+
+// The running host asked for its gallery over its control socket, as the
+// command line and the app ask. Drawing the gallery takes a loaded machine
+// seconds, longer than a person's command waits for its answer.
+class GalleryOverTheSocket : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir / "runtime");
+        ::chmod((dir / "runtime").c_str(), 0700);
+    }
+
+    void start(HostClock& clock)
+    {
+        server = std::make_unique<WidgetHostServer>(plugin, ConfigurationIntents {}, dir / "widgets.json", clock);
+        ASSERT_TRUE(server->start().isEmpty());
+        asker.connectToServer(widgetHostSocketPath());
+        ASSERT_TRUE(asker.waitForConnected(10000)) << asker.errorString().toStdString();
+    }
+    void ask(const QByteArray& lines)
+    {
+        asker.write(lines);
+        asker.flush();
+    }
+    // Whether an answer has reached the asker: read into its buffer already,
+    // or waiting in the system's.
+    bool answerArrived()
+    {
+        char byte = 0;
+        return asker.bytesAvailable() > 0
+            || ::recv(int(asker.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    }
+    QJsonObject nextAnswer()
+    {
+        EXPECT_TRUE(test::runUntil([&] { return asker.canReadLine(); }, std::chrono::seconds(60)));
+        return QJsonDocument::fromJson(asker.readLine()).object();
+    }
+    bool galleryShown() const { return server->desk().gallery() && server->desk().gallery()->isVisible(); }
+
+    test::TempDir dir;
+    test::ScopedEnv runtime {"XDG_RUNTIME_DIR", (dir / "runtime").string()};
+    CountingExtension plugin {extension()};
+    std::unique_ptr<WidgetHostServer> server;
+    QLocalSocket asker;
+};
+
+TEST_F(GalleryOverTheSocket, IsAnsweredBeforeItsPreviewsAreDrawn)
+{
+    start(systemHostClock());
+    int previews = 0;
+    bool answeredFirst = true;
+    plugin.drawingPreview = [&] {
+        ++previews;
+        answeredFirst = answeredFirst && answerArrived();
+    };
+    ask(R"({"request":"gallery"})" "\n");
+    ASSERT_TRUE(test::runUntil([&] { return galleryShown(); }, std::chrono::seconds(60)));
+    EXPECT_GT(previews, 0);
+    EXPECT_TRUE(answeredFirst) << "a preview was drawn before the asker had its answer";
+    EXPECT_EQ(nextAnswer(), (QJsonObject {{"ok", true}}));
+}
+
+TEST_F(GalleryOverTheSocket, RequestsAnsweredBeforeItComesUpBringItUpOnceInTheLastGridNamed)
+{
+    test::ManualHostClock clock;
+    start(clock);
+    int previews = 0;
+    plugin.drawingPreview = [&] { ++previews; };
+    ask(R"({"request":"gallery","rows":1,"columns":3})" "\n" R"({"request":"gallery"})" "\n"
+        R"({"request":"gallery","rows":2,"columns":2})" "\n" R"({"request":"gallery","rows":5,"columns":5})" "\n");
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(nextAnswer(), (QJsonObject {{"ok", true}})) << n;
+    EXPECT_FALSE(nextAnswer().value("ok").toBool());
+    EXPECT_EQ(server->desk().gallery(), nullptr);
+    EXPECT_EQ(previews, 0);
+
+    // The host's loop comes to it: one gallery, a preview for each kind's
+    // family, for the 2 x 2 asked last (the 5 x 5 was refused), whose third
+    // widget starts the second row.
+    clock.advance(std::chrono::milliseconds(0));
+    ASSERT_TRUE(galleryShown());
+    int onePresentation = 0;
+    for (const WidgetKindDescription& kind : plugin.kinds())
+        onePresentation += int(kind.families.size());
+    EXPECT_EQ(previews, onePresentation);
+    for (const QString& kind : allKinds().mid(0, 3))
+        QTest::mouseClick(server->desk().gallery()->addButton(kind, HostFamily::small), Qt::LeftButton);
+    const auto& widgets = server->control().widgets().widgets();
+    ASSERT_EQ(widgets.size(), 3u);
+    EXPECT_EQ(widgets[1].position, widgets[0].position + QPoint(180, 0));
+    EXPECT_EQ(widgets[2].position, widgets[0].position + QPoint(0, 180));
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(previews, onePresentation);
 }
 
 } // namespace

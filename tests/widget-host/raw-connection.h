@@ -21,13 +21,20 @@
 
 namespace pellowmar::test {
 
+// The address of the local socket at `path`.
+inline sockaddr_un socketAddress(const std::string& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    return address;
+}
+
 class RawConnection {
 public:
     explicit RawConnection(const std::string& path)
     {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const sockaddr_un address = socketAddress(path);
         if (::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             ADD_FAILURE() << "cannot connect to " << path;
     }

@@ -1,7 +1,8 @@
 // The host program as a person first meets it, drawing offscreen: help without a
 // display, a session without XDG_RUNTIME_DIR, a broken widget file, a file of
 // more widgets than it keeps, a second host, the messages of its command line,
-// and a script that floods its control socket.
+// its gallery command with and without a host, and a script that floods its
+// control socket.
 #include "base/file.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
@@ -18,8 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace pellowmar {
@@ -28,6 +34,48 @@ namespace {
 using Outcome = test::ChildProcesses::Outcome;
 
 using test::RawConnection;
+using test::socketAddress;
+
+// A socket file where the host's belongs: with a listener that takes each
+// request line and closes without an answer, as a host that answers too late
+// looks to a command that waited; or, with none, as a host that died left it.
+class SocketInTheHostsPlace {
+public:
+    SocketInTheHostsPlace(const std::string& path, bool listening)
+    {
+        const sockaddr_un address = socketAddress(path);
+        if (::bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+            || (listening && ::listen(descriptor_, 8) != 0))
+            ADD_FAILURE() << "cannot make a socket at " << path;
+        if (listening)
+            silent_ = std::thread([this] {
+                for (int peer; (peer = ::accept(descriptor_, nullptr, nullptr)) >= 0; ::close(peer)) {
+                    char byte = 0;
+                    while (::read(peer, &byte, 1) == 1 && byte != '\n') {
+                    }
+                    ++taken;
+                }
+            });
+        else
+            ::close(std::exchange(descriptor_, -1));
+    }
+    ~SocketInTheHostsPlace()
+    {
+        // Ends the listener's wait for the next connection.
+        ::shutdown(descriptor_, SHUT_RDWR);
+        if (silent_.joinable())
+            silent_.join();
+        ::close(descriptor_);
+    }
+    SocketInTheHostsPlace(const SocketInTheHostsPlace&) = delete;
+    SocketInTheHostsPlace& operator=(const SocketInTheHostsPlace&) = delete;
+
+    std::atomic<int> taken = 0;
+
+private:
+    int descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::thread silent_;
+};
 
 class HostProgram : public ::testing::Test {
 protected:
@@ -268,6 +316,45 @@ TEST_F(HostProgram, PeersThatNeverReadTheirAnswersAreClosedAndAListIsAnsweredMea
     for (std::size_t n = 0; n < peers.size(); ++n)
         ASSERT_TRUE(peers[n]->closedByTheHostWithin(left())) << n;
     EXPECT_EQ(run({"list"}).out.count('\n'), 9);
+}
+
+// Where no host runs, the gallery command becomes the host, so that the
+// gallery's menu entry works before the app ran.
+struct NoHostCase {
+    const char* name;
+    bool deadHostsSocket; // a socket file a host that died left behind
+};
+
+class GalleryCommandWithoutAHost : public HostProgram, public ::testing::WithParamInterface<NoHostCase> {};
+
+TEST_P(GalleryCommandWithoutAHost, BecomesTheHost)
+{
+    std::optional<SocketInTheHostsPlace> left;
+    if (GetParam().deadHostsSocket)
+        left.emplace((dir / "runtime" / "pellowmar-widget-host.sock").string(), false);
+    QProcess& host = start({"gallery"});
+    EXPECT_TRUE(test::eventually([&] { return run({"list"}).status == 0 || host.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(host.state(), QProcess::Running) << host.readAllStandardError().toStdString();
+    EXPECT_EQ(run({"add", "PellowmarGallerySlot1"}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, GalleryCommandWithoutAHost,
+    ::testing::Values(NoHostCase {"nothingThere", false}, NoHostCase {"aDeadHostsSocket", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host that was reached but did not answer in time still holds the session:
+// the command says so and leaves it there, rather than try to become a second
+// host that its lock would refuse.
+TEST_F(HostProgram, GalleryCommandSaysWhenTheHostGaveNoAnswerAndLeavesItThere)
+{
+    SocketInTheHostsPlace silent((dir / "runtime" / "pellowmar-widget-host.sock").string(), true);
+    const Outcome gallery = run({"gallery"});
+    EXPECT_EQ(gallery.status, 1);
+    EXPECT_TRUE(gallery.err.contains("the widget host did not answer")) << gallery.err.toStdString();
+    EXPECT_EQ(silent.taken, 1);
+    // Nothing took its place.
+    EXPECT_EQ(run({"list"}).status, 1);
+    EXPECT_EQ(silent.taken, 2);
 }
 
 TEST_F(HostProgram, SecondHostIsRefusedBeforeItReadsTheFile)
