@@ -17,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -138,24 +139,28 @@ const Round& roundWithTitles(std::size_t bytes)
     return rounds.at(bytes);
 }
 
+// Reads documentWithTitles(range(0)) with `read` in every iteration.
+template <typename Read>
+void readDocuments(benchmark::State& state, Read read)
+{
+    const std::string document = documentWithTitles(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read(document));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+}
+
 // Reading the document as the sprite loader does, once a start; its yardstick
 // is parseDocumentWithTitles, the JSON parse alone, which no reader of the
 // file can skip.
 void decodeDocumentWithTitles(benchmark::State& state)
 {
-    const std::string document = documentWithTitles(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeValidatedDocument(document));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+    readDocuments(state, [](std::string_view document) { return decodeValidatedDocument(document); });
 }
 BENCHMARK(decodeDocumentWithTitles)->Apply(titleSizes)->Unit(benchmark::kMillisecond);
 
 void parseDocumentWithTitles(benchmark::State& state)
 {
-    const std::string document = documentWithTitles(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(parseJson(document));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+    readDocuments(state, [](std::string_view document) { return parseJson(document); });
 }
 BENCHMARK(parseDocumentWithTitles)->Apply(titleSizes)->Unit(benchmark::kMillisecond);
 
