@@ -6,6 +6,7 @@
 // kind: a file beyond it is damaged content, refused before it is read, as a
 // file that fails any other check of the version.
 #include <cstddef>
+#include <cstdint>
 
 namespace pellowmar {
 
@@ -23,5 +24,19 @@ inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(16) << 20
 inline constexpr std::size_t maxPictureBytes = std::size_t(64) << 20; // 64 MiB
 // A sprite sheet: every frame of every clip of a performer on one picture.
 inline constexpr std::size_t maxSpriteSheetBytes = std::size_t(256) << 20; // 256 MiB
+
+// How many pixels a picture of each kind may declare. A picture file can be
+// small and still declare a size whose decoding takes minutes and gigabytes,
+// so the size in its header is checked before anything is decoded. Each
+// budget stands far above any real picture of its kind; a picture beyond it
+// is a damaged one.
+// A scene picture: shown as a thumbnail of at most 768 pixels a side.
+inline constexpr std::int64_t maxScenePicturePixels = std::int64_t(1) << 24; // 4096 x 4096
+// A performer portrait: shown as a thumbnail of at most 320 pixels a side.
+inline constexpr std::int64_t maxPortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
+// A patch state's picture or a prop atlas, held decoded while a performer plays.
+inline constexpr std::int64_t maxSpritePartPixels = std::int64_t(1) << 24; // 4096 x 4096
+// A sprite sheet: every frame of a performer, within 32768 pixels a side.
+inline constexpr std::int64_t maxSpriteSheetPixels = std::int64_t(1) << 28; // 16384 x 16384
 
 } // namespace pellowmar
