@@ -1,8 +1,59 @@
 #include "base/json.h"
 
+#include "base/work-cancellation.h"
+
 namespace pellowmar {
 
 namespace {
+
+// Builds the value as the library's own parse does, asking every few thousand
+// parts whether the work was cancelled: a downloaded index file may hold tens
+// of megabytes, and a parse nobody waits for any more stops there.
+class CancellableBuilder {
+public:
+    explicit CancellableBuilder(Json& result)
+        : builder_(result)
+    {
+    }
+
+    bool cancelled() const { return cancelled_; }
+
+    bool null() { return goOn() && builder_.null(); }
+    bool boolean(bool value) { return goOn() && builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return goOn() && builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return goOn() && builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return goOn() && builder_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return goOn() && builder_.string(value); }
+    bool binary(Json::binary_t& value) { return goOn() && builder_.binary(value); }
+    bool start_object(std::size_t size) { return goOn() && builder_.start_object(size); }
+    bool key(Json::string_t& value) { return goOn() && builder_.key(value); }
+    bool end_object() { return goOn() && builder_.end_object(); }
+    bool start_array(std::size_t size) { return goOn() && builder_.start_array(size); }
+    bool end_array() { return goOn() && builder_.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error)
+    {
+        return builder_.parse_error(position, token, error);
+    }
+
+private:
+    bool goOn()
+    {
+        // One look at the thread's cancellation per 4096 parts costs nothing
+        // beside the parse.
+        if ((++parts_ & 4095) == 0 && workCancelled())
+            cancelled_ = true;
+        return !cancelled_;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    std::size_t parts_ = 0;
+    bool cancelled_ = false;
+};
+
 std::string joinPath(std::string_view outer, const std::string& inner)
 {
     if (inner.empty())
@@ -32,11 +83,16 @@ JsonError JsonError::prefixed(std::string_view outer) const
 
 Json parseJson(std::string_view text)
 {
+    Json result;
+    CancellableBuilder builder(result);
     try {
-        return Json::parse(text.begin(), text.end());
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const nlohmann::json::exception& error) {
         throw JsonError({}, std::string("malformed JSON: ") + error.what());
     }
+    if (builder.cancelled())
+        throw CancelledError();
+    return result;
 }
 
 std::string dumpJson(const Json& value, JsonStyle style)

@@ -80,7 +80,7 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         plan.files = sceneFiles(performer, catalog, plan.manifest.files);
         return plan;
     };
-    Plan plan = co_await runOnWorker(token, std::move(prepare));
+    Plan plan = co_await runOnContentWorker(token, std::move(prepare));
 
     std::exception_ptr failure;
     try {
@@ -94,11 +94,13 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
 
         co_await fetchObjects(plan.files, plan.manifest.version, plan.staging, plan.localFiles, 0, total, progress, token);
 
+        // The check only reads the staged files: a cancelled install does
+        // not wait for it.
         auto check = [validate, staging = plan.staging, performer] {
             if (validate)
                 validate(staging, performer);
         };
-        co_await runOnWorker(CancellationToken(), std::move(check));
+        co_await runOnContentWorker(token, std::move(check));
         token.throwIfCancelled();
 
         auto add = [this, plan] {

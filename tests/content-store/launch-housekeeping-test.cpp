@@ -1,6 +1,7 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content-store/content-library.h"
+#include "content/version-index.h"
 #include "tests/content-store/content-store-fixture.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,10 @@ TEST_F(LaunchHousekeeping, AStagedVersionGoesLiveAndTheOldOneIsPruned)
     point("staged.json", b);
     const auto live = library.launchHousekeeping();
     ASSERT_TRUE(live);
-    EXPECT_EQ(*live, (ContentLibrary::LiveContent {staged, true}));
+    EXPECT_EQ(live->folder, staged);
+    EXPECT_TRUE(live->changed);
+    ASSERT_TRUE(live->index);
+    EXPECT_EQ(live->index->folder(), staged);
     EXPECT_EQ(current(), b);
     EXPECT_FALSE(inStore("staged.json"));
     EXPECT_FALSE(inStore(a));
