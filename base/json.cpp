@@ -1,45 +1,96 @@
 #include "base/json.h"
 
+#include "base/json-long-strings.h"
 #include "base/work-cancellation.h"
 
 namespace pellowmar {
 
 namespace {
 
-// Builds the value as the library's own parse does, asking every few thousand
-// parts whether the work was cancelled: a downloaded index file may hold tens
-// of megabytes, and a parse nobody waits for any more stops there.
+// Builds the value as the library's own parse does, with two differences: a
+// long string read apart (json-long-strings.h) is put back where its stand-in
+// arrives, moved rather than copied; and every few thousand parts it asks
+// whether the work was cancelled: a downloaded index file may hold tens of
+// megabytes, and a parse nobody waits for any more stops there.
 class CancellableBuilder {
 public:
-    explicit CancellableBuilder(Json& result)
-        : builder_(result)
+    CancellableBuilder(Json& result, detail::LongStrings* longStrings)
+        : result_(result)
+        , longStrings_(longStrings)
     {
     }
 
     bool cancelled() const { return cancelled_; }
 
-    bool null() { return goOn() && builder_.null(); }
-    bool boolean(bool value) { return goOn() && builder_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return goOn() && builder_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return goOn() && builder_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(Json::number_integer_t value) { return add(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return add(value); }
+    bool string(Json::string_t& value)
     {
-        return goOn() && builder_.number_float(value, text);
+        if (longStrings_)
+            longStrings_->putBack(value);
+        return add(std::move(value));
     }
-    bool string(Json::string_t& value) { return goOn() && builder_.string(value); }
-    bool binary(Json::binary_t& value) { return goOn() && builder_.binary(value); }
-    bool start_object(std::size_t size) { return goOn() && builder_.start_object(size); }
-    bool key(Json::string_t& value) { return goOn() && builder_.key(value); }
-    bool end_object() { return goOn() && builder_.end_object(); }
-    bool start_array(std::size_t size) { return goOn() && builder_.start_array(size); }
-    bool end_array() { return goOn() && builder_.end_array(); }
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error)
+    bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
+    bool start_object(std::size_t)
     {
-        return builder_.parse_error(position, token, error);
+        if (!add(Json::value_t::object))
+            return false;
+        open_.push_back(last_);
+        return true;
+    }
+    bool key(Json::string_t& value)
+    {
+        if (longStrings_)
+            longStrings_->putBack(value);
+        // A key given twice keeps its last value, as in the library's parse.
+        member_ = &(*open_.back())[std::move(value)];
+        return goOn();
+    }
+    bool end_object()
+    {
+        open_.pop_back();
+        return goOn();
+    }
+    bool start_array(std::size_t)
+    {
+        if (!add(Json::value_t::array))
+            return false;
+        open_.push_back(last_);
+        return true;
+    }
+    bool end_array()
+    {
+        open_.pop_back();
+        return goOn();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw error;
     }
 
 private:
+    // Puts a value where the text is: the whole value, the next element of
+    // the open array, or the member whose key came last.
+    template <class Value>
+    bool add(Value&& value)
+    {
+        if (open_.empty()) {
+            result_ = Json(std::forward<Value>(value));
+            last_ = &result_;
+        } else if (open_.back()->is_array()) {
+            open_.back()->push_back(Json(std::forward<Value>(value)));
+            last_ = &open_.back()->back();
+        } else {
+            *member_ = Json(std::forward<Value>(value));
+            last_ = member_;
+        }
+        return goOn();
+    }
+
     bool goOn()
     {
         // One look at the thread's cancellation per 4096 parts costs nothing
@@ -49,7 +100,12 @@ private:
         return !cancelled_;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    Json& result_;
+    detail::LongStrings* longStrings_;
+    // The arrays and objects open where the parse is, innermost last.
+    std::vector<Json*> open_;
+    Json* member_ = nullptr;
+    Json* last_ = nullptr;
     std::size_t parts_ = 0;
     bool cancelled_ = false;
 };
@@ -67,6 +123,20 @@ std::string describe(const std::string& path, const std::string& reason)
 {
     return path.empty() ? reason : path + ": " + reason;
 }
+
+Json parsed(std::string_view text, detail::LongStrings* longStrings)
+{
+    Json result;
+    CancellableBuilder builder(result, longStrings);
+    try {
+        Json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const nlohmann::json::exception& error) {
+        throw JsonError({}, std::string("malformed JSON: ") + error.what());
+    }
+    if (builder.cancelled())
+        throw CancelledError();
+    return result;
+}
 } // namespace
 
 JsonError::JsonError(std::string path, const std::string& reason)
@@ -83,16 +153,16 @@ JsonError JsonError::prefixed(std::string_view outer) const
 
 Json parseJson(std::string_view text)
 {
-    Json result;
-    CancellableBuilder builder(result);
-    try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const nlohmann::json::exception& error) {
-        throw JsonError({}, std::string("malformed JSON: ") + error.what());
+    std::optional<detail::LongStrings> longStrings = detail::LongStrings::takeOut(text);
+    if (longStrings) {
+        try {
+            return parsed(longStrings->text(), &*longStrings);
+        } catch (const JsonError&) {
+            // Malformed: the error is told as the text itself shows it, at
+            // its own place.
+        }
     }
-    if (builder.cancelled())
-        throw CancelledError();
-    return result;
+    return parsed(text, nullptr);
 }
 
 std::string dumpJson(const Json& value, JsonStyle style)
