@@ -272,6 +272,7 @@ QCoro::Task<> PellowmarDelegate::launchOnContent(CancellationToken token)
     // of are read on a content worker: content at every limit takes seconds
     // to read, and meanwhile the event loop answers later starts and quits.
     auto read = [store = *store_, resources = shell_.resourcesFolder] { return readLaunchContent(store, resources); };
+    markStartPhase("content reading");
     LaunchContent content;
     try {
         content = co_await runOnContentWorker(token, std::move(read));

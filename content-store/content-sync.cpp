@@ -2,6 +2,7 @@
 #include "base/async-worker.h"
 #include "base/file.h"
 #include "base/json.h"
+#include "base/start-phases.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "content-store/content-network-thread.h"
@@ -196,6 +197,7 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
                     validate(staged->staging, performer);
             }
         };
+        markStartPhase("staged version checking");
         co_await runOnContentWorker(token, std::move(check));
         token.throwIfCancelled();
         // After this point the run completes.
