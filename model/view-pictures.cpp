@@ -58,6 +58,9 @@ void ViewPictures::start(const std::string& key, Decode decode)
         try {
             auto work = [decode] { return decode(); };
             image = co_await runOnContentWorker(token, std::move(work));
+        } catch (const CancelledError&) {
+            // The process ends: nobody asks for the picture any more.
+            co_return;
         } catch (const std::exception&) {
             // A picture that cannot be made is shown as none.
         }
