@@ -91,9 +91,11 @@ std::unique_ptr<SystemEvents> listenToSystemEvents(SystemEventHandlers handlers,
     QObject::connect(logind, &LogindWatch::unlockAsked, owner, [lock] { lock->unlockAsked(); });
     QObject::connect(logind, &LogindWatch::lockerReportChanged, owner,
         [lock](bool locked) { lock->setSign(LockSign::lockerReports, locked); });
-    // A session locked and then left is still locked when it comes back, and
-    // one left and then unlocked is still behind another: each ends by
-    // itself.
+    // A session its locker reports locked and then left is still locked when
+    // it comes back, and one left and then unlocked is still behind another:
+    // each ends by itself. A lock that was only asked for, and that nothing
+    // but the session's leaving showed (a greeter on another terminal), ends
+    // with its return.
     QObject::connect(logind, &LogindWatch::frontChanged, owner,
         [away = holdWhile(SleepReason::sessionAway, LockSign::sessionAway)](bool inFront) { away(!inFront); });
 

@@ -2,10 +2,10 @@
 // The desktop's notifications the app reacts to, each heard by one small
 // source: the login manager (sleep and wake, session lock and switch), the
 // screen saver (screens blanked and back), the X server's own blanking, a
-// screen locker's window over the whole screen, Qt's
-// screens (display changes), the X11 root window (current desktop), Qt's
-// application state (the app brought to the front), the application's locale
-// change and the desktop portal's settings (the animation setting).
+// screen locker's window over the whole screen, Qt's screens (display
+// changes), the X11 root window (current desktop), Qt's application state
+// (the app brought to the front), the application's locale change and the
+// desktop portal's settings (the animation setting).
 #include "platform/watch-clock.h"
 
 #include <QDBusConnection>
