@@ -22,6 +22,16 @@ struct X11ScreenCoverWatch::Child {
     bool measured = false;
     bool overrideRedirect = false;
     bool mapped = false;
+
+    void place(std::int64_t left, std::int64_t top, std::int64_t w, std::int64_t h, std::int64_t borderWidth)
+    {
+        x = left;
+        y = top;
+        width = w;
+        height = h;
+        border = borderWidth;
+        measured = true;
+    }
 };
 
 struct X11ScreenCoverWatch::Connection {
@@ -78,9 +88,10 @@ std::unique_ptr<X11ScreenCoverWatch> X11ScreenCoverWatch::open(const std::string
         // Gone since the listing: its destruction is an event still to read.
         if (!attributes || !geometry)
             continue;
-        connection->children[windows[i]]
-            = Child {geometry->x, geometry->y, geometry->width, geometry->height, geometry->border_width, true,
-                bool(attributes->override_redirect), attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+        Child& child = connection->children[windows[i]];
+        child.place(geometry->x, geometry->y, geometry->width, geometry->height, geometry->border_width);
+        child.overrideRedirect = attributes->override_redirect;
+        child.mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     }
     return std::unique_ptr<X11ScreenCoverWatch>(new X11ScreenCoverWatch(std::move(connection)));
 }
@@ -129,9 +140,12 @@ void X11ScreenCoverWatch::takeEvent(const void* generic)
     switch (event->response_type & 0x7f) {
     case XCB_CREATE_NOTIFY: {
         const auto* created = static_cast<const xcb_create_notify_event_t*>(generic);
-        if (created->parent == root)
-            children[created->window] = Child {created->x, created->y, created->width, created->height,
-                created->border_width, true, bool(created->override_redirect), false};
+        if (created->parent != root)
+            break;
+        Child child;
+        child.place(created->x, created->y, created->width, created->height, created->border_width);
+        child.overrideRedirect = created->override_redirect;
+        children[created->window] = child;
         break;
     }
     case XCB_DESTROY_NOTIFY:
@@ -178,12 +192,7 @@ void X11ScreenCoverWatch::takeEvent(const void* generic)
         if (configured->event != root)
             break;
         Child& child = children[configured->window];
-        child.x = configured->x;
-        child.y = configured->y;
-        child.width = configured->width;
-        child.height = configured->height;
-        child.border = configured->border_width;
-        child.measured = true;
+        child.place(configured->x, configured->y, configured->width, configured->height, configured->border_width);
         child.overrideRedirect = configured->override_redirect;
         break;
     }
@@ -217,16 +226,10 @@ bool X11ScreenCoverWatch::measureCandidates()
             = xcb::takeIfPresent<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, window));
         // Asked once: a window gone by then counts as empty until its
         // destruction is read.
-        child.measured = true;
-        if (!geometry) {
-            child.width = child.height = 0;
-            continue;
-        }
-        child.x = geometry->x;
-        child.y = geometry->y;
-        child.width = geometry->width;
-        child.height = geometry->height;
-        child.border = geometry->border_width;
+        if (geometry)
+            child.place(geometry->x, geometry->y, geometry->width, geometry->height, geometry->border_width);
+        else
+            child.place(child.x, child.y, 0, 0, 0);
     }
     return asked;
 }

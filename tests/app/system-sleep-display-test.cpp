@@ -123,21 +123,23 @@ TEST(SystemSleepDisplay, EveryLockPausesTheStageUntilThePersonIsBack)
     }
 
     // A greeter on another terminal: the session goes behind it and comes
-    // back unlocked.
-    ASSERT_TRUE(login.askToLock());
-    ASSERT_TRUE(login.setProperty(QStringLiteral("Active"), false));
-    EXPECT_TRUE(test::runUntil(asleep));
-    EXPECT_FALSE(test::runUntil(awake, wellPastTheWait)) << "the stage woke behind the greeter";
-    ASSERT_TRUE(login.setProperty(QStringLiteral("Active"), true));
-    EXPECT_TRUE(test::runUntil(awake)) << "the session's return did not end the pause";
-
-    // A locker that reports the lock holds it until it reports the unlock.
-    ASSERT_TRUE(login.askToLock());
-    ASSERT_TRUE(login.setProperty(QStringLiteral("LockedHint"), true));
-    EXPECT_TRUE(test::runUntil(asleep));
-    EXPECT_FALSE(test::runUntil(awake, wellPastTheWait)) << "the stage woke while the locker reported the lock";
-    ASSERT_TRUE(login.setProperty(QStringLiteral("LockedHint"), false));
-    EXPECT_TRUE(test::runUntil(awake)) << "the reported unlock did not end the pause";
+    // back unlocked. A locker that reports the lock holds it until it reports
+    // the unlock.
+    const struct {
+        const char* name;
+        const char* property;
+        bool whileLocked;
+    } shownLocks[] {{"a greeter", "Active", false}, {"a reporting locker", "LockedHint", true}};
+    for (const auto& shown : shownLocks) {
+        SCOPED_TRACE(shown.name);
+        const QString property = QString::fromLatin1(shown.property);
+        ASSERT_TRUE(login.askToLock());
+        ASSERT_TRUE(login.setProperty(property, shown.whileLocked));
+        EXPECT_TRUE(test::runUntil(asleep));
+        EXPECT_FALSE(test::runUntil(awake, wellPastTheWait)) << "the stage woke while the lock showed";
+        ASSERT_TRUE(login.setProperty(property, !shown.whileLocked));
+        EXPECT_TRUE(test::runUntil(awake)) << "the lock's end did not end the pause";
+    }
 
     // The person's own Resume while a lock waits for a sign: they are at the
     // desktop, and the stage wakes from the very next events, not after the
