@@ -18,7 +18,6 @@
 
 #include <QProcess>
 
-#include <csignal>
 #include <cstdlib>
 
 namespace pellowmar {
@@ -83,28 +82,6 @@ protected:
         test::publishContentVersion(served.path(), version, hostileVersion);
     }
 
-    // Starts the app and reads its error output until `done` holds for it,
-    // the app ends or a generous bound passes.
-    QByteArray startUntil(QProcess*& app, const std::function<bool(const QByteArray&)>& done)
-    {
-        app = &programs.start({});
-        QByteArray said;
-        const auto deadline = std::chrono::steady_clock::now() + 150s;
-        while (!done(said) && app->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
-            app->waitForReadyRead(100);
-            said += app->readAllStandardError();
-        }
-        return said;
-    }
-
-    static void expectEndsBySigterm(QProcess& app)
-    {
-        ::kill(pid_t(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(20000)) << "SIGTERM did not end the app";
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "ended by the signal";
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-    }
-
     std::optional<std::string> pointer(std::string_view name) const
     {
         return ContentLibrary(SharedStore(container())).readPointer(name);
@@ -123,8 +100,8 @@ TEST_P(HostilePicturesInContent, TheVersionIsRefusedTheWindowComesUpAndSigtermEn
     if (GetParam().overInstalled) {
         test::publishContentVersion(served.path(), demoVersion(), "0123abcd");
         QProcess* first = nullptr;
-        const QByteArray installing
-            = startUntil(first, [](const QByteArray& said) { return said.contains("first frame"); });
+        const QByteArray installing = startUntil(
+            first, [](const QByteArray& said) { return said.contains("first frame"); }, 150s);
         ASSERT_TRUE(installing.contains("first frame")) << installing.toStdString();
         expectEndsBySigterm(*first);
         installed = pointer(ContentLibrary::currentPointerName);
@@ -133,11 +110,14 @@ TEST_P(HostilePicturesInContent, TheVersionIsRefusedTheWindowComesUpAndSigtermEn
     publishHostileVersion();
 
     QProcess* app = nullptr;
-    const QByteArray said = startUntil(app, [&](const QByteArray& said) {
-        return refused(said)
-            && (GetParam().overInstalled ? said.contains("first frame")
-                                         : said.contains("downloading the content failed"));
-    });
+    const QByteArray said = startUntil(
+        app,
+        [&](const QByteArray& said) {
+            return refused(said)
+                && (GetParam().overInstalled ? said.contains("first frame")
+                                             : said.contains("downloading the content failed"));
+        },
+        150s);
     ASSERT_EQ(app->state(), QProcess::Running) << said.toStdString();
     EXPECT_TRUE(refused(said)) << said.toStdString();
     if (GetParam().overInstalled) {
