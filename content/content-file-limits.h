@@ -34,7 +34,9 @@ inline constexpr std::size_t maxSpriteSheetBytes = std::size_t(256) << 20; // 25
 inline constexpr std::int64_t maxScenePicturePixels = std::int64_t(1) << 24; // 4096 x 4096
 // A performer portrait: shown as a thumbnail of at most 320 pixels a side.
 inline constexpr std::int64_t maxPortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
-// A patch state's picture or a prop atlas, held decoded while a performer plays.
+// A patch state's picture or a prop atlas, held decoded while a performer plays;
+// all of a performer's patch pictures and the images cut from its atlas
+// together too.
 inline constexpr std::int64_t maxSpritePartPixels = std::int64_t(1) << 24; // 4096 x 4096
 // A sprite sheet: every frame of a performer, within 32768 pixels a side.
 // Its rows stream through our own decoder into packed frames, so the whole
