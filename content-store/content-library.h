@@ -316,6 +316,13 @@ private:
     // thread, so that no step waits for a busy interface thread.
     QCoro::Task<> stageVersion(std::shared_ptr<SyncStaging> staged, std::optional<std::string> preferred,
         bool includePublished, std::function<void(double)> report, CancellationToken token);
+    // Runs one of a sync's checks of the version the service publishes
+    // (checkingStagedContent). A version it finds damaged is remembered, so
+    // that a later sync that finds the service publishing the very same
+    // version fails at once, rather than fetch it all again to fail the same
+    // way; a mended version is fetched as any other.
+    void checkPublishedVersion(const ContentManifest& manifest, const std::function<void()>& check);
+    bool isKnownDamaged(const ContentManifest& manifest) const;
     // Whether `folder` is the live version's folder; only its performer
     // directory may become the running app's.
     bool isLive(const std::filesystem::path& folder) const;
@@ -330,6 +337,8 @@ private:
     TransferPace pace_;
     mutable std::mutex lock_; // guards offset_
     double offset_ = 0;
+    mutable std::mutex damagedLock_; // guards damaged_
+    std::optional<ContentManifest> damaged_;
     std::mutex networkLock_; // guards network_
     std::unique_ptr<ContentNetworkThread> network_;
 };

@@ -7,6 +7,7 @@
 #include "content-store/content-network-thread.h"
 #include "content-store/launch-content-check.h"
 #include "content-store/portrait-check.h"
+#include "content-store/staged-content-check.h"
 #include "content-store/staging-file.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
@@ -97,6 +98,25 @@ void installLiveDirectory(const fs::path& folder)
 
 } // namespace
 
+void ContentLibrary::checkPublishedVersion(const ContentManifest& manifest, const std::function<void()>& check)
+{
+    try {
+        checkingStagedContent(check);
+    } catch (const ContentError& error) {
+        if (error.kind() == ContentError::Kind::damaged) {
+            const std::lock_guard lock(damagedLock_);
+            damaged_ = manifest;
+        }
+        throw;
+    }
+}
+
+bool ContentLibrary::isKnownDamaged(const ContentManifest& manifest) const
+{
+    const std::lock_guard lock(damagedLock_);
+    return damaged_ == manifest;
+}
+
 bool ContentLibrary::isComplete(const fs::path& folder) const
 {
     const std::optional<ContentManifest> manifest = versionManifest(folder);
@@ -156,7 +176,7 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
     try {
         // 10 to 12. Other listed files with a verified local copy, the checks
         // and the manifests.
-        auto complete = [staged, validate] {
+        auto complete = [this, staged, validate] {
             const fs::path& staging = staged->staging;
             std::vector<ContentManifest::File> collected = staged->needed;
             std::set<std::string> neededPaths;
@@ -169,11 +189,14 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
                 if (copyIfVerified(local->second, staging / file.path, file))
                     collected.push_back(file);
             }
-            verifyPortraits(staging, staged->staged.catalog, staged->manifest.files);
-            if (validate) {
-                for (const Performer& performer : staged->chosen)
-                    validate(staging, performer);
-            }
+            checkPublishedVersion(staged->manifest, [&] {
+                checkStagedContent(staging, staged->staged.catalog, collected);
+                verifyPortraits(staging, staged->staged.catalog, staged->manifest.files);
+                if (validate) {
+                    for (const Performer& performer : staged->chosen)
+                        validate(staging, performer);
+                }
+            });
             return collected;
         };
         std::vector<ContentManifest::File> collected = co_await runOnWorker(CancellationToken(), std::move(complete));
@@ -272,6 +295,10 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
     staged->upToDate = upToDate(staged->manifest);
     if (staged->upToDate)
         co_return;
+    // A version that a download here found damaged, published still as it
+    // was: fetching it again would only fail the same way.
+    if (isKnownDamaged(staged->manifest))
+        throw ContentError::damaged();
 
     // 4. Staging. From here on every failure removes the staging folder; the
     // file work is always awaited to its end, so that nothing writes into the
@@ -290,14 +317,17 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
             if (ContentManifest::indexFiles().contains(file.path))
                 indexFiles.push_back(file);
         }
-        if (std::none_of(indexFiles.begin(), indexFiles.end(),
-                [](const ContentManifest::File& file) { return file.path == catalogName; }))
-            throw ContentError::damaged();
+        checkPublishedVersion(manifest, [&indexFiles] {
+            if (std::none_of(indexFiles.begin(), indexFiles.end(),
+                    [](const ContentManifest::File& file) { return file.path == catalogName; }))
+                throw ContentError::damaged();
+            checkIndexFileLimits(indexFiles);
+        });
         co_await fetchGroup(indexFiles, manifest.version, staging, staged->localFiles, 0, 1, {}, token);
         // 6 to 8. The staged catalog, the chosen performers and the files they
         // need.
         {
-            staged->staged = readStagedCatalog(staged->staging, manifest);
+            checkPublishedVersion(manifest, [&] { staged->staged = readStagedCatalog(staged->staging, manifest); });
             const std::vector<Performer>& candidates = staged->staged.candidates;
             std::optional<Performer> first = byID(candidates, preferred);
             if (!first)

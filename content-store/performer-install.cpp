@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content-store/staged-content-check.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
 #include "store/sha256-digest.h"
@@ -51,6 +52,7 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
     struct Plan {
         fs::path folder;
         ContentManifest manifest;
+        ContentCatalog catalog;
         std::vector<ContentManifest::File> files;
         fs::path staging;
         LocalFileIndex localFiles;
@@ -66,18 +68,17 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         if (!manifest)
             throw ContentError::refused();
         plan.manifest = *manifest;
-        ContentCatalog catalog;
         try {
             // The live version: its directory becomes the running app's.
-            catalog = loadContentCatalog(plan.folder / catalogName, true);
+            plan.catalog = loadContentCatalog(plan.folder / catalogName, true);
         } catch (const std::exception&) {
             throw ContentError::refused();
         }
-        const std::vector<Performer> offered = supportedPerformers(catalog, plan.manifest.files);
+        const std::vector<Performer> offered = supportedPerformers(plan.catalog, plan.manifest.files);
         if (std::none_of(offered.begin(), offered.end(), [&performer](const Performer& p) { return p.id == performer.id; }))
             throw ContentError::refused();
         plan.staging = makeStagingDirectory();
-        plan.files = sceneFiles(performer, catalog, plan.manifest.files);
+        plan.files = sceneFiles(performer, plan.catalog, plan.manifest.files);
         return plan;
     };
     Plan plan = co_await runOnWorker(token, std::move(prepare));
@@ -94,9 +95,12 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
 
         co_await fetchObjects(plan.files, plan.manifest.version, plan.staging, plan.localFiles, 0, total, progress, token);
 
-        auto check = [validate, staging = plan.staging, performer] {
-            if (validate)
-                validate(staging, performer);
+        auto check = [validate, plan, performer] {
+            checkingStagedContent([&] {
+                checkStagedContent(plan.staging, plan.catalog, plan.files);
+                if (validate)
+                    validate(plan.staging, performer);
+            });
         };
         co_await runOnWorker(CancellationToken(), std::move(check));
         token.throwIfCancelled();

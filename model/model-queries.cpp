@@ -3,13 +3,13 @@
 #include "model/pellowmar-model.h"
 
 #include "base/date.h"
+#include "content/content-picture.h"
 #include "content/performer-directory.h"
 #include "model/draft-editing.h"
 #include "model/model-state.h"
 #include "model/model-texts.h"
 #include "model/portraits.h"
 #include "model/record-conversions.h"
-#include "stage/content-picture.h"
 #include "stage/scene-assets.h"
 #include "stage/sprite-hero-loader.h"
 #include "stage/stage-player.h"
@@ -213,7 +213,7 @@ QImage PellowmarModel::portrait(const Performer& performer)
     if (const auto cached = portraits_.find(performer.id); cached != portraits_.end())
         return cached->second;
     const auto folder = assets_->resources() / performer.sprite;
-    QImage image = readPicture(folder / "portrait.png");
+    QImage image = readPicture(folder / "portrait.png", ContentPictureKind::portrait);
     if (image.isNull()) {
         std::shared_ptr<const SpriteHero> hero;
         if (const auto loaded = cast_.find(performer.id); loaded != cast_.end())
