@@ -41,6 +41,16 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     inputs.storeRoot = store_->root();
     inputs.defaults = environment_.defaults;
     inputs.services = shell_.systemServices();
+    // The desktop's sleep news reaches the model through the sources the
+    // delegate listens to; the person's play reaches those sources back.
+    if (!inputs.services.userPresent) {
+        QPointer<PellowmarDelegate> delegate(this);
+        inputs.services.userPresent = [delegate] {
+            // installObservers alone fills the field, with the sources.
+            if (delegate && delegate->systemEvents_)
+                static_cast<SystemEvents*>(delegate->systemEvents_.get())->userPresent();
+        };
+    }
     inputs.library = library_.get();
     inputs.content = std::make_shared<LibraryContentHooks>(*library_);
     inputs.account = accountView_;

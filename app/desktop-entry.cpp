@@ -38,6 +38,10 @@ QString userDesktopEntryPath()
 
 bool installDesktopEntry(const QString& path, const QString& program)
 {
+    if (desktopEntryArgument(program).isEmpty()) {
+        qWarning("desktop entry: no entry can name the program at %s", qPrintable(program));
+        return false;
+    }
     return writeDesktopEntry(path, desktopEntryText(program));
 }
 

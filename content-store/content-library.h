@@ -30,6 +30,7 @@ namespace pellowmar {
 struct ContentCatalog;
 class ContentNetworkThread;
 struct Performer;
+class ContentError;
 class ReplySink;
 class VersionIndex;
 class VersionIndexes;
@@ -329,6 +330,16 @@ private:
     // thread, so that no step waits for a busy interface thread.
     QCoro::Task<> stageVersion(std::shared_ptr<SyncStaging> staged, std::optional<std::string> preferred,
         bool includePublished, std::function<void(double)> report, CancellationToken token);
+    // Runs one of a sync's checks of the version the service publishes
+    // (checkingStagedContent). A version it finds damaged is remembered, so
+    // that a later sync that finds the service publishing the very same
+    // version fails at once, rather than fetch it all again to fail the same
+    // way; a mended version is fetched as any other.
+    void checkPublishedVersion(const ContentManifest& manifest, const std::function<void()>& check);
+    // Remembers the version as damaged when `error` says so; for a check
+    // that ran on a content worker, which cannot reach the library.
+    void rememberIfDamaged(const ContentManifest& manifest, const ContentError& error);
+    bool isKnownDamaged(const ContentManifest& manifest) const;
     // Whether `folder` is the live version's folder; only its performer
     // directory may become the running app's.
     bool isLive(const std::filesystem::path& folder) const;
@@ -343,6 +354,8 @@ private:
     TransferPace pace_;
     mutable std::mutex lock_; // guards offset_
     double offset_ = 0;
+    mutable std::mutex damagedLock_; // guards damaged_
+    std::optional<ContentManifest> damaged_;
     std::mutex networkLock_; // guards network_
     std::unique_ptr<ContentNetworkThread> network_;
 };

@@ -8,6 +8,7 @@
 #include "content-store/content-network-thread.h"
 #include "content-store/launch-content-check.h"
 #include "content-store/portrait-check.h"
+#include "content-store/staged-content-check.h"
 #include "content-store/staging-file.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
@@ -107,6 +108,30 @@ void installLiveDirectory(const fs::path& folder)
 
 } // namespace
 
+void ContentLibrary::checkPublishedVersion(const ContentManifest& manifest, const std::function<void()>& check)
+{
+    try {
+        checkingStagedContent(check);
+    } catch (const ContentError& error) {
+        rememberIfDamaged(manifest, error);
+        throw;
+    }
+}
+
+void ContentLibrary::rememberIfDamaged(const ContentManifest& manifest, const ContentError& error)
+{
+    if (error.kind() == ContentError::Kind::damaged) {
+        const std::lock_guard lock(damagedLock_);
+        damaged_ = manifest;
+    }
+}
+
+bool ContentLibrary::isKnownDamaged(const ContentManifest& manifest) const
+{
+    const std::lock_guard lock(damagedLock_);
+    return damaged_ == manifest;
+}
+
 bool ContentLibrary::isComplete(const fs::path& folder) const
 {
     const VersionIndex index = VersionIndex::read(folder);
@@ -190,15 +215,23 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
         // The checks only read the staged files, and a hostile picture or
         // sheet within its budget keeps them busy for seconds: a cancelled
         // sync (a quit) does not wait for them.
-        auto check = [staged, validate] {
-            verifyPortraits(staged->staging, staged->staged.catalog, staged->manifest.files);
-            if (validate) {
-                for (const Performer& performer : staged->chosen)
-                    validate(staged->staging, performer);
-            }
+        auto check = [staged, validate, collected] {
+            checkingStagedContent([&] {
+                checkStagedContent(staged->staging, staged->staged.catalog, collected);
+                verifyPortraits(staged->staging, staged->staged.catalog, staged->manifest.files);
+                if (validate) {
+                    for (const Performer& performer : staged->chosen)
+                        validate(staged->staging, performer);
+                }
+            });
         };
         markStartPhase("staged version checking");
-        co_await runOnContentWorker(token, std::move(check));
+        try {
+            co_await runOnContentWorker(token, std::move(check));
+        } catch (const ContentError& error) {
+            rememberIfDamaged(staged->manifest, error);
+            throw;
+        }
         token.throwIfCancelled();
         // After this point the run completes.
 
@@ -304,6 +337,10 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
         writeFileAtomically(*liveFolder / remoteManifestName, dumpJson(staged->manifest.toJson()));
         co_return;
     }
+    // A version that a download here found damaged, published still as it
+    // was: fetching it again would only fail the same way.
+    if (isKnownDamaged(staged->manifest))
+        throw ContentError::damaged();
 
     // 4. Staging. From here on every failure removes the staging folder; the
     // file work is always awaited to its end, so that nothing writes into the
@@ -322,15 +359,18 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
             if (ContentManifest::indexFiles().contains(file.path))
                 indexFiles.push_back(file);
         }
-        if (std::none_of(indexFiles.begin(), indexFiles.end(),
-                [](const ContentManifest::File& file) { return file.path == catalogName; }))
-            throw ContentError::damaged();
+        checkPublishedVersion(manifest, [&indexFiles] {
+            if (std::none_of(indexFiles.begin(), indexFiles.end(),
+                    [](const ContentManifest::File& file) { return file.path == catalogName; }))
+                throw ContentError::damaged();
+            checkIndexFileLimits(indexFiles);
+        });
         co_await fetchGroup(indexFiles, manifest.version, staging, staged->localFiles, 0, 1, {}, token);
         // 6 to 8. The staged catalog, the chosen performers and the files they
         // need, read on a content worker as in step 3.
         auto choose = [store = store_, staging, manifest, preferred, published] {
             Chosen chosen;
-            chosen.staged = readStagedCatalog(staging, manifest);
+            checkingStagedContent([&] { chosen.staged = readStagedCatalog(staging, manifest); });
             const std::vector<Performer>& candidates = chosen.staged.candidates;
             std::optional<Performer> first = byID(candidates, preferred);
             if (!first)
@@ -359,7 +399,13 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
             }
             return chosen;
         };
-        Chosen chosen = co_await runOnContentWorker(token, std::move(choose));
+        Chosen chosen;
+        try {
+            chosen = co_await runOnContentWorker(token, std::move(choose));
+        } catch (const ContentError& error) {
+            rememberIfDamaged(manifest, error);
+            throw;
+        }
         staged->staged = std::move(chosen.staged);
         staged->chosen = std::move(chosen.performers);
         staged->needed = std::move(chosen.needed);

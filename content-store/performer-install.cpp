@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content-store/staged-content-check.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
 #include "store/sha256-digest.h"
@@ -51,14 +52,18 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
     struct Plan {
         fs::path folder;
         ContentManifest manifest;
+        ContentCatalog catalog;
         std::vector<ContentManifest::File> files;
         fs::path staging;
         LocalFileIndex localFiles;
     };
-    auto prepare = [this, performer]() {
+    // On a content worker, which may outlast the library at the process's
+    // end: it works with a reader of the same store.
+    auto prepare = [store = store_, performer]() {
+        const ContentLibrary reader(store);
         Plan plan;
-        const std::optional<std::string> live = readPointer(currentPointerName);
-        const std::optional<fs::path> folder = live ? installedVersion(*live) : std::nullopt;
+        const std::optional<std::string> live = reader.readPointer(currentPointerName);
+        const std::optional<fs::path> folder = live ? reader.installedVersion(*live) : std::nullopt;
         if (!folder)
             throw ContentError::refused();
         plan.folder = *folder;
@@ -66,18 +71,19 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         if (!manifest)
             throw ContentError::refused();
         plan.manifest = *manifest;
-        ContentCatalog catalog;
         try {
             // The live version: its directory becomes the running app's.
-            catalog = loadContentCatalog(plan.folder / catalogName, true);
+            plan.catalog = loadContentCatalog(plan.folder / catalogName, true);
+        } catch (const CancelledError&) {
+            throw;
         } catch (const std::exception&) {
             throw ContentError::refused();
         }
-        const std::vector<Performer> offered = supportedPerformers(catalog, plan.manifest.files);
+        const std::vector<Performer> offered = supportedPerformers(plan.catalog, plan.manifest.files);
         if (std::none_of(offered.begin(), offered.end(), [&performer](const Performer& p) { return p.id == performer.id; }))
             throw ContentError::refused();
-        plan.staging = makeStagingDirectory();
-        plan.files = sceneFiles(performer, catalog, plan.manifest.files);
+        plan.staging = reader.makeStagingDirectory();
+        plan.files = sceneFiles(performer, plan.catalog, plan.manifest.files);
         return plan;
     };
     Plan plan = co_await runOnContentWorker(token, std::move(prepare));
@@ -96,9 +102,12 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
 
         // The check only reads the staged files: a cancelled install does
         // not wait for it.
-        auto check = [validate, staging = plan.staging, performer] {
-            if (validate)
-                validate(staging, performer);
+        auto check = [validate, plan, performer] {
+            checkingStagedContent([&] {
+                checkStagedContent(plan.staging, plan.catalog, plan.files);
+                if (validate)
+                    validate(plan.staging, performer);
+            });
         };
         co_await runOnContentWorker(token, std::move(check));
         token.throwIfCancelled();

@@ -34,9 +34,22 @@ inline constexpr std::size_t maxSpriteSheetBytes = std::size_t(256) << 20; // 25
 inline constexpr std::int64_t maxScenePicturePixels = std::int64_t(1) << 24; // 4096 x 4096
 // A performer portrait: shown as a thumbnail of at most 320 pixels a side.
 inline constexpr std::int64_t maxPortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
-// A patch state's picture or a prop atlas, held decoded while a performer plays.
+// A patch state's picture or a prop atlas, held decoded while a performer plays;
+// all of a performer's patch pictures and the images cut from its atlas
+// together too.
 inline constexpr std::int64_t maxSpritePartPixels = std::int64_t(1) << 24; // 4096 x 4096
 // A sprite sheet: every frame of a performer, within 32768 pixels a side.
+// Its rows stream through our own decoder into packed frames, so the whole
+// sheet is never held.
 inline constexpr std::int64_t maxSpriteSheetPixels = std::int64_t(1) << 28; // 16384 x 16384
+inline constexpr std::int64_t maxSpriteSheetSide = 32768;
+// A sprite sheet that cannot be packed (another pixel format than 8-bit
+// RGBA) is decoded whole by the platform, at 4 bytes a pixel or 8 for 16-bit
+// components, and its frames are cut from that: its own, smaller budget.
+inline constexpr std::int64_t maxUnpackedSpriteSheetPixels = std::int64_t(1) << 24; // 4096 x 4096
+// How many scans a JPEG picture may hold. A progressive decoder walks the
+// coefficients of the whole picture once per scan, and a scan takes ten
+// bytes, so a small file can hold a million of them; encoders write about ten.
+inline constexpr int maxPictureScans = 100;
 
 } // namespace pellowmar

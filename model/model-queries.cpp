@@ -4,6 +4,7 @@
 
 #include "base/async-cancellation.h"
 #include "base/date.h"
+#include "content/content-picture.h"
 #include "content/performer-directory.h"
 #include "model/draft-editing.h"
 #include "model/model-state.h"
@@ -11,7 +12,6 @@
 #include "model/portraits.h"
 #include "model/record-conversions.h"
 #include "model/view-pictures.h"
-#include "stage/content-picture.h"
 #include "stage/scene-assets.h"
 #include "stage/sprite-hero-loader.h"
 #include "stage/stage-player.h"
@@ -68,7 +68,7 @@ std::string pickerPortraitKey(const std::string& performer)
 QImage madePortrait(const Performer& performer, const std::filesystem::path& folder,
     std::shared_ptr<const SpriteHero> hero)
 {
-    QImage image = readPicture(folder / "portrait.png");
+    QImage image = readPicture(folder / "portrait.png", ContentPictureKind::portrait);
     if (image.isNull()) {
         if (!hero) {
             try {

@@ -108,6 +108,10 @@ void PellowmarModel::refreshScreenCapturePermission()
 
 void PellowmarModel::setLive(bool on)
 {
+    // Whatever the play control does next, the person is at the desktop: a
+    // lock that nothing shows no longer keeps the stage asleep.
+    if (on && services_.userPresent)
+        services_.userPresent();
     if (on && state().layoutReviewRequired) {
         showNotice(stdText(applyHint()));
         return;

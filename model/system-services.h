@@ -85,6 +85,11 @@ struct SystemServices {
     std::function<double()> uptime;
     // Asks the application to quit the normal way.
     std::function<void()> terminate;
+    // The person asked the stage to play, so they see the desktop: a screen
+    // lock that was asked for but that nothing shows ends. Returns at once;
+    // when nothing else keeps the desktop asleep, the wake
+    // (`systemDidBecomeActive`) follows from the event loop.
+    std::function<void()> userPresent;
 
     // How many times a locate run reads the widget receipts.
     int receiptAttempts = 40;

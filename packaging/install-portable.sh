@@ -9,23 +9,65 @@
 # from before installs listed their files cannot tell what in it is its own:
 # it is kept beside the new one, renamed, for the person to look through.
 # Anything else at that place is left alone and nothing is installed.
+# Paths reach every command as arguments or data, never inside a program text
+# such as sed's, and messages print them with printf, which reads no escapes
+# in them.
 set -eu
 marker=.pellowmar-install
 identity=dev.pellowmar.app
 list=share/pellowmar/archive-files.txt
 
 fail() {
-  echo "install-portable.sh: $*" >&2
+  printf 'install-portable.sh: %s\n' "$*" >&2
   exit 1
 }
 
-if [ -z "${HOME:-}" ] || [ "$HOME" = / ]; then
-  fail "HOME does not name a home folder"
-fi
+case ${HOME:-} in
+  "" | / | [!/]*) fail "HOME does not name a home folder by its absolute path; nothing has been changed" ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd -P)
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+# The app takes a relative data folder as it is, from where it runs; so does
+# this, without letting a leading "-" read as an option.
+case $data_home in
+  /*) ;;
+  *) data_home=./$data_home ;;
+esac
+applications=$data_home/applications
+entry=$applications/dev.pellowmar.app.desktop
 parent=$HOME/.local/opt
 target=$parent/pellowmar
+program=$target/bin/pellowmar
+
+# The program as one argument of a desktop entry's Exec key, written as the
+# app writes its own entry (desktopEntryArgument), so that the app finds the
+# entry as it would write it and leaves it: plain when the path holds none of
+# the characters desktop entries reserve, else in double quotes with '"', '`',
+# '$' and '\' escaped, and then every backslash doubled, as the key's value is
+# itself a string with escapes.
+desktop_argument() {
+  case $1 in
+    *[\ \"\'\\\<\>~\|\&\;\$\*\?\#\(\)\`]*)
+      printf '"%s"' "$(printf '%s\n' "$1" | LC_ALL=C sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')"
+      ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
+
+# A path no desktop entry can name is refused before anything changes: one
+# that is not UTF-8 (an entry is UTF-8 text), one with a control character
+# (which a value cannot hold as it is), and one with "%", which launchers read
+# as the start of a field code (and the common desktop library finds no
+# program whose path holds the escaped "%%").
+# The message shows a control character as "?".
+shown=$(printf '%s' "$target" | LC_ALL=C tr '\001-\037\177' '[?*]')
+if ! printf '%s' "$program" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+  fail "the path $shown is not UTF-8 text, which a desktop entry cannot name; nothing has been changed"
+fi
+if [ "$(printf '%s' "$program" | LC_ALL=C tr -d '\001-\037\177%' | wc -c)" -ne "$(printf '%s' "$program" | wc -c)" ]; then
+  fail "the path $shown holds \"%\" or a control character, which a desktop entry cannot name; nothing has been changed"
+fi
+exec_line="Exec=$(desktop_argument "$program") %u"
 
 # An install of ours: it carries the marker, or it is an install made before
 # installs were marked (the program is there).
@@ -103,7 +145,20 @@ Move that out of the folder, then run this script again. Nothing has been change
     keep_earlier=yes
   fi
 fi
-mkdir -p "$parent" "$data_home/applications"
+mkdir -p "$parent" "$applications"
+# The entry is made beside its place before the install changes, and takes
+# that place in one step once the install is complete: a failure leaves the
+# entry that was there.
+written=
+trap 'rm -f "$written"' EXIT
+written=$(mktemp "$applications/.dev.pellowmar.app.desktop.XXXXXX")
+if ! exec_line=$exec_line awk '
+    /^Exec=/ { print ENVIRON["exec_line"]; replaced++; next }
+    { print }
+    END { exit replaced != 1 }' "$here/share/applications/dev.pellowmar.app.desktop" >"$written" ||
+  ! chmod 644 "$written"; then
+  fail "the desktop entry could not be made in $applications; nothing has been changed"
+fi
 if [ -d "$target" ] && [ "$here" = "$(cd "$target" && pwd -P)" ]; then
   # Run from the install itself: mark it, in case it predates the marker.
   printf '%s\n' "$identity" >"$target/$marker"
@@ -123,11 +178,18 @@ else
   fi
   mv -T "$staging" "$target"
   if [ -n "$keep_earlier" ]; then
-    echo "The earlier install did not list its files, so it was kept in $old; remove it once nothing of yours is left in it."
+    printf '%s\n' "The earlier install did not list its files, so it was kept in $old; remove it once nothing of yours is left in it."
   elif [ -n "$old" ]; then
     rm -rf "$old"
   fi
 fi
-sed "s|^Exec=.*|Exec=\"$target/bin/pellowmar\" %u|" "$target/share/applications/dev.pellowmar.app.desktop" \
-  >"$data_home/applications/dev.pellowmar.app.desktop"
-echo "pellowmar installed in $target"
+mv -fT "$written" "$entry" ||
+  fail "pellowmar is installed in $target, but its desktop entry could not be written to $entry"
+written=
+# Desktops find the entry's scheme handler through this cache, as after the
+# app writes the entry itself; without the tool the entry is read when the
+# desktop next scans the folder.
+if command -v update-desktop-database >/dev/null 2>&1; then
+  update-desktop-database "$applications" >/dev/null 2>&1 || true
+fi
+printf 'pellowmar installed in %s\n' "$target"

@@ -1,6 +1,7 @@
 #include "platform/autostart-entry.h"
 
 #include "base/file.h"
+#include "platform/desktop-entry-file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,18 @@ std::optional<std::filesystem::path> absoluteVariable(const char* name)
     if (!path.is_absolute())
         return std::nullopt;
     return path;
+}
+
+// The program as the Exec key's argument, by the rule of every entry the
+// programs write; no value for a path that an entry, which is UTF-8 text,
+// cannot name.
+std::optional<std::string> execArgument(const std::filesystem::path& program)
+{
+    const QString text = QString::fromStdString(program.string());
+    const QString argument = desktopEntryArgument(text);
+    if (argument.isEmpty() || text.toStdString() != program.string())
+        return std::nullopt;
+    return argument.toStdString();
 }
 
 } // namespace
@@ -60,29 +73,11 @@ bool AutostartEntry::isEnabled() const
     return std::filesystem::is_regular_file(path_, error);
 }
 
-std::string desktopEntryExecArgument(const std::filesystem::path& program)
-{
-    // Inside a quoted argument a backslash escapes '"', '`', '$' and '\';
-    // the value as a whole then doubles every backslash, and '%' starts a
-    // field code unless doubled.
-    std::string quoted = "\"";
-    for (const char c : program.string()) {
-        if (c == '"' || c == '`' || c == '$')
-            quoted += "\\\\";
-        if (c == '\\')
-            quoted += "\\\\\\";
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 std::string AutostartEntry::contents() const
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-        + nameKeys_ + "Exec=" + desktopEntryExecArgument(program_)
+        + nameKeys_ + "Exec=" + execArgument(program_).value_or(std::string())
         + "\n"
           "Terminal=false\n"
           "X-GNOME-Autostart-enabled=true\n";
@@ -91,8 +86,9 @@ std::string AutostartEntry::contents() const
 void AutostartEntry::setEnabled(bool enabled) const
 {
     if (enabled) {
-        // A line break would end the Exec key and start another one.
-        if (program_.string().find_first_of("\r\n") != std::string::npos)
+        // A path no entry can name (a line break would end the Exec key and
+        // start another one) is no login item.
+        if (!execArgument(program_))
             throw FileError("write", path_, EINVAL);
         writeFileAtomically(path_, contents());
         return;

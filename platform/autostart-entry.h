@@ -43,8 +43,4 @@ private:
     std::string nameKeys_;
 };
 
-// A program path as one argument of a desktop entry's Exec key: quoted, with
-// the characters the format reserves escaped.
-std::string desktopEntryExecArgument(const std::filesystem::path& program);
-
 } // namespace pellowmar

@@ -16,9 +16,11 @@ namespace pellowmar {
 
 QString desktopEntryArgument(const QString& argument)
 {
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (std::any_of(argument.begin(), argument.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return {};
+    static const QString reserved = QStringLiteral(" \"'\\><~|&;$*?#()`");
     if (!argument.isEmpty() && std::none_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); }))
-        return argument;
+        return QString(argument).replace(QStringLiteral("%"), QStringLiteral("%%"));
     QString quoted = QStringLiteral("\"");
     for (const QChar c : argument) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -27,7 +29,7 @@ QString desktopEntryArgument(const QString& argument)
     }
     quoted += u'"';
     // The key's value is itself a string in which a backslash is escaped.
-    return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("%"), QStringLiteral("%%"));
 }
 
 QString localizedDesktopEntryKey(const char* key, std::string_view source)

@@ -13,7 +13,9 @@ namespace pellowmar {
 // characters desktop entries reserve (the plain form every launcher reads,
 // xdg-open's own included, which takes the first word of Exec as the program,
 // quotes and all), else quoted, with the characters reserved inside quotes
-// escaped.
+// escaped; a "%" is doubled, as a single one starts a field code. Empty for
+// an argument with a control character, which no entry can hold: a line
+// break would end the key and start another.
 QString desktopEntryArgument(const QString& argument);
 
 // The lines of an entry's `key` ("Name", "Comment") in every interface

@@ -95,20 +95,12 @@ void LogindWatch::prepareForSleep(bool start)
         emit woke();
 }
 
-// Lock and Unlock are logind asking the session's screen locker; the locker
-// that reports its state says in LockedHint when the screens are locked and
-// when the user has unlocked them. Asked to lock, the session counts as locked
-// at once. Asked to unlock, it stays locked while the locker still reports it
-// so: the locker may not unlock, and it tells when it does.
-void LogindWatch::lockRequest() { setLock(true, lockedHint_); }
+// Lock and Unlock are logind asking the session's screen locker, which may
+// not be there or may not answer; whether the screens are locked is another
+// matter.
+void LogindWatch::lockRequest() { emit lockAsked(); }
 
-void LogindWatch::unlockRequest()
-{
-    // A locker that reports nothing leaves this request the only news of
-    // the unlock.
-    if (!lockedHint_)
-        setLock(false, false);
-}
+void LogindWatch::unlockRequest() { emit unlockAsked(); }
 
 void LogindWatch::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
 {
@@ -124,21 +116,12 @@ void LogindWatch::takeProperties(const QVariantMap& properties)
         inFront_ = active->toBool();
         emit frontChanged(inFront_);
     }
+    // LockedHint: the session's screen locker reports the screens locked.
     const auto locked = properties.find(lockedHintProperty);
-    if (locked != properties.end()) {
-        // Unlocked by the user ends any request to lock, too.
-        const bool hint = locked->toBool();
-        setLock(hint && lockRequested_, hint);
+    if (locked != properties.end() && locked->toBool() != lockedHint_) {
+        lockedHint_ = locked->toBool();
+        emit lockerReportChanged(lockedHint_);
     }
-}
-
-void LogindWatch::setLock(bool requested, bool hint)
-{
-    const bool was = isLocked();
-    lockRequested_ = requested;
-    lockedHint_ = hint;
-    if (isLocked() != was)
-        emit lockChanged(isLocked());
 }
 
 } // namespace pellowmar

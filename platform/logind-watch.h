@@ -1,11 +1,11 @@
 #pragma once
 // The login manager's news (systemd-logind over D-Bus): the machine is about
-// to sleep or has woken, this login session was locked or unlocked, and it is
-// in front or behind another user's session. The lock and the session in
-// front are told apart, each with its own beginning and end: a session locked
-// and then left is still locked when it comes back. The session's state when
-// the watch starts is told as news, too. Where there is no login manager it
-// stays silent: the app then simply never pauses for sleep.
+// to sleep or has woken, this login session was asked to lock or to unlock,
+// its screen locker reports it locked or unlocked, and it is in front or
+// behind another user's session. Each is told as it comes; what they mean
+// together is SessionLock's to decide. The session's state when the watch
+// starts is told as news, too. Where there is no login manager it stays
+// silent: the app then simply never pauses for sleep.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -24,14 +24,18 @@ public:
 
     // The session's object, once found; empty before and where there is none.
     const QString& sessionPath() const { return sessionPath_; }
-    bool isLocked() const { return lockRequested_ || lockedHint_; }
+    bool lockerReportsLocked() const { return lockedHint_; }
     bool isInFront() const { return inFront_; }
 
 signals:
     void aboutToSleep();
     void woke();
+    // The login manager asks the session's screen locker to lock or unlock
+    // (`loginctl lock-session`, the idle or lid action); each time it asks.
+    void lockAsked();
+    void unlockAsked();
     // Each once per change.
-    void lockChanged(bool locked);
+    void lockerReportChanged(bool locked);
     void frontChanged(bool inFront);
     // The session's object was found and its state read (or there is none);
     // for tests.
@@ -48,13 +52,9 @@ private:
     void watchSession(const QString& path);
     void readSessionState();
     void takeProperties(const QVariantMap& properties);
-    void setLock(bool requested, bool hint);
 
     QDBusConnection bus_;
     QString sessionPath_;
-    // Asked to lock, and not since asked to unlock while the screen locker
-    // said nothing of its own.
-    bool lockRequested_ = false;
     // The session's screen locker reports the screens locked.
     bool lockedHint_ = false;
     bool inFront_ = true;

@@ -5,23 +5,35 @@
 #include "platform/logind-watch.h"
 #include "platform/screen-change-watch.h"
 #include "platform/screensaver-watch.h"
+#include "platform/session-lock.h"
 #include "platform/sleep-reasons.h"
 #include "platform/window-system.h"
 #include "platform/x11-blanking-watch.h"
 #include "platform/x11-root-watch.h"
+#include "platform/x11-screen-cover-watch.h"
 
 #include <QGuiApplication>
+
+#include <optional>
 
 namespace pellowmar {
 
 namespace {
 
-class SystemEventSources final : public QObject {
+class SystemEventSources final : public SystemEvents {
 public:
-    explicit SystemEventSources(SystemEventHandlers handlers)
+    SystemEventSources(SystemEventHandlers handlers, WatchClock& clock)
         : handlers_(std::move(handlers))
+        , lock_(clock, [this](bool locked) {
+            if (locked)
+                sleepReasons_.begin(SleepReason::sessionLocked);
+            else
+                sleepReasons_.end(SleepReason::sessionLocked);
+        })
     {
     }
+
+    void userPresent() override { lock_.userPresent(); }
 
     // The handler runs later, from the event loop, never inside the source's
     // own notification.
@@ -35,56 +47,86 @@ public:
 
     SystemEventHandlers handlers_;
     SleepReasons sleepReasons_ {later(handlers_.sleep), later(handlers_.wake)};
+    SessionLock lock_;
     std::unique_ptr<X11RootWatch> root_;
     std::unique_ptr<X11BlankingWatch> blanking_;
 };
 
 } // namespace
 
-std::unique_ptr<QObject> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display,
-    SystemEventBuses buses)
+std::unique_ptr<SystemEvents> listenToSystemEvents(SystemEventHandlers handlers, const std::string& x11Display,
+    SystemEventBuses buses, WatchClock& clock)
 {
-    auto sources = std::make_unique<SystemEventSources>(std::move(handlers));
+    auto sources = std::make_unique<SystemEventSources>(std::move(handlers), clock);
     SystemEventSources* owner = sources.get();
     const SystemEventHandlers& h = owner->handlers_;
 
     // Blanked screens are asleep to the user, whether or not the machine is;
-    // the app wakes only when no source still holds the screens.
+    // the app wakes only when no source still holds the screens. Each of the
+    // session's states also tells whether a lock the login manager asked for
+    // really holds.
     SleepReasons* reasons = &owner->sleepReasons_;
-    const auto hold = [reasons](SleepReason reason) { return [reasons, reason] { reasons->begin(reason); }; };
-    const auto release = [reasons](SleepReason reason) { return [reasons, reason] { reasons->end(reason); }; };
-
-    const auto holdWhile = [reasons](SleepReason reason) {
-        return [reasons, reason](bool holds) {
+    SessionLock* lock = &owner->lock_;
+    const auto holdWhile = [reasons, lock](SleepReason reason, std::optional<LockSign> sign) {
+        return [reasons, lock, reason, sign](bool holds) {
             if (holds)
                 reasons->begin(reason);
             else
                 reasons->end(reason);
+            if (sign)
+                lock->setSign(*sign, holds);
         };
+    };
+    const auto hold = [holdWhile](SleepReason reason, std::optional<LockSign> sign) {
+        return [held = holdWhile(reason, sign)] { held(true); };
+    };
+    const auto release = [holdWhile](SleepReason reason, std::optional<LockSign> sign) {
+        return [held = holdWhile(reason, sign)] { held(false); };
     };
 
     auto* logind = new LogindWatch(buses.system, owner);
-    QObject::connect(logind, &LogindWatch::aboutToSleep, owner, hold(SleepReason::machineSleep));
-    QObject::connect(logind, &LogindWatch::woke, owner, release(SleepReason::machineSleep));
-    // A session locked and then left is still locked when it comes back, and
-    // one left and then unlocked is still behind another: each ends by
-    // itself.
-    QObject::connect(logind, &LogindWatch::lockChanged, owner, holdWhile(SleepReason::sessionLocked));
+    QObject::connect(logind, &LogindWatch::aboutToSleep, owner, hold(SleepReason::machineSleep, std::nullopt));
+    QObject::connect(logind, &LogindWatch::woke, owner, release(SleepReason::machineSleep, std::nullopt));
+    QObject::connect(logind, &LogindWatch::lockAsked, owner, [lock] { lock->lockAsked(); });
+    QObject::connect(logind, &LogindWatch::unlockAsked, owner, [lock] { lock->unlockAsked(); });
+    QObject::connect(logind, &LogindWatch::lockerReportChanged, owner,
+        [lock](bool locked) { lock->setSign(LockSign::lockerReports, locked); });
+    // A session its locker reports locked and then left is still locked when
+    // it comes back, and one left and then unlocked is still behind another:
+    // each ends by itself. A lock that was only asked for, and that nothing
+    // but the session's leaving showed (a greeter on another terminal), ends
+    // with its return.
     QObject::connect(logind, &LogindWatch::frontChanged, owner,
-        [away = holdWhile(SleepReason::sessionAway)](bool inFront) { away(!inFront); });
+        [away = holdWhile(SleepReason::sessionAway, LockSign::sessionAway)](bool inFront) { away(!inFront); });
 
     auto* saver = new ScreensaverWatch(buses.session, owner);
-    QObject::connect(saver, &ScreensaverWatch::blanked, owner, hold(SleepReason::screenSaver));
-    QObject::connect(saver, &ScreensaverWatch::unblanked, owner, release(SleepReason::screenSaver));
+    QObject::connect(saver, &ScreensaverWatch::blanked, owner, hold(SleepReason::screenSaver, LockSign::screenSaver));
+    QObject::connect(
+        saver, &ScreensaverWatch::unblanked, owner, release(SleepReason::screenSaver, LockSign::screenSaver));
 
     try {
         owner->blanking_ = X11BlankingWatch::open(x11Display);
         X11BlankingWatch* blanking = owner->blanking_.get();
-        QObject::connect(blanking, &X11BlankingWatch::blanked, owner, hold(SleepReason::displayBlanked));
-        QObject::connect(blanking, &X11BlankingWatch::unblanked, owner, release(SleepReason::displayBlanked));
+        QObject::connect(blanking, &X11BlankingWatch::blanked, owner,
+            hold(SleepReason::displayBlanked, LockSign::displayBlanked));
+        QObject::connect(blanking, &X11BlankingWatch::unblanked, owner,
+            release(SleepReason::displayBlanked, LockSign::displayBlanked));
     } catch (const WindowSystemError&) {
         // No X server, or one that does not tell of its blanking: the bus's
         // screen savers are all there is to hear.
+    }
+
+    try {
+        // A child of the sources, so that it goes with them.
+        X11ScreenCoverWatch* covers = X11ScreenCoverWatch::open(x11Display).release();
+        covers->setParent(owner);
+        QObject::connect(covers, &X11ScreenCoverWatch::coverShown, owner,
+            [lock](std::uint32_t window) { lock->coverShown(window); });
+        QObject::connect(covers, &X11ScreenCoverWatch::coverGone, owner,
+            [lock](std::uint32_t window) { lock->coverGone(window); });
+    } catch (const WindowSystemError&) {
+        // Without the X server the app has stopped anyway; a lock that
+        // nothing else confirms ends after its wait.
     }
 
     auto* screens = new ScreenChangeWatch(owner);

@@ -1,12 +1,7 @@
 #include "stage/scene-assets.h"
 
 #include "base/file.h"
-#include "stage/content-picture.h"
-
-#include <QBuffer>
-#include <QImageReader>
-
-#include <cmath>
+#include "content/content-picture.h"
 
 namespace pellowmar {
 
@@ -22,24 +17,7 @@ std::string SceneAssets::tileKey(std::int64_t scene, std::int64_t slot)
 
 QImage SceneAssets::thumbnail(const std::filesystem::path& picture)
 {
-    std::optional<QByteArray> bytes = readPictureBytes(picture);
-    if (!bytes)
-        return {};
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    const int longer = std::max(size.width(), size.height());
-    if (size.isValid() && longer > thumbnailMaxPixelSize) {
-        const double scale = double(thumbnailMaxPixelSize) / longer;
-        // Decoders that can scale while decoding (JPEG) never build the full
-        // picture; the others scale right after decoding.
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
-            std::max(1, int(std::lround(size.height() * scale)))));
-    }
-    QImage image = reader.read();
-    if (!image.isNull() && std::max(image.width(), image.height()) > thumbnailMaxPixelSize)
-        image = image.scaled(thumbnailMaxPixelSize, thumbnailMaxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return readPictureThumbnail(picture, ContentPictureKind::scenePicture, thumbnailMaxPixelSize);
 }
 
 std::optional<std::filesystem::path> SceneAssets::pictureFile(std::int64_t scene) const

@@ -51,7 +51,8 @@ public:
 
     // A picture scaled down so that its longer side is at most
     // thumbnailMaxPixelSize; smaller pictures keep their size. A null image
-    // when the file cannot be read.
+    // for a damaged picture: one that cannot be read, declares more pixels
+    // than a scene picture's budget or does not decode.
     static QImage thumbnail(const std::filesystem::path& picture);
 
 private:

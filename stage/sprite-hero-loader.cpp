@@ -3,16 +3,14 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content/content-file-limits.h"
+#include "content/content-picture.h"
 #include "performance/performance-document.h"
-#include "stage/content-picture.h"
 #include "stage/sprite-folder.h"
 #include "stage/sprite-frame-store.h"
 #include "stage/sprite-frames.h"
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRect>
 
 #include <algorithm>
@@ -30,19 +28,14 @@ Json readJsonFile(const fs::path& path)
 }
 
 // The sheet's size and pixel format as the platform decoder reads them from
-// its header; an empty record when the sheet cannot be read or has no header
-// the decoder knows.
+// its header; an empty record when the sheet cannot be read, has no header
+// the decoder knows or declares more than a sheet's budget of pixels.
 SpriteSheetInfo readSheetInfo(const fs::path& path)
 {
-    std::optional<QByteArray> bytes = readPictureBytes(path, maxSpriteSheetBytes);
-    if (!bytes)
+    const std::optional<PictureInfo> info = readPictureInfo(path, ContentPictureKind::spriteSheet);
+    if (!info)
         return {};
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
-        return {};
-    return {size.width(), size.height(), reader.imageFormat()};
+    return {info->header.width, info->header.height, info->format};
 }
 
 bool isFile(const fs::path& path)
@@ -79,22 +72,29 @@ QRect qtRect(const SpriteRect& rect)
 // The sheet cannot be packed: every frame is cut once out of the platform's
 // decoding of the whole sheet and shared by the frames and clips that use it.
 // The sheet is decoded even when no clip was asked for, so that a sheet the
-// platform cannot read fails the load either way.
+// platform cannot read fails the load either way. Held whole, such a sheet
+// has the smaller budget of an unpacked sheet, and its cuts together may
+// hold no more pixels than that either: a manifest can name the whole sheet
+// as each of a thousand frames that differ by a pixel.
 std::vector<std::shared_ptr<const SpriteFrames>> cutFrames(const fs::path& sheetPath,
     const std::vector<CheckedClip>& clips)
 {
-    const QImage sheet = readPicture(sheetPath, maxSpriteSheetBytes);
+    const QImage sheet = readPicture(sheetPath, ContentPictureKind::unpackedSpriteSheet);
     if (sheet.isNull())
         throw SpriteLoadError("精灵图路径或尺寸与 manifest 不一致");
     std::vector<std::shared_ptr<const SpriteFrames>> result;
     std::map<SpriteRect, QImage> cuts;
+    std::int64_t cutPixels = 0;
     for (const CheckedClip& clip : clips) {
         std::vector<QImage> images;
         images.reserve(clip.rects.size());
         for (const SpriteRect& rect : clip.rects) {
             auto it = cuts.find(rect);
             if (it == cuts.end()) {
-                QImage cut = sheet.rect().contains(qtRect(rect)) ? sheet.copy(qtRect(rect)) : QImage();
+                cutPixels += rect.w * rect.h;
+                QImage cut = sheet.rect().contains(qtRect(rect)) && cutPixels <= maxUnpackedSpriteSheetPixels
+                    ? sheet.copy(qtRect(rect))
+                    : QImage();
                 if (cut.isNull())
                     throw SpriteLoadError("无法读取 " + clip.name + " 的帧");
                 it = cuts.emplace(rect, std::move(cut)).first;
@@ -120,7 +120,23 @@ std::vector<std::shared_ptr<const SpriteFrames>> packedFrames(const SpriteFrameS
     return result;
 }
 
-std::map<std::string, ScenePatch> loadPatches(const fs::path& folder)
+// The patch pictures and prop cuts of one sprite folder stay decoded while
+// the performer plays: each within a part's budget, and all of them together
+// too, or a folder of a thousand patch pictures, or a prop list naming the
+// whole atlas a thousand times, would hold gigabytes.
+class PartPixels {
+public:
+    bool take(std::int64_t width, std::int64_t height)
+    {
+        used_ += width * height;
+        return used_ <= maxSpritePartPixels;
+    }
+
+private:
+    std::int64_t used_ = 0;
+};
+
+std::map<std::string, ScenePatch> loadPatches(const fs::path& folder, PartPixels& parts)
 {
     std::map<std::string, ScenePatch> patches;
     const fs::path file = folder / "patches.json";
@@ -136,8 +152,8 @@ std::map<std::string, ScenePatch> loadPatches(const fs::path& folder)
             if (state == "closed")
                 continue;
             const auto path = patchStateFile(folder, name, state);
-            QImage image = path ? readPicture(*path) : QImage();
-            if (image.isNull())
+            QImage image = path ? readPicture(*path, ContentPictureKind::spritePart) : QImage();
+            if (image.isNull() || !parts.take(image.width(), image.height()))
                 throw SpriteLoadError("无法读取道具补丁 " + name + "/" + state);
             patch.states[state] = bitmap(std::move(image));
         }
@@ -146,7 +162,7 @@ std::map<std::string, ScenePatch> loadPatches(const fs::path& folder)
     return patches;
 }
 
-std::map<std::string, std::shared_ptr<const SpriteImage>> loadProps(const fs::path& folder)
+std::map<std::string, std::shared_ptr<const SpriteImage>> loadProps(const fs::path& folder, PartPixels& parts)
 {
     std::map<std::string, std::shared_ptr<const SpriteImage>> props;
     const fs::path file = folder / "props.json";
@@ -154,12 +170,12 @@ std::map<std::string, std::shared_ptr<const SpriteImage>> loadProps(const fs::pa
         return props;
     const ScenePropAtlas atlas = ScenePropAtlas::fromJson(readJsonFile(file));
     const auto path = fileDirectlyIn(folder, atlas.atlas);
-    const QImage image = path ? readPicture(*path) : QImage();
+    const QImage image = path ? readPicture(*path, ContentPictureKind::spritePart) : QImage();
     if (image.isNull())
         throw SpriteLoadError("无法读取道具图集 " + atlas.atlas);
     for (const auto& [name, values] : atlas.images) {
         const auto rect = propRect(values, image.width(), image.height());
-        QImage cut = rect ? image.copy(qtRect(*rect)) : QImage();
+        QImage cut = rect && parts.take(rect->w, rect->h) ? image.copy(qtRect(*rect)) : QImage();
         if (cut.isNull())
             throw SpriteLoadError("道具 " + name + " 超出图集");
         props.emplace(name, bitmap(std::move(cut)));
@@ -211,8 +227,9 @@ std::shared_ptr<const SpriteHero> loadSpriteHero(const fs::path& manifestPath, c
     hero->supportingClips.insert(manifest.supportingClips.begin(), manifest.supportingClips.end());
 
     hero->document = readPerformanceDocument(folder / "performance.json");
-    hero->patches = loadPatches(folder);
-    hero->props = loadProps(folder);
+    PartPixels parts;
+    hero->patches = loadPatches(folder, parts);
+    hero->props = loadProps(folder, parts);
 
     hero->registrations = registrations.rows;
     hero->landingOffset = registrations.landingOffset;

@@ -24,7 +24,6 @@ SpritePNGError::SpritePNGError(Kind kind, std::string message)
 
 namespace {
 
-constexpr std::int64_t maximumSide = 32768;
 constexpr std::size_t pieceSize = 65536;
 constexpr std::array<std::uint8_t, 8> signature {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -294,9 +293,13 @@ private:
     bool streamEnded_ = false;
 };
 
+// Each side within 32768 pixels, and the whole within a sheet's budget: the
+// rows stream, but a sheet of more pixels takes the loading thread that much
+// longer, to no real performer's use.
 void checkDimensions(std::int64_t width, std::int64_t height)
 {
-    if (width < 1 || width > maximumSide || height < 1 || height > maximumSide)
+    if (width < 1 || width > maxSpriteSheetSide || height < 1 || height > maxSpriteSheetSide
+        || width * height > maxSpriteSheetPixels)
         fail("dimensions");
 }
 

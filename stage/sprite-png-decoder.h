@@ -54,9 +54,11 @@ public:
 // and reaches the caller unchanged.
 using PngRowHandler = std::function<void(std::uint32_t row, const std::uint8_t* bytes)>;
 
-// Decodes the PNG file at `path`, which must be exactly width x height pixels.
-// The file is opened as base/file's reader opens content files: only a regular
-// file within the sprite sheet limit is read. Throws SpritePNGError, FileError
+// Decodes the PNG file at `path`, which must be exactly width x height pixels,
+// each side within 32768 and the whole within a sprite sheet's budget of
+// pixels (else "dimensions" before anything is read). The file is opened as
+// base/file's reader opens content files: only a regular file within the
+// sprite sheet limit is read. Throws SpritePNGError, FileError
 // for opening or reading the file, or whatever the row handler throws.
 void decodePNG(const std::filesystem::path& path, std::int64_t width, std::int64_t height,
     const PngRowHandler& onRow);

@@ -24,8 +24,12 @@ QString hostDesktopEntryText(const QString& program)
 
 void installHostDesktopEntry()
 {
-    writeDesktopEntry(userApplicationEntryPath(QLatin1String(widgetHostIdentity)),
-        hostDesktopEntryText(QCoreApplication::applicationFilePath()));
+    const QString program = QCoreApplication::applicationFilePath();
+    if (desktopEntryArgument(program).isEmpty()) {
+        qWarning("desktop entry: no entry can name the program at %s", qPrintable(program));
+        return;
+    }
+    writeDesktopEntry(userApplicationEntryPath(QLatin1String(widgetHostIdentity)), hostDesktopEntryText(program));
 }
 
 } // namespace pellowmar

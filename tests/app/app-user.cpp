@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 
 namespace pellowmar::test {
@@ -54,6 +56,27 @@ std::vector<pid_t> AppUser::processesOf(const std::filesystem::path& program) co
 std::filesystem::path AppUser::container() const
 {
     return home / "data" / std::string(SharedStore::appGroupIdentifier());
+}
+
+QByteArray AppUser::startUntil(QProcess*& app, const std::function<bool(const QByteArray& said)>& done,
+    std::chrono::seconds bound, const QStringList& arguments)
+{
+    app = &programs.start(arguments);
+    QByteArray said;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done(said) && app->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+        app->waitForReadyRead(100);
+        said += app->readAllStandardError();
+    }
+    return said;
+}
+
+void AppUser::expectEndsBySigterm(QProcess& app)
+{
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000)) << "SIGTERM did not end the app";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
 }
 
 QStringList windowTitles(pid_t pid)

@@ -7,14 +7,19 @@
 #include "tests/support/child-processes.h"
 #include "tests/support/temp-dir.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+
+class QProcess;
 
 namespace pellowmar::test {
 
@@ -31,6 +36,15 @@ public:
     std::vector<pid_t> processesOf(const std::filesystem::path& program) const;
     // The user's group container, as the app finds it in this session.
     std::filesystem::path container() const;
+
+    // Starts the app with `arguments` and reads its error output until `done`
+    // holds for what it said so far, the app ends or `bound` has passed;
+    // answers what it said.
+    QByteArray startUntil(QProcess*& app, const std::function<bool(const QByteArray& said)>& done,
+        std::chrono::seconds bound, const QStringList& arguments = {});
+    // Sends SIGTERM and expects the app to end through its quit path, with
+    // status 0.
+    static void expectEndsBySigterm(QProcess& app);
 
     TempDir home;
     ChildProcesses programs {QStringLiteral(PELLOWMAR_APP)};

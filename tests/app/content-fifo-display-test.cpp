@@ -17,7 +17,6 @@
 
 #include <QProcess>
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -99,24 +98,7 @@ protected:
     // the model; the error output it wrote meanwhile.
     QByteArray startToFirstFrame(QProcess*& app)
     {
-        app = &programs.start({});
-        QByteArray said;
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (!said.contains("first frame") && app->state() != QProcess::NotRunning
-            && std::chrono::steady_clock::now() < deadline) {
-            app->waitForReadyRead(100);
-            said += app->readAllStandardError();
-        }
-        return said;
-    }
-
-    // Sends SIGTERM and expects the app to end through its quit path.
-    static void expectEndsBySigterm(QProcess& app)
-    {
-        ::kill(pid_t(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(20000)) << "SIGTERM did not end the app";
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "ended by the signal";
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        return startUntil(app, [](const QByteArray& said) { return said.contains("first frame"); }, 120s);
     }
 
     fs::path liveVersion() const

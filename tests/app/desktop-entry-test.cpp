@@ -60,6 +60,9 @@ TEST(DesktopEntry, WrittenWhenMissingOrStaleOnly)
     EXPECT_FALSE(installDesktopEntry(path, QStringLiteral("/opt/a/bin/pellowmar")));
     EXPECT_TRUE(installDesktopEntry(path, QStringLiteral("/opt/b/bin/pellowmar")));
     EXPECT_EQ(readFile(path.toStdString()), desktopEntryText(QStringLiteral("/opt/b/bin/pellowmar")).toStdString());
+    // A program that no entry can name leaves the entry there as it was.
+    EXPECT_FALSE(installDesktopEntry(path, QStringLiteral("/opt/c\nExec=/bin/other/pellowmar")));
+    EXPECT_EQ(readFile(path.toStdString()), desktopEntryText(QStringLiteral("/opt/b/bin/pellowmar")).toStdString());
 }
 
 // A FIFO in the entry's place is replaced as a damaged entry is, without

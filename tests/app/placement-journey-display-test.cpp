@@ -8,10 +8,12 @@
 // playing, the window dragged over the widgets and the check asked for again,
 // which says covered until the window is dragged off and the performer plays
 // on; and then a start that restores the window over the widgets, under
-// which the performer never plays. Every step is a pointer event through the X server.
+// which the performer never plays, told as covered, and which plays once the
+// window is dragged off. Every step is a pointer event through the X server.
 // Screenshots of the path go to the test's folder in the build tree.
 #include "app/setup-window.h"
 #include "model/app-enums.h"
+#include "model/flow-failure.h"
 #include "model/model-records.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
@@ -37,6 +39,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <iostream>
+#include <optional>
 
 namespace pellowmar {
 namespace {
@@ -275,14 +279,16 @@ protected:
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
-    // Drags the window off `area`, partly off the screen as windows may go.
-    void dragWindowOff(const QRect& area, const std::string& shotName = "05-window-aside")
+    // Drags the window off `area`, partly off the screen as windows may go,
+    // by its toolbar `gripX` from its left edge; on the pages of the flow, the
+    // toolbar is free right of its middle.
+    void dragWindowOff(
+        const QRect& area, const std::string& shotName = "05-window-aside", std::optional<double> gripX = std::nullopt)
     {
         const QRect before = app->window()->geometry();
         const bool areaAtLeft = area.center().x() < before.center().x();
-        // On the pages of the flow, the toolbar is free right of its middle.
         dragWindowBy(QPoint(areaAtLeft ? area.right() + 24 - before.left() : area.left() - 24 - before.right(), 0),
-            before.width() / 2.0 + 80);
+            gripX.value_or(before.width() / 2.0 + 80));
         ASSERT_TRUE(test::runUntil([&] { return !app->window()->geometry().intersects(area); }, 5s))
             << "the window stayed at " << app->window()->x() << "," << app->window()->y();
         shot(shotName);
@@ -399,9 +405,13 @@ TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
     ASSERT_NO_FATAL_FAILURE(expectPlayingOver(group, "09-playing-again"));
     EXPECT_EQ(model.page(), AppPage::Desktop);
 
-    // The next start restores the window over the widgets: the stage placed
-    // by the start's check pauses before the window's first frame, never
-    // playing under it.
+    // The next start restores the window over the widgets. Its own check ends
+    // before the window shows, and the stage it placed pauses before the
+    // window's first frame, never playing under it; or, on a busy machine,
+    // the window shows first and the check finds the widgets covered. Either
+    // way the page says that they are covered, and nothing else while the
+    // window stays; dragged off them, the performer plays with no further
+    // click.
     ASSERT_TRUE(app->quit(10s));
     app.reset();
     QSettingsDefaults().set(SetupWindow::frameKey, PropertyListValue(std::string("100 100 760 640")));
@@ -416,12 +426,39 @@ TEST_F(PlacementJourney, AtScaleOneAThreeByThreeWithThePointerAlone)
     app = std::make_unique<test::RunningApp>();
     ASSERT_TRUE(app->launch(30s));
     ASSERT_TRUE(test::runUntil([&] { return app->model() && app->window()->isExposed(); }, 30s));
-    ASSERT_TRUE(test::runUntil([&] { return app->model()->occluded(); }, 10s))
-        << "located " << app->model()->located() << ", page " << int(app->model()->page());
-    test::runUntil([] { return false; }, 1s);
-    EXPECT_FALSE(playedUnderTheWindow) << "the performer played under the app's own window";
-    EXPECT_TRUE(app->model()->occluded());
+    PellowmarModel& restarted = *app->model();
+    const QString paused = QString::fromStdString(Copy::text("pellowmar · 已暂停", restarted.state().language));
+    const auto statusOnPage = [&] {
+        QQuickItem* item = app->item(QStringLiteral("statusText"));
+        return item && item->isVisible() ? item->property("text").toString() : QString();
+    };
+    const auto toldCovered = [&] {
+        return !restarted.busy() && statusOnPage() == covered && restarted.statusTitle() == paused;
+    };
+    ASSERT_TRUE(test::runUntil(toldCovered, 30s))
+        << "the page says \"" << statusOnPage().toStdString() << "\", located " << restarted.located() << ", busy "
+        << restarted.busy() << ", page " << int(restarted.page());
+    const bool pausedByTheWindow = restarted.located() && restarted.occluded();
+    const bool foundCovered
+        = !restarted.located() && restarted.state().failure && restarted.state().failure->coveredTiles();
+    EXPECT_TRUE(pausedByTheWindow || foundCovered);
+    std::cout << "the start's check ended " << (pausedByTheWindow ? "before" : "after") << " the window showed\n";
     shot("10-restarted-under-the-window");
+    saidOtherwise.clear();
+    test::runUntil(
+        [&] {
+            if (saidOtherwise.isEmpty() && !toldCovered())
+                saidOtherwise = statusOnPage() + QStringLiteral(", ") + restarted.statusTitle();
+            return false;
+        },
+        3s);
+    EXPECT_EQ(saidOtherwise.toStdString(), "");
+    watch.stop();
+    EXPECT_FALSE(playedUnderTheWindow) << "the performer played under the app's own window";
+    // The main page's toolbar is free between the brand and the controls.
+    ASSERT_NO_FATAL_FAILURE(dragWindowOff(group, "11-window-aside-after-the-start", 340));
+    ASSERT_NO_FATAL_FAILURE(expectPlayingOver(group, "12-playing-after-the-start"));
+    EXPECT_EQ(restarted.page(), AppPage::Desktop);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "store/sha256-digest.h"
 #include "tests/content-store/content-sync-fixture.h"
 #include "tests/content-store/content-version-fixture.h"
+#include "tests/content/picture-fixtures.h"
+#include "tests/stage/png-builder.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,65 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                 t.publish(files, v2);
             },
             contentError(ContentError::Kind::damaged)},
+        // Pictures declaring more than their kind's budget, each a few
+        // hundred bytes: the install check reads their headers and refuses
+        // the version.
+        SyncFailure {"ScenePictureOfZerosDeclaring120000Square",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("Design/alpha-scene.png") = test::zeroPng(120000, 120000);
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"ProgressiveJpegSceneDeclaring30000Square",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("Design/alpha-scene.png") = test::emptyJpeg({30000, 30000});
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"JpegSceneOfTooManyScans",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("Design/alpha-scene.png") = test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans});
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"ProgressiveJpegPortraitDeclaring30000Square",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("alpha-sprite/portrait.png") = test::emptyJpeg({30000, 30000});
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"PortraitOfAPerformerNotChosenBeyondItsBudget",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("beta-sprite/portrait.png") = test::zeroPng(4097, 4096);
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"SheetBeyondItsBudget",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("alpha-sprite/sprite-sheet-alpha.png") = test::zeroPng(32768, 8193);
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"SceneNoPicture",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files.at("Design/alpha-scene.png") = "picture of a scene";
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"IndexFileBeyondItsLimit",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files["stories.json"] = std::string(maxIndexFileBytes + 1, ' ');
+                t.publish(files, v2);
+            },
+            contentError(ContentError::Kind::damaged)},
         SyncFailure {"ConnectionDropped",
             [](ContentSyncTest& t) {
                 t.service.inject(FakeContentService::Fault::of(
@@ -298,11 +359,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                         .always());
             },
             contentError(ContentError::Kind::offline)},
-        SyncFailure {"CastCheckFails",
+        // The cast check finds no performer it can play in what the service
+        // sent: damaged content from the service, which reinstalling the app
+        // cannot mend.
+        SyncFailure {"CastCheckFindsNoPerformer",
             [](ContentSyncTest& t) {
                 t.validate = [](const fs::path&, const Performer&) { throw ProductError::invalidContent(); };
             },
-            errorOf<ProductError>()},
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"CastCheckCannotReadTheDisk",
+            [](ContentSyncTest& t) {
+                t.validate = [](const fs::path& folder, const Performer&) { throw FileError("read", folder, EIO); };
+            },
+            errorOf<FileError>()},
         SyncFailure {"CancelledBeforeInstalling",
             [](ContentSyncTest& t) {
                 t.validate = [&t](const fs::path&, const Performer&) { t.cancellation.cancel(); };
@@ -312,6 +381,45 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
             [](ContentSyncTest& t) { fs::create_directories(t.library.storeFolder() / "staged.json/x"); },
             errorOf<FileError>()}),
     [](const testing::TestParamInfo<SyncFailure>& info) { return info.param.name; });
+
+ContentError::Kind damageOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const ContentError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no content error";
+    return ContentError::Kind::offline;
+}
+
+// A version the checks found damaged is the service's, as it publishes it:
+// trying again while it is still published fails at once, without fetching
+// it again to fail the same way; a mended version is fetched as any other.
+// A transfer that went wrong on the way is no fault of the version.
+TEST_F(ContentSync, AVersionFoundDamagedIsNotFetchedAgainWhileItIsPublished)
+{
+    publish(test::versionFiles(), v1);
+    sync();
+    auto files = second();
+    files.at("Design/alpha-scene.png") = test::zeroPng(120000, 120000);
+    publish(files, v2);
+    EXPECT_EQ(damageOf([this] { sync("alpha"); }), ContentError::Kind::damaged);
+    const int objects = service.requestCount("v1/objects/");
+    const int manifests = service.requestCount("v1/manifest.json");
+    EXPECT_EQ(damageOf([this] { sync("alpha"); }), ContentError::Kind::damaged);
+    EXPECT_EQ(service.requestCount("v1/manifest.json"), manifests + 1) << "the service is asked each time";
+    EXPECT_EQ(service.requestCount("v1/objects/"), objects);
+    EXPECT_EQ(stagingEntries(), 0u);
+
+    const std::string v3 = "89abcdef";
+    publish(test::versionFiles({.pictureVariant = "3"}), v3);
+    service.inject(FakeContentService::Fault::of(FakeContentService::FaultKind::wrongBytes,
+        objectOf(test::versionFiles({.pictureVariant = "3"}), "Design/alpha-scene.png")));
+    EXPECT_EQ(damageOf([this] { sync("alpha"); }), ContentError::Kind::damaged);
+    EXPECT_EQ(sync("alpha"), v3);
+    EXPECT_EQ(library.readPointer(ContentLibrary::stagedPointerName), v3);
+}
 
 class PerformerInstall : public ContentSyncTest, public testing::Test {
 protected:
@@ -379,6 +487,41 @@ TEST_F(PerformerInstall, ADamagedFileLeavesTheLiveManifestAsItWas)
     EXPECT_EQ(installedManifest(v1), before);
     EXPECT_FALSE(has(v1, "Design/beta-scene.png"));
     EXPECT_EQ(stagingEntries(), 0u);
+}
+
+// A performer's files brought into the live version pass the same install
+// check; what it refuses, like a cast check that finds nothing to play, is
+// damaged content, and the live version stays as it was.
+TEST(PerformerInstallChecks, RefuseDamagedContentAndLeaveTheLiveVersionAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string bytes;
+        bool castCheckFails = false;
+    };
+    for (const Case& c : {Case {"sceneOfZeros", "Design/beta-scene.png", test::zeroPng(120000, 120000)},
+             Case {"jpegScene", "Design/beta-scene.png", test::emptyJpeg({30000, 30000})},
+             Case {"sheet", "beta-sprite/sprite-sheet-alpha.png", test::zeroPng(32768, 8193)},
+             Case {"castCheck", "", "", true}}) {
+        SCOPED_TRACE(c.name);
+        // The first download takes "alpha" and the portraits only, so
+        // "beta"'s files reach the store with its install.
+        ContentSyncTest t;
+        auto files = test::versionFiles();
+        if (!c.path.empty())
+            files.at(c.path) = c.bytes;
+        t.publish(files, v1);
+        t.sync("alpha");
+        if (c.castCheckFails)
+            t.validate = [](const fs::path&, const Performer&) { throw ProductError::invalidContent(); };
+        const ContentManifest before = t.installedManifest(v1);
+        EXPECT_EQ(damageOf([&] { test::runTask(t.library.installPerformer(t.performer(v1, "beta"), {}, t.validate)); }),
+            ContentError::Kind::damaged);
+        EXPECT_EQ(t.installedManifest(v1), before);
+        EXPECT_FALSE(t.has(v1, "beta-sprite/manifest.json"));
+        EXPECT_EQ(t.stagingEntries(), 0u);
+    }
 }
 
 TEST(AddFiles, ListsEachPathOnceWithTheAddedEntry)

@@ -10,6 +10,7 @@
 #include "tests/stage/png-builder.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace pellowmar::test {
 
@@ -29,8 +30,11 @@ std::map<std::string, std::string> versionFiles(const VersionSpec& spec)
     }
     folder.listings = listings;
     folder.writeIndex();
-    for (const WorldScene& scene : folder.scenes)
-        folder.dir.write("Design/" + scene.file, "picture of " + scene.key + " " + spec.pictureVariant);
+    // Each scene picture a small PNG of its own, changing with the variant.
+    for (const WorldScene& scene : folder.scenes) {
+        const auto seed = std::uint32_t(std::hash<std::string> {}(scene.key + " " + spec.pictureVariant));
+        folder.dir.write("Design/" + scene.file, buildPng(RgbaPixels::noise(8, 8, seed)));
+    }
     for (std::size_t i = 0; i < spec.performers.size(); ++i) {
         const std::string& id = spec.performers[i];
         folder.writeSprite(id + "-sprite", id);

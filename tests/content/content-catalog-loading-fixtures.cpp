@@ -48,7 +48,7 @@ void VersionFolder::writePictures(const std::vector<std::int64_t>& ids) const
             continue;
         for (const WorldScene& scene : *list) {
             if (std::find(ids.begin(), ids.end(), scene.id) != ids.end())
-                dir.write("Design/" + scene.file, "picture");
+                dir.write("Design/" + scene.file, buildPng(RgbaPixels::noise(4, 4, std::uint32_t(scene.id))));
         }
     }
 }

@@ -252,6 +252,7 @@ TEST(ModelPictures, aScenePictureComesWhenDecodedAndOnlyItsGenerationChanges)
         picture.fill(QColor(20, 120, 200));
         ASSERT_TRUE(picture.save(QString::fromStdString((fixture.content.path() / "Design" / file).string())));
     }
+    fixture.content.dir.write("Design/a2.png", "no picture");
     const auto model = fixture.start();
     // The home page's pictures (scenes 1 to 4) were started with the model.
     ASSERT_TRUE(test::runUntil([&] { return model->scenePictureGeneration(1) > 0; }));

@@ -264,6 +264,39 @@ TEST_F(LocatedDesk, wakingWhilePlayingShowsTheStageAgain)
     EXPECT_TRUE(model->state().located);
 }
 
+// The person's Resume tells the system services that they are at the
+// desktop; the desktop's sources answer with the wake when that ended the
+// last reason to sleep (a lock nothing showed), and the stage plays.
+TEST(SystemSleep, thePersonsResumeWakesAStagePausedForALockNothingShows)
+{
+    LocateDesk desk;
+    desk.drawWidgets();
+    ModelStart inputs = desk.inputs();
+    int presences = 0;
+    PellowmarModel* running = nullptr;
+    inputs.services.userPresent = [&] {
+        ++presences;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { running->systemDidBecomeActive(); }, Qt::QueuedConnection);
+    };
+    const auto model = PellowmarModel::start(std::move(inputs));
+    running = model.get();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+    ASSERT_TRUE(model->desktop().isPlaying());
+
+    model->suspendForSystemSleep();
+    model->setLive(false);
+    EXPECT_EQ(presences, 0) << "a pause is no sign of the person";
+    model->setLive(true);
+    EXPECT_EQ(presences, 1);
+    EXPECT_FALSE(model->desktop().isPlaying()) << "played before the wake";
+    test::drainEvents();
+    EXPECT_TRUE(model->desktop().isSystemActive());
+    EXPECT_TRUE(model->desktop().isPlaying());
+    EXPECT_TRUE(desk.overlay->visible);
+}
+
 TEST_F(LocatedDesk, aDisplayChangeLaysThePanelAgainWhereTheWidgetsAre)
 {
     desk.overlay->frames.clear();

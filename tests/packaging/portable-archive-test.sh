@@ -67,7 +67,10 @@ fi
 env -i HOME="$home" PATH=/usr/bin:/bin sh "$unpacked/install-portable.sh" >/dev/null
 root=$home/.local/opt/pellowmar
 [ "$(cat "$root/.pellowmar-install")" = dev.pellowmar.app ] || fail "the install is not marked"
-grep -qxF "Exec=\"$root/bin/pellowmar\" %u" "$home/.local/share/applications/dev.pellowmar.app.desktop" ||
+# The program's path stands plain, or quoted where the temporary folder's path
+# holds a space (the installer's rule for every path is tested on its own).
+entry=$home/.local/share/applications/dev.pellowmar.app.desktop
+grep -qxF "Exec=$root/bin/pellowmar %u" "$entry" || grep -qxF "Exec=\"$root/bin/pellowmar\" %u" "$entry" ||
   fail "the desktop entry does not start the installed app"
 
 expected=$("$built_app" --version)

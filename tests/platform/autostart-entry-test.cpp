@@ -2,6 +2,7 @@
 #include "platform/autostart-entry.h"
 
 #include "base/file.h"
+#include "platform/desktop-entry-file.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 
@@ -23,7 +24,7 @@ TEST(AutostartEntry, appearsAndDisappearsAndLaunchesTheProgram)
     const std::string text = readFile(entry.path());
     EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
-    EXPECT_NE(text.find("\nExec=\"/opt/pellowmar/bin/pellowmar\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\nExec=/opt/pellowmar/bin/pellowmar\n"), std::string::npos);
     EXPECT_NE(text.find("\nName=pellowmar\nName[ja]=ペロウマー\nExec="), std::string::npos);
     entry.setEnabled(true);
     EXPECT_TRUE(entry.isEnabled());
@@ -32,16 +33,40 @@ TEST(AutostartEntry, appearsAndDisappearsAndLaunchesTheProgram)
     EXPECT_FALSE(std::filesystem::exists(entry.path()));
 }
 
-TEST(AutostartEntry, programPathsAreQuotedAsTheFormatAsks)
+// One rule for the Exec argument of every entry the programs write: the
+// login item's, the app's and the widget host's.
+TEST(AutostartEntry, programPathsAreWrittenAsTheFormatAsks)
 {
-    EXPECT_EQ(desktopEntryExecArgument("/a b/c"), "\"/a b/c\"");
-    EXPECT_EQ(desktopEntryExecArgument("/x$y`z\"w"), R"("/x\\$y\\`z\\"w")");
-    EXPECT_EQ(desktopEntryExecArgument("/p\\q"), R"("/p\\\\q")");
-    EXPECT_EQ(desktopEntryExecArgument("/100%"), "\"/100%%\"");
-    test::TempDir config;
-    const AutostartEntry broken(config.path(), "app", "/a\nExec=/bin/other");
-    EXPECT_THROW(broken.setEnabled(true), FileError);
-    EXPECT_FALSE(broken.isEnabled());
+    const std::pair<const char*, const char*> cases[] {
+        {"/opt/pellowmar/bin/pellowmar", "/opt/pellowmar/bin/pellowmar"},
+        {"/a b/c", "\"/a b/c\""},
+        {"/x$y`z\"w", R"("/x\\$y\\`z\\"w")"},
+        {"/p\\q", R"("/p\\\\q")"},
+        {"/100%", "/100%%"},
+        {"/100% & more", "\"/100%% & more\""},
+        {"/ホーム/pellowmar", "/ホーム/pellowmar"},
+    };
+    for (const auto& [program, argument] : cases) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(desktopEntryArgument(QString::fromUtf8(program)).toStdString(), argument);
+        test::TempDir config;
+        const AutostartEntry entry(config.path(), "app", program);
+        entry.setEnabled(true);
+        EXPECT_NE(readFile(entry.path()).find(std::string("\nExec=") + argument + "\n"), std::string::npos);
+    }
+}
+
+// A path no entry can name is no login item: a line break would end the Exec
+// key and start another, and an entry is UTF-8 text.
+TEST(AutostartEntry, aProgramNoEntryCanNameIsRefused)
+{
+    for (const char* program : {"/a\nExec=/bin/other", "/a\rb", "/a\tb", "/a\x1b[0m", "/caf\xe9/pellowmar"}) {
+        SCOPED_TRACE(program);
+        test::TempDir config;
+        const AutostartEntry broken(config.path(), "app", program);
+        EXPECT_THROW(broken.setEnabled(true), FileError);
+        EXPECT_FALSE(broken.isEnabled());
+    }
 }
 
 TEST(AutostartEntry, aFolderThatCannotBeMadeIsTheLoginItemsError)

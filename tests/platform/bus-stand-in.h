@@ -9,8 +9,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QMutex>
 
 #include <atomic>
+#include <optional>
 
 namespace pellowmar::test {
 
@@ -43,9 +45,15 @@ private:
 // The login manager: answers the session lookup by process with
 // `sessionPath`, and that session's properties with `properties`; anything
 // else is refused. Offered at /org/freedesktop/login1 with its sub-paths.
+// Once offered, it sends the session's news as logind does: the requests to
+// lock and unlock (what `loginctl lock-session` and the idle or lid action
+// cause), and changes of the session's properties, which later reads answer
+// too.
 class FakeLogin final : public QDBusVirtualObject {
 public:
     static inline const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c7");
+    static inline const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+    // Set before the stand-in is offered; `setProperty` changes it after.
     QVariantMap properties {{QStringLiteral("Active"), true}, {QStringLiteral("LockedHint"), false}};
     // Answered so far; the bus may ask from a thread of its own.
     std::atomic<int> lookups = 0;
@@ -58,6 +66,7 @@ public:
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
             ++lookups;
         } else if (message.member() == QLatin1String("GetAll") && message.path() == sessionPath) {
+            QMutexLocker guard(&propertiesLock_);
             connection.send(message.createReply(QVariant(properties)));
             ++stateReads;
         } else {
@@ -69,9 +78,38 @@ public:
     // Takes the login manager's name and objects on `bus`.
     bool offerOn(QDBusConnection& bus)
     {
+        bus_ = bus;
         return bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::SubPath)
             && bus.registerService(QStringLiteral("org.freedesktop.login1"));
     }
+
+    // logind's Lock and Unlock signals on the session.
+    bool askToLock() { return sendOnSession(sessionInterface, QStringLiteral("Lock"), {}); }
+    bool askToUnlock() { return sendOnSession(sessionInterface, QStringLiteral("Unlock"), {}); }
+
+    // Changes a property of the session (Active, LockedHint) and tells it.
+    bool setProperty(const QString& name, bool value)
+    {
+        {
+            QMutexLocker guard(&propertiesLock_);
+            properties[name] = value;
+        }
+        return sendOnSession(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+            {sessionInterface, QVariantMap {{name, value}}, QStringList {}});
+    }
+
+private:
+    bool sendOnSession(const QString& interface, const QString& member, const QVariantList& arguments)
+    {
+        if (!bus_)
+            return false;
+        QDBusMessage signal = QDBusMessage::createSignal(sessionPath, interface, member);
+        signal.setArguments(arguments);
+        return bus_->send(signal);
+    }
+
+    QMutex propertiesLock_;
+    std::optional<QDBusConnection> bus_;
 };
 
 // A screen saver of the desktop whose interface is `interface`: answers

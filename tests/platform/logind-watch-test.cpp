@@ -44,7 +44,10 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
     std::vector<std::string> heard;
     QObject::connect(&watch, &LogindWatch::aboutToSleep, [&] { heard.push_back("sleep"); });
     QObject::connect(&watch, &LogindWatch::woke, [&] { heard.push_back("wake"); });
-    QObject::connect(&watch, &LogindWatch::lockChanged, [&](bool locked) { heard.push_back(locked ? "locked" : "unlocked"); });
+    QObject::connect(&watch, &LogindWatch::lockAsked, [&] { heard.push_back("lock asked"); });
+    QObject::connect(&watch, &LogindWatch::unlockAsked, [&] { heard.push_back("unlock asked"); });
+    QObject::connect(&watch, &LogindWatch::lockerReportChanged,
+        [&](bool locked) { heard.push_back(locked ? "locked" : "unlocked"); });
     QObject::connect(
         &watch, &LogindWatch::frontChanged, [&](bool inFront) { heard.push_back(inFront ? "front" : "behind"); });
     bool ready = false;
@@ -63,7 +66,8 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
     send(QStringLiteral("/org/freedesktop/login1"), managerInterface, QStringLiteral("PrepareForSleep"), {true});
     send(QStringLiteral("/org/freedesktop/login1"), managerInterface, QStringLiteral("PrepareForSleep"), {false});
-    // Asked to lock and to unlock by a locker that reports nothing itself.
+    // Asked to lock and to unlock, twice: each request is news.
+    send(sessionPath, sessionInterface, QStringLiteral("Lock"), {});
     send(sessionPath, sessionInterface, QStringLiteral("Lock"), {});
     send(sessionPath, sessionInterface, QStringLiteral("Unlock"), {});
     // Another user's session in front, then this one again; other properties
@@ -76,7 +80,10 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
         {QStringLiteral("org.example.Other"), QVariantMap {{QStringLiteral("Active"), false}}, QStringList {}});
     send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
         {sessionInterface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList {}});
-    // The screen locker reports the screens locked, and unlocked by the user.
+    // The screen locker reports the screens locked (twice, which is news
+    // once), and unlocked by the user.
+    send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
+        {sessionInterface, QVariantMap {{QStringLiteral("LockedHint"), true}}, QStringList {}});
     send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
         {sessionInterface, QVariantMap {{QStringLiteral("LockedHint"), true}}, QStringList {}});
     send(sessionPath, properties, QStringLiteral("PropertiesChanged"),
@@ -84,8 +91,8 @@ TEST(LogindWatch, turnsSleepLockAndSessionSwitchesIntoItsSignals)
     // Another session's lock is not ours.
     send(QStringLiteral("/org/freedesktop/login1/session/c8"), sessionInterface, QStringLiteral("Lock"), {});
 
-    const std::vector<std::string> expected {"sleep", "wake", "locked", "unlocked", "behind", "front", "locked",
-        "unlocked"};
+    const std::vector<std::string> expected {"sleep", "wake", "lock asked", "lock asked", "unlock asked", "behind",
+        "front", "locked", "unlocked"};
     EXPECT_TRUE(processUntil([&] { return heard.size() >= expected.size(); }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_EQ(heard, expected);

@@ -1,12 +1,17 @@
 // The desktop's reasons to sleep reaching the app through its real sources on
 // the test session: the X server's own screen saver, forced on and off with
-// xset, and stand-ins for the login manager and a screen saver on the
-// session's bus. The app is paused when the first begins and woken only when
-// none holds any more.
+// xset, stand-ins for the login manager and a screen saver on the session's
+// bus, and a screen locker that tells nobody. The app is paused when the
+// first begins and woken only when none holds any more; a lock that was only
+// asked for holds while something shows it.
+#include "platform/session-lock.h"
 #include "platform/system-events.h"
 #include "platform/x11-blanking-watch.h"
+#include "platform/x11-screen-cover-watch.h"
 
 #include "tests/platform/bus-stand-in.h"
+#include "tests/platform/locker-stand-in.h"
+#include "tests/platform/manual-watch-clock.h"
 #include "tests/support/eventually.h"
 
 #include <QDBusConnection>
@@ -249,8 +254,9 @@ private:
     int reached_ = 0;
 };
 
-// What the login manager and the screen saver tell, one piece of news at a
-// time.
+// What the login manager, the screen saver, a screen locker that reports
+// nothing and the person tell, one piece of news at a time, and time passing
+// on the app's clock.
 enum class News {
     lockAsked,        // logind's Lock
     unlockAsked,      // logind's Unlock
@@ -260,12 +266,24 @@ enum class News {
     backInFront,      // Active true
     saverShows,       // ActiveChanged(true)
     saverGone,        // ActiveChanged(false)
+    lockerMaps,       // a locker's window over the screen, with both grabs
+    lockerExits,      // the locker ends without a word
+    personResumes,    // the person plays the stage from the app
+    timePasses,       // `time` passes, looked at every period
 };
 
 struct Step {
     News news;
+    // While time passes: at every period of it.
     bool pausedAfter;
+    std::chrono::milliseconds time {0};
 };
+
+Step passes(std::chrono::milliseconds time, bool pausedAfter) { return {News::timePasses, pausedAfter, time}; }
+
+// How often the test looks while time passes on the app's clock.
+constexpr std::chrono::milliseconds period {100};
+constexpr std::chrono::milliseconds confirmation = SessionLock::confirmationTime;
 
 // The session's state when the app starts, the pause that must follow at
 // once, and then each piece of news with the pause it must leave.
@@ -294,6 +312,8 @@ TEST_P(SessionNews, pausesUntilTheLockAndTheSessionAndTheScreenSaverAllEnd)
     saver.shows = order.saverShowsAtStart;
     ASSERT_TRUE(offer(session.bus, login, &saver));
     NewsMarker marker(session.bus);
+    test::LockerStandIn locker(QStringLiteral(PELLOWMAR_LOCKER_STAND_IN));
+    ASSERT_TRUE(locker.start());
 
     bool paused = false;
     int changes = 0;
@@ -308,46 +328,50 @@ TEST_P(SessionNews, pausesUntilTheLockAndTheSessionAndTheScreenSaverAllEnd)
         paused = false;
         ++changes;
     };
+    // Time passes only when the test says so: a slow machine never lets a
+    // lock's wait run out between two pieces of news.
+    test::ManualWatchClock clock;
     const auto events = listenToSystemEvents(std::move(handlers), {},
-        SystemEventBuses {QDBusConnection::sessionBus(), QDBusConnection::sessionBus()});
+        SystemEventBuses {QDBusConnection::sessionBus(), QDBusConnection::sessionBus()}, clock);
+    const auto* covers = events->findChild<X11ScreenCoverWatch*>();
+    ASSERT_NE(covers, nullptr) << "no watch of the screen's covers";
     // Both were asked for the state they start in.
     ASSERT_TRUE(processUntil([&] { return login.stateReads > 0 && saver.questions > 0; }));
     ASSERT_TRUE(marker.settle());
     EXPECT_EQ(paused, order.pausedAtStart) << "at the start";
     int expectedChanges = order.pausedAtStart ? 1 : 0;
 
-    const QString session7 = FakeLogin::sessionPath;
-    const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-    const auto property = [&](const char* name, bool value) {
-        sendSignal(session.bus, session7, QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("PropertiesChanged"),
-            {sessionInterface, QVariantMap {{QString::fromLatin1(name), value}}, QStringList {}});
-    };
     const auto saverSignal = [&](bool shows) {
         sendSignal(session.bus, QStringLiteral("/org/freedesktop/ScreenSaver"),
             QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), {shows});
     };
     bool expected = order.pausedAtStart;
+    const auto check = [&](std::size_t step, bool pausedAfter) {
+        expectedChanges += pausedAfter != expected;
+        expected = pausedAfter;
+        EXPECT_EQ(paused, pausedAfter) << "after step " << step;
+        EXPECT_EQ(changes, expectedChanges) << "after step " << step;
+    };
     for (std::size_t i = 0; i < order.steps.size(); ++i) {
         const Step& step = order.steps[i];
         switch (step.news) {
         case News::lockAsked:
-            sendSignal(session.bus, session7, sessionInterface, QStringLiteral("Lock"), {});
+            ASSERT_TRUE(login.askToLock());
             break;
         case News::unlockAsked:
-            sendSignal(session.bus, session7, sessionInterface, QStringLiteral("Unlock"), {});
+            ASSERT_TRUE(login.askToUnlock());
             break;
         case News::lockerLocked:
-            property("LockedHint", true);
+            ASSERT_TRUE(login.setProperty(QStringLiteral("LockedHint"), true));
             break;
         case News::lockerUnlocked:
-            property("LockedHint", false);
+            ASSERT_TRUE(login.setProperty(QStringLiteral("LockedHint"), false));
             break;
         case News::anotherInFront:
-            property("Active", false);
+            ASSERT_TRUE(login.setProperty(QStringLiteral("Active"), false));
             break;
         case News::backInFront:
-            property("Active", true);
+            ASSERT_TRUE(login.setProperty(QStringLiteral("Active"), true));
             break;
         case News::saverShows:
             saverSignal(true);
@@ -355,12 +379,27 @@ TEST_P(SessionNews, pausesUntilTheLockAndTheSessionAndTheScreenSaverAllEnd)
         case News::saverGone:
             saverSignal(false);
             break;
+        case News::lockerMaps:
+            ASSERT_TRUE(locker.lock());
+            ASSERT_TRUE(processUntil([&] { return !covers->covers().empty(); })) << "the locker's window was not seen";
+            break;
+        case News::lockerExits:
+            ASSERT_TRUE(locker.unlock());
+            ASSERT_TRUE(processUntil([&] { return covers->covers().empty(); })) << "the locker's end was not seen";
+            break;
+        case News::personResumes:
+            events->userPresent();
+            break;
+        case News::timePasses:
+            for (auto passed = std::chrono::milliseconds(0); passed < step.time; passed += period) {
+                clock.advance(period);
+                QCoreApplication::sendPostedEvents();
+                check(i + 1, step.pausedAfter);
+            }
+            continue;
         }
         ASSERT_TRUE(marker.settle());
-        expectedChanges += step.pausedAfter != expected;
-        expected = step.pausedAfter;
-        EXPECT_EQ(paused, step.pausedAfter) << "after step " << i + 1;
-        EXPECT_EQ(changes, expectedChanges) << "after step " << i + 1;
+        check(i + 1, step.pausedAfter);
     }
 }
 
@@ -369,17 +408,41 @@ INSTANTIATE_TEST_SUITE_P(Orders, SessionNews,
         SessionOrder {.name = "lockedThenLeftThenBackStillLocked",
             .steps = {{News::lockerLocked, true}, {News::anotherInFront, true}, {News::backInFront, true},
                 {News::lockerUnlocked, false}}},
-        SessionOrder {.name = "askedToLockThenLeftThenBack",
-            .steps = {{News::lockAsked, true}, {News::anotherInFront, true}, {News::backInFront, true},
-                {News::lockerLocked, true}, {News::unlockAsked, true}, {News::lockerUnlocked, false}}},
-        SessionOrder {.name = "leftThenLockedThenUnlockedStillBehind",
-            .steps = {{News::anotherInFront, true}, {News::lockerLocked, true}, {News::lockerUnlocked, true},
-                {News::backInFront, false}}},
+        // Asked to lock with no locker listening (the idle or lid action on a
+        // desktop without one): the lock ends after its wait.
+        SessionOrder {.name = "noLockerListens",
+            .steps = {{News::lockAsked, true}, passes(confirmation - period, true), passes(period, false),
+                passes(std::chrono::seconds(30), false)}},
+        // A locker that covers the screen, takes the keyboard and the
+        // pointer, and exits once the password is typed, telling nobody.
+        SessionOrder {.name = "lockerWindowThatExits",
+            .steps = {{News::lockAsked, true}, passes(std::chrono::seconds(1), true), {News::lockerMaps, true},
+                passes(std::chrono::seconds(30), true), {News::lockerExits, false},
+                passes(std::chrono::seconds(10), false)}},
+        // A greeter on another terminal: the session goes behind it and
+        // comes back unlocked.
+        SessionOrder {.name = "greeterOnAnotherTerminal",
+            .steps = {{News::lockAsked, true}, {News::anotherInFront, true}, passes(std::chrono::seconds(30), true),
+                {News::backInFront, false}, passes(std::chrono::seconds(10), false)}},
+        // Lockers that report keep the lock until they report the unlock, or
+        // answer with Unlock.
+        SessionOrder {.name = "lockerThatReports",
+            .steps = {{News::lockAsked, true}, {News::lockerLocked, true}, passes(std::chrono::seconds(30), true),
+                {News::unlockAsked, true}, passes(std::chrono::seconds(10), true), {News::lockerUnlocked, false}}},
+        SessionOrder {.name = "lockerThatAnswersUnlock",
+            .steps = {{News::lockAsked, true}, passes(std::chrono::seconds(2), true), {News::unlockAsked, false},
+                passes(std::chrono::seconds(10), false)}},
         SessionOrder {.name = "bareUnlockRequestKeepsTheLock",
             .steps = {{News::lockerLocked, true}, {News::unlockAsked, true}, {News::lockerUnlocked, false}}},
-        // A screen locker that tells logind nothing: the requests are all
-        // there is.
-        SessionOrder {.name = "lockerThatReportsNothing",
+        // The person plays the stage while the lock waits for a sign: they
+        // see the desktop. A lock that shows is not theirs to end.
+        SessionOrder {.name = "personResumesBeforeTheWaitEnds",
+            .steps = {{News::lockAsked, true}, passes(std::chrono::seconds(1), true), {News::personResumes, false},
+                passes(std::chrono::seconds(10), false)}},
+        SessionOrder {.name = "personCannotEndALockThatShows",
+            .steps = {{News::lockAsked, true}, {News::lockerMaps, true}, {News::personResumes, true},
+                passes(std::chrono::seconds(10), true), {News::lockerExits, false}}},
+        SessionOrder {.name = "requestsWhileAnotherSessionIsInFront",
             .steps = {{News::lockAsked, true}, {News::unlockAsked, false}, {News::lockAsked, true},
                 {News::anotherInFront, true}, {News::unlockAsked, true}, {News::backInFront, false}}},
         SessionOrder {.name = "screenSaverOverALockedSession",

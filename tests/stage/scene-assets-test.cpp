@@ -1,6 +1,7 @@
 #include "stage/scene-assets.h"
 
 #include "content/content-file-limits.h"
+#include "tests/content/picture-fixtures.h"
 #include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 
@@ -100,6 +101,27 @@ TEST(SceneAssetsTest, aPictureThatIsNoRegularFileOrBeyondItsLimitGivesNoBackgrou
         EXPECT_TRUE(assets.images().image(SceneAssets::backgroundKey(id)).isNull());
     }
     EXPECT_FALSE(fifo.heldAReader());
+}
+
+// A scene picture is judged by the size it declares before anything is
+// decoded: beyond a scene picture's budget it gives no background, however
+// small its file. A JPEG within the budget is read, scaled while decoding.
+TEST(SceneAssetsTest, aPictureDeclaringMoreThanItsBudgetGivesNoBackground)
+{
+    test::TempDir dir;
+    dir.write("Design/zeros.png", test::zeroPng(120000, 120000));
+    dir.write("Design/bomb.jpg", test::emptyJpeg({30000, 30000}));
+    dir.write("Design/row-beyond.png", test::zeroPng(4096, 4097));
+    dir.write("Design/within.jpg", test::emptyJpeg({4096, 2048}));
+    ContentCatalog catalog;
+    catalog.scenes = {scene(1, "zeros.png"), scene(2, "bomb.jpg"), scene(3, "row-beyond.png"), scene(4, "within.jpg")};
+    const SceneAssets assets(catalog, dir.path());
+    for (const std::int64_t id : {1, 2, 3}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(assets.background(id).isNull());
+        EXPECT_TRUE(assets.uncachedBackground(id).isNull());
+    }
+    EXPECT_EQ(assets.background(4).size(), QSize(768, 384));
 }
 
 TEST(SceneAssetsTest, threadsAskingForOneSceneAtOnceShareOneBackground)

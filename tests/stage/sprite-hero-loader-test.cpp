@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "content/content-file-limits.h"
 #include "png-builder.h"
+#include "tests/content/picture-fixtures.h"
 #include "stage/sprite-frames.h"
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
@@ -569,6 +570,111 @@ TEST(SpriteHeroLoading, sheetsThatCannotBePackedLoadAsCutImages)
         const QImage frame = heroFrameImage(*hero, "jump", 1);
         ASSERT_EQ(frame.size(), QSize(32, 16));
         EXPECT_EQ(QColor(frame.pixel(3, 5)), QColor(image.pixel(35, 21)));
+    }
+}
+
+// Every picture the loader reads is judged by its declared size against its
+// kind's budget before anything is decoded: the sheet (streamed, or decoded
+// whole when it cannot be packed), the patch pictures and the prop atlas.
+// What each case's picture declares is far more than it holds.
+struct BudgetCase {
+    const char* name;
+    std::function<void(SpriteFolder&)> change;
+    std::string expected;
+};
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
+class PicturesBeyondTheirBudget : public testing::TestWithParam<BudgetCase> { };
+
+TEST_P(PicturesBeyondTheirBudget, failTheLoadBeforeTheyAreDecoded)
+{
+    SpriteFolder folder;
+    GetParam().change(folder);
+    EXPECT_EQ(outcome(folder), GetParam().expected);
+}
+
+// A sheet of the declared size, as the manifest says, of zeros.
+std::function<void(SpriteFolder&)> sheetDeclaring(std::uint32_t width, std::uint32_t height, std::uint8_t depth = 8)
+{
+    return [=](SpriteFolder& f) {
+        f.manifest["frame_layout"]["sheetWidth"] = width;
+        f.manifest["frame_layout"]["sheetHeight"] = height;
+        f.sheetFile = test::zeroPng(width, height, std::size_t(1) << 16, depth);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PicturesBeyondTheirBudget,
+    testing::Values(BudgetCase {"sheetOfTheLargestSides", sheetDeclaring(32768, 32768), "精灵图路径或尺寸与 manifest 不一致"},
+        BudgetCase {"sheetBeyondItsBudget", sheetDeclaring(32768, 8193), "精灵图路径或尺寸与 manifest 不一致"},
+        BudgetCase {"sheetWiderThanASheetMayBe", sheetDeclaring(32769, 16), "精灵图路径或尺寸与 manifest 不一致"},
+        BudgetCase {"sheetOfZerosDeclaring120000Square", sheetDeclaring(120000, 120000),
+            "精灵图路径或尺寸与 manifest 不一致"},
+        // 16-bit: decoded whole, within the smaller budget of such a sheet.
+        BudgetCase {"unpackedSheetBeyondItsBudget", sheetDeclaring(4096, 4097, 16), "精灵图路径或尺寸与 manifest 不一致"},
+        BudgetCase {"jpegSheet",
+            [](SpriteFolder& f) { f.sheetFile = test::emptyJpeg({64, 32}); }, "精灵图路径或尺寸与 manifest 不一致"},
+        BudgetCase {"patchPictureBeyondItsBudget",
+            [](SpriteFolder& f) {
+                f.patches = Json {{"door", {{"scene", 4}, {"rect", {0, 0, 1, 1}}, {"states", {"closed", "open"}}}}};
+                f.extraFiles["patches/door/open.png"] = test::zeroPng(4097, 4096);
+            },
+            "无法读取道具补丁 door/open"},
+        BudgetCase {"atlasOfZerosDeclaring120000Square",
+            [](SpriteFolder& f) {
+                f.props = Json {{"atlas", "props.png"}, {"images", {{"cup", {0, 0, 2, 2}}}}};
+                f.extraFiles["props.png"] = test::zeroPng(120000, 120000);
+            },
+            "无法读取道具图集 props.png"},
+        BudgetCase {"jpegAtlas",
+            [](SpriteFolder& f) {
+                f.props = Json {{"atlas", "props.png"}, {"images", {{"cup", {0, 0, 2, 2}}}}};
+                f.extraFiles["props.png"] = test::emptyJpeg({8, 8});
+            },
+            "无法读取道具图集 props.png"}),
+    [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+
+// The pictures a loaded performer keeps decoded are within a part's budget
+// together too: a prop list naming the whole atlas over and over, or a
+// sheet that cannot be packed cut into frames that differ by a row, would
+// hold gigabytes from a file of kilobytes.
+TEST(SpriteHeroLoading, theImagesCutFromAPictureStayWithinItsBudgetTogether)
+{
+    {
+        SpriteFolder folder;
+        Json images = Json::object();
+        const int whole = int(maxSpritePartPixels / (64 * 64));
+        for (int i = 0; i <= whole; ++i)
+            images["cup" + std::to_string(i)] = {0, 0, 64, 64};
+        folder.props = Json {{"atlas", "props.png"}, {"images", images}};
+        folder.extraFiles["props.png"] = pngOf(RgbaPixels::noise(64, 64, 3));
+        const std::string failed = outcome(folder);
+        EXPECT_TRUE(failed.starts_with("道具 ") && failed.ends_with(" 超出图集")) << failed;
+        images.erase("cup0");
+        folder.props = Json {{"atlas", "props.png"}, {"images", images}};
+        EXPECT_EQ(outcome(folder), "loaded") << "the whole atlas as many times as the budget holds";
+    }
+    {
+        // A 16-bit sheet of 1024 x 1024 whose "walk" frames are the whole
+        // sheet less a row each: 17 of them hold more than the budget.
+        SpriteFolder folder;
+        sheetDeclaring(1024, 1024, 16)(folder);
+        folder.sheetFile = test::zeroPng(1024, 1024, 1024 * (1 + 1024 * 8), 16);
+        Json rects = Json::array();
+        Json marks = Json::array();
+        for (int i = 0; i < 17; ++i) {
+            rects.push_back({{"x", 0}, {"y", 0}, {"w", 1024}, {"h", 1024 - i}});
+            marks.push_back({{"anchor", {0.5, 1}}, {"displayScale", 1}});
+        }
+        folder.manifest["frame_layout"]["rows"]["walk"] = rects;
+        folder.manifest["animation"]["rows"]["walk"] = {{"frames", 17}, {"fps", 12}, {"loop", true}};
+        folder.registration["rows"]["walk"] = marks;
+        EXPECT_EQ(outcome(folder, {"walk"}), "无法读取 walk 的帧");
+        rects.erase(rects.size() - 1);
+        marks.erase(marks.size() - 1);
+        folder.manifest["frame_layout"]["rows"]["walk"] = rects;
+        folder.manifest["animation"]["rows"]["walk"]["frames"] = 16;
+        folder.registration["rows"]["walk"] = marks;
+        EXPECT_EQ(outcome(folder, {"walk"}), "loaded");
     }
 }
 

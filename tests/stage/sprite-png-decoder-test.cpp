@@ -211,6 +211,10 @@ std::vector<BadCase> badCases()
     return {
         {"expectedWidthZero", good, 0, 4, "dimensions"},
         {"expectedHeightAboveLimit", good, 6, 32769, "dimensions"},
+        // Within 32768 a side but beyond a sheet's budget of pixels.
+        {"expectedBeyondTheSheetBudget", good, 32768, 8193, "dimensions"},
+        {"expectedBeyondTheSheetBudgetFromAHeaderThatSaysSo", sig + pngChunk("IHDR", ihdrData(32768, 8193)) + idat + iend,
+            32768, 8193, "dimensions"},
         {"headerOfAnotherSize", good, 6, 5, "dimensions"},
         {"emptyFile", "", 6, 4, "truncated"},
         {"cutInsideSignature", sig.substr(0, 5), 6, 4, "truncated"},

@@ -1,0 +1,53 @@
+#pragma once
+// The one reader of the pictures of a content version (scene pictures,
+// performer portraits, sprite sheets and their patch and prop pictures), for
+// the app, the widgets and the install check alike.
+//
+// A picture is read as every content file is: through base/file's reader,
+// without waiting on the open, only when regular and within the file limit
+// of its kind. The platform's image reader, handed a path, opens it the
+// blocking way: a FIFO in a picture's place would hold it, and whoever waits
+// on it, for good. Then the size its header declares is judged by its kind's
+// budget (content/picture-budget.h) before the platform's decoder sees a
+// byte, and the decoder is the one of the format the header names, never one
+// picked by the file's name or guessed by the platform: a small file can
+// declare a picture whose decoding takes gigabytes and minutes, and a scaled
+// read passes the platform's own allocation limit by. A picture that cannot
+// be read, is beyond its budget or does not decode is a damaged picture: no
+// image.
+#include "content/picture-budget.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <filesystem>
+#include <optional>
+
+namespace pellowmar {
+
+// The first image of the picture at `file`, at its full size; a null image
+// for a damaged picture.
+QImage readPicture(const std::filesystem::path& file, ContentPictureKind kind);
+
+// The picture at `file` scaled down, keeping its proportions, so that its
+// longer side is at most `longerSide` pixels (a smaller picture keeps its
+// size); a null image for a damaged picture. Decoders that can scale while
+// decoding (JPEG) never build the full picture; the others scale right after
+// decoding. Either way the picture is judged by its full declared size.
+QImage readPictureThumbnail(const std::filesystem::path& file, ContentPictureKind kind, int longerSide);
+
+// What the header of the picture at `file` declares, and the pixel format
+// the platform would decode it to, without decoding it; no value for a
+// picture that cannot be read, has no header the platform's decoder reads or
+// is beyond its budget.
+struct PictureInfo {
+    PictureHeader header;
+    QImage::Format format = QImage::Format_Invalid;
+};
+std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, ContentPictureKind kind);
+
+// The same from bytes already read: the whole picture when `longerSide` is
+// 0, else a thumbnail as above.
+QImage decodePicture(const QByteArray& bytes, ContentPictureKind kind, int longerSide = 0);
+
+} // namespace pellowmar

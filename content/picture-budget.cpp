@@ -1,0 +1,105 @@
+#include "content/picture-budget.h"
+
+#include "base/file.h"
+#include "content/content-file-limits.h"
+
+#include <string>
+
+namespace pellowmar {
+
+std::size_t pictureFileLimit(ContentPictureKind kind)
+{
+    switch (kind) {
+    case ContentPictureKind::spriteSheet:
+    case ContentPictureKind::unpackedSpriteSheet:
+        return maxSpriteSheetBytes;
+    case ContentPictureKind::scenePicture:
+    case ContentPictureKind::portrait:
+    case ContentPictureKind::spritePart:
+        break;
+    }
+    return maxPictureBytes;
+}
+
+std::int64_t picturePixelBudget(ContentPictureKind kind)
+{
+    switch (kind) {
+    case ContentPictureKind::scenePicture:
+        return maxScenePicturePixels;
+    case ContentPictureKind::portrait:
+        return maxPortraitPixels;
+    case ContentPictureKind::spritePart:
+        return maxSpritePartPixels;
+    case ContentPictureKind::spriteSheet:
+        return maxSpriteSheetPixels;
+    case ContentPictureKind::unpackedSpriteSheet:
+        break;
+    }
+    return maxUnpackedSpriteSheetPixels;
+}
+
+namespace {
+
+// Only scene pictures may be photographs; the sprite folder's pictures and
+// the portraits are PNG by their format.
+bool takesFormat(ContentPictureKind kind, PictureFormat format)
+{
+    return format == PictureFormat::png || kind == ContentPictureKind::scenePicture;
+}
+
+} // namespace
+
+bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind)
+{
+    const bool sheet = kind == ContentPictureKind::spriteSheet || kind == ContentPictureKind::unpackedSpriteSheet;
+    if (!takesFormat(kind, header.format) || header.width < 1 || header.height < 1)
+        return false;
+    if (sheet && (header.width > maxSpriteSheetSide || header.height > maxSpriteSheetSide))
+        return false;
+    // Either side within the budget first, so that the product cannot
+    // overflow.
+    const std::int64_t budget = picturePixelBudget(kind);
+    if (header.width > budget || header.height > budget || header.pixels() > budget)
+        return false;
+    switch (header.format) {
+    case PictureFormat::png:
+        return true;
+    case PictureFormat::jpeg:
+        return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans;
+    }
+    return false;
+}
+
+std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, ContentPictureKind kind)
+{
+    std::optional<PictureHeader> header = readPictureHeader(bytes);
+    if (!header || !isWithinBudget(*header, kind))
+        return std::nullopt;
+    return header;
+}
+
+std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind)
+{
+    try {
+        std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
+        if (!input)
+            return std::nullopt;
+        // A PNG's signature and IHDR chunk say all; a JPEG, where the kind
+        // takes one, is read whole, for its scans.
+        constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
+        std::string bytes(pngHeaderBytes, '\0');
+        bytes.resize(input->read(bytes.data(), bytes.size()));
+        const std::optional<PictureHeader> start = readPictureHeader(bytes);
+        if (takesFormat(kind, PictureFormat::jpeg) && (!start || start->format == PictureFormat::jpeg)
+            && input->sizeAtOpen() > bytes.size()) {
+            std::string rest(input->sizeAtOpen() - bytes.size(), '\0');
+            rest.resize(input->read(rest.data(), rest.size()));
+            bytes += rest;
+        }
+        return budgetedPictureHeader(bytes, kind);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace pellowmar

@@ -1,0 +1,49 @@
+#pragma once
+// The rule every picture of a content version is held to, by whoever reads
+// it: the app, the widgets and the install check. Each kind of picture has a
+// file limit, the formats it comes in and a budget of pixels
+// (content/content-file-limits.h). A picture is judged by the size its header
+// declares before anything is decoded: one beyond its kind's budget, in
+// another format, or whose decoder would take more than the budget allows (a
+// JPEG with too many scans) is a damaged picture, shown as none and refused
+// by the install check.
+#include "content/picture-header.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace pellowmar {
+
+enum class ContentPictureKind {
+    scenePicture, // a scene's picture under "Design/": PNG or JPEG
+    portrait, // a performer's "portrait.png": PNG
+    spritePart, // a patch state's picture or a prop atlas: PNG
+    spriteSheet, // a sprite sheet read for its size and streamed into packed frames: PNG
+    unpackedSpriteSheet, // a sprite sheet decoded whole, because it cannot be packed: PNG
+};
+
+// The largest file of the kind.
+std::size_t pictureFileLimit(ContentPictureKind kind);
+// The most pixels a picture of the kind may declare.
+std::int64_t picturePixelBudget(ContentPictureKind kind);
+
+// Whether a picture of `kind` may declare `header`: a format the kind comes
+// in, within the kind's budget (a sheet also within 32768 pixels a side),
+// and for a JPEG one or three colour components and at most
+// maxPictureScans scans.
+bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind);
+
+// The header of the picture in `bytes` when it is one `kind` may hold; no
+// value for bytes without a header (readPictureHeader) or beyond the budget.
+std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, ContentPictureKind kind);
+
+// The same for the picture file at `file`, read as every content file is
+// (base/file's reader, within the kind's file limit; no value when it cannot
+// be read) and only as far as its header needs: a PNG's first chunk, a JPEG
+// whole, for its scans.
+std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind);
+
+} // namespace pellowmar

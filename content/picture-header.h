@@ -1,0 +1,43 @@
+#pragma once
+// What a picture file says about itself before any pixel is decoded: its
+// format, found from its bytes (never from its name), and the size it
+// declares. A decoder allocates by that size, whatever the file's length: a
+// few hundred bytes can declare a picture whose decoding takes gigabytes and
+// minutes. So the declared size is read here first, by a reader that only
+// walks the headers, and judged before a decoder sees the bytes.
+//
+// Two formats are known, the ones content pictures come in: PNG, and the JPEG
+// of the common encoders (Huffman-coded, 8 bits a sample, baseline, extended
+// or progressive). Anything else has no header here.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace pellowmar {
+
+enum class PictureFormat { png, jpeg };
+
+struct PictureHeader {
+    PictureFormat format = PictureFormat::png;
+    // The declared size, both at least 1.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    // JPEG only: the frame's colour components, and how many scans the file
+    // holds. A progressive decoder keeps every coefficient of the whole
+    // picture and walks all of them once per scan, so both count.
+    int components = 0;
+    int scans = 0;
+
+    std::int64_t pixels() const { return width * height; }
+    bool operator==(const PictureHeader&) const = default;
+};
+
+// The header of the picture in `bytes`: a PNG whose first chunk is a
+// well-formed IHDR, or a JPEG whose markers up to its frame header are well
+// formed (its scans counted through the rest of the file, up to its end
+// marker). No value for any other bytes, for a header cut short, for a
+// declared side of 0, for the JPEG kinds named above as unknown, and for a
+// JPEG with a second frame header, which its decoder refuses too.
+std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
+
+} // namespace pellowmar

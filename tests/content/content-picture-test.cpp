@@ -1,0 +1,170 @@
+// The one reader of content pictures: every way it reads (whole, as a
+// thumbnail, the header and pixel format, from bytes) judges the picture by
+// its declared size against its kind's budget before decoding, decodes only
+// with the decoder of the format its bytes show, and still reads every real
+// picture, thumbnails at 768 and 320 pixels included.
+#include "content/content-picture.h"
+
+#include "content/content-file-limits.h"
+#include "tests/content/picture-fixtures.h"
+#include "tests/stage/png-builder.h"
+#include "tests/support/temp-dir.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace pellowmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto scene = ContentPictureKind::scenePicture;
+constexpr auto portrait = ContentPictureKind::portrait;
+constexpr auto part = ContentPictureKind::spritePart;
+constexpr auto sheet = ContentPictureKind::spriteSheet;
+constexpr auto unpacked = ContentPictureKind::unpackedSpriteSheet;
+constexpr ContentPictureKind everyKind[] = {scene, portrait, part, sheet, unpacked};
+
+// A real picture as the platform's encoder writes it.
+std::string encoded(int width, int height, const char* format, bool progressive = false)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgba(200, 120, 40, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return bytes.toStdString();
+}
+
+fs::path written(const test::TempDir& dir, const std::string& name, const std::string& bytes)
+{
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+}
+
+QSize sizeOf(const QImage& image)
+{
+    return image.isNull() ? QSize() : image.size();
+}
+
+TEST(ContentPicture, RealPicturesReadWholeAndAsThumbnails)
+{
+    test::TempDir dir;
+    const fs::path wide = written(dir, "wide.png", encoded(2000, 1000, "png"));
+    const fs::path tall = written(dir, "tall.png", encoded(500, 1600, "png"));
+    const fs::path small = written(dir, "small.png", encoded(300, 200, "png"));
+    const fs::path jpeg = written(dir, "wide.jpg", encoded(2000, 1000, "jpeg"));
+    const fs::path progressive = written(dir, "wide-progressive.jpg", encoded(2000, 1000, "jpeg", true));
+
+    EXPECT_EQ(sizeOf(readPicture(wide, scene)), QSize(2000, 1000));
+    EXPECT_EQ(sizeOf(readPictureThumbnail(wide, scene, 768)), QSize(768, 384));
+    EXPECT_EQ(sizeOf(readPictureThumbnail(tall, scene, 768)), QSize(240, 768));
+    EXPECT_EQ(sizeOf(readPictureThumbnail(small, scene, 768)), QSize(300, 200));
+    EXPECT_EQ(sizeOf(readPictureThumbnail(wide, portrait, 320)), QSize(320, 160));
+    EXPECT_EQ(sizeOf(readPictureThumbnail(jpeg, scene, 768)), QSize(768, 384));
+    EXPECT_EQ(sizeOf(readPictureThumbnail(progressive, scene, 768)), QSize(768, 384));
+    EXPECT_EQ(sizeOf(readPicture(progressive, scene)), QSize(2000, 1000));
+    EXPECT_NEAR(QColor(readPictureThumbnail(jpeg, scene, 768).pixel(100, 100)).red(), 200, 4) << "JPEG is lossy";
+
+    // A sheet's header and the pixel format it decodes to, without its pixels.
+    const fs::path rgba = written(dir, "sheet.png", test::buildPng(test::RgbaPixels::noise(64, 32, 3)));
+    const std::optional<PictureInfo> info = readPictureInfo(rgba, sheet);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->header, (PictureHeader {PictureFormat::png, 64, 32}));
+    EXPECT_EQ(info->format, QImage::Format_ARGB32);
+    EXPECT_EQ(readPictureInfo(written(dir, "deep.png", test::zeroPng(64, 32, 32 * (1 + 64 * 8), 16)), sheet)->format,
+        QImage::Format_RGBA64);
+}
+
+// The decoder is the one of the format the bytes show, whatever the file's
+// name, and a format content does not come in is read by none, even where
+// the platform has a decoder for it.
+TEST(ContentPicture, OnlyTheDecoderOfTheFormatTheBytesShowReadsThem)
+{
+    test::TempDir dir;
+    const fs::path pngNamedJpeg = written(dir, "picture.jpg", encoded(40, 30, "png"));
+    const fs::path jpegNamedPng = written(dir, "portrait.png", encoded(40, 30, "jpeg"));
+    const fs::path bmp = written(dir, "picture.png", encoded(40, 30, "bmp"));
+    EXPECT_EQ(sizeOf(readPicture(pngNamedJpeg, portrait)), QSize(40, 30));
+    EXPECT_EQ(sizeOf(readPicture(jpegNamedPng, scene)), QSize(40, 30));
+    EXPECT_TRUE(readPicture(jpegNamedPng, portrait).isNull()) << "portraits are PNG";
+    for (const ContentPictureKind kind : everyKind) {
+        EXPECT_TRUE(readPicture(bmp, kind).isNull());
+        EXPECT_FALSE(readPictureInfo(bmp, kind));
+    }
+}
+
+// Every way the reader reads, for every kind, refuses a picture that declares
+// one pixel row more than its kind's budget, and reads one of its kind's
+// formats otherwise. What each picture declares is far larger than what it
+// holds: nothing of it must be decoded.
+struct Reading {
+    const char* name;
+    std::function<bool(const fs::path& file, ContentPictureKind kind)> reads;
+};
+void PrintTo(const Reading& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+class EveryWayOfReading : public testing::TestWithParam<Reading> { };
+
+TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
+{
+    test::TempDir dir;
+    const fs::path fine = written(dir, "fine.png", encoded(48, 24, "png"));
+    for (const ContentPictureKind kind : everyKind) {
+        SCOPED_TRACE(int(kind));
+        EXPECT_TRUE(GetParam().reads(fine, kind));
+        // One row beyond the budget, as wide as a sheet may be.
+        const std::int64_t width = std::min<std::int64_t>(picturePixelBudget(kind), maxSpriteSheetSide);
+        const std::int64_t height = picturePixelBudget(kind) / width + 1;
+        EXPECT_FALSE(GetParam().reads(
+            written(dir, "beyond.png", test::zeroPng(std::uint32_t(width), std::uint32_t(height))), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "bomb.png", test::zeroPng(120000, 120000)), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "bomb.jpg", test::emptyJpeg({30000, 30000})), kind));
+    }
+    // A JPEG scene picture within its budget reads; with more scans than a
+    // scene picture may hold it does not.
+    EXPECT_TRUE(GetParam().reads(written(dir, "fine.jpg", encoded(48, 24, "jpeg", true)), scene));
+    EXPECT_TRUE(
+        GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans - 1})), scene));
+    EXPECT_FALSE(
+        GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans})), scene));
+}
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, EveryWayOfReading,
+    testing::Values(
+        Reading {"whole", [](const fs::path& f, ContentPictureKind k) { return !readPicture(f, k).isNull(); }},
+        Reading {"thumbnail768",
+            [](const fs::path& f, ContentPictureKind k) { return !readPictureThumbnail(f, k, 768).isNull(); }},
+        Reading {"thumbnail320",
+            [](const fs::path& f, ContentPictureKind k) { return !readPictureThumbnail(f, k, 320).isNull(); }},
+        Reading {"thumbnail1",
+            [](const fs::path& f, ContentPictureKind k) { return !readPictureThumbnail(f, k, 1).isNull(); }},
+        Reading {"headerAndFormat",
+            [](const fs::path& f, ContentPictureKind k) { return readPictureInfo(f, k).has_value(); }},
+        Reading {"fromBytes",
+            [](const fs::path& f, ContentPictureKind k) {
+                return !decodePicture(QByteArray::fromStdString(bytesOf(f)), k, 768).isNull();
+            }},
+        Reading {"headerFromTheFile",
+            [](const fs::path& f, ContentPictureKind k) { return budgetedPictureFileHeader(f, k).has_value(); }}),
+    [](const testing::TestParamInfo<Reading>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,192 @@
+// The size a picture declares, read from its header alone, and the budget of
+// each kind of content picture: a table of declared sizes and shapes at, just
+// within and just beyond every limit.
+#include "content/content-file-limits.h"
+#include "content/picture-budget.h"
+#include "tests/content/picture-fixtures.h"
+#include "tests/stage/png-builder.h"
+#include "tests/support/fifo-trap.h"
+#include "tests/support/temp-dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace pellowmar {
+namespace {
+
+using test::JpegShape;
+
+constexpr auto scene = ContentPictureKind::scenePicture;
+constexpr auto portrait = ContentPictureKind::portrait;
+constexpr auto part = ContentPictureKind::spritePart;
+constexpr auto sheet = ContentPictureKind::spriteSheet;
+constexpr auto unpacked = ContentPictureKind::unpackedSpriteSheet;
+
+// Only the header: the budget never looks further.
+std::string pngHeader(std::uint32_t width, std::uint32_t height)
+{
+    return test::pngSignature() + test::pngChunk("IHDR", test::ihdrData(width, height));
+}
+
+std::string jpeg(std::uint16_t width, std::uint16_t height, int moreScans = 0, int components = 3)
+{
+    return test::emptyJpeg(JpegShape {width, height, components, 0xC2, moreScans});
+}
+
+struct DeclaredSize {
+    std::string name;
+    std::string bytes;
+    ContentPictureKind kind;
+    bool withinBudget;
+};
+void PrintTo(const DeclaredSize& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<DeclaredSize> declaredSizes()
+{
+    const auto side = std::uint32_t(maxSpriteSheetSide);
+    return {
+        // A scene picture, a portrait and a part: 4096 x 4096, in any shape.
+        {"sceneAtItsBudget", pngHeader(4096, 4096), scene, true},
+        {"sceneOneRowBeyond", pngHeader(4096, 4097), scene, false},
+        {"sceneOneColumnOfTheWholeBudget", pngHeader(1, 1 << 24), scene, true},
+        {"sceneOneRowOfTheWholeBudget", pngHeader(1 << 24, 1), scene, true},
+        {"sceneLongerThanTheBudgetOnOneSide", pngHeader((1 << 24) + 1, 1), scene, false},
+        {"sceneOfZerosDeclaring120000Square", test::zeroPng(120000, 120000), scene, false},
+        {"sceneOfTheLargestPngSides", pngHeader(0x7FFFFFFF, 0x7FFFFFFF), scene, false},
+        {"portraitAtItsBudget", pngHeader(4096, 4096), portrait, true},
+        {"portraitBeyond", pngHeader(4097, 4096), portrait, false},
+        {"partAtItsBudget", pngHeader(2048, 8192), part, true},
+        {"partBeyond", pngHeader(2048, 8193), part, false},
+        // A sheet: 16384 x 16384 in any shape within 32768 a side.
+        {"sheetAtItsBudget", pngHeader(16384, 16384), sheet, true},
+        {"sheetAtItsBudgetAndWidestSide", pngHeader(side, 8192), sheet, true},
+        {"sheetBeyondItsBudget", pngHeader(side, 8193), sheet, false},
+        {"sheetWiderThanASheetMayBe", pngHeader(side + 1, 1), sheet, false},
+        {"sheetOfTheLargestSides", pngHeader(side, side), sheet, false},
+        {"unpackedSheetAtItsBudget", pngHeader(4096, 4096), unpacked, true},
+        {"unpackedSheetBeyond", pngHeader(4096, 4097), unpacked, false},
+        // JPEG: scene pictures only, and within 100 scans.
+        {"progressiveJpegSceneAtItsBudget", jpeg(4096, 4096), scene, true},
+        {"progressiveJpegDeclaring30000Square", jpeg(30000, 30000), scene, false},
+        {"progressiveJpegOneRowBeyond", jpeg(4096, 4097), scene, false},
+        {"baselineJpegScene", test::emptyJpeg(JpegShape {640, 480, 3, 0xC0}), scene, true},
+        {"extendedJpegScene", test::emptyJpeg(JpegShape {640, 480, 3, 0xC1}), scene, true},
+        {"greyJpegScene", jpeg(640, 480, 0, 1), scene, true},
+        {"jpegSceneOfAHundredScans", jpeg(640, 480, maxPictureScans - 1), scene, true},
+        {"jpegSceneOfAHundredAndOneScans", jpeg(640, 480, maxPictureScans), scene, false},
+        {"jpegSceneOfAThousandScans", jpeg(64, 64, 1000), scene, false},
+        {"cmykJpegScene", jpeg(640, 480, 0, 4), scene, false},
+        {"twoComponentJpegScene", jpeg(640, 480, 0, 2), scene, false},
+        {"jpegPortrait", jpeg(64, 64), portrait, false},
+        {"jpegPortraitDeclaring30000Square", jpeg(30000, 30000), portrait, false},
+        {"jpegPart", jpeg(64, 64), part, false},
+        {"jpegSheet", jpeg(64, 64), sheet, false},
+    };
+}
+
+class PictureBudget : public testing::TestWithParam<DeclaredSize> { };
+
+TEST_P(PictureBudget, TakesAPictureOnlyWithinItsKindsBudget)
+{
+    const DeclaredSize& c = GetParam();
+    const std::optional<PictureHeader> header = readPictureHeader(c.bytes);
+    ASSERT_TRUE(header) << "every case has a header; only the budget may refuse it";
+    EXPECT_EQ(isWithinBudget(*header, c.kind), c.withinBudget);
+    EXPECT_EQ(budgetedPictureHeader(c.bytes, c.kind).has_value(), c.withinBudget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureBudget, testing::ValuesIn(declaredSizes()),
+    [](const testing::TestParamInfo<DeclaredSize>& info) { return info.param.name; });
+
+TEST(PictureHeader, ReadsTheDeclaredSizeAndTheScans)
+{
+    EXPECT_EQ(readPictureHeader(test::zeroPng(120000, 30000)), (PictureHeader {PictureFormat::png, 120000, 30000}));
+    EXPECT_EQ(readPictureHeader(jpeg(30000, 20000, 4)), (PictureHeader {PictureFormat::jpeg, 30000, 20000, 3, 5}));
+    EXPECT_LT(jpeg(30000, 30000).size(), 300U) << "a picture of 900 million pixels in a few hundred bytes";
+
+    // Entropy-coded data: a stuffed 0xFF, fill bytes and a restart marker end
+    // nothing; the scan after them is counted.
+    const std::string twoScans = jpeg(64, 64, 1);
+    const std::size_t secondScan = twoScans.rfind(std::string("\xFF\xDA", 2));
+    std::string coded = twoScans;
+    coded.insert(secondScan, std::string("\x12\xFF\x00\x34\xFF\xFF\xD3\x56", 8));
+    EXPECT_EQ(readPictureHeader(coded)->scans, 2);
+    // Cut short after the frame header, a JPEG ends where it is cut, as its
+    // decoder ends it.
+    EXPECT_EQ(readPictureHeader(twoScans.substr(0, secondScan + 3))->scans, 1);
+}
+
+TEST(PictureHeader, NoHeaderForBytesThatDeclareNoPictureOfAKnownKind)
+{
+    const std::string png = pngHeader(64, 64);
+    std::string secondFrame = jpeg(64, 64);
+    secondFrame.insert(secondFrame.size() - 2, jpeg(64, 64).substr(2, 200));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {
+             Case {"empty", ""},
+             Case {"text", "picture of a scene"},
+             Case {"pngCutInItsHeader", png.substr(0, png.size() - 5)},
+             Case {"pngOfWidth0", pngHeader(0, 64)},
+             Case {"pngOfHeight0", pngHeader(64, 0)},
+             Case {"pngSideBeyondPngs", pngHeader(0x80000000u, 1)},
+             Case {"pngWithAnotherChunkFirst",
+                 test::pngSignature() + test::pngChunk("tEXt", "a") + test::pngChunk("IHDR", test::ihdrData(4, 4))},
+             Case {"gif", "GIF89a\x10\x00\x10\x00\x00\x00\x00"},
+             Case {"bmp", std::string("BM") + std::string(60, '\x01')},
+             Case {"jpegOfHeight0", jpeg(64, 0)},
+             Case {"jpegOfWidth0", jpeg(0, 64)},
+             Case {"jpegOf12Bits", test::emptyJpeg(JpegShape {.precision = 12})},
+             Case {"losslessJpeg", test::emptyJpeg(JpegShape {.frame = 0xC3})},
+             Case {"arithmeticJpeg", test::emptyJpeg(JpegShape {.frame = 0xC9})},
+             Case {"hierarchicalJpeg", test::emptyJpeg(JpegShape {.frame = 0xC5})},
+             Case {"jpegWithASecondFrame", secondFrame},
+             Case {"jpegWithAScanBeforeItsFrame", std::string("\xFF\xD8\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 12)},
+             Case {"jpegWithGarbageWhereAMarkerIsDue", std::string("\xFF\xD8\x00", 3) + jpeg(64, 64).substr(2)},
+             Case {"jpegCutBeforeItsFrame", jpeg(64, 64).substr(0, 40)},
+         }) {
+        EXPECT_FALSE(readPictureHeader(c.bytes)) << c.name;
+        for (const ContentPictureKind kind : {scene, portrait, part, sheet, unpacked})
+            EXPECT_FALSE(budgetedPictureHeader(c.bytes, kind)) << c.name;
+    }
+}
+
+// The install check reads headers from files: a PNG's first chunk only, a
+// JPEG whole; as every content file, only a regular file within its kind's
+// limit, and never waiting on the open.
+TEST(PictureFileHeader, IsReadAsEveryContentFileAndOnlyAsFarAsItsHeaderNeeds)
+{
+    test::TempDir dir;
+    const auto write = [&dir](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    };
+    EXPECT_EQ(budgetedPictureFileHeader(write("small.png", test::zeroPng(64, 32)), scene),
+        (PictureHeader {PictureFormat::png, 64, 32}));
+    EXPECT_FALSE(budgetedPictureFileHeader(write("bomb.png", test::zeroPng(120000, 120000)), scene));
+    EXPECT_EQ(budgetedPictureFileHeader(write("scans.jpg", jpeg(64, 64, 9)), scene)->scans, 10);
+    EXPECT_FALSE(budgetedPictureFileHeader(dir / "scans.jpg", portrait));
+    EXPECT_FALSE(budgetedPictureFileHeader(write("many-scans.jpg", jpeg(64, 64, maxPictureScans)), scene));
+
+    // Beyond the limit of its kind, whatever its header says.
+    const auto grown = write("grown.png", test::zeroPng(64, 64));
+    std::filesystem::resize_file(grown, maxPictureBytes + 1);
+    EXPECT_FALSE(budgetedPictureFileHeader(grown, scene));
+    EXPECT_TRUE(budgetedPictureFileHeader(grown, sheet)) << "within a sheet's limit";
+
+    const test::FifoTrap fifo(dir / "fifo.png");
+    EXPECT_FALSE(budgetedPictureFileHeader(dir / "fifo.png", scene));
+    EXPECT_FALSE(fifo.heldAReader());
+    EXPECT_FALSE(budgetedPictureFileHeader(dir / "absent.png", scene));
+    std::filesystem::create_directories(dir / "folder.png");
+    EXPECT_FALSE(budgetedPictureFileHeader(dir / "folder.png", scene));
+}
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,36 @@
+#pragma once
+// Pictures that declare more than they hold, made byte by byte: a valid header
+// of any size followed by a little image data. Each is a few hundred bytes or
+// a few kilobytes, whatever it declares, as a hostile content service would
+// send them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pellowmar::test {
+
+// A PNG whose IHDR declares `width` x `height` (8-bit RGBA unless told
+// otherwise), then the start of its image data, `zeroBytes` of zeros deflated
+// (rows of transparent black), and IEND.
+std::string zeroPng(std::uint32_t width, std::uint32_t height, std::size_t zeroBytes = std::size_t(1) << 20,
+    std::uint8_t depth = 8, std::uint8_t colour = 6);
+
+struct JpegShape {
+    std::uint16_t width = 16;
+    std::uint16_t height = 16;
+    int components = 3;
+    // The frame header's marker: 0xC0 baseline, 0xC2 progressive, others for
+    // the kinds content does not come in.
+    std::uint8_t frame = 0xC2;
+    // Scans after the first one, each a dozen bytes without coded data: the
+    // decoder fills the picture in with zeros and walks all of it each time.
+    int moreScans = 0;
+    int precision = 8;
+};
+
+// A JPEG of that shape: quantisation and Huffman tables, the frame header and
+// its scans, no coded data, and the end marker. A decoder reads it as a
+// picture of the declared size.
+std::string emptyJpeg(const JpegShape& shape);
+
+} // namespace pellowmar::test
