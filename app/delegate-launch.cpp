@@ -10,10 +10,10 @@
 #include "accounts/keychain-account-credentials.h"
 #include "app/app-hooks.h"
 #include "app/app-views.h"
-#include "app/launch-content.h"
 #include "app/command-line.h"
 #include "app/interface-language.h"
 #include "app/language-relaunch.h"
+#include "app/launch-content.h"
 #include "app/previous-process.h"
 #include "app/setup-window.h"
 #include "base/async-cancellation.h"
@@ -301,7 +301,6 @@ QCoro::Task<> PellowmarDelegate::startModelOrDownload(std::filesystem::path cont
     StartContent content)
 {
     QPointer<PellowmarDelegate> self(this);
-    std::exception_ptr failure;
     try {
         startModel(contentFolder, promoted, std::move(content));
         co_return;

@@ -1,5 +1,6 @@
 #include "base/json-long-strings.h"
 
+#include "base/number-text.h"
 #include "base/uuid.h"
 #include "base/work-cancellation.h"
 
@@ -10,17 +11,6 @@ namespace pellowmar::detail {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The four hexadecimal digits at `at`, or -1.
 int codePointAt(std::string_view raw, std::size_t at)
 {
@@ -28,7 +18,7 @@ int codePointAt(std::string_view raw, std::size_t at)
         return -1;
     int value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = hexValue(raw[i]);
+        const int digit = hexDigitValue(raw[i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

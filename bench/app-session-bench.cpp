@@ -515,19 +515,25 @@ struct Start {
     double peakMiB = 0;
 };
 
+// Waits until the start of `launch` shows the drawn home page.
+void awaitHomePage(const WindowSystem& windows, QProcess& launch)
+{
+    std::optional<WindowInfo> window;
+    if (!waitUntil([&] {
+            if (!window)
+                window = mainWindow(windows, launch.processId());
+            return window && drawn(screenArea(windows, *window->bounds));
+        }, std::chrono::seconds(120)))
+        fail("the home page did not show");
+}
+
 // Starts `program` on the installed content and stops it once its main window
 // shows the drawn home page.
 Start timeStart(Processes& processes, const WindowSystem& windows, const QString& program)
 {
     const auto began = Clock::now();
     QProcess& launch = processes.start(program, {});
-    std::optional<WindowInfo> window;
-    if (!waitUntil([&] {
-            if (!window)
-                window = mainWindow(windows, launch.processId());
-            return window && drawn(screenArea(windows, *window->bounds));
-        }, std::chrono::seconds(60)))
-        fail("the home page did not show");
+    awaitHomePage(windows, launch);
     Start start;
     start.ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
     start.residentMiB = memoryMiB(launch.processId(), "VmRSS");
@@ -542,18 +548,6 @@ struct Answer {
     double ms = 0;
     int status = 0;
 };
-
-// Waits until the start of `launch` shows the drawn home page.
-void awaitHomePage(const WindowSystem& windows, QProcess& launch)
-{
-    std::optional<WindowInfo> window;
-    if (!waitUntil([&] {
-            if (!window)
-                window = mainWindow(windows, launch.processId());
-            return window && drawn(screenArea(windows, *window->bounds));
-        }, std::chrono::seconds(120)))
-        fail("the home page did not show");
-}
 
 int statusOf(const QProcess& process)
 {
