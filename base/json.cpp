@@ -3,15 +3,23 @@
 #include "base/json-long-strings.h"
 #include "base/work-cancellation.h"
 
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 namespace pellowmar {
 
 namespace {
 
-// Builds the value as the library's own parse does, with two differences: a
-// long string read apart (json-long-strings.h) is put back where its stand-in
-// arrives, moved rather than copied; and every few thousand parts it asks
-// whether the work was cancelled: a downloaded index file may hold tens of
-// megabytes, and a parse nobody waits for any more stops there.
+// Builds the value as the library's own parse does, with these differences:
+// a long string read apart (json-long-strings.h) is put back where its
+// stand-in arrives, moved rather than copied; an object's members are
+// gathered first and moved into it at its end, so that a long member is never
+// copied as the object grows (the library's objects keep their keys const,
+// and copy every member when they grow) and a key is found in a table, not by
+// walking the members, however many there are; and every few thousand parts
+// it asks whether the work was cancelled: a downloaded index file may hold
+// tens of megabytes, and a parse nobody waits for any more stops there.
 class CancellableBuilder {
 public:
     CancellableBuilder(Json& result, detail::LongStrings* longStrings)
@@ -38,27 +46,40 @@ public:
     {
         if (!add(Json::value_t::object))
             return false;
-        open_.push_back(last_);
+        open_.push_back({last_, true, {}, {}, 0});
         return true;
     }
     bool key(Json::string_t& value)
     {
         if (longStrings_)
             longStrings_->putBack(value);
-        // A key given twice keeps its last value, as in the library's parse.
-        member_ = &(*open_.back())[std::move(value)];
+        Open& object = open_.back();
+        // A key given twice keeps its first place and its last value, as in
+        // the library's parse.
+        if (const std::optional<std::size_t> known = object.find(value)) {
+            object.member = *known;
+        } else {
+            object.members.emplace_back(std::move(value), Json());
+            object.member = object.members.size() - 1;
+            object.index(object.member);
+        }
         return goOn();
     }
     bool end_object()
     {
+        Open object = std::move(open_.back());
         open_.pop_back();
+        Json::object_t& members = object.place->get_ref<Json::object_t&>();
+        members.reserve(object.members.size());
+        for (auto& [key, value] : object.members)
+            static_cast<Json::object_t::Container&>(members).emplace_back(std::move(key), std::move(value));
         return goOn();
     }
     bool start_array(std::size_t)
     {
         if (!add(Json::value_t::array))
             return false;
-        open_.push_back(last_);
+        open_.push_back({last_, false, {}, {}, 0});
         return true;
     }
     bool end_array()
@@ -73,6 +94,47 @@ public:
     }
 
 private:
+    // An array or object the parse is inside of.
+    struct Open {
+        // The value in the tree: an array gets its elements at once, an
+        // object its members at its end.
+        Json* place;
+        bool object;
+        // An object's members so far, their keys free to move.
+        std::vector<std::pair<std::string, Json>> members;
+        // The members by key, once there are many of them.
+        std::unordered_map<std::string, std::size_t> byKey;
+        // The member whose key came last.
+        std::size_t member;
+
+        static constexpr std::size_t walked = 16;
+
+        std::optional<std::size_t> find(const std::string& key) const
+        {
+            if (members.size() > walked) {
+                const auto found = byKey.find(key);
+                return found == byKey.end() ? std::nullopt : std::optional(found->second);
+            }
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == key)
+                    return i;
+            }
+            return std::nullopt;
+        }
+
+        void index(std::size_t added)
+        {
+            if (members.size() <= walked)
+                return;
+            if (byKey.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    byKey.emplace(members[i].first, i);
+            } else {
+                byKey.emplace(members[added].first, added);
+            }
+        }
+    };
+
     // Puts a value where the text is: the whole value, the next element of
     // the open array, or the member whose key came last.
     template <class Value>
@@ -81,12 +143,13 @@ private:
         if (open_.empty()) {
             result_ = Json(std::forward<Value>(value));
             last_ = &result_;
-        } else if (open_.back()->is_array()) {
-            open_.back()->push_back(Json(std::forward<Value>(value)));
-            last_ = &open_.back()->back();
+        } else if (Open& open = open_.back(); !open.object) {
+            open.place->push_back(Json(std::forward<Value>(value)));
+            last_ = &open.place->back();
         } else {
-            *member_ = Json(std::forward<Value>(value));
-            last_ = member_;
+            Json& member = open.members[open.member].second;
+            member = Json(std::forward<Value>(value));
+            last_ = &member;
         }
         return goOn();
     }
@@ -103,8 +166,7 @@ private:
     Json& result_;
     detail::LongStrings* longStrings_;
     // The arrays and objects open where the parse is, innermost last.
-    std::vector<Json*> open_;
-    Json* member_ = nullptr;
+    std::vector<Open> open_;
     Json* last_ = nullptr;
     std::size_t parts_ = 0;
     bool cancelled_ = false;

@@ -112,6 +112,12 @@ TEST(JsonText, ReadsEveryShapeAsTheLibraryReadsIt)
         EXPECT_EQ(parseJson(text), Json::parse(text)) << text;
         EXPECT_EQ(dumpJson(parseJson(text)), dumpJson(Json::parse(text))) << text;
     }
+    // Objects of many members, keys given twice among them, nested.
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + std::to_string(i % 30) + "\":{\"n\":" + std::to_string(i) + ",\"n\":[" + std::to_string(i) + "]},";
+    many += "\"last\":{}}";
+    EXPECT_EQ(dumpJson(parseJson(many)), dumpJson(Json::parse(many)));
 }
 
 // Strings far longer than any real text are read apart from the rest of the
