@@ -5,8 +5,11 @@
 
 #include "app/app-hooks.h"
 #include "app/app-views.h"
+#include "app/launch-content.h"
 #include "app/setup-window.h"
+#include "base/async-worker.h"
 #include "content-store/content-library.h"
+#include "content/version-index.h"
 #include "flow-ui/quick/content-download.h"
 #include "model/brand-artwork.h"
 #include "model/model-start-support.h"
@@ -25,9 +28,9 @@ void PellowmarDelegate::showInitialDownload()
     const std::filesystem::path resources = shell_.resourcesFolder;
     auto download = std::make_unique<ContentDownload>(
         ContentDownload::forLibrary(library_, savedPerformer(*store_), castCheck()),
-        [self](const std::filesystem::path& folder) {
+        [self](ContentLibrary::LiveContent live) {
             if (self)
-                self->finishInitialDownload(folder);
+                self->finishInitialDownload(std::move(live));
         });
     download->setUpdateRequired([self] {
         if (self && self->updater_)
@@ -53,14 +56,38 @@ void PellowmarDelegate::showInitialDownload()
     initialDownload_->begin();
 }
 
-void PellowmarDelegate::finishInitialDownload(const std::filesystem::path& contentFolder)
+void PellowmarDelegate::finishInitialDownload(ContentLibrary::LiveContent live)
 {
     // The screen's attempt is still on the stack: its object goes once that
     // has returned.
     if (initialDownload_)
         initialDownload_.release()->deleteLater();
+    FlowTask::start([this, live = std::move(live)](CancellationToken token) {
+        return startModelAfterDownload(live, std::move(token));
+    });
+}
+
+QCoro::Task<> PellowmarDelegate::startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token)
+{
+    QPointer<PellowmarDelegate> self(this);
+    // What the model is made of is read on a content worker, from the index
+    // files housekeeping read.
+    auto read = [index = live.index, folder = live.folder, store = *store_, resources = shell_.resourcesFolder] {
+        VersionIndexes readings;
+        if (index)
+            readings.keep(index);
+        return readStartContent(*readings.of(folder), readings, store, resources);
+    };
+    StartContent content;
     try {
-        startModel(contentFolder, true);
+        content = co_await runOnContentWorker(token, std::move(read));
+    } catch (const CancelledError&) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        startModel(live.folder, true, std::move(content));
     } catch (...) {
         showStartFailure(std::current_exception());
     }

@@ -13,9 +13,11 @@
 #include "app/command-line.h"
 #include "app/interface-language.h"
 #include "app/language-relaunch.h"
+#include "app/launch-content.h"
 #include "app/previous-process.h"
 #include "app/setup-window.h"
 #include "base/async-cancellation.h"
+#include "base/async-worker.h"
 #include "base/error.h"
 #include "base/start-phases.h"
 #include "content-store/content-library.h"
@@ -101,10 +103,10 @@ PellowmarDelegate::~PellowmarDelegate()
 
 void PellowmarDelegate::applicationDidFinishLaunching()
 {
-    launchFlow_ = FlowTask::start([this](CancellationToken) { return launchTask(); });
+    launchFlow_ = FlowTask::start([this](CancellationToken token) { return launchTask(std::move(token)); });
 }
 
-QCoro::Task<> PellowmarDelegate::launchTask()
+QCoro::Task<> PellowmarDelegate::launchTask(CancellationToken token)
 {
     QPointer<PellowmarDelegate> self(this);
     // A start that fails before the launch reaches its language step speaks
@@ -130,7 +132,10 @@ QCoro::Task<> PellowmarDelegate::launchTask()
         shell_.quitNow();
         co_return;
     }
-    launch();
+    if (prepareLaunch())
+        co_await launchOnContent(token);
+    if (!self)
+        co_return;
     launched_ = true;
     const QStringList early = std::exchange(earlyLinks_, {});
     if (!early.isEmpty())
@@ -147,11 +152,15 @@ void PellowmarDelegate::showStartFailure(std::exception_ptr error)
         });
 }
 
-void PellowmarDelegate::launch()
+bool PellowmarDelegate::prepareLaunch()
 {
+    const auto stop = [this](std::exception_ptr failure) {
+        showStartFailure(std::move(failure));
+        return false;
+    };
     // 1. Resources.
     if (shell_.resourcesFolder.empty() || !std::filesystem::is_directory(shell_.resourcesFolder))
-        return showStartFailure(std::make_exception_ptr(ProductError::invalidContent()));
+        return stop(std::make_exception_ptr(ProductError::invalidContent()));
     Defaults& defaults = *environment_.defaults;
     try {
         // 2. and 3. The shared store and its layout.
@@ -169,7 +178,7 @@ void PellowmarDelegate::launch()
             IdentityMigration::migrate(store_->root(), legacyRoot_, &legacyDefaults, defaults, access);
         }
     } catch (...) {
-        return showStartFailure(std::current_exception());
+        return stop(std::current_exception());
     }
 
     markStartPhase("store ready");
@@ -178,14 +187,21 @@ void PellowmarDelegate::launch()
     const LanguagePreference preference = settings::language.read(defaults);
     UILanguage::setCurrent(preference.resolved());
     writeLanguageOverride(preference, defaults);
-    if (runningLanguage(arguments_, defaults) != preference.resolved())
-        return relaunchAtLaunch();
+    if (runningLanguage(arguments_, defaults) != preference.resolved()) {
+        relaunchAtLaunch();
+        return false;
+    }
 
     try {
         // 6. Upgrade journal.
-        reconcileUpgrade(buildVersionString(), *store_, upgradeHooks(environment_.defaults));
+        // The list of downloaded performers it rebuilds first is rebuilt with
+        // the content's reading (step 13), which reads the versions' files
+        // once for every question of the launch.
+        UpgradeHooks hooks = upgradeHooks(environment_.defaults);
+        hooks.reconcileDownloadedPerformers = [](const SharedStore&) {};
+        reconcileUpgrade(buildVersionString(), *store_, hooks);
     } catch (...) {
-        return showStartFailure(std::current_exception());
+        return stop(std::current_exception());
     }
 
     markStartPhase("upgrade journal");
@@ -235,7 +251,7 @@ void PellowmarDelegate::launch()
         library_ = std::make_shared<ContentLibrary>(*store_,
             environment_.contentRemote ? environment_.contentRemote() : ContentRemote::configured());
     } catch (...) {
-        return showStartFailure(std::current_exception());
+        return stop(std::current_exception());
     }
 
     // 10. to 12. Window, status item, status menu.
@@ -246,28 +262,63 @@ void PellowmarDelegate::launch()
     } else {
         rebuildStatusMenu();
     }
+    return true;
+}
 
-    // 13. Content.
-    const auto live = library_->launchHousekeeping();
-    if (!live)
-        return showInitialDownload();
-    if (!validateLaunchContent(*library_, live->folder, savedPerformer(*store_)))
-        return showInitialDownload();
-    markStartPhase("content checked");
+QCoro::Task<> PellowmarDelegate::launchOnContent(CancellationToken token)
+{
+    QPointer<PellowmarDelegate> self(this);
+    // 13. Content. Housekeeping, the content check and what the model is made
+    // of are read on a content worker: content at every limit takes seconds
+    // to read, and meanwhile the event loop answers later starts and quits.
+    auto read = [store = *store_, resources = shell_.resourcesFolder] { return readLaunchContent(store, resources); };
+    markStartPhase("content reading");
+    LaunchContent content;
     try {
-        startModel(live->folder, live->changed);
-    } catch (const ProductError& error) {
-        if (error.kind() != ProductError::Kind::invalidContent)
-            return showStartFailure(std::current_exception());
-        library_->discardCurrentContent();
-        return showInitialDownload();
-    } catch (...) {
-        return showStartFailure(std::current_exception());
+        content = co_await runOnContentWorker(token, std::move(read));
+    } catch (const CancelledError&) {
+        co_return;
     }
-    if (model_)
+    if (!self)
+        co_return;
+    markStartPhase("content checked");
+    if (content.upgradeFailure) {
+        showStartFailure(content.upgradeFailure);
+        co_return;
+    }
+    if (!content.live || !content.servesLaunch) {
+        showInitialDownload();
+        co_return;
+    }
+    co_await startModelOrDownload(content.live->folder, content.live->changed, std::move(content.start));
+    if (self && model_)
         startContentUpdate(model_->state().draft.performer.empty()
                 ? std::nullopt
                 : std::optional(model_->state().draft.performer));
+}
+
+QCoro::Task<> PellowmarDelegate::startModelOrDownload(std::filesystem::path contentFolder, bool promoted,
+    StartContent content)
+{
+    QPointer<PellowmarDelegate> self(this);
+    try {
+        startModel(contentFolder, promoted, std::move(content));
+        co_return;
+    } catch (const ProductError& error) {
+        if (error.kind() != ProductError::Kind::invalidContent) {
+            showStartFailure(std::current_exception());
+            co_return;
+        }
+    } catch (...) {
+        showStartFailure(std::current_exception());
+        co_return;
+    }
+    // Invalid content: the version goes, and the first download brings it
+    // again. Removing a version folder is file work for a worker.
+    auto discard = [store = *store_] { ContentLibrary(store).discardCurrentContent(); };
+    co_await runOnWorker(CancellationToken(), std::move(discard));
+    if (self)
+        showInitialDownload();
 }
 
 void PellowmarDelegate::makeWindow()

@@ -7,11 +7,12 @@
 #include "account-ui/quick/account-view-object.h"
 #include "app/app-hooks.h"
 #include "app/app-views.h"
+#include "app/launch-content.h"
 #include "app/model-start-rules.h"
 #include "app/setup-window.h"
 #include "base/start-phases.h"
 #include "content-store/content-library.h"
-#include "content-store/downloaded-performers-reconciliation.h"
+#include "model/model-content.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "platform/freed-memory.h"
@@ -27,10 +28,12 @@
 
 namespace pellowmar {
 
-void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, bool promoted)
+void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, bool promoted, StartContent content)
 {
     if (shell_.desktop && !window_)
         return;
+    if (content.failure)
+        std::rethrow_exception(content.failure);
 
     ModelStart inputs;
     inputs.contentFolder = contentFolder;
@@ -51,7 +54,7 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     inputs.library = library_.get();
     inputs.content = std::make_shared<LibraryContentHooks>(*library_);
     inputs.account = accountView_;
-    std::unique_ptr<PellowmarModel> model = PellowmarModel::start(std::move(inputs));
+    std::unique_ptr<PellowmarModel> model = PellowmarModel::start(std::move(inputs), std::move(*content.model));
     markStartPhase("model made");
 
     // The earlier product's data is retired once this app's content is known
@@ -80,7 +83,9 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
             self->bringWindowToFront();
     });
     store_->recordAppIdentity(buildVersionString());
-    reconcileDownloadedPerformers(*store_);
+    // The downloaded-performer list was rebuilt beside the content's reading.
+    if (content.bookkeeping)
+        std::rethrow_exception(content.bookkeeping);
     if (library_) {
         FlowTask::start([library = library_](CancellationToken) -> QCoro::Task<> {
             try {

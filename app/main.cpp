@@ -9,6 +9,7 @@
 #include "app/language-relaunch.h"
 #include "app/live-system-services.h"
 #include "app/pellowmar-delegate.h"
+#include "app/process-end.h"
 #include "app/second-start.h"
 #include "app/setup-window.h"
 #include "app/single-instance.h"
@@ -16,6 +17,7 @@
 #include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "base/start-phases.h"
+#include "base/work-cancellation.h"
 #include "model/user-settings.h"
 #include "platform/app-window-class.h"
 #include "platform/crypto-library-exit.h"
@@ -99,98 +101,107 @@ int main(int argc, char** argv)
     // A companion of the menu bar: closing its window does not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
     markStartPhase("application made");
-    // Declared before everything it asks to quit, so that it outlives them.
-    QuitSignals quitSignals;
-    // Until the app exists, a quit signal ends the loop that shows a second
-    // start's alert.
-    const QMetaObject::Connection quitBeforeTheApp
-        = QObject::connect(&quitSignals, &QuitSignals::received, &application, [](int signal) {
-              qInfo("quit asked by signal %d", signal);
-              QCoreApplication::quit();
-          });
+    // The app lives in this block: everything it makes is gone, its writes
+    // awaited, before the process ends.
+    int status = 0;
+    {
+        // Declared before everything it asks to quit, so that it outlives them.
+        QuitSignals quitSignals;
+        // Until the app exists, a quit signal ends the loop that shows a second
+        // start's alert.
+        const QMetaObject::Connection quitBeforeTheApp
+            = QObject::connect(&quitSignals, &QuitSignals::received, &application, [](int signal) {
+                  qInfo("quit asked by signal %d", signal);
+                  QCoreApplication::quit();
+              });
 
-    // The instance's lock decides whether this process is the app; any other
-    // start hands its links to the running app and ends with a status of its
-    // own.
-    SingleInstance instance;
-    const QStringList links = linkArguments(arguments);
-    const UILanguage language = runningLanguage(arguments, *environment.defaults);
-    SecondStartShell secondStart;
-    secondStart.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    // A second start shows nothing but this alert, so the program's own event
-    // loop runs while it is open and ends with it.
-    secondStart.alert
-        = [&application](const std::string& message, const std::string& informative, const std::string& button) {
-              showAlert(message, informative, button, [] { QCoreApplication::quit(); });
-              application.exec();
-          };
-    std::optional<int> secondStartStatus;
-    const auto becomeOnlyInstance = [&] {
-        switch (instance.becomePrimary()) {
-        case SingleInstance::Claim::primary:
-            return true;
-        case SingleInstance::Claim::heldElsewhere:
-            secondStartStatus = handOverToRunningInstance(instance, links, language, secondStart);
+        // The instance's lock decides whether this process is the app; any other
+        // start hands its links to the running app and ends with a status of its
+        // own.
+        SingleInstance instance;
+        const QStringList links = linkArguments(arguments);
+        const UILanguage language = runningLanguage(arguments, *environment.defaults);
+        SecondStartShell secondStart;
+        secondStart.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        // A second start shows nothing but this alert, so the program's own event
+        // loop runs while it is open and ends with it.
+        secondStart.alert
+            = [&application](const std::string& message, const std::string& informative, const std::string& button) {
+                  showAlert(message, informative, button, [] { QCoreApplication::quit(); });
+                  application.exec();
+              };
+        std::optional<int> secondStartStatus;
+        const auto becomeOnlyInstance = [&] {
+            switch (instance.becomePrimary()) {
+            case SingleInstance::Claim::primary:
+                return true;
+            case SingleInstance::Claim::heldElsewhere:
+                secondStartStatus = handOverToRunningInstance(instance, links, language, secondStart);
+                return false;
+            case SingleInstance::Claim::unavailable:
+                secondStartStatus = refuseWithoutInstanceLock(language, secondStart);
+                return false;
+            }
             return false;
-        case SingleInstance::Claim::unavailable:
-            secondStartStatus = refuseWithoutInstanceLock(language, secondStart);
-            return false;
-        }
-        return false;
-    };
-    // A relaunch claims the lock once the process it replaces has ended; any
-    // other start decides now, before any of the app exists.
-    if (!relaunchAfterProcess(arguments, ::getpid()) && !becomeOnlyInstance())
-        return *secondStartStatus;
-    warmUpForFirstFrame(language);
-    readDesktopMotionAhead();
+        };
+        // A relaunch claims the lock once the process it replaces has ended; any
+        // other start decides now, before any of the app exists.
+        if (!relaunchAfterProcess(arguments, ::getpid()) && !becomeOnlyInstance())
+            return *secondStartStatus;
+        warmUpForFirstFrame(language);
+        readDesktopMotionAhead();
 
-    DelegateShell shell;
-    shell.alert = [](const std::string& message, const std::string& informative, const std::string& button,
-                      std::function<void()> closed) { showAlert(message, informative, button, std::move(closed)); };
-    // A quit asked for before the event loop runs would be lost: it waits for
-    // the loop.
-    shell.quitNow = [&application] {
-        QMetaObject::invokeMethod(&application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    };
-    shell.sleep = [](std::chrono::milliseconds duration) { return sleepFor({}, duration); };
-    shell.resourcesFolder = resourcesFolder();
-    shell.becomeOnlyInstance = becomeOnlyInstance;
-    auto defaults = environment.defaults;
-    shell.startRelaunchedInstance = [defaults] {
-        startRelaunchedInstance(QCoreApplication::applicationFilePath(), *defaults);
-    };
+        DelegateShell shell;
+        shell.alert = [](const std::string& message, const std::string& informative, const std::string& button,
+                          std::function<void()> closed) { showAlert(message, informative, button, std::move(closed)); };
+        // A quit asked for before the event loop runs would be lost: it waits for
+        // the loop.
+        shell.quitNow = [&application] {
+            QMetaObject::invokeMethod(&application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        };
+        shell.sleep = [](std::chrono::milliseconds duration) { return sleepFor({}, duration); };
+        shell.resourcesFolder = resourcesFolder();
+        shell.becomeOnlyInstance = becomeOnlyInstance;
+        auto defaults = environment.defaults;
+        shell.startRelaunchedInstance = [defaults] {
+            startRelaunchedInstance(QCoreApplication::applicationFilePath(), *defaults);
+        };
 
-    PellowmarDelegate* delegatePointer = nullptr;
-    shell.systemServices = [&delegatePointer] {
-        return liveSystemServices(
-            [&delegatePointer] {
-                if (delegatePointer)
-                    delegatePointer->requestQuit();
-            },
-            [&delegatePointer]() -> QWindow* { return delegatePointer ? delegatePointer->window() : nullptr; });
-    };
-    PellowmarDelegate delegate(std::move(environment), arguments, std::move(shell));
-    delegatePointer = &delegate;
-    QObject::connect(&instance, &SingleInstance::received, &delegate, &PellowmarDelegate::receive);
-    // The session's logout asks like any other quit.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
-        [&delegate](QSessionManager&) { delegate.requestQuit(); });
-    // So do the quit signals, from the launch on, also those that came
-    // before the event loop ran.
-    QObject::disconnect(quitBeforeTheApp);
-    QObject::connect(&quitSignals, &QuitSignals::received, &delegate, [&delegate](int signal) {
-        qInfo("quit asked by signal %d", signal);
-        delegate.requestQuit();
-    });
-    QObject::connect(&delegate, &PellowmarDelegate::launchFinished, &delegate, [] {
-        installDesktopEntry(userDesktopEntryPath(), QCoreApplication::applicationFilePath());
-        startWidgetHostIfNeeded();
-    });
+        PellowmarDelegate* delegatePointer = nullptr;
+        shell.systemServices = [&delegatePointer] {
+            return liveSystemServices(
+                [&delegatePointer] {
+                    if (delegatePointer)
+                        delegatePointer->requestQuit();
+                },
+                [&delegatePointer]() -> QWindow* { return delegatePointer ? delegatePointer->window() : nullptr; });
+        };
+        PellowmarDelegate delegate(std::move(environment), arguments, std::move(shell));
+        delegatePointer = &delegate;
+        QObject::connect(&instance, &SingleInstance::received, &delegate, &PellowmarDelegate::receive);
+        // The session's logout asks like any other quit.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+            [&delegate](QSessionManager&) { delegate.requestQuit(); });
+        // So do the quit signals, from the launch on, also those that came
+        // before the event loop ran.
+        QObject::disconnect(quitBeforeTheApp);
+        QObject::connect(&quitSignals, &QuitSignals::received, &delegate, [&delegate](int signal) {
+            qInfo("quit asked by signal %d", signal);
+            delegate.requestQuit();
+        });
+        QObject::connect(&delegate, &PellowmarDelegate::launchFinished, &delegate, [] {
+            installDesktopEntry(userDesktopEntryPath(), QCoreApplication::applicationFilePath());
+            startWidgetHostIfNeeded();
+        });
 
-    delegate.applicationDidFinishLaunching();
-    if (!links.isEmpty())
-        delegate.receive(links);
-    const int status = application.exec();
-    return secondStartStatus.value_or(status);
+        delegate.applicationDidFinishLaunching();
+        if (!links.isEmpty())
+            delegate.receive(links);
+        status = secondStartStatus.value_or(application.exec());
+        // Nothing decoded or parsed from now on is wanted: the work still
+        // busy on downloaded content stops at its next piece while the app
+        // tears down.
+        cancelAllWork();
+    }
+    return finishProcess(status);
 }

@@ -6,6 +6,8 @@
 // Main thread only.
 #include "app/app-environment.h"
 #include "app/app-menus.h"
+#include "base/async-cancellation.h"
+#include "content-store/content-library.h"
 #include "model/flow-task.h"
 #include "store/shared-store.h"
 #include "text/ui-language.h"
@@ -37,13 +39,13 @@ class AppProcessControl;
 class AppUpdater;
 class CallbackLinks;
 class ContentDownload;
-class ContentLibrary;
 class ContentStoreLock;
 class MenuShortcuts;
 class OverlayFrames;
 class PellowmarModel;
 class SetupWindow;
 class WindowEventFilter;
+struct StartContent;
 struct SystemServices;
 
 // What the delegate asks of the desktop and the process; the app passes the
@@ -116,13 +118,24 @@ signals:
     void launchFinished();
 
 private:
-    QCoro::Task<> launchTask();
-    void launch();
+    QCoro::Task<> launchTask(CancellationToken token);
+    // The launch up to the content: storage, migrations, language, updater,
+    // account, library, window and status item. False when it stopped there
+    // (a start failure, a relaunch).
+    bool prepareLaunch();
+    // The launch's content step: housekeeping and the content check, then
+    // the model or the first download.
+    QCoro::Task<> launchOnContent(CancellationToken token);
     void showStartFailure(std::exception_ptr error);
     void relaunchAtLaunch();
 
-    // Model start (Part of the running app).
-    void startModel(const std::filesystem::path& contentFolder, bool promoted);
+    // Model start (Part of the running app), from the content read before;
+    // throws what reading it threw, and the start's own failures.
+    void startModel(const std::filesystem::path& contentFolder, bool promoted, StartContent content);
+    // Starts the model, or on invalid content discards the live version and
+    // shows the first download instead; any other failure is the start
+    // failure.
+    QCoro::Task<> startModelOrDownload(std::filesystem::path contentFolder, bool promoted, StartContent content);
     void checkWidgetBuild(bool promoted);
     void installViews();
     void makeWindow();
@@ -136,7 +149,8 @@ private:
 
     // Content.
     void showInitialDownload();
-    void finishInitialDownload(const std::filesystem::path& contentFolder);
+    void finishInitialDownload(ContentLibrary::LiveContent live);
+    QCoro::Task<> startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token);
     void startContentUpdate(std::optional<std::string> performer);
     QCoro::Task<> stopContentUpdateTask();
 

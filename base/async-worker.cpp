@@ -4,6 +4,9 @@
 
 #include <QThreadPool>
 
+#include <mutex>
+#include <utility>
+
 namespace pellowmar {
 
 namespace detail {
@@ -13,7 +16,39 @@ void startOnWorker(std::function<void()> job, QThreadPool* pool)
     (pool ? pool : QThreadPool::globalInstance())->start(HandedOff(std::move(job)));
 }
 
+namespace {
+
+// Made on first use and destroyed only by endContentWork once its jobs have
+// ended: the destructor of a pool waits for the jobs it runs, and the
+// process's end must not.
+std::mutex poolLock;
+QThreadPool* pool = nullptr;
+
+} // namespace
+
+QThreadPool* contentWorkers()
+{
+    const std::lock_guard guard(poolLock);
+    if (!pool) {
+        pool = new QThreadPool;
+        pool->setObjectName(QStringLiteral("content-workers"));
+    }
+    return pool;
+}
+
 } // namespace detail
+
+bool endContentWork(std::chrono::milliseconds grace)
+{
+    cancelAllWork();
+    const std::lock_guard guard(detail::poolLock);
+    if (!detail::pool)
+        return true;
+    if (!detail::pool->waitForDone(int(grace.count())))
+        return false;
+    delete std::exchange(detail::pool, nullptr);
+    return true;
+}
 
 SerialWorker::SerialWorker()
     : pool_(std::make_unique<QThreadPool>())

@@ -1,9 +1,11 @@
 #pragma once
 #include "base/async-cancellation.h"
 #include "base/async-wakeup.h"
+#include "base/work-cancellation.h"
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@ namespace detail {
 
 // Runs the job on `pool`, or on the process's worker thread pool without one.
 void startOnWorker(std::function<void()> job, QThreadPool* pool = nullptr);
+
+// The content workers' pool (see runOnContentWorker).
+QThreadPool* contentWorkers();
 
 template <class Work>
 decltype(auto) invokeWork(Work& work, const CancellationToken& token)
@@ -56,6 +61,7 @@ QCoro::Task<Result> runOn(QThreadPool* pool, CancellationToken token, Work work)
     auto job = std::make_shared<Work>(std::move(work));
     Wakeup wakeup(token);
     detail::startOnWorker([outcome, job, token, notify = wakeup.notifier()] {
+        const WorkCancellationScope scope(token);
         try {
             if constexpr (std::is_void_v<Result>)
                 detail::invokeWork(*job, token);
@@ -81,7 +87,9 @@ QCoro::Task<Result> runOn(QThreadPool* pool, CancellationToken token, Work work)
 // Runs blocking work (files, hashing, decoding) on a worker thread and resumes
 // the awaiting coroutine on its own thread with the result; an exception of the
 // work is rethrown there. The work may take the token (`const
-// CancellationToken&`) to stop early in long loops.
+// CancellationToken&`) to stop early in long loops; the token is also the
+// thread's current work cancellation while the work runs
+// (base/work-cancellation.h), which parsers and decoders deep inside ask.
 //
 // Cancellation ends the wait at once with CancelledError; the work itself runs
 // to its end and its result is dropped. The work therefore owns everything it
@@ -98,6 +106,27 @@ QCoro::Task<Result> runOnWorker(CancellationToken token, Work work)
 {
     return detail::runOn<Work, Result>(nullptr, std::move(token), std::move(work));
 }
+
+// runOnWorker for work on downloaded content: reading and parsing a content
+// version's files, decoding its pictures and sprite sheets, checking a version
+// before it is installed. A hostile file within every limit may keep such work
+// busy for seconds, and the process's end does not wait for it: these threads
+// are joined only once idle (endContentWork), and a process that ends while
+// one is still busy ends without it. The work may therefore be left halfway at
+// any moment: it writes nothing that the next start cannot tidy (a staging
+// folder, a folder half removed), and whoever needs its writes finished runs
+// them with runOnWorker instead.
+template <class Work, class Result = detail::WorkResult<Work>>
+QCoro::Task<Result> runOnContentWorker(CancellationToken token, Work work)
+{
+    return detail::runOn<Work, Result>(detail::contentWorkers(), std::move(token), std::move(work));
+}
+
+// For the process's end, once nothing starts new work: cancels all work
+// (cancelAllWork), waits up to `grace` for the content workers' jobs to notice
+// and end, and answers whether they all did; their threads are then gone. A
+// false answer leaves a job running that the process must not wait for.
+bool endContentWork(std::chrono::milliseconds grace);
 
 // A worker thread of its own whose jobs run one at a time, in the order they
 // were started, for the steps on one resource that must not interleave (a

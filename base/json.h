@@ -42,7 +42,8 @@ private:
     std::string reason_;
 };
 
-// Parses a JSON text; malformed text throws JsonError.
+// Parses a JSON text; malformed text throws JsonError. Inside a cancelled job
+// (base/work-cancellation.h) the parse stops early with CancelledError.
 Json parseJson(std::string_view text);
 
 struct JsonStyle {

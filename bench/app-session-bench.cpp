@@ -6,7 +6,7 @@
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
 //                     [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]
-//                     [--performer ID]
+//                     [--performer ID] [--during-start MS]
 //
 // --performer picks the performer the starts and the play use (inkball unless
 // given); the start plans its round before the home page shows, so a
@@ -24,6 +24,12 @@
 //
 // The memory of the app and of the widget host is reported alike, and summed:
 // both run for the whole session, so together they are what the product holds.
+//
+// --during-start MS also measures what a start answers while it is under way:
+// in as many more starts, a second start of the program MS after the first
+// began (how long until it has handed its request over and ended, and its
+// status), and in as many again, SIGTERM MS after the start began (how long
+// until the app has ended, and its status).
 //
 // --compositor-pairs then plays on in N pairs of periods, one with a
 // compositing manager (xcompmgr, started and stopped by the bench) and one
@@ -49,6 +55,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -410,6 +417,7 @@ struct Options {
     bool startsOnly = false;
     int compositorPairs = 0;
     std::string performer = "inkball";
+    std::optional<int> duringStartMs;
 };
 
 Options parse(const QStringList& arguments)
@@ -432,12 +440,15 @@ Options parse(const QStringList& arguments)
             options.compositorPairs = arguments[++i].toInt();
         else if (arguments[i] == "--performer" && i + 1 < arguments.size())
             options.performer = arguments[++i].toStdString();
+        else if (arguments[i] == "--during-start" && i + 1 < arguments.size())
+            options.duringStartMs = arguments[++i].toInt();
         else
             options.site = arguments[i];
     }
     if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1 || options.compositorPairs < 0)
         fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
-             " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N] [--performer ID]");
+             " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N] [--performer ID]"
+             " [--during-start MS]");
     return options;
 }
 
@@ -504,25 +515,87 @@ struct Start {
     double peakMiB = 0;
 };
 
+// Waits until the start of `launch` shows the drawn home page.
+void awaitHomePage(const WindowSystem& windows, QProcess& launch)
+{
+    std::optional<WindowInfo> window;
+    if (!waitUntil([&] {
+            if (!window)
+                window = mainWindow(windows, launch.processId());
+            return window && drawn(screenArea(windows, *window->bounds));
+        }, std::chrono::seconds(120)))
+        fail("the home page did not show");
+}
+
 // Starts `program` on the installed content and stops it once its main window
 // shows the drawn home page.
 Start timeStart(Processes& processes, const WindowSystem& windows, const QString& program)
 {
     const auto began = Clock::now();
     QProcess& launch = processes.start(program, {});
-    std::optional<WindowInfo> window;
-    if (!waitUntil([&] {
-            if (!window)
-                window = mainWindow(windows, launch.processId());
-            return window && drawn(screenArea(windows, *window->bounds));
-        }, std::chrono::seconds(60)))
-        fail("the home page did not show");
+    awaitHomePage(windows, launch);
     Start start;
     start.ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
     start.residentMiB = memoryMiB(launch.processId(), "VmRSS");
     start.peakMiB = memoryMiB(launch.processId(), "VmHWM");
     Processes::stop(launch);
     return start;
+}
+
+// What a start answers while it is under way: how long it took, in ms, and
+// the status the answering process ended with.
+struct Answer {
+    double ms = 0;
+    int status = 0;
+};
+
+int statusOf(const QProcess& process)
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// A second start of the program `delay` after a start began: how long it
+// took to hand its request over and end.
+Answer secondStartDuring(Processes& processes, const User& user, const WindowSystem& windows, const QString& program,
+    std::chrono::milliseconds delay)
+{
+    QProcess& launch = processes.start(program, {});
+    QThread::msleep(std::uint64_t(delay.count()));
+    QProcess second;
+    second.setProcessEnvironment(user.environment);
+    const auto began = Clock::now();
+    second.start(program, {});
+    if (!second.waitForFinished(60000))
+        fail("the second start did not end");
+    const Answer answer {std::chrono::duration<double, std::milli>(Clock::now() - began).count(), statusOf(second)};
+    awaitHomePage(windows, launch);
+    Processes::stop(launch);
+    return answer;
+}
+
+// SIGTERM `delay` after a start began: how long the app took to end.
+Answer quitDuring(Processes& processes, const QString& program, std::chrono::milliseconds delay)
+{
+    QProcess& launch = processes.start(program, {});
+    QThread::msleep(std::uint64_t(delay.count()));
+    const auto began = Clock::now();
+    ::kill(pid_t(launch.processId()), SIGTERM);
+    if (!launch.waitForFinished(60000))
+        fail("the app did not end after SIGTERM");
+    return {std::chrono::duration<double, std::milli>(Clock::now() - began).count(), statusOf(launch)};
+}
+
+void printAnswers(const std::string& what, const std::vector<Answer>& answers)
+{
+    std::vector<double> ms;
+    std::string statuses;
+    for (const Answer& answer : answers) {
+        ms.push_back(answer.ms);
+        statuses += (statuses.empty() ? "" : " ") + std::to_string(answer.status);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu runs), statuses %s\n", what.c_str(),
+        ms[ms.size() / 2], ms.front(), ms.back(), ms.size(), statuses.c_str());
 }
 
 double median(std::vector<double> values)
@@ -702,6 +775,17 @@ void runBench(const Options& options)
         for (std::size_t i = 0; i < startMs.size(); ++i)
             differences.push_back(startMs[i].ms - compareMs[i].ms);
         std::printf("paired difference (this build minus the compared one): median %+.0f ms\n", median(differences));
+    }
+    if (options.duringStartMs) {
+        const std::chrono::milliseconds delay(*options.duringStartMs);
+        std::vector<Answer> seconds;
+        std::vector<Answer> quits;
+        for (int i = 0; i < options.starts; ++i)
+            seconds.push_back(secondStartDuring(processes, user, *windows, app, delay));
+        for (int i = 0; i < options.starts; ++i)
+            quits.push_back(quitDuring(processes, app, delay));
+        printAnswers("second start " + std::to_string(delay.count()) + " ms into a start, until it ended", seconds);
+        printAnswers("SIGTERM " + std::to_string(delay.count()) + " ms into a start, until the app ended", quits);
     }
     if (options.startsOnly)
         return;

@@ -5,6 +5,9 @@
 // - LoadCatalog: loadContentCatalog on the three files.
 // - ParseIndexFiles: the yardstick, reading and parsing the same three files
 //   and nothing more; no loader of these files can do less.
+// - ParseManyMembers / LibraryParseManyMembers: an index file's object of
+//   `range(0)` members, parsed by parseJson and by the JSON library's own
+//   parse, whose objects find each new key by walking their members.
 #include "base/file.h"
 #include "base/json.h"
 #include "content/content-catalog-loading.h"
@@ -52,8 +55,33 @@ void ParseIndexFiles(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 3 * (state.range(0) << 20));
 }
 
+std::string objectOfMembers(std::int64_t members)
+{
+    std::string text = "{";
+    for (std::int64_t i = 0; i < members; ++i)
+        text += "\"k" + std::to_string(i) + "\":1,";
+    text.back() = '}';
+    return text;
+}
+
+void ParseManyMembers(benchmark::State& state)
+{
+    const std::string text = objectOfMembers(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseJson(text));
+}
+
+void LibraryParseManyMembers(benchmark::State& state)
+{
+    const std::string text = objectOfMembers(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(text));
+}
+
 BENCHMARK(LoadCatalog)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseIndexFiles)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseManyMembers)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryParseManyMembers)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,7 +18,7 @@ find_package(GTest REQUIRED)
 # see-through, which CI runs again on a desktop without a compositing manager.
 foreach(kind IN ITEMS offscreen display)
   add_library(pellowmar-test-main-${kind} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test-main.cpp)
-  target_link_libraries(pellowmar-test-main-${kind} PRIVATE GTest::gtest Qt6::Core crypto-library-exit)
+  target_link_libraries(pellowmar-test-main-${kind} PRIVATE GTest::gtest Qt6::Core base-async crypto-library-exit)
 endforeach()
 target_compile_definitions(pellowmar-test-main-display PRIVATE PELLOWMAR_DISPLAY_TEST)
 
@@ -37,10 +37,10 @@ function(pellowmar_add_gtest target)
   endif()
   set(labels ${ARG_LABEL} ${ARG_EXTRA_LABELS})
   add_executable(${target} ${ARG_SOURCES} $<TARGET_OBJECTS:${main}>)
-  # Qt for the shared main, which waits for the worker pool before exiting,
-  # and the crypto library's end, which it sets first.
+  # Qt and the async runtime for the shared main, which waits for the worker
+  # pools before exiting, and the crypto library's end, which it sets first.
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-test-support GTest::gtest GTest::gmock Qt6::Core
-    crypto-library-exit)
+    base-async crypto-library-exit)
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARG_PREFIX}"
     NO_PRETTY_VALUES

@@ -10,6 +10,7 @@
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory-file.h"
 #include "content/product-error.h"
+#include "content/version-index.h"
 #include "store/upgrade-reconciliation.h"
 
 #include <cerrno>
@@ -151,37 +152,29 @@ ContentCatalog ContentLibrary::loadVersionCatalog(const fs::path& folder) const
 
 bool ContentLibrary::hasCompleteFiles(const Performer& performer, const fs::path& folder) const
 {
-    const std::optional<ContentManifest> manifest = versionManifest(folder);
-    if (!manifest)
+    const VersionIndex index = VersionIndex::read(folder);
+    if (!index.manifest())
         return false;
-
-    ContentCatalog catalog;
-    try {
-        catalog = loadVersionCatalog(folder);
-    } catch (const FileError&) {
-        return false;
-    } catch (const JsonError&) {
-        return false;
-    } catch (const ProductError&) {
-        return false;
-    } catch (const PerformerDirectoryError&) {
-        return false;
-    }
-
-    // Judged by the version's own directory, so that the answer for a staged
-    // version does not depend on what is installed now.
-    bool supported = false;
-    for (const Performer& candidate : playablePerformers(folder))
-        supported = supported || candidate.id == performer.id;
-    if (!supported)
-        return false;
-
-    std::error_code error;
-    for (const ContentManifest::File& file : sceneFiles(performer, catalog, manifest->files)) {
-        if (!fs::exists(folder / file.path, error))
+    if (isLive(folder)) {
+        // The live version's directory is the running app's.
+        try {
+            index.installDirectory();
+        } catch (const FileError&) {
             return false;
+        } catch (const JsonError&) {
+            return false;
+        } catch (const ProductError&) {
+            return false;
+        }
     }
-    return true;
+    return index.hasCompleteFiles(performer);
+}
+
+bool ContentLibrary::hasCompleteFiles(const Performer& performer, const VersionIndex& index) const
+{
+    if (isLive(index.folder()) && !index.directoryInstallable())
+        return false;
+    return index.hasCompleteFiles(performer);
 }
 
 QCoro::Task<> ContentLibrary::prepareForInstallation(std::string version, std::int64_t build,

@@ -30,7 +30,10 @@ namespace pellowmar {
 struct ContentCatalog;
 class ContentNetworkThread;
 struct Performer;
+class ContentError;
 class ReplySink;
+class VersionIndex;
+class VersionIndexes;
 
 // The one object per process that owns the local content store inside the
 // group container: one folder per installed content version, the pointers
@@ -70,11 +73,12 @@ public:
 
     // What launch housekeeping settled on: the live version's folder, and
     // whether the content changed since the last run (a promoted or previewed
-    // version), so the widgets must be redrawn.
+    // version), so the widgets must be redrawn; and the live version's index
+    // files as housekeeping read them, for the launch to ask and load.
     struct LiveContent {
         std::filesystem::path folder;
         bool changed = false;
-        bool operator==(const LiveContent&) const = default;
+        std::shared_ptr<const VersionIndex> index;
     };
 
     // Seconds between the service's "Date" and our corrected clock that a
@@ -152,6 +156,8 @@ public:
     // Only the live version's performer directory is installed for the process
     // on the way; asking about a staged or previewed version changes nothing.
     bool hasCompleteFiles(const Performer& performer, const std::filesystem::path& folder) const;
+    // The same from a version's index files read before; installs nothing.
+    bool hasCompleteFiles(const Performer& performer, const VersionIndex& index) const;
 
     // Honours and removes "preview.json": the live pointer returns to the pin's
     // `online` version when that is installed and is removed otherwise. Answers
@@ -243,6 +249,8 @@ public:
     // Whether the version folder holds every file its catalog requires (by
     // its remote manifest, else its installed one).
     bool isComplete(const std::filesystem::path& folder) const;
+    // The same from a version's index files read before; installs nothing.
+    bool isComplete(const VersionIndex& index) const;
     // Removes a staging folder; failures are ignored.
     void removeStaging(const std::filesystem::path& staging) const;
 
@@ -267,13 +275,19 @@ public:
 
     // Run once per launch before the model starts, and after a first download:
     // removes leftover staging folders, honours a preview pin, promotes the
-    // staged version, and prunes version folders that neither the live version
-    // nor a performer still in use needs. Never follows a symbolic link; never
-    // throws. No value when no installed version is live.
-    std::optional<LiveContent> launchHousekeeping() const;
+    // staged version, reads the live version's index files and makes its
+    // performer directory the process's, and prunes version folders that
+    // neither the live version nor a performer still in use needs. Never
+    // follows a symbolic link; throws only CancelledError (a cancelled work).
+    // No value when no installed version is live. With `readings` the live
+    // version is read through them, so that what the caller read before is
+    // not read again.
+    std::optional<LiveContent> launchHousekeeping(VersionIndexes* readings = nullptr) const;
     // Whether performer `id`, in use by the local state, still needs files of
-    // older versions (see launch-housekeeping.cpp).
-    bool needsOlderContent(const std::string& id, const std::set<std::string>& missingScenes) const;
+    // older versions (see launch-housekeeping.cpp); `live` holds the live
+    // version's index files, none without a live version.
+    bool needsOlderContent(
+        const std::string& id, const std::set<std::string>& missingScenes, const VersionIndex* live) const;
     // Removes the live version's folder and the pointer and pin naming it.
     void discardCurrentContent() const;
 
@@ -322,6 +336,9 @@ private:
     // version fails at once, rather than fetch it all again to fail the same
     // way; a mended version is fetched as any other.
     void checkPublishedVersion(const ContentManifest& manifest, const std::function<void()>& check);
+    // Remembers the version as damaged when `error` says so; for a check
+    // that ran on a content worker, which cannot reach the library.
+    void rememberIfDamaged(const ContentManifest& manifest, const ContentError& error);
     bool isKnownDamaged(const ContentManifest& manifest) const;
     // Whether `folder` is the live version's folder; only its performer
     // directory may become the running app's.

@@ -2,6 +2,7 @@
 #include "base/async-worker.h"
 #include "base/file.h"
 #include "base/json.h"
+#include "base/start-phases.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "content-store/content-network-thread.h"
@@ -11,6 +12,7 @@
 #include "content-store/staging-file.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
+#include "content/version-index.h"
 #include "store/app-upgrade-journal.h"
 #include "store/published-desktop.h"
 
@@ -77,6 +79,14 @@ struct StagedCatalog {
     std::vector<Performer> candidates;
 };
 
+// The staged catalog with the performers chosen from it and the files they
+// need.
+struct Chosen {
+    StagedCatalog staged;
+    std::vector<Performer> performers;
+    std::vector<ContentManifest::File> needed;
+};
+
 StagedCatalog readStagedCatalog(const fs::path& staging, const ContentManifest& manifest)
 {
     StagedCatalog staged;
@@ -103,11 +113,16 @@ void ContentLibrary::checkPublishedVersion(const ContentManifest& manifest, cons
     try {
         checkingStagedContent(check);
     } catch (const ContentError& error) {
-        if (error.kind() == ContentError::Kind::damaged) {
-            const std::lock_guard lock(damagedLock_);
-            damaged_ = manifest;
-        }
+        rememberIfDamaged(manifest, error);
         throw;
+    }
+}
+
+void ContentLibrary::rememberIfDamaged(const ContentManifest& manifest, const ContentError& error)
+{
+    if (error.kind() == ContentError::Kind::damaged) {
+        const std::lock_guard lock(damagedLock_);
+        damaged_ = manifest;
     }
 }
 
@@ -119,20 +134,25 @@ bool ContentLibrary::isKnownDamaged(const ContentManifest& manifest) const
 
 bool ContentLibrary::isComplete(const fs::path& folder) const
 {
-    const std::optional<ContentManifest> manifest = versionManifest(folder);
-    if (!manifest)
+    const VersionIndex index = VersionIndex::read(folder);
+    if (!index.manifest())
         return false;
-    try {
-        const ContentCatalog catalog = loadVersionCatalog(folder);
-        for (const ContentManifest::File& file : requiredFiles(folder, catalog, manifest->files)) {
-            std::error_code error;
-            if (!fs::exists(folder / file.path, error))
-                return false;
+    if (isLive(folder)) {
+        // The live version's directory is the running app's.
+        try {
+            index.installDirectory();
+        } catch (const std::exception&) {
+            return false;
         }
-        return true;
-    } catch (const std::exception&) {
-        return false;
     }
+    return index.isComplete();
+}
+
+bool ContentLibrary::isComplete(const VersionIndex& index) const
+{
+    if (isLive(index.folder()) && !index.directoryInstallable())
+        return false;
+    return index.isComplete();
 }
 
 void ContentLibrary::removeStaging(const fs::path& staging) const
@@ -176,7 +196,7 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
     try {
         // 10 to 12. Other listed files with a verified local copy, the checks
         // and the manifests.
-        auto complete = [this, staged, validate] {
+        auto copy = [staged] {
             const fs::path& staging = staged->staging;
             std::vector<ContentManifest::File> collected = staged->needed;
             std::set<std::string> neededPaths;
@@ -189,17 +209,29 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
                 if (copyIfVerified(local->second, staging / file.path, file))
                     collected.push_back(file);
             }
-            checkPublishedVersion(staged->manifest, [&] {
-                checkStagedContent(staging, staged->staged.catalog, collected);
-                verifyPortraits(staging, staged->staged.catalog, staged->manifest.files);
-                if (validate) {
-                    for (const Performer& performer : staged->chosen)
-                        validate(staging, performer);
-                }
-            });
             return collected;
         };
-        std::vector<ContentManifest::File> collected = co_await runOnWorker(CancellationToken(), std::move(complete));
+        std::vector<ContentManifest::File> collected = co_await runOnWorker(CancellationToken(), std::move(copy));
+        // The checks only read the staged files, and a hostile picture or
+        // sheet within its budget keeps them busy for seconds: a cancelled
+        // sync (a quit) does not wait for them.
+        auto check = [staged, validate, collected] {
+            checkingStagedContent([&] {
+                checkStagedContent(staged->staging, staged->staged.catalog, collected);
+                verifyPortraits(staged->staging, staged->staged.catalog, staged->manifest.files);
+                if (validate) {
+                    for (const Performer& performer : staged->chosen)
+                        validate(staged->staging, performer);
+                }
+            });
+        };
+        markStartPhase("staged version checking");
+        try {
+            co_await runOnContentWorker(token, std::move(check));
+        } catch (const ContentError& error) {
+            rememberIfDamaged(staged->manifest, error);
+            throw;
+        }
         token.throwIfCancelled();
         // After this point the run completes.
 
@@ -252,7 +284,8 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
     token.throwIfCancelled();
     // The file work between the requests runs right here: nothing is in
     // flight then, and a hop through the shared worker pool, which a starting
-    // app keeps busy, would hold the next request back.
+    // app keeps busy, would hold the next request back. Only reading the
+    // index files goes to a content worker.
 
     // 1. The published performer, kept as well by a first download.
     std::optional<Performer> published;
@@ -271,30 +304,39 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
         throw ContentError::refused();
 
     // 3. A live version that is this version and holds everything needed only
-    // records the manifest.
-    const auto upToDate = [&](const ContentManifest& manifest) {
-        if (staged->currentVersion != manifest.version)
-            return false;
-        const std::optional<fs::path> folder = installedVersion(manifest.version);
-        if (!folder)
-            return false;
-        const std::vector<Performer> playable = playablePerformers(*folder);
-        std::optional<Performer> kept = byID(playable, preferred);
-        if (!kept)
-            kept = store_.performerForShownGrid(playable);
-        if (!kept || !hasCompleteFiles(*kept, *folder) || !isComplete(*folder))
-            return false;
-        if (published && listed(playable, published->id) && !hasCompleteFiles(*byID(playable, published->id), *folder))
-            return false;
-        if (!validateLaunchContent(*this, *folder, preferred))
-            return false;
-        writeFileAtomically(*folder / remoteManifestName, dumpJson(manifest.toJson()));
-        return true;
-    };
+    // records the manifest. Reading the version takes the time of its index
+    // files' size: on a content worker, which a quit does not wait for, with
+    // a reader of the store, which outlives nothing the job may outlive.
     staged->currentVersion = readPointer(currentPointerName);
-    staged->upToDate = upToDate(staged->manifest);
-    if (staged->upToDate)
+    std::optional<fs::path> liveFolder;
+    if (staged->currentVersion == staged->manifest.version)
+        liveFolder = installedVersion(staged->manifest.version);
+    if (liveFolder) {
+        auto check = [store = store_, folder = *liveFolder, preferred, published] {
+            const ContentLibrary reader(store);
+            // The live version's index files, read once for every question.
+            const VersionIndex index = VersionIndex::read(folder);
+            try {
+                index.installDirectory();
+            } catch (const std::exception&) {
+            }
+            const std::vector<Performer> playable = index.playablePerformers();
+            std::optional<Performer> kept = byID(playable, preferred);
+            if (!kept)
+                kept = store.performerForShownGrid(playable);
+            if (!kept || !reader.hasCompleteFiles(*kept, index) || !reader.isComplete(index))
+                return false;
+            if (published && listed(playable, published->id)
+                && !reader.hasCompleteFiles(*byID(playable, published->id), index))
+                return false;
+            return validateLaunchContent(reader, index, preferred);
+        };
+        staged->upToDate = co_await runOnContentWorker(token, std::move(check));
+    }
+    if (staged->upToDate) {
+        writeFileAtomically(*liveFolder / remoteManifestName, dumpJson(staged->manifest.toJson()));
         co_return;
+    }
     // A version that a download here found damaged, published still as it
     // was: fetching it again would only fail the same way.
     if (isKnownDamaged(staged->manifest))
@@ -325,36 +367,48 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
         });
         co_await fetchGroup(indexFiles, manifest.version, staging, staged->localFiles, 0, 1, {}, token);
         // 6 to 8. The staged catalog, the chosen performers and the files they
-        // need.
-        {
-            checkPublishedVersion(manifest, [&] { staged->staged = readStagedCatalog(staged->staging, manifest); });
-            const std::vector<Performer>& candidates = staged->staged.candidates;
+        // need, read on a content worker as in step 3.
+        auto choose = [store = store_, staging, manifest, preferred, published] {
+            Chosen chosen;
+            checkingStagedContent([&] { chosen.staged = readStagedCatalog(staging, manifest); });
+            const std::vector<Performer>& candidates = chosen.staged.candidates;
             std::optional<Performer> first = byID(candidates, preferred);
             if (!first)
-                first = store_.performerForShownGrid(candidates);
+                first = store.performerForShownGrid(candidates);
             if (!first)
                 throw ContentError::refused();
-            staged->chosen.push_back(*first);
+            chosen.performers.push_back(*first);
             if (published && published->id != first->id && listed(candidates, published->id))
-                staged->chosen.push_back(*byID(candidates, published->id));
-            if (store_.loadUpgradeJournalTolerantly().recovery) {
-                const std::optional<Performer> shown = store_.performerForShownGrid(candidates);
-                if (shown && !listed(staged->chosen, shown->id))
-                    staged->chosen.push_back(*shown);
+                chosen.performers.push_back(*byID(candidates, published->id));
+            if (store.loadUpgradeJournalTolerantly().recovery) {
+                const std::optional<Performer> shown = store.performerForShownGrid(candidates);
+                if (shown && !listed(chosen.performers, shown->id))
+                    chosen.performers.push_back(*shown);
             }
 
             std::set<std::string> paths;
-            for (const Performer& performer : staged->chosen) {
-                for (const auto& file : sceneFiles(performer, staged->staged.catalog, manifest.files))
+            for (const Performer& performer : chosen.performers) {
+                for (const auto& file : sceneFiles(performer, chosen.staged.catalog, manifest.files))
                     paths.insert(file.path);
             }
-            for (const auto& file : requiredFiles(staged->staging, staged->staged.catalog, manifest.files))
+            for (const auto& file : requiredFiles(staging, chosen.staged.catalog, manifest.files))
                 paths.insert(file.path);
             for (const auto& file : manifest.files) {
                 if (paths.contains(file.path))
-                    staged->needed.push_back(file);
+                    chosen.needed.push_back(file);
             }
+            return chosen;
+        };
+        Chosen chosen;
+        try {
+            chosen = co_await runOnContentWorker(token, std::move(choose));
+        } catch (const ContentError& error) {
+            rememberIfDamaged(manifest, error);
+            throw;
         }
+        staged->staged = std::move(chosen.staged);
+        staged->chosen = std::move(chosen.performers);
+        staged->needed = std::move(chosen.needed);
         const double total = double(sizeOf(staged->needed));
         const std::int64_t done = sizeOf(indexFiles);
         report(total > 0 ? double(done) / total : 0);

@@ -6,6 +6,7 @@
 #include "content/content-file-limits.h"
 #include "content/content-manifest.h"
 #include "content/performer-directory.h"
+#include "content/version-index.h"
 #include "store/downloaded-performer.h"
 #include "store/shared-store.h"
 
@@ -73,10 +74,22 @@ void collectScenes(const fs::path& indexFile, ScenePaths& found)
     }
 }
 
+// The scenes of one catalog that loaded: the same entries as its three files
+// list, every one of them well formed.
+void collectScenes(const ContentCatalog& catalog, ScenePaths& found)
+{
+    for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes}) {
+        for (const WorldScene& scene : *list) {
+            if (isContainedSceneFile(scene.file))
+                found[scene.performer].insert("Design/" + scene.file);
+        }
+    }
+}
+
 // A listing that fails, at its start or halfway, finds nothing: scenes read
 // from a partial listing would be as good as any, but the rule is simpler and
 // the list only ever grows, so nothing recorded before is lost.
-ScenePaths scenesOnDisk(const fs::path& storeFolder)
+ScenePaths scenesOnDisk(const fs::path& storeFolder, VersionIndexes* readings)
 {
     std::vector<fs::path> versions;
     std::error_code error;
@@ -89,15 +102,19 @@ ScenePaths scenesOnDisk(const fs::path& storeFolder)
         return {};
     ScenePaths found;
     for (const fs::path& version : versions) {
+        if (readings) {
+            if (const auto index = readings->of(version); index->hasCatalog()) {
+                collectScenes(index->catalog(), found);
+                continue;
+            }
+        }
         for (const std::string& indexFile : ContentManifest::indexFiles())
             collectScenes(version / indexFile, found);
     }
     return found;
 }
 
-} // namespace
-
-void reconcileDownloadedPerformers(const SharedStore& store)
+void reconcile(const SharedStore& store, VersionIndexes* readings)
 {
     // Should the file ever hold one id twice, the later entry stands.
     std::map<std::string, DownloadedPerformer> entries;
@@ -106,7 +123,7 @@ void reconcileDownloadedPerformers(const SharedStore& store)
         entries.insert_or_assign(std::move(id), std::move(entry));
     }
 
-    ScenePaths found = scenesOnDisk(store.contentStoreURL());
+    ScenePaths found = scenesOnDisk(store.contentStoreURL(), readings);
 
     // Copied out under the directory's lock, used outside it.
     const auto performers = PerformerDirectory::performers();
@@ -135,6 +152,18 @@ void reconcileDownloadedPerformers(const SharedStore& store)
     for (const auto& [id, entry] : entries)
         list.push_back(entry.toJson());
     store.writeStateFile(SharedStore::downloadedListName, dumpJson(list));
+}
+
+} // namespace
+
+void reconcileDownloadedPerformers(const SharedStore& store)
+{
+    reconcile(store, nullptr);
+}
+
+void reconcileDownloadedPerformers(const SharedStore& store, VersionIndexes& readings)
+{
+    reconcile(store, &readings);
 }
 
 } // namespace pellowmar

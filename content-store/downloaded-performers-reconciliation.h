@@ -3,6 +3,7 @@
 namespace pellowmar {
 
 class SharedStore;
+class VersionIndexes;
 
 // Rebuilds "downloaded-performers.json" from what the content store holds: every
 // performer of the installed directory (or the built-in roster) gets its current
@@ -15,5 +16,10 @@ class SharedStore;
 // FileError only when the state folder cannot be created or the file cannot be
 // written; the old file then stays as it was.
 void reconcileDownloadedPerformers(const SharedStore& store);
+
+// The same with the versions' index files read through `readings`, which a
+// launch shares with its other questions: a version whose catalog loads lends
+// its scenes, one whose catalog does not is read as above.
+void reconcileDownloadedPerformers(const SharedStore& store, VersionIndexes& readings);
 
 } // namespace pellowmar

@@ -1,7 +1,7 @@
 #include "content-store/launch-content-check.h"
 
 #include "content-store/content-library.h"
-#include "content/content-catalog-loading.h"
+#include "content/version-index.h"
 #include "store/app-upgrade-journal.h"
 #include "store/published-desktop.h"
 
@@ -9,11 +9,11 @@
 
 namespace pellowmar {
 
-bool validateLaunchContent(const ContentLibrary& library, const std::filesystem::path& folder,
-    const std::optional<std::string>& performerID)
+bool validateLaunchContent(
+    const ContentLibrary& library, const VersionIndex& index, const std::optional<std::string>& performerID)
 {
     const SharedStore& store = library.store();
-    const std::vector<Performer> playable = playablePerformers(folder);
+    const std::vector<Performer> playable = index.playablePerformers();
     const auto find = [&playable](const std::string& id) -> const Performer* {
         const auto found = std::find_if(playable.begin(), playable.end(), [&id](const Performer& p) { return p.id == id; });
         return found == playable.end() ? nullptr : &*found;
@@ -24,14 +24,14 @@ bool validateLaunchContent(const ContentLibrary& library, const std::filesystem:
         launch = *saved;
     else
         launch = store.performerForShownGrid(playable);
-    if (!launch || !library.hasCompleteFiles(*launch, folder) || !library.isComplete(folder))
+    if (!launch || !library.hasCompleteFiles(*launch, index) || !library.isComplete(index))
         return false;
 
     // A desktop kept across an upgrade comes back with the performer that fits
     // its grid.
     if (store.loadUpgradeJournalTolerantly().recovery) {
         const std::optional<Performer> shown = store.performerForShownGrid(playable);
-        if (shown && !library.hasCompleteFiles(*shown, folder))
+        if (shown && !library.hasCompleteFiles(*shown, index))
             return false;
     }
 
@@ -42,9 +42,15 @@ bool validateLaunchContent(const ContentLibrary& library, const std::filesystem:
     }
     if (published) {
         if (const Performer* performer = find(published->publication.composition.performer))
-            return library.hasCompleteFiles(*performer, folder);
+            return library.hasCompleteFiles(*performer, index);
     }
     return true;
+}
+
+bool validateLaunchContent(const ContentLibrary& library, const std::filesystem::path& folder,
+    const std::optional<std::string>& performerID)
+{
+    return validateLaunchContent(library, VersionIndex::read(folder), performerID);
 }
 
 } // namespace pellowmar

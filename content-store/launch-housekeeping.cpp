@@ -7,6 +7,7 @@
 #include "content/content-file-limits.h"
 #include "content/performer-directory.h"
 #include "content/saved-desktop-draft.h"
+#include "content/version-index.h"
 #include "store/downloaded-performer.h"
 #include "store/published-desktop.h"
 #include "store/raw-state-readers.h"
@@ -86,7 +87,8 @@ bool isReferenced(const fs::path& folder, const std::vector<DownloadedPerformer>
 
 } // namespace
 
-bool ContentLibrary::needsOlderContent(const std::string& id, const std::set<std::string>& missingScenes) const
+bool ContentLibrary::needsOlderContent(
+    const std::string& id, const std::set<std::string>& missingScenes, const VersionIndex* live) const
 {
     if (missingScenes.contains(id))
         return true;
@@ -107,16 +109,12 @@ bool ContentLibrary::needsOlderContent(const std::string& id, const std::set<std
         }
     }
     const std::optional<Performer> performer = PerformerDirectory::performer(id);
-    if (!performer)
+    if (!performer || !live)
         return true;
-    const std::optional<std::string> live = readPointer(currentPointerName);
-    const std::optional<fs::path> folder = live ? installedVersion(*live) : std::nullopt;
-    if (!folder)
-        return true;
-    return !hasCompleteFiles(*performer, *folder);
+    return !hasCompleteFiles(*performer, *live);
 }
 
-std::optional<ContentLibrary::LiveContent> ContentLibrary::launchHousekeeping() const
+std::optional<ContentLibrary::LiveContent> ContentLibrary::launchHousekeeping(VersionIndexes* readings) const
 {
     std::error_code error;
 
@@ -148,9 +146,23 @@ std::optional<ContentLibrary::LiveContent> ContentLibrary::launchHousekeeping() 
     }
     removeQuietly(storeFolder() / stagedPointerName);
 
-    // 4 and 5. The live version, and the performers in use that still need
-    // files of older versions.
+    // The live version's index files, read once for this launch. Its
+    // performer directory is the one the app plays from here on, so the
+    // performers in use and the saved performer are known by it.
     const std::optional<std::string> live = readPointer(currentPointerName);
+    const std::optional<fs::path> liveFolder = live ? installedVersion(*live) : std::nullopt;
+    std::shared_ptr<const VersionIndex> index;
+    if (liveFolder) {
+        index = readings ? readings->of(*liveFolder) : std::make_shared<const VersionIndex>(VersionIndex::read(*liveFolder));
+        try {
+            index->installDirectory();
+        } catch (const std::exception&) {
+            // The launch's content check finds the version unusable.
+        }
+    }
+
+    // 4 and 5. The performers in use that still need files of older
+    // versions.
     std::set<std::string> missingScenes;
     try {
         if (const auto draft = store_.loadDraft())
@@ -159,7 +171,7 @@ std::optional<ContentLibrary::LiveContent> ContentLibrary::launchHousekeeping() 
     }
     std::set<std::string> needingOlder;
     for (const std::string& id : store_.performersInUse()) {
-        if (needsOlderContent(id, missingScenes))
+        if (needsOlderContent(id, missingScenes, index.get()))
             needingOlder.insert(id);
     }
     std::vector<DownloadedPerformer> kept;
@@ -187,12 +199,12 @@ std::optional<ContentLibrary::LiveContent> ContentLibrary::launchHousekeeping() 
         }
     }
 
-    // 7. What is live now.
+    // 7. What is live now: the version read above, which pruning keeps.
     const std::optional<std::string> nowLive = readPointer(currentPointerName);
     const std::optional<fs::path> folder = nowLive ? installedVersion(*nowLive) : std::nullopt;
-    if (!folder)
+    if (!folder || folder != liveFolder)
         return std::nullopt;
-    return LiveContent {*folder, changed};
+    return LiveContent {*folder, changed, std::move(index)};
 }
 
 void ContentLibrary::discardCurrentContent() const

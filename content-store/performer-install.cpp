@@ -57,10 +57,13 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         fs::path staging;
         LocalFileIndex localFiles;
     };
-    auto prepare = [this, performer]() {
+    // On a content worker, which may outlast the library at the process's
+    // end: it works with a reader of the same store.
+    auto prepare = [store = store_, performer]() {
+        const ContentLibrary reader(store);
         Plan plan;
-        const std::optional<std::string> live = readPointer(currentPointerName);
-        const std::optional<fs::path> folder = live ? installedVersion(*live) : std::nullopt;
+        const std::optional<std::string> live = reader.readPointer(currentPointerName);
+        const std::optional<fs::path> folder = live ? reader.installedVersion(*live) : std::nullopt;
         if (!folder)
             throw ContentError::refused();
         plan.folder = *folder;
@@ -71,17 +74,19 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         try {
             // The live version: its directory becomes the running app's.
             plan.catalog = loadContentCatalog(plan.folder / catalogName, true);
+        } catch (const CancelledError&) {
+            throw;
         } catch (const std::exception&) {
             throw ContentError::refused();
         }
         const std::vector<Performer> offered = supportedPerformers(plan.catalog, plan.manifest.files);
         if (std::none_of(offered.begin(), offered.end(), [&performer](const Performer& p) { return p.id == performer.id; }))
             throw ContentError::refused();
-        plan.staging = makeStagingDirectory();
+        plan.staging = reader.makeStagingDirectory();
         plan.files = sceneFiles(performer, plan.catalog, plan.manifest.files);
         return plan;
     };
-    Plan plan = co_await runOnWorker(token, std::move(prepare));
+    Plan plan = co_await runOnContentWorker(token, std::move(prepare));
 
     std::exception_ptr failure;
     try {
@@ -95,6 +100,8 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
 
         co_await fetchObjects(plan.files, plan.manifest.version, plan.staging, plan.localFiles, 0, total, progress, token);
 
+        // The check only reads the staged files: a cancelled install does
+        // not wait for it.
         auto check = [validate, plan, performer] {
             checkingStagedContent([&] {
                 checkStagedContent(plan.staging, plan.catalog, plan.files);
@@ -102,7 +109,7 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
                     validate(plan.staging, performer);
             });
         };
-        co_await runOnWorker(CancellationToken(), std::move(check));
+        co_await runOnContentWorker(token, std::move(check));
         token.throwIfCancelled();
 
         auto add = [this, plan] {

@@ -50,44 +50,34 @@ std::set<std::string> pathsOf(const std::vector<ContentManifest::File>& files)
     return paths;
 }
 
-// A performer directory as the queries read it: the performers in list order and
-// their listings. Either the installed one or one version's own.
-struct DirectoryView {
-    std::shared_ptr<const std::vector<Performer>> performers;
-    std::function<std::optional<PerformerListing>(std::string_view)> listing;
-};
+using Directory = PerformerDirectory::Contents;
 
-DirectoryView installedDirectory()
+Directory installedDirectory()
 {
-    return {PerformerDirectory::performers(), [](std::string_view id) { return PerformerDirectory::listing(id); }};
+    return {PerformerDirectory::installedListings(), PerformerDirectory::performers()};
+}
+
+std::optional<PerformerListing> listingIn(const Directory& directory, const std::string& id)
+{
+    if (!directory.listingsByID)
+        return std::nullopt;
+    const auto found = directory.listingsByID->find(id);
+    if (found == directory.listingsByID->end())
+        return std::nullopt;
+    return found->second;
 }
 
 // The version's directory read by the rules the installation applies, without
 // installing it. Throws where the installation would.
-DirectoryView versionDirectory(const std::filesystem::path& folder, const ContentCatalog& catalog)
+Directory versionDirectory(const std::filesystem::path& folder, const ContentCatalog& catalog)
 {
-    for (const WorldScene& scene : catalog.allScenes()) {
-        if (!scene.key.empty() && !staysInside(folder, std::filesystem::path("Design") / scene.file))
-            throw PerformerDirectoryError::invalid(scene.key);
-    }
-    const std::optional<std::string> bytes
-        = readFileIfExists(folder / PerformerDirectory::fileName, FollowLinks::yes, PerformerDirectory::maxFileBytes);
-    if (!bytes) {
-        return {std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn()),
-            [](std::string_view) { return std::optional<PerformerListing>(); }};
-    }
-    PerformerDirectory::Contents contents
-        = PerformerDirectory::read(PerformerDirectoryFile::fromJson(parseJson(*bytes)), folder, catalog.allScenes());
-    return {std::move(contents.performers), [byID = std::move(contents.listingsByID)](
-                                                 std::string_view id) -> std::optional<PerformerListing> {
-                const auto found = byID->find(std::string(id));
-                if (found == byID->end())
-                    return std::nullopt;
-                return found->second;
-            }};
+    PerformerDirectory::Prepared prepared = PerformerDirectory::prepare(folder, catalog.allScenes());
+    if (prepared.unreadable)
+        std::rethrow_exception(prepared.unreadable);
+    return std::move(prepared.contents);
 }
 
-std::vector<Performer> completeIn(const DirectoryView& directory, const ContentCatalog& catalog,
+std::vector<Performer> completeIn(const Directory& directory, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files)
 {
     if (files.empty())
@@ -111,12 +101,12 @@ std::vector<Performer> completeIn(const DirectoryView& directory, const ContentC
 }
 
 // The complete performers whose support equals `supported`.
-std::vector<Performer> bySupport(const DirectoryView& directory, const ContentCatalog& catalog,
+std::vector<Performer> bySupport(const Directory& directory, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files, bool supported)
 {
     std::vector<Performer> result;
     for (Performer& performer : completeIn(directory, catalog, files)) {
-        const std::optional<PerformerListing> listing = directory.listing(performer.id);
+        const std::optional<PerformerListing> listing = listingIn(directory, performer.id);
         const bool isSupported = !listing || missingCapabilities(listing->requirements).empty();
         if (isSupported == supported)
             result.push_back(std::move(performer));
@@ -124,7 +114,7 @@ std::vector<Performer> bySupport(const DirectoryView& directory, const ContentCa
     return result;
 }
 
-std::vector<ContentManifest::File> requiredIn(const DirectoryView& directory, const ContentCatalog& catalog,
+std::vector<ContentManifest::File> requiredIn(const Directory& directory, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files)
 {
     const std::set<std::string> paths = pathsOf(files);
@@ -288,6 +278,24 @@ std::vector<ContentManifest::File> requiredFiles(const std::filesystem::path& ve
     const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
 {
     return requiredIn(versionDirectory(versionFolder, catalog), catalog, files);
+}
+
+std::vector<Performer> supportedPerformers(const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return bySupport(directory, catalog, files, true);
+}
+
+std::vector<Performer> unsupportedPerformers(const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return bySupport(directory, catalog, files, false);
+}
+
+std::vector<ContentManifest::File> requiredFiles(const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+{
+    return requiredIn(directory, catalog, files);
 }
 
 const std::set<std::string>& directoryCapabilities()

@@ -6,6 +6,7 @@
 // the calling thread.
 #include "content/content-catalog.h"
 #include "content/content-manifest.h"
+#include "content/performer-directory.h"
 #include "content/performer.h"
 
 #include <filesystem>
@@ -50,12 +51,22 @@ std::vector<Performer> supportedPerformers(const std::filesystem::path& versionF
 std::vector<ContentManifest::File> requiredFiles(const std::filesystem::path& versionFolder,
     const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
 
+// The same questions judged by a directory already read
+// (PerformerDirectory::prepare), for a version whose files were read once.
+std::vector<Performer> supportedPerformers(const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
+std::vector<Performer> unsupportedPerformers(const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
+std::vector<ContentManifest::File> requiredFiles(const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
+
 // The supported (playable) or unsupported (awaiting an update) performers of
 // the version in `versionFolder`, judged by the version's own manifest,
 // catalog and performer directory. These queries are also asked of staged and
 // previewed versions, so they read the version's directory without installing
 // it: only an explicit installation changes what the running app plays. Any
-// failure gives an empty list.
+// failure gives an empty list. Each call reads the version's files; a caller
+// with several questions reads them once with VersionIndex.
 std::vector<Performer> playablePerformers(const std::filesystem::path& versionFolder);
 // The first of the version's manifests (".remote-manifest.json", then
 // ".manifest.json") that reads, decodes and is well formed.

@@ -108,14 +108,25 @@ bool claimsOthersScenes(const Performer& performer, const std::unordered_map<std
 
 void PerformerDirectory::install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes)
 {
+    install(prepare(folder, scenes));
+}
+
+PerformerDirectory::Prepared PerformerDirectory::prepare(const std::filesystem::path& folder,
+    const std::vector<WorldScene>& scenes)
+{
+    Prepared prepared;
     // Scene maps: the built-in identities with the catalog's laid over them.
     auto identities = std::make_shared<SceneIdentity::Table>(SceneIdentity::legacyIDs());
     SceneIdentity::Table catalogIdentities;
     for (const WorldScene& scene : scenes) {
         if (scene.key.empty())
             continue;
-        if (!isContainedRelativePath(scene.file) || !staysInside(folder, std::filesystem::path("Design") / scene.file))
-            throw DirectoryError::invalid(scene.key);
+        // A picture that leads out of the folder through a link spoils the
+        // version; a name that only climbs out on paper, its installation.
+        if (!prepared.unreadable && !staysInside(folder, std::filesystem::path("Design") / scene.file))
+            prepared.unreadable = std::make_exception_ptr(DirectoryError::invalid(scene.key));
+        if (!prepared.uninstallable && !isContainedRelativePath(scene.file))
+            prepared.uninstallable = std::make_exception_ptr(DirectoryError::invalid(scene.key));
         catalogIdentities.emplace(scene.id, SceneIdentity{scene.key, scene.performer}); // first occurrence counts
     }
     for (auto& [id, identity] : catalogIdentities)
@@ -123,32 +134,52 @@ void PerformerDirectory::install(const std::filesystem::path& folder, const std:
     auto keys = std::make_shared<SceneIdentity::KeyMap>();
     for (const auto& [id, identity] : *identities)
         keys->emplace(identity.key, id); // of several ids with one key, the smallest
+    prepared.sceneIdentities = std::move(identities);
+    prepared.sceneIDsByKey = std::move(keys);
 
-    std::shared_ptr<const std::unordered_map<std::string, PerformerListing>> listings;
-    std::shared_ptr<const std::vector<Performer>> performers;
-    std::shared_ptr<const TextTable> contentCopy;
-    const std::optional<std::string> bytes
-        = readFileIfExists(folder / fileName, FollowLinks::yes, maxFileBytes);
-    if (bytes) {
-        const File file = File::fromJson(parseJson(*bytes));
-        Contents contents = read(file, folder, scenes);
-        contentCopy = mergedContentCopy(file.copy, shownAsNames(contents, scenes));
-        listings = std::move(contents.listingsByID);
-        performers = std::move(contents.performers);
-    } else {
-        listings = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+    try {
+        const std::optional<std::string> bytes = readFileIfExists(folder / fileName, FollowLinks::yes, maxFileBytes);
+        if (bytes) {
+            const File file = File::fromJson(parseJson(*bytes));
+            prepared.contents = read(file, folder, scenes);
+            prepared.contentCopy = mergedContentCopy(file.copy, shownAsNames(prepared.contents, scenes));
+        } else {
+            prepared.contents.listingsByID = std::make_shared<std::unordered_map<std::string, PerformerListing>>();
+            prepared.contents.performers
+                = std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn());
+        }
+    } catch (const JsonError&) {
+        prepared.unreadable = std::current_exception();
+    } catch (const FileError&) {
+        prepared.unreadable = std::current_exception();
+    } catch (const DirectoryError&) {
+        prepared.unreadable = std::current_exception();
     }
+    return prepared;
+}
+
+void PerformerDirectory::install(const Prepared& prepared)
+{
+    if (prepared.unreadable)
+        std::rethrow_exception(prepared.unreadable);
+    if (prepared.uninstallable)
+        std::rethrow_exception(prepared.uninstallable);
+    // Without a directory file the installed performers stay unset, which
+    // stands for the built-in roster.
+    std::shared_ptr<const std::vector<Performer>> performers;
+    if (prepared.contentCopy)
+        performers = prepared.contents.performers;
 
     std::lock_guard guard(lock());
     Cache& current = cache();
-    current.listingsByID = std::move(listings);
+    current.listingsByID = prepared.contents.listingsByID;
     current.performers = std::move(performers);
-    current.sceneIdentities = std::move(identities);
-    current.sceneIDsByKey = std::move(keys);
-    current.contentCopy = contentCopy;
+    current.sceneIdentities = prepared.sceneIdentities;
+    current.sceneIDsByKey = prepared.sceneIDsByKey;
+    current.contentCopy = prepared.contentCopy;
     // The text lookup keeps its own slot; it changes under this lock so that the
     // performers and their texts never disagree.
-    installContentCopy(std::move(contentCopy));
+    installContentCopy(prepared.contentCopy);
 }
 
 PerformerDirectory::Contents PerformerDirectory::read(const File& file, const std::filesystem::path& folder,
@@ -185,6 +216,11 @@ std::shared_ptr<const std::vector<Performer>> PerformerDirectory::performers()
     if (auto installed = copyOut(&Cache::performers))
         return installed;
     return std::shared_ptr<const std::vector<Performer>>(std::shared_ptr<void>(), &Performer::builtIn());
+}
+
+std::shared_ptr<const std::unordered_map<std::string, PerformerListing>> PerformerDirectory::installedListings()
+{
+    return copyOut(&Cache::listingsByID);
 }
 
 std::optional<Performer> PerformerDirectory::performer(std::string_view id)

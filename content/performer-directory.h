@@ -5,6 +5,7 @@
 #include "content/scene-identity.h"
 #include "content/world-scene.h"
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,8 +38,21 @@ public:
     // failed installation changes nothing.
     static void install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
 
+    struct Contents;
+    struct Prepared;
+    // The directory of the version in `folder` with the maps of `scenes`, read
+    // once and checked by the rules of an installation, without installing
+    // anything: what the questions about the version read, and what an
+    // installation puts in place. What reading it threw is kept in the value;
+    // only a cancelled work is thrown.
+    static Prepared prepare(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
+    // Installs a prepared directory, or throws what preparing it kept.
+    static void install(const Prepared& prepared);
+
     // The installed performers, or the built-in roster while none is installed.
     static std::shared_ptr<const std::vector<Performer>> performers();
+    // The installed listings by id; null or empty while none is installed.
+    static std::shared_ptr<const std::unordered_map<std::string, Listing>> installedListings();
     static std::optional<Performer> performer(std::string_view id);
     static std::optional<Listing> listing(std::string_view id);
 
@@ -64,6 +78,23 @@ public:
         std::shared_ptr<const std::vector<Performer>> performers;
     };
     static Contents read(const File& file, const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
+
+    struct Prepared {
+        // The version's listings and performers; without a directory file
+        // no listing and the built-in roster. Good only without `unreadable`.
+        Contents contents;
+        // What the installation sets besides: the merged content texts (null
+        // without a directory file) and the scene maps.
+        std::shared_ptr<const TextTable> contentCopy;
+        std::shared_ptr<const SceneIdentity::Table> sceneIdentities;
+        std::shared_ptr<const SceneIdentity::KeyMap> sceneIDsByKey;
+        // What reading the directory threw (JsonError, FileError, or
+        // DirectoryError for a file or a scene picture that leads out of the
+        // folder): the version has no directory to ask or to install.
+        std::exception_ptr unreadable;
+        // A scene file name that only an installation refuses (DirectoryError).
+        std::exception_ptr uninstallable;
+    };
 
     // The installed scene maps; null before any installation in this process.
     static std::shared_ptr<const SceneIdentity::Table> installedSceneIdentities();

@@ -43,7 +43,7 @@ QCoro::Task<> PellowmarModel::measure(Flow flow)
         auto work = [content = content_, store = store_](const CancellationToken& token) {
             return pellowmar::localDataUsage(content->storageEntries(store, token), store);
         };
-        usage = co_await runOnWorker(flow.token, std::move(work));
+        usage = co_await runOnContentWorker(flow.token, std::move(work));
     } catch (const CancelledError&) {
         co_return;
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "model/pellowmar-model.h"
 
 #include "base/async-cancellation.h"
+#include "base/async-worker.h"
 #include "content/performer-directory.h"
 #include "detection/publication-lookups.h"
 #include "detection/scene-tiles.h"
@@ -279,8 +280,17 @@ QCoro::Task<> PellowmarModel::runLocate(LocateRun run)
         if (validateInventory(widgets, rows, columns) != configured)
             throw alignmentError(GalleryAlignmentError::Changed {});
         run.checkpoint(operation_);
+        // Drawn from the scene pictures, which are decoded on a content
+        // worker.
+        auto drawReferences = [assets = assets_, sceneBySlot = publication.sceneBySlot()] {
+            return sceneReferences(*assets, sceneBySlot);
+        };
+        auto drawn = co_await runOnContentWorker(run.token, std::move(drawReferences));
+        if (!self)
+            co_return;
+        run.checkpoint(operation_);
         ReferenceTiles references;
-        for (auto& [slot, tile] : sceneReferences(*assets_, publication.sceneBySlot()))
+        for (auto& [slot, tile] : drawn)
             references.emplace(static_cast<int>(slot), std::move(tile));
         setDetectionStep(DetectionStep::Scenes);
         if (!gridA.tiles.empty()) {

@@ -14,6 +14,7 @@
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/updater-hooks.h"
+#include "model/view-pictures.h"
 #include "performance/performer-runtime.h"
 #include "stage/cast-loading.h"
 #include "stage/stage-player.h"
@@ -156,9 +157,11 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
 
     try {
         auto work = [folder, id = performer.id] { return loadCast(folder, std::set<std::string> {id}).cast; };
-        const Cast loaded = co_await runOnWorker(flow.token, std::move(work));
+        const Cast loaded = co_await runOnContentWorker(flow.token, std::move(work));
         if (!weak)
             co_return;
+        // The install may have brought pictures that were missing before.
+        weak->pictures_->retryMissing();
         flow.throwIfCancelled();
         if (!weak->performerRequest_.isCurrent(flow))
             co_return;

@@ -2,6 +2,7 @@
 // answered from the current fields every time; only portraits are cached.
 #include "model/pellowmar-model.h"
 
+#include "base/async-cancellation.h"
 #include "base/date.h"
 #include "content/content-picture.h"
 #include "content/performer-directory.h"
@@ -10,6 +11,7 @@
 #include "model/model-texts.h"
 #include "model/portraits.h"
 #include "model/record-conversions.h"
+#include "model/view-pictures.h"
 #include "stage/scene-assets.h"
 #include "stage/sprite-hero-loader.h"
 #include "stage/stage-player.h"
@@ -40,12 +42,49 @@ bool pictureExists(const SceneAssets& assets, std::int64_t id)
     return std::filesystem::exists(assets.resources() / "Design" / scene->file, error);
 }
 
-// What the views lay out when no portrait can be read: a clear square.
-QImage blankPortrait()
+// What the views lay out where a picture is still being decoded, and where no
+// portrait can be read: a clear square.
+QImage clearPicture()
 {
     QImage image(1, 1, QImage::Format_RGBA8888_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+std::string portraitKey(const std::string& performer)
+{
+    return "portrait:" + performer;
+}
+
+std::string pickerPortraitKey(const std::string& performer)
+{
+    return "picker-portrait:" + performer;
+}
+
+// A performer's portrait as the views show it, trimmed around the figure: its
+// sprite folder's "portrait.png", else the frame its listing names, from its
+// loaded sprites (`hero`) or from sprites loaded for it here. Decodes and
+// loads: for a content worker.
+QImage madePortrait(const Performer& performer, const std::filesystem::path& folder,
+    std::shared_ptr<const SpriteHero> hero)
+{
+    QImage image = readPicture(folder / "portrait.png", ContentPictureKind::portrait);
+    if (image.isNull()) {
+        if (!hero) {
+            try {
+                hero = loadSpriteHero(folder / "manifest.json", performer.clips);
+            } catch (const CancelledError&) {
+                throw;
+            } catch (const std::exception&) {
+            }
+        }
+        if (hero)
+            image = heroFrameImage(*hero, performer.portrait.clip, performer.portrait.frame);
+    }
+    // Content is checked when it is installed, so this is a damaged folder.
+    if (image.isNull())
+        image = clearPicture();
+    return trimmedPortrait(image);
 }
 
 } // namespace
@@ -195,7 +234,50 @@ bool PellowmarModel::performerMatches(const QString& performer, const QString& q
 
 bool PellowmarModel::hasSceneImage(qint64 scene) const { return pictureExists(*assets_, scene); }
 
-QImage PellowmarModel::sceneBackground(qint64 scene) const { return assets_->background(scene); }
+QImage PellowmarModel::sceneBackground(qint64 scene) const
+{
+    const std::string key = SceneAssets::backgroundKey(scene);
+    if (QImage cached = assets_->images().image(key); !cached.isNull())
+        return cached;
+    // The decoding keeps the picture in the scene cache too.
+    return pictures_->take(key, sceneDecoding(scene)).value_or(clearPicture());
+}
+
+void PellowmarModel::prepareShownPictures()
+{
+    for (const std::optional<std::int64_t>& scene : state().draft.bank) {
+        if (scene && assets_->images().image(SceneAssets::backgroundKey(*scene)).isNull())
+            pictures_->prepare(SceneAssets::backgroundKey(*scene), sceneDecoding(*scene));
+    }
+    if (const auto performer = listedPerformer(state().draft.performer); performer && !portraits_.contains(performer->id))
+        pictures_->prepare(portraitKey(performer->id), portraitDecoding(*performer));
+}
+
+ViewPictures::Decode PellowmarModel::sceneDecoding(std::int64_t scene) const
+{
+    return [assets = assets_, scene] { return assets->background(scene); };
+}
+
+ViewPictures::Decode PellowmarModel::portraitDecoding(const Performer& performer) const
+{
+    std::shared_ptr<const SpriteHero> hero;
+    if (const auto loaded = cast_.find(performer.id); loaded != cast_.end())
+        hero = loaded->second.hero;
+    return [performer, folder = assets_->resources() / performer.sprite, hero] {
+        return madePortrait(performer, folder, hero);
+    };
+}
+
+int PellowmarModel::scenePictureGeneration(qint64 scene) const
+{
+    return pictures_->generation(SceneAssets::backgroundKey(scene));
+}
+
+int PellowmarModel::portraitGeneration(const QString& performer) const
+{
+    const std::string id = stdText(performer);
+    return pictures_->generation(portraitKey(id)) + pictures_->generation(pickerPortraitKey(id));
+}
 
 QImage PellowmarModel::brandImage(BrandImage image) const { return brand_.image(image); }
 
@@ -205,34 +287,18 @@ QImage PellowmarModel::portrait(const QString& performer)
     auto known = listedPerformer(id);
     if (!known)
         known = PerformerDirectory::performer(id);
-    return known ? portrait(*known) : blankPortrait();
+    return known ? portrait(*known) : clearPicture();
 }
 
 QImage PellowmarModel::portrait(const Performer& performer)
 {
     if (const auto cached = portraits_.find(performer.id); cached != portraits_.end())
         return cached->second;
-    const auto folder = assets_->resources() / performer.sprite;
-    QImage image = readPicture(folder / "portrait.png", ContentPictureKind::portrait);
-    if (image.isNull()) {
-        std::shared_ptr<const SpriteHero> hero;
-        if (const auto loaded = cast_.find(performer.id); loaded != cast_.end())
-            hero = loaded->second.hero;
-        if (!hero) {
-            try {
-                hero = loadSpriteHero(folder / "manifest.json", performer.clips);
-            } catch (const std::exception&) {
-            }
-        }
-        if (hero)
-            image = heroFrameImage(*hero, performer.portrait.clip, performer.portrait.frame);
-    }
-    // Content is checked when it is installed, so this is a damaged folder.
-    if (image.isNull())
-        image = blankPortrait();
-    image = trimmedPortrait(image);
-    portraits_.insert_or_assign(performer.id, image);
-    return image;
+    const std::optional<QImage> made = pictures_->take(portraitKey(performer.id), portraitDecoding(performer));
+    if (!made)
+        return clearPicture();
+    portraits_.insert_or_assign(performer.id, *made);
+    return *made;
 }
 
 QImage PellowmarModel::pickerPortrait(const QString& performer)
@@ -241,16 +307,24 @@ QImage PellowmarModel::pickerPortrait(const QString& performer)
     auto known = listedPerformer(id);
     if (!known)
         known = PerformerDirectory::performer(id);
-    return known ? pickerPortrait(*known) : blankPortrait();
+    return known ? pickerPortrait(*known) : clearPicture();
 }
 
 QImage PellowmarModel::pickerPortrait(const Performer& performer)
 {
     if (const auto cached = pickerPortraits_.find(performer.id); cached != pickerPortraits_.end())
         return cached->second;
-    const QImage image = croppedToVisible(portrait(performer));
-    pickerPortraits_.insert_or_assign(performer.id, image);
-    return image;
+    std::optional<QImage> trimmed;
+    if (const auto cached = portraits_.find(performer.id); cached != portraits_.end())
+        trimmed = cached->second;
+    auto decode = [trimmed, portrait = portraitDecoding(performer)] {
+        return croppedToVisible(trimmed ? *trimmed : portrait());
+    };
+    const std::optional<QImage> made = pictures_->take(pickerPortraitKey(performer.id), std::move(decode));
+    if (!made)
+        return clearPicture();
+    pickerPortraits_.insert_or_assign(performer.id, *made);
+    return *made;
 }
 
 } // namespace pellowmar

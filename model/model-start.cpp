@@ -8,9 +8,11 @@
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
+#include "content/version-index.h"
 #include "model/click-sounds.h"
 #include "model/draft-editing.h"
 #include "model/error-description.h"
+#include "model/model-content.h"
 #include "model/model-start-support.h"
 #include "model/model-state.h"
 #include "model/record-conversions.h"
@@ -27,10 +29,8 @@
 #include "text/copy.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <future>
 
 namespace pellowmar {
 
@@ -58,24 +58,6 @@ DesktopComposition replacementArrangement(const Performer& performer, const Shar
     if (source.empty())
         return arrangement;
     return DesktopComposition {performer.id, *grid, cyclicSlice(source, 0, static_cast<std::size_t>(grid->cellCount()))};
-}
-
-// The home page shows the draft's scene pictures in its first frame, and its
-// views ask for them on the GUI thread. Decoding them on a pool thread while
-// the views are being built leaves the GUI thread only the cache look-ups; a
-// picture not ready by then is decoded where it is asked for, as before.
-void decodeDraftPicturesAhead(const std::shared_ptr<const SceneAssets>& assets, const DesktopDraft& draft)
-{
-    std::vector<std::int64_t> scenes;
-    for (const auto& scene : draft.bank)
-        if (scene)
-            scenes.push_back(*scene);
-    if (scenes.empty())
-        return;
-    QThreadPool::globalInstance()->start([assets, scenes = std::move(scenes)] {
-        for (const std::int64_t scene : scenes)
-            assets->background(scene);
-    });
 }
 
 } // namespace
@@ -112,20 +94,16 @@ std::optional<std::string> savedPerformer(const SharedStore& store)
     return std::nullopt;
 }
 
-std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
+ModelContent readModelContent(const VersionIndex& index, const SharedStore& store, const ContentLibrary* library,
+    const std::filesystem::path& resources)
 {
-    const SharedStore store(inputs.storeRoot);
-    const std::filesystem::path folder = inputs.contentFolder;
-    ContentLibrary* const library = inputs.library;
-    // The brand pictures are read and checked on another thread while the
-    // cast loads.
-    auto brandLoading = std::async(std::launch::async, [resources = inputs.resourcesFolder] {
-        return BrandArtwork::load(resources);
-    });
+    ModelContent content;
 
     // The performers this content can play, and the one to start with.
-    const std::vector<Performer> playable = library ? playablePerformers(folder) : std::vector<Performer> {};
-    std::optional<Performer> startPerformer;
+    if (library)
+        content.playable = index.playablePerformers();
+    const std::vector<Performer>& playable = content.playable;
+    std::optional<Performer>& startPerformer = content.startPerformer;
     if (const auto saved = savedPerformer(store)) {
         const auto found = std::find_if(playable.begin(), playable.end(), [&](const Performer& p) { return p.id == *saved; });
         if (found != playable.end())
@@ -139,13 +117,12 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
     std::set<std::string> ids;
     if (startPerformer)
         ids.insert(startPerformer->id);
-    bool replacementDue = false;
     try {
-        replacementDue = store.loadUpgradeJournal().recovery.has_value();
+        content.replacementDue = store.loadUpgradeJournal().recovery.has_value();
     } catch (const std::exception&) {
         // A journal that cannot be read asks for nothing.
     }
-    if (replacementDue) {
+    if (content.replacementDue) {
         if (const auto forGrid = store.performerForShownGrid(playable))
             ids.insert(forGrid->id);
     }
@@ -157,14 +134,43 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
         }
         if (published) {
             const auto performer = PerformerDirectory::performer(published->publication.composition.performer);
-            if (performer && library->hasCompleteFiles(*performer, folder))
+            if (performer && library->hasCompleteFiles(*performer, index))
                 ids.insert(performer->id);
         }
     }
 
-    markStartPhase("performers listed");
-    LoadedCast loaded = loadCast(folder, library ? std::optional(ids) : std::nullopt);
-    markStartPhase("cast loaded");
+    content.loaded = loadCast(index, library ? std::optional(ids) : std::nullopt);
+    if (!startPerformer && !content.loaded.cast.empty())
+        startPerformer = content.loaded.cast.front().first;
+    const bool startLoaded = startPerformer
+        && std::any_of(content.loaded.cast.begin(), content.loaded.cast.end(),
+            [&](const auto& entry) { return entry.first.id == startPerformer->id; });
+    if (!startLoaded)
+        throw ProductError::invalidContent();
+
+    auto brand = BrandArtwork::load(resources);
+    if (!brand)
+        throw ProductError::invalidContent();
+    content.brand = std::move(*brand);
+    if (library)
+        content.awaitingUpdate = index.performersAwaitingUpdate();
+    return content;
+}
+
+std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
+{
+    const VersionIndex index = VersionIndex::read(inputs.contentFolder);
+    ModelContent content = readModelContent(index, SharedStore(inputs.storeRoot), inputs.library, inputs.resourcesFolder);
+    return start(std::move(inputs), std::move(content));
+}
+
+std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelContent content)
+{
+    const SharedStore store(inputs.storeRoot);
+    const std::filesystem::path folder = inputs.contentFolder;
+    ContentLibrary* const library = inputs.library;
+    const std::vector<Performer>& playable = content.playable;
+    LoadedCast& loaded = content.loaded;
 
     std::vector<Performer> loadedPerformers;
     std::map<std::string, HeroMaterials> cast;
@@ -176,30 +182,23 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
     }
 
     std::optional<Performer> replacement;
-    if (replacementDue)
+    if (content.replacementDue)
         replacement = store.performerForShownGrid(library ? playable : loadedPerformers);
 
-    if (!startPerformer && !loadedPerformers.empty())
-        startPerformer = loadedPerformers.front();
-    if (!startPerformer || !cast.contains(startPerformer->id))
-        throw ProductError::invalidContent();
-    const HeroMaterials materials = cast.at(startPerformer->id);
-
-    auto brand = brandLoading.get();
-    if (!brand)
-        throw ProductError::invalidContent();
+    const Performer& startPerformer = *content.startPerformer;
+    const HeroMaterials materials = cast.at(startPerformer.id);
 
     std::unique_ptr<PellowmarModel> model(new PellowmarModel(std::move(inputs)));
     PellowmarModel& m = *model;
     Defaults& defaults = *m.defaults_;
 
     m.setPerformers(library ? playable : loadedPerformers);
-    m.setAwaitingUpdate(library ? performersAwaitingUpdate(folder) : std::vector<Performer> {});
+    m.setAwaitingUpdate(std::move(content.awaitingUpdate));
     m.cast_ = std::move(cast);
-    m.starting_ = DesktopComposition::opening(*startPerformer);
+    m.starting_ = DesktopComposition::opening(startPerformer);
     m.setCatalog(loaded.catalog);
     m.assets_ = std::make_shared<const SceneAssets>(loaded.catalog, folder);
-    m.brand_ = std::move(*brand);
+    m.brand_ = std::move(content.brand);
 
     // Settings.
     const LanguagePreference preference = settings::language.read(defaults);
@@ -271,7 +270,9 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs)
         notice = readFailure(error);
     }
     m.setDraft(std::move(draft));
-    decodeDraftPicturesAhead(m.assets_, m.state().draft);
+    // Decoded on the content workers while the views are being made, which
+    // then find them ready.
+    m.prepareShownPictures();
 
     if (pending) {
         if (publication)

@@ -90,6 +90,12 @@ void PellowmarModelSurface::touch()
     emit revisionChanged();
 }
 
+void PellowmarModelSurface::touchPictures()
+{
+    ++pictureRevision_;
+    emit picturesChanged();
+}
+
 AppPage PellowmarModelSurface::page() const { return state_->page; }
 QVariant PellowmarModelSurface::dialog() const { return variantOf(state_->dialog); }
 void PellowmarModelSurface::setDialogValue(const QVariant& value) { setDialog(enumFromVariant<AppDialog>(value)); }

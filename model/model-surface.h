@@ -47,6 +47,11 @@ class PellowmarModelSurface : public QObject {
     // Raised on every change of anything the model shows; bindings of
     // invokable questions read it so that they are asked again.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    // Raised whenever a picture the views show has been decoded. An image
+    // source names its picture's generation (scenePictureGeneration,
+    // portraitGeneration) and reads this in its binding, so that only the
+    // views whose picture came ask for it again.
+    Q_PROPERTY(int pictureRevision READ pictureRevision NOTIFY picturesChanged)
 
     // Navigation and transient interface state. Views write `dialog`,
     // `settingsCategory`, `frequencyMenu`, `accountReturnFocus` and
@@ -151,6 +156,7 @@ public:
     const ModelState& state() const { return *state_; }
 
     int revision() const { return revision_; }
+    int pictureRevision() const { return pictureRevision_; }
 
     AppPage page() const;
     QVariant dialog() const;
@@ -252,7 +258,12 @@ public:
     Q_INVOKABLE virtual bool hasSceneImage(qint64 scene) const = 0;
     // Pictures, for the views' image providers (C++ only: QML shows images
     // through a provider). The portrait queries always answer an image; the
-    // background is null for a scene without a picture.
+    // background is null for a scene without a picture. None of them decodes
+    // on the caller's thread: a picture not decoded yet is answered clear
+    // (transparent) while it is being decoded, and its generation changes
+    // when it is ready.
+    Q_INVOKABLE virtual int scenePictureGeneration(qint64 scene) const = 0;
+    Q_INVOKABLE virtual int portraitGeneration(const QString& performer) const = 0;
     virtual QImage sceneBackground(qint64 scene) const = 0;
     virtual QImage portrait(const QString& performer) = 0;
     virtual QImage pickerPortrait(const QString& performer) = 0;
@@ -327,6 +338,7 @@ signals:
     void announcement(const QString& text);
 
     void revisionChanged();
+    void picturesChanged();
     void pageChanged();
     void dialogChanged();
     void settingsCategoryChanged();
@@ -384,6 +396,8 @@ protected:
     // Raises `revision`: for changes of what the questions read beyond the
     // shown state (the cast, a running load). Every setter below does it too.
     void touch();
+    // Raises `pictureRevision`: a picture was decoded.
+    void touchPictures();
 
     // The setters of the shown state. Each stores the value and, when it
     // differs, emits the field's signal and raises `revision`.
@@ -437,6 +451,7 @@ protected:
 private:
     std::unique_ptr<ModelState> state_;
     int revision_ = 0;
+    int pictureRevision_ = 0;
 };
 
 } // namespace pellowmar

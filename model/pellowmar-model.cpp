@@ -12,6 +12,7 @@
 #include "model/model-state.h"
 #include "model/record-conversions.h"
 #include "model/updater-hooks.h"
+#include "model/view-pictures.h"
 #include "stage/scene-assets.h"
 #include "stage/stage-player-qt-clock.h"
 #include "stage/stage-player.h"
@@ -44,7 +45,9 @@ PellowmarModel::PellowmarModel(ModelStart inputs)
     , feedback_(std::move(inputs.feedback))
     , clock_(inputs.clock ? std::move(inputs.clock) : std::make_shared<QtStageClock>())
     , stopContentUpdates_([]() -> QCoro::Task<> { co_return; })
+    , pictures_(std::make_unique<ViewPictures>())
 {
+    connect(pictures_.get(), &ViewPictures::decoded, this, &PellowmarModel::touchPictures);
 }
 
 PellowmarModel::~PellowmarModel()

@@ -40,12 +40,14 @@ class ContentHooks;
 class ContentLibrary;
 class Defaults;
 class GalleryAlignmentError;
+struct ModelContent;
 class OverlayPanel;
 class SceneAssets;
 class StageClock;
 class StagePlayer;
 class StageTimer;
 class UpdaterHooks;
+class ViewPictures;
 
 // What the model is made from.
 struct ModelStart {
@@ -80,6 +82,9 @@ public:
     // that cannot be read, and a replacement arrangement that cannot be stored
     // fail the start and no model exists.
     static std::unique_ptr<PellowmarModel> start(ModelStart inputs);
+    // The same from the content read before (readModelContent of the same
+    // inputs), for a shell that reads it off the main thread.
+    static std::unique_ptr<PellowmarModel> start(ModelStart inputs, ModelContent content);
     ~PellowmarModel() override;
 
     // Set by the shell after the start.
@@ -154,6 +159,8 @@ public:
     bool performerSupports(const QString& performer, int rows, int columns) const override;
     bool performerMatches(const QString& performer, const QString& query) const override;
     bool hasSceneImage(qint64 scene) const override;
+    int scenePictureGeneration(qint64 scene) const override;
+    int portraitGeneration(const QString& performer) const override;
     QImage sceneBackground(qint64 scene) const override;
     QImage portrait(const QString& performer) override;
     QImage pickerPortrait(const QString& performer) override;
@@ -208,6 +215,13 @@ public:
 
 private:
     explicit PellowmarModel(ModelStart inputs);
+
+    // Starts decoding the pictures the home page shows first: the draft's
+    // scenes and its performer's portrait.
+    void prepareShownPictures();
+    // How a scene picture and a portrait are made on a content worker.
+    std::function<QImage()> sceneDecoding(std::int64_t scene) const;
+    std::function<QImage()> portraitDecoding(const Performer& performer) const;
 
     // Assigning the draft stores it and runs the change handling.
     void assignDraft(DesktopDraft draft);
@@ -355,6 +369,8 @@ private:
 
     std::map<std::string, QImage> portraits_;
     std::map<std::string, QImage> pickerPortraits_;
+    // The scene pictures and portraits being decoded for the views.
+    std::unique_ptr<ViewPictures> pictures_;
 
 };
 

@@ -5,7 +5,8 @@
 # makes the demo content and runs the measuring program in a private X session.
 #
 #   scripts/bench-app.sh [--starts N] [--seconds S] [--compositor-pairs N] [--performer ID]
-#                        [--starts-only] [--title-bytes N [--titles N]]
+#                        [--starts-only] [--during-start MS]
+#                        [--title-bytes N [--titles N] | --burden catalog|directory|sheet|scenes]
 #
 # --compositor-pairs N then plays on with a compositing manager and without
 # one in turn (N pairs of periods) and reports both side by side; the session
@@ -14,6 +15,11 @@
 # content with every title of that performer's performance document N bytes
 # long (made once beside the demo content, with "demo-content retitle"), or
 # only its first --titles N titles, for a document within the size the app reads.
+# --burden measures the demo content at one of the limits the app reads content
+# within (made once beside the demo content, with "demo-content burden"):
+# catalog.json or performer-directory.json at its size limit, or that
+# performer's sprite sheet or scene pictures at their pixel budget.
+# --during-start MS also measures a second start, and SIGTERM, MS into a start.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 configure -DPELLOWMAR_BENCH=ON
@@ -23,6 +29,7 @@ site=$("$ROOT/scripts/demo-content.sh" "$generator" "$BUILD_DIR/demo-content")
 arguments=()
 title_bytes=
 titles=
+burden=
 performer=inkball
 while [ $# -gt 0 ]; do
   case $1 in
@@ -32,6 +39,10 @@ while [ $# -gt 0 ]; do
       ;;
     --titles)
       titles=$2
+      shift 2
+      ;;
+    --burden)
+      burden=$2
       shift 2
       ;;
     --performer)
@@ -59,6 +70,20 @@ if [ -n "$title_bytes" ]; then
     mkdir -p "$variant"
     cp -r "$BUILD_DIR/demo-content/version" "$variant/version"
     "$generator" retitle "$variant/version" "$title_bytes" "$performer" $titles >/dev/null
+    "$generator" publish "$variant/version" "$variant/site"
+    cp "$BUILD_DIR/demo-content/made-by" "$variant/made-from"
+  fi
+  site=$variant/site
+fi
+if [ -n "$burden" ]; then
+  # Made again whenever the demo content was.
+  variant=$BUILD_DIR/demo-content-burden-$burden-$performer
+  if [ "$(cat "$variant/made-from" 2>/dev/null)" != "$(cat "$BUILD_DIR/demo-content/made-by")" ]; then
+    echo "Making the demo content with its $burden at the limit in $variant" >&2
+    rm -rf "$variant"
+    mkdir -p "$variant"
+    cp -r "$BUILD_DIR/demo-content/version" "$variant/version"
+    "$generator" burden "$variant/version" "$burden" "$performer" >/dev/null
     "$generator" publish "$variant/version" "$variant/site"
     cp "$BUILD_DIR/demo-content/made-by" "$variant/made-from"
   fi

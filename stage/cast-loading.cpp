@@ -5,6 +5,7 @@
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
+#include "content/version-index.h"
 #include "performance/performer-runtime.h"
 #include "stage/sprite-hero-loader.h"
 #include "stage/sprite-load-error.h"
@@ -44,12 +45,14 @@ std::shared_ptr<const SpriteHero> loadedHero(const Performer& performer, const s
     return nullptr;
 }
 
-} // namespace
-
-LoadedCast loadCast(const std::filesystem::path& versionFolder, const std::optional<std::set<std::string>>& performerIDs)
+// The performers of the installed directory (only those of `performerIDs`
+// when given) with their sprites, for the catalog of the version in
+// `versionFolder`.
+LoadedCast castOf(ContentCatalog catalog, const std::filesystem::path& versionFolder,
+    const std::optional<std::set<std::string>>& performerIDs)
 {
     LoadedCast loaded;
-    loaded.catalog = loadContentCatalog(versionFolder / "catalog.json", true);
+    loaded.catalog = std::move(catalog);
     const std::vector<WorldScene> pool = loaded.catalog.allScenes();
     // Held for the loop: a directory installed meanwhile replaces the list.
     const auto listed = PerformerDirectory::performers();
@@ -69,6 +72,19 @@ LoadedCast loadCast(const std::filesystem::path& versionFolder, const std::optio
     if (loaded.cast.empty())
         throw ProductError::invalidContent();
     return loaded;
+}
+
+} // namespace
+
+LoadedCast loadCast(const std::filesystem::path& versionFolder, const std::optional<std::set<std::string>>& performerIDs)
+{
+    return castOf(loadContentCatalog(versionFolder / "catalog.json", true), versionFolder, performerIDs);
+}
+
+LoadedCast loadCast(const VersionIndex& index, const std::optional<std::set<std::string>>& performerIDs)
+{
+    index.installDirectory();
+    return castOf(index.catalog(), index.folder(), performerIDs);
 }
 
 } // namespace pellowmar

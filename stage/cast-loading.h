@@ -16,6 +16,8 @@
 
 namespace pellowmar {
 
+class VersionIndex;
+
 using Cast = std::vector<std::pair<Performer, std::shared_ptr<const SpriteHero>>>;
 
 struct LoadedCast {
@@ -32,5 +34,9 @@ struct LoadedCast {
 // the calling thread; safe off the main thread.
 LoadedCast loadCast(const std::filesystem::path& versionFolder,
     const std::optional<std::set<std::string>>& performerIDs = std::nullopt);
+
+// The same from the version's index files read before: installs their
+// performer directory, then loads the sprites as above.
+LoadedCast loadCast(const VersionIndex& index, const std::optional<std::set<std::string>>& performerIDs);
 
 } // namespace pellowmar

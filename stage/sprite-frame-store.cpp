@@ -1,5 +1,6 @@
 #include "stage/sprite-frame-store.h"
 
+#include "base/work-cancellation.h"
 #include "stage/decoded-sprite-frames.h"
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
@@ -260,8 +261,13 @@ std::shared_ptr<SpriteFrameStore> SpriteFrameStore::create(const std::filesystem
     std::shared_ptr<SpriteFrameStore> store(new SpriteFrameStore());
     {
         SpriteFramePacker packer(*store, info.width, info.height, rects);
-        decodePNG(sheet, info.width, info.height,
-            [&packer](std::uint32_t row, const std::uint8_t* bytes) { packer.onRow(row, bytes); });
+        // A sheet within its budget still takes seconds to stream: the work
+        // stops between rows once nobody waits for it.
+        decodePNG(sheet, info.width, info.height, [&packer](std::uint32_t row, const std::uint8_t* bytes) {
+            if (row % 16 == 0)
+                throwIfWorkCancelled();
+            packer.onRow(row, bytes);
+        });
         packer.finish();
     }
     store->bytes_.finish();

@@ -1,6 +1,7 @@
 #include "flow-ui/quick/content-download.h"
 
 #include "base/async-cancellation.h"
+#include "base/async-worker.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
 #include "model/error-description.h"
@@ -27,6 +28,14 @@ QCoro::Task<> syncInGate(std::shared_ptr<ContentLibrary> library, std::optional<
     co_await library->sync(std::move(preferred), true, std::move(validate), std::move(progress), std::move(token));
 }
 
+// Housekeeping reads the new version's index files, which may take seconds:
+// on a content worker, with a reader of the same store.
+QCoro::Task<std::optional<ContentLibrary::LiveContent>> housekeepingOnWorker(SharedStore store, CancellationToken token)
+{
+    auto work = [store = std::move(store)] { return ContentLibrary(store).launchHousekeeping(); };
+    co_return co_await runOnContentWorker(std::move(token), std::move(work));
+}
+
 } // namespace
 
 ContentDownload::Steps ContentDownload::forLibrary(std::shared_ptr<ContentLibrary> library,
@@ -36,15 +45,13 @@ ContentDownload::Steps ContentDownload::forLibrary(std::shared_ptr<ContentLibrar
     steps.sync = [library, preferred, validate](Progress progress, CancellationToken token) {
         return syncInGate(library, preferred, validate, std::move(progress), std::move(token));
     };
-    steps.housekeeping = [library]() -> std::optional<std::filesystem::path> {
-        if (auto live = library->launchHousekeeping())
-            return live->folder;
-        return std::nullopt;
+    steps.housekeeping = [store = library->store()](CancellationToken token) {
+        return housekeepingOnWorker(store, std::move(token));
     };
     return steps;
 }
 
-ContentDownload::ContentDownload(Steps steps, std::function<void(const std::filesystem::path&)> finished,
+ContentDownload::ContentDownload(Steps steps, std::function<void(ContentLibrary::LiveContent)> finished,
     QObject* parent)
     : QObject(parent)
     , steps_(std::move(steps))
@@ -86,7 +93,7 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
     QPointer<ContentDownload> self(this);
     // The sync reports on its own threads, and the screen may go meanwhile.
     const Progress progress = [self](double fraction) { post(self, fraction); };
-    std::optional<std::filesystem::path> folder;
+    std::optional<ContentLibrary::LiveContent> live;
     QString failure;
     bool refused = false;
     try {
@@ -94,8 +101,11 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
         if (!self)
             co_return;
         token.throwIfCancelled();
-        folder = steps_.housekeeping();
-        if (!folder)
+        auto housekeeping = steps_.housekeeping;
+        live = co_await housekeeping(token);
+        if (!self)
+            co_return;
+        if (!live)
             throw ContentError::damaged();
     } catch (const CancelledError&) {
         // A stopped attempt is no failure to explain: the screen's title says
@@ -107,9 +117,9 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
     }
     if (!self)
         co_return;
-    if (folder) {
+    if (live) {
         if (finished_)
-            finished_(*folder);
+            finished_(std::move(*live));
         co_return;
     }
     fail(failure);

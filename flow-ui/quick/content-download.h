@@ -1,13 +1,14 @@
 #pragma once
 // The first-download screen's object: one download of a content version at a
 // launch that has none usable. It runs the content sync inside the content
-// transfer gate, then launch housekeeping, and hands the live version's folder
-// to `finished`; on failure it shows the reason and can be started again.
+// transfer gate, then launch housekeeping, and hands the live version to
+// `finished`; on failure it shows the reason and can be started again.
 // Main thread only.
 //
 // The two steps are callables so that tests can run the screen without a
 // content service; `forLibrary` makes the real ones.
 #include "base/async-cancellation.h"
+#include "content-store/content-library.h"
 #include "model/flow-task.h"
 
 #include <QObject>
@@ -24,7 +25,6 @@
 
 namespace pellowmar {
 
-class ContentLibrary;
 struct Performer;
 
 class ContentDownload : public QObject {
@@ -45,8 +45,8 @@ public:
         // The sync with the first download's settings; reports its fraction
         // done on any thread and stops early once `token` is cancelled.
         std::function<QCoro::Task<>(Progress progress, CancellationToken token)> sync;
-        // Launch housekeeping: the live version's folder, or none.
-        std::function<std::optional<std::filesystem::path>()> housekeeping;
+        // Launch housekeeping, off the main thread: the live version, or none.
+        std::function<QCoro::Task<std::optional<ContentLibrary::LiveContent>>(CancellationToken token)> housekeeping;
     };
 
     // The sync inside the library's transfer gate, keeping the published
@@ -55,7 +55,7 @@ public:
     static Steps forLibrary(std::shared_ptr<ContentLibrary> library, std::optional<std::string> preferred,
         std::function<void(const std::filesystem::path&, const Performer&)> validate);
 
-    ContentDownload(Steps steps, std::function<void(const std::filesystem::path&)> finished,
+    ContentDownload(Steps steps, std::function<void(ContentLibrary::LiveContent)> finished,
         QObject* parent = nullptr);
 
     // Called when the content service refused this app version: the app's
@@ -88,7 +88,7 @@ private:
     void fail(QString message);
 
     Steps steps_;
-    std::function<void(const std::filesystem::path&)> finished_;
+    std::function<void(ContentLibrary::LiveContent)> finished_;
     std::function<void()> updateRequired_;
     FlowTask task_;
     bool failed_ = false;

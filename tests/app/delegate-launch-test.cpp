@@ -4,6 +4,7 @@
 #include "accounts/account-api.h"
 #include "accounts/account-store.h"
 #include "accounts/memory-account-credentials.h"
+#include "app/launch-content.h"
 #include "app/pellowmar-delegate.h"
 #include "base/file.h"
 #include "content-store/content-library.h"
@@ -27,6 +28,10 @@
 #include <QProcess>
 
 #include <functional>
+#include <map>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace pellowmar {
 namespace {
@@ -91,6 +96,18 @@ protected:
         QObject::connect(delegate.get(), &PellowmarDelegate::launchFinished, [&finished] { finished = true; });
         delegate->applicationDidFinishLaunching();
         EXPECT_TRUE(test::runUntil([&] { return finished || quits > 0; }));
+    }
+
+    // A first download of "alpha" and "beta" (with "alpha" complete) into
+    // the store; the version's folder.
+    std::filesystem::path download()
+    {
+        test::TempDir published;
+        test::FakeContentService service(published.path());
+        test::publishContentVersion(published.path(), test::versionFiles(), "0123abcd");
+        ContentLibrary library(SharedStore::appGroup(), ContentRemote(service.endpoint(), test::testContentKey()));
+        EXPECT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+        return library.storeFolder() / "0123abcd";
     }
 
     void expectStartFailure(const std::string& description)
@@ -262,18 +279,7 @@ void PrintTo(const LaunchDecisionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class LaunchDecision : public DelegateLaunch, public testing::WithParamInterface<LaunchDecisionCase> {
-protected:
-    std::filesystem::path download()
-    {
-        test::TempDir published;
-        test::FakeContentService service(published.path());
-        test::publishContentVersion(published.path(), test::versionFiles(), "0123abcd");
-        ContentLibrary library(SharedStore::appGroup(), ContentRemote(service.endpoint(), test::testContentKey()));
-        EXPECT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
-        return library.storeFolder() / "0123abcd";
-    }
-};
+class LaunchDecision : public DelegateLaunch, public testing::WithParamInterface<LaunchDecisionCase> { };
 
 TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
 {
@@ -312,6 +318,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchDecision,
             },
             false, false}),
     [](const testing::TestParamInfo<LaunchDecisionCase>& info) { return std::string(info.param.name); });
+
+// Counts how often each file of a folder is opened from now on.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::filesystem::path& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+    }
+    ~OpenCounter() { ::close(fd_); }
+
+    std::map<std::string, int> opened()
+    {
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    ++counts_[event->name];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return counts_;
+    }
+
+private:
+    int fd_;
+    std::map<std::string, int> counts_;
+};
+
+// The launch asks the live version many questions (the downloaded
+// performers, housekeeping, the content check, the model's content) and reads
+// each of its index files once for all of them.
+TEST_F(DelegateLaunch, TheLaunchReadsEachIndexFileOnce)
+{
+    const std::filesystem::path version = download();
+    OpenCounter counter(version);
+    const LaunchContent content = readLaunchContent(SharedStore::appGroup(), PELLOWMAR_UI_RESOURCES);
+    ASSERT_TRUE(content.live);
+    EXPECT_TRUE(content.servesLaunch);
+    EXPECT_TRUE(content.start.model);
+    EXPECT_FALSE(content.start.failure);
+    const std::map<std::string, int> opened = counter.opened();
+    for (const char* file : {"catalog.json", "performer-directory.json", ".remote-manifest.json"})
+        EXPECT_EQ(opened.contains(file) ? opened.at(file) : 0, 1) << file;
+    for (const auto& [file, count] : opened)
+        EXPECT_LE(count, 1) << file;
+}
+
+// The launch reads the content on a content worker while the event loop
+// turns: it has not ended when it returns to the loop, and a quit asked
+// meanwhile is answered at once.
+TEST_F(DelegateLaunch, AQuitWhileTheContentIsReadEndsAtOnce)
+{
+    resources = PELLOWMAR_UI_RESOURCES;
+    download();
+    delegate = std::make_unique<PellowmarDelegate>(environment(), QStringList {"pellowmar"}, shell());
+    bool finished = false;
+    QObject::connect(delegate.get(), &PellowmarDelegate::launchFinished, [&finished] { finished = true; });
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(delegate->model(), nullptr);
+    delegate->requestQuit();
+    EXPECT_EQ(quits, 1);
+    // Left to itself, the launch goes on to the model.
+    EXPECT_TRUE(test::runUntil([&] { return finished; }));
+    EXPECT_NE(delegate->model(), nullptr);
+}
 
 } // namespace
 } // namespace pellowmar

@@ -70,7 +70,7 @@ TEST_P(FirstDownloadOfDamagedContent, SaysTheContentIsDamagedInEveryLanguage)
     test::publishContentVersion(published.path(), damagedFiles(), "0123abcd");
     std::optional<fs::path> finished;
     ContentDownload download(ContentDownload::forLibrary(library, "alpha", castCheck()),
-        [&finished](const fs::path& folder) { finished = folder; });
+        [&finished](ContentLibrary::LiveContent live) { finished = live.folder; });
     for (const UILanguage language : UILanguage::allCases()) {
         SCOPED_TRACE(language.rawValue());
         const test::InterfaceLanguageScope scope(language);

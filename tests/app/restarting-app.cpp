@@ -8,6 +8,7 @@
 //
 // restarting-app PROGRAM ENDONYM
 #include "app/pellowmar-delegate.h"
+#include "app/process-end.h"
 #include "app/setup-window.h"
 #include "model/app-enums.h"
 #include "model/pellowmar-model.h"
@@ -88,5 +89,7 @@ int main(int argc, char** argv)
         return 2;
     }
     test::widgetApplication();
-    return restart(QString::fromLocal8Bit(argv[1]), QString::fromUtf8(argv[2]));
+    const int status = restart(QString::fromLocal8Bit(argv[1]), QString::fromUtf8(argv[2]));
+    // It ends as the app does (app/process-end.h).
+    return finishProcess(status);
 }

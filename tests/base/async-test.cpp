@@ -3,6 +3,8 @@
 #include "base/async-sleep.h"
 #include "base/async-wakeup.h"
 #include "base/async-worker.h"
+#include "base/json.h"
+#include "base/work-cancellation.h"
 #include "tests/support/async-test.h"
 
 #include <QPointer>
@@ -357,4 +359,64 @@ TEST(AsyncLifetime, AMemberCoroutineOutlivingItsObjectTouchesNothing)
     EXPECT_FALSE(runTask(std::move(sleeping)));
     EXPECT_FALSE(runTask(std::move(waiting)));
     settleWorkers();
+}
+
+// Work on downloaded content runs on threads of its own, its token the
+// thread's work cancellation: a parse deep inside it stops between its pieces
+// once the job is cancelled, where the same parse outside any job runs on.
+TEST(ContentWorker, AParseInsideACancelledJobStops)
+{
+    test::coreApplication();
+    std::string text = "[";
+    for (int i = 0; i < 100000; ++i)
+        text += "1,";
+    text += "1]";
+    auto outcome = std::make_shared<std::atomic<int>>(0); // 1: parsed, 2: cancelled
+    CancellationSource source;
+    auto job = [text, outcome](const CancellationToken& token) {
+        // The job parses once it was cancelled, whenever that comes.
+        for (int waited = 0; waited < 30000 && !token.isCancelled(); ++waited)
+            std::this_thread::sleep_for(1ms);
+        try {
+            parseJson(text);
+            outcome->store(1);
+        } catch (const CancelledError&) {
+            outcome->store(2);
+        }
+        return 0;
+    };
+    auto task = runOnContentWorker(source.token(), std::move(job));
+    QTimer::singleShot(0, [&] { source.cancel(); });
+    EXPECT_THROW(runTask(std::move(task)), CancelledError);
+    ASSERT_TRUE(test::runUntil([&] { return outcome->load() != 0; }));
+    EXPECT_EQ(outcome->load(), 2);
+    EXPECT_EQ(parseJson(text).size(), 100001u);
+}
+
+// The process's end cancels every job at once and waits for the content
+// workers only as long as it says: a job that asks its cancellation ends, one
+// inside a single long step is left running. Last in this program, since
+// nothing asks again once all work is cancelled.
+TEST(ContentWorker, TheProcessEndCancelsEveryJobAndWaitsOnlyAsLongAsItSays)
+{
+    test::coreApplication();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    auto stuck = [release] {
+        for (int waited = 0; waited < 30000 && !release->load(); ++waited)
+            std::this_thread::sleep_for(1ms);
+        return 0;
+    };
+    auto asking = [asked] {
+        for (int waited = 0; waited < 30000 && !workCancelled(); ++waited)
+            std::this_thread::sleep_for(1ms);
+        asked->store(workCancelled());
+        return 0;
+    };
+    auto stuckTask = runOnContentWorker(CancellationToken(), std::move(stuck));
+    auto askingTask = runOnContentWorker(CancellationToken(), std::move(asking));
+    EXPECT_FALSE(endContentWork(200ms));
+    EXPECT_TRUE(test::runUntil([&] { return asked->load(); }));
+    release->store(true);
+    EXPECT_TRUE(endContentWork(30s));
 }

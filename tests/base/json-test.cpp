@@ -1,3 +1,4 @@
+#include "base/json-long-strings.h"
 #include "base/json.h"
 #include "tests/support/case-name.h"
 
@@ -100,6 +101,107 @@ TEST(JsonText, MalformedTextAndStyles)
     const Json value = parseJson(R"({"b":1,"a":{"d":2,"c":3}})");
     EXPECT_EQ(dumpJson(value), R"({"b":1,"a":{"d":2,"c":3}})");
     EXPECT_EQ(dumpJson(value, {.pretty = false, .sortedKeys = true}), R"({"a":{"c":3,"d":2},"b":1})");
+}
+
+// The value a text gives is the JSON library's own, whatever its shape.
+TEST(JsonText, ReadsEveryShapeAsTheLibraryReadsIt)
+{
+    for (const char* text : {R"({"a":1,"b":[true,false,null,{"c":[]},{}],"a":2})", R"([[],[[1],[2,[3]]],""])",
+             R"({"n":[0,-0,18446744073709551615,-9223372036854775808,1.5e300,-2.5E-3,1e2]})",
+             "{\"\u00e9\\u00e9\":\"\\u0000\\n\",\"\":{\"\":\"\"}}", R"("top")", "42", "null", " [ 1 , 2 ] "}) {
+        EXPECT_EQ(parseJson(text), Json::parse(text)) << text;
+        EXPECT_EQ(dumpJson(parseJson(text)), dumpJson(Json::parse(text))) << text;
+    }
+    // Objects of many members, keys given twice among them, nested.
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + std::to_string(i % 30) + "\":{\"n\":" + std::to_string(i) + ",\"n\":[" + std::to_string(i) + "]},";
+    many += "\"last\":{}}";
+    EXPECT_EQ(dumpJson(parseJson(many)), dumpJson(Json::parse(many)));
+}
+
+// Strings far longer than any real text are read apart from the rest of the
+// text (base/json-long-strings.h). Whatever a long literal holds, the value
+// or the refusal is the JSON library's own, message and place included.
+struct LongLiteralCase {
+    const char* name;
+    // The text around the literal, "@" standing for it; and the literal's
+    // characters between its quotes, a filler of 70 KiB standing for "~".
+    const char* text;
+    const char* literal;
+    // Whether it decodes cleanly, and is therefore read apart.
+    bool apart;
+};
+void PrintTo(const LongLiteralCase& c, std::ostream* out) { *out << c.name; }
+
+class LongLiteral : public testing::TestWithParam<LongLiteralCase> { };
+
+TEST_P(LongLiteral, ReadsAsTheLibraryReadsIt)
+{
+    const std::string filler(70 * 1024, 'x');
+    std::string literal = GetParam().literal;
+    literal.replace(literal.find('~'), 1, filler);
+    std::string text = GetParam().text;
+    text.replace(text.find('@'), 1, "\"" + literal + "\"");
+
+    std::optional<Json> expected;
+    std::string refusal;
+    try {
+        expected = Json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        refusal = std::string("malformed JSON: ") + error.what();
+    }
+    const auto taken = detail::LongStrings::takeOut(text);
+    EXPECT_EQ(taken && taken->text().find(filler) == std::string::npos, GetParam().apart);
+    if (expected) {
+        EXPECT_EQ(parseJson(text), *expected);
+    } else {
+        try {
+            parseJson(text);
+            ADD_FAILURE() << "read, where the library refuses: " << refusal;
+        } catch (const JsonError& error) {
+            EXPECT_EQ(std::string(error.what()), refusal);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Literals, LongLiteral,
+    testing::Values(LongLiteralCase {"plain", R"({"a":[1,@,2]})", "~", true},
+        LongLiteralCase {"escapes", R"({"a":@})", R"(\"\\\/\b\f\n\r\t~\\)", true},
+        LongLiteralCase {"unicodeEscapes", R"([@])", R"(\u0041\u00e9\u20AC\u0000~\ud83d\ude00)", true},
+        LongLiteralCase {"utf8", R"([@])", "\xc3\xa9\xe2\x82\xac~\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf\x7f", true},
+        LongLiteralCase {"key", R"({@:1,"b":"s"})", "~", true},
+        LongLiteralCase {"endsWithEscapedBackslash", R"([@,"z"])", R"(~\\)", true},
+        LongLiteralCase {"loneHighSurrogate", R"([@])", R"(~\ud83dx)", false},
+        LongLiteralCase {"loneLowSurrogate", R"([@])", R"(~\ude00)", false},
+        LongLiteralCase {"badHexDigit", R"([@])", R"(~\u12G4)", false},
+        LongLiteralCase {"unknownEscape", R"([@])", R"(~\x)", false},
+        LongLiteralCase {"controlCharacter", R"([@])", "~\x01", false},
+        LongLiteralCase {"overlongUtf8", R"([@])", "~\xc0\x80", false},
+        LongLiteralCase {"encodedSurrogate", R"([@])", "~\xed\xa0\x80", false},
+        LongLiteralCase {"beyondUnicode", R"([@])", "~\xf5\x80\x80\x80", false},
+        LongLiteralCase {"truncatedSequence", R"([@])", "~\xe2\x82", false},
+        LongLiteralCase {"syntaxErrorAfter", R"({"a":@,})", "~", true},
+        LongLiteralCase {"syntaxErrorBefore", R"({"a" 1, "b":@})", "~", true},
+        LongLiteralCase {"escapedQuoteAtTheEndOfAnOpenArray", R"([@)", "~\\\"", true}),
+    test::NamedByContent());
+
+TEST(JsonText, ALongLiteralThatNeverEndsIsRefusedAsTheLibraryRefusesIt)
+{
+    const std::string text = "[\"" + std::string(70 * 1024, 'x');
+    std::string refusal;
+    try {
+        const Json read = Json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        refusal = std::string("malformed JSON: ") + error.what();
+    }
+    ASSERT_FALSE(refusal.empty());
+    try {
+        parseJson(text);
+        ADD_FAILURE() << "read";
+    } catch (const JsonError& error) {
+        EXPECT_EQ(std::string(error.what()), refusal);
+    }
 }
 
 TEST(Base64, RefusesMalformedText)

@@ -1,13 +1,17 @@
 #include "content-store/content-library.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
+#include "content/product-error.h"
+#include "content/version-index.h"
 #include "tests/content/content-catalog-loading-fixtures.h"
 #include "tests/content/content-fixtures.h"
+#include "tests/support/case-name.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace pellowmar {
 namespace {
@@ -84,6 +88,116 @@ TEST(CompleteFiles, AskingAboutAVersionThatIsNotLiveInstallsNothing)
     const auto before = PerformerDirectory::listing("alpha");
     ASSERT_TRUE(library.hasCompleteFiles(v.performer("alpha"), v.version.path()));
     EXPECT_EQ(PerformerDirectory::listing("alpha").has_value(), before.has_value());
+}
+
+std::vector<std::string> idsOf(const std::vector<Performer>& performers)
+{
+    std::vector<std::string> ids;
+    for (const Performer& performer : performers)
+        ids.push_back(performer.id);
+    return ids;
+}
+
+// The launch reads a version's index files once and asks its questions of
+// that reading: each answer is the one the files give, for versions whose
+// files are right and versions whose files are wrong in each way.
+struct IndexCase {
+    const char* name;
+    std::function<void(TwoPerformerVersion&)> spoil;
+};
+void PrintTo(const IndexCase& c, std::ostream* out) { *out << c.name; }
+
+class IndexAnswers : public testing::TestWithParam<IndexCase> { };
+
+TEST_P(IndexAnswers, AreTheFilesOwn)
+{
+    test::TempDir container;
+    const ContentLibrary library {SharedStore(container.path())};
+    TwoPerformerVersion v;
+    const std::vector<Performer> performers {v.performer("alpha"), v.performer("beta")};
+    GetParam().spoil(v);
+    const fs::path folder = v.version.path();
+    const VersionIndex index = VersionIndex::read(folder);
+    EXPECT_EQ(idsOf(index.playablePerformers()), idsOf(playablePerformers(folder)));
+    EXPECT_EQ(idsOf(index.performersAwaitingUpdate()), idsOf(performersAwaitingUpdate(folder)));
+    for (const Performer& performer : performers) {
+        EXPECT_EQ(library.hasCompleteFiles(performer, index), library.hasCompleteFiles(performer, folder))
+            << performer.id;
+    }
+    EXPECT_EQ(library.isComplete(index), library.isComplete(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, IndexAnswers,
+    testing::Values(IndexCase {"complete", [](TwoPerformerVersion&) {}},
+        IndexCase {"noManifest", [](TwoPerformerVersion& v) { fs::remove(v.version.path() / ".manifest.json"); }},
+        IndexCase {"remoteManifestWithoutAlpha",
+            [](TwoPerformerVersion& v) {
+                v.version.writeManifest({"catalog.json", "performer-directory.json"}, ".remote-manifest.json");
+            }},
+        IndexCase {"malformedCatalog", [](TwoPerformerVersion& v) { v.version.dir.write("catalog.json", "{"); }},
+        IndexCase {"malformedDirectory",
+            [](TwoPerformerVersion& v) { v.version.dir.write("performer-directory.json", "[]"); }},
+        IndexCase {"missingPicture", [](TwoPerformerVersion& v) { fs::remove(v.version.path() / "Design/s1.png"); }},
+        IndexCase {"betaNeedsAnUpdate",
+            [](TwoPerformerVersion& v) {
+                v.version.listings = std::vector<Json> {test::documentListing("alpha", 0, {1}),
+                    test::documentListing("beta", 1, {2}, {"core.future@9"})};
+                v.version.writeIndex();
+            }}),
+    test::NamedByContent());
+
+TEST(VersionIndex, AnswersFromWhatItReadOnce)
+{
+    test::TempDir container;
+    const ContentLibrary library {SharedStore(container.path())};
+    TwoPerformerVersion v;
+    const Performer alpha = v.performer("alpha");
+    const fs::path folder = v.version.path();
+    const std::vector<std::string> playable = idsOf(playablePerformers(folder));
+    const bool complete = library.isComplete(folder);
+    const VersionIndex index = VersionIndex::read(folder);
+
+    // The files change on disk; the reading does not.
+    for (const char* file : {"catalog.json", "performer-directory.json", ".manifest.json"})
+        v.version.dir.write(file, "not read again");
+    EXPECT_EQ(idsOf(index.playablePerformers()), playable);
+    EXPECT_TRUE(library.hasCompleteFiles(alpha, index));
+    EXPECT_EQ(library.isComplete(index), complete);
+    ASSERT_TRUE(index.hasCatalog());
+    EXPECT_EQ(index.catalog().scenes.size(), 2u);
+
+    // Installing puts what was read in place.
+    EXPECT_NO_THROW(index.installDirectory());
+    EXPECT_TRUE(PerformerDirectory::listing("alpha"));
+    EXPECT_TRUE(PerformerDirectory::listing("beta"));
+}
+
+TEST(VersionIndex, InstallsOrRefusesAsLoadingTheCatalogDoes)
+{
+    TwoPerformerVersion good;
+    VersionIndex::read(good.version.path()).installDirectory();
+    ASSERT_TRUE(PerformerDirectory::listing("alpha"));
+
+    // A directory that does not read: invalid content, the installed one stays.
+    TwoPerformerVersion spoiled;
+    spoiled.version.dir.write("performer-directory.json", R"({"format":2,"performers":[],"copy":{}})");
+    const VersionIndex refused = VersionIndex::read(spoiled.version.path());
+    EXPECT_FALSE(refused.directoryInstallable());
+    try {
+        refused.installDirectory();
+        ADD_FAILURE() << "installed";
+    } catch (const ProductError& error) {
+        EXPECT_EQ(error.kind(), ProductError::Kind::invalidContent);
+    }
+    EXPECT_TRUE(PerformerDirectory::listing("alpha"));
+
+    // A catalog that does not read: its own error.
+    TwoPerformerVersion unreadable;
+    unreadable.version.dir.write("catalog.json", "{");
+    const VersionIndex noCatalog = VersionIndex::read(unreadable.version.path());
+    EXPECT_FALSE(noCatalog.hasCatalog());
+    EXPECT_THROW(noCatalog.installDirectory(), JsonError);
+    EXPECT_THROW(noCatalog.catalog(), JsonError);
 }
 
 } // namespace

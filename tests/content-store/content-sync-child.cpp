@@ -7,6 +7,7 @@
 // Exits 0 after a successful sync, 1 with the error on standard error. With a
 // time to quit after, the application object ends then, as the app's does at
 // quit, while the sync still holds its library, and the program exits 0.
+#include "base/async-worker.h"
 #include "content-store/content-library.h"
 #include "platform/crypto-library-exit.h"
 #include "tests/support/async-test.h"
@@ -14,9 +15,12 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -34,7 +38,13 @@ int main(int argc, char** argv)
         auto* library = new ContentLibrary(SharedStore(argv[1]), ContentRemote(argv[2], test::testContentKey()));
         const QCoro::Task<std::optional<std::string>> sync = library->sync(std::string(argv[3]), false, {}, {});
         QTimer::singleShot(std::stoi(argv[4]), &application, &QCoreApplication::quit);
-        return application.exec();
+        const int status = application.exec();
+        // As the app ends: work still reading the content is not waited for.
+        if (!endContentWork(std::chrono::seconds(1))) {
+            std::fflush(nullptr);
+            ::_exit(status);
+        }
+        return status;
     }
     test::coreApplication();
     try {

@@ -1,6 +1,8 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content-store/content-library.h"
+#include "content/performer-directory.h"
+#include "content/version-index.h"
 #include "tests/content-store/content-store-fixture.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +61,10 @@ TEST_F(LaunchHousekeeping, AStagedVersionGoesLiveAndTheOldOneIsPruned)
     point("staged.json", b);
     const auto live = library.launchHousekeeping();
     ASSERT_TRUE(live);
-    EXPECT_EQ(*live, (ContentLibrary::LiveContent {staged, true}));
+    EXPECT_EQ(live->folder, staged);
+    EXPECT_TRUE(live->changed);
+    ASSERT_TRUE(live->index);
+    EXPECT_EQ(live->index->folder(), staged);
     EXPECT_EQ(current(), b);
     EXPECT_FALSE(inStore("staged.json"));
     EXPECT_FALSE(inStore(a));
@@ -170,6 +175,32 @@ TEST_F(LaunchHousekeeping, DiscardingALiveVersionWithoutCatalogRemovesOnlyThePoi
     point("current.json", b);
     library.discardCurrentContent();
     EXPECT_FALSE(inStore(b));
+}
+
+// Housekeeping reads the live version's index files once, hands them to the
+// launch, and makes its performer directory the process's: the performers in
+// use, and the saved performer after it, are known by what the app plays.
+TEST_F(LaunchHousekeeping, ReadsTheLiveVersionOnceAndInstallsItsDirectory)
+{
+    const fs::path live = version(a, {"catalog.json", "performer-directory.json"});
+    writeStore(fs::path(a) / "catalog.json",
+        R"({"scenes":[{"id":7,"key":"zeta/s7","performer":"zeta","name":"n","style":"s","description":"d",)"
+        R"("category":"c","file":"zeta/s7.png"}]})");
+    writeStore(fs::path(a) / "performer-directory.json",
+        R"({"format":1,"copy":{},"performers":[{"id":"zeta","order":0,"name":"z","summary":"s",)"
+        R"("category":"freePerformance","layouts":"all","sprite":"zeta-sprite","clips":["walk"],)"
+        R"("portrait":{"clip":"walk","frame":0},"pixelArt":false,"sceneIDs":[7],"aliases":[],)"
+        R"("engine":{"kind":"document"},"requires":[]}]})");
+    point("current.json", a);
+    ASSERT_FALSE(PerformerDirectory::performer("zeta"));
+
+    const auto housekept = library.launchHousekeeping();
+    ASSERT_TRUE(housekept);
+    ASSERT_TRUE(housekept->index);
+    EXPECT_EQ(housekept->index->folder(), live);
+    ASSERT_TRUE(housekept->index->hasCatalog());
+    EXPECT_EQ(housekept->index->catalog().scenes.size(), 1u);
+    EXPECT_TRUE(PerformerDirectory::performer("zeta"));
 }
 
 } // namespace

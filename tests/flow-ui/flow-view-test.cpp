@@ -164,7 +164,11 @@ protected:
                 std::rethrow_exception(syncError);
             co_return;
         };
-        s.housekeeping = [this] { return liveFolder; };
+        s.housekeeping = [this](CancellationToken) -> QCoro::Task<std::optional<ContentLibrary::LiveContent>> {
+            if (!liveFolder)
+                co_return std::nullopt;
+            co_return ContentLibrary::LiveContent {*liveFolder, false, nullptr};
+        };
         return s;
     }
 
@@ -178,7 +182,7 @@ TEST_F(FirstDownload, HandsTheLiveFolderOverWhenDone)
 {
     liveFolder = "/content/v7";
     std::optional<std::filesystem::path> finished;
-    ContentDownload download(steps(), [&](const std::filesystem::path& folder) { finished = folder; });
+    ContentDownload download(steps(), [&](ContentLibrary::LiveContent live) { finished = live.folder; });
     download.begin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 2000));
     EXPECT_EQ(*finished, "/content/v7");
@@ -188,7 +192,7 @@ TEST_F(FirstDownload, HandsTheLiveFolderOverWhenDone)
 TEST_F(FirstDownload, CancellingTheAttemptReachesTheSyncAndEndsIt)
 {
     liveFolder = "/content/v7";
-    ContentDownload download(steps(), [](const std::filesystem::path&) { ADD_FAILURE() << "finished"; });
+    ContentDownload download(steps(), [](ContentLibrary::LiveContent) { ADD_FAILURE() << "finished"; });
     download.begin();
     ASSERT_TRUE(download.attempt().isRunning());
     download.attempt().cancel();
@@ -199,7 +203,7 @@ TEST_F(FirstDownload, CancellingTheAttemptReachesTheSyncAndEndsIt)
 
 TEST_F(FirstDownload, NoLiveVersionAfterTheSyncIsDamagedContent)
 {
-    ContentDownload download(steps(), [](const std::filesystem::path&) { ADD_FAILURE() << "finished"; });
+    ContentDownload download(steps(), [](ContentLibrary::LiveContent) { ADD_FAILURE() << "finished"; });
     int updateChecks = 0;
     download.setUpdateRequired([&] { ++updateChecks; });
     download.begin();
@@ -211,7 +215,7 @@ TEST_F(FirstDownload, NoLiveVersionAfterTheSyncIsDamagedContent)
 TEST_F(FirstDownload, RefusalAsksForTheUpdateCheckOncePerAttempt)
 {
     syncError = std::make_exception_ptr(ContentError::refused());
-    ContentDownload download(steps(), [](const std::filesystem::path&) {});
+    ContentDownload download(steps(), [](ContentLibrary::LiveContent) {});
     int updateChecks = 0;
     download.setUpdateRequired([&] { ++updateChecks; });
     download.begin();
@@ -236,7 +240,7 @@ TEST_F(FirstDownload, RefusalAsksForTheUpdateCheckOncePerAttempt)
 TEST_F(FirstDownload, ScreenShowsProgressThenTheFailureWithItsButtons)
 {
     liveFolder.reset();
-    ContentDownload download(steps(), [](const std::filesystem::path&) {});
+    ContentDownload download(steps(), [](ContentLibrary::LiveContent) {});
     engine->rootContext()->setContextProperty("testDownload", &download);
     bool quit = false;
     show("import Pellowmar.FlowUi\nContentDownloadView { download: testDownload; language: \"ja\"; "

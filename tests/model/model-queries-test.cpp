@@ -2,6 +2,7 @@
 // the slot highlight on the model's clock; a model that is gone.
 #include "tests/model/model-fixture.h"
 #include "tests/model/qml-probe.h"
+#include "tests/support/async-test.h"
 #include "tests/support/fifo-trap.h"
 
 #include "model/model-state.h"
@@ -192,16 +193,36 @@ TEST(ModelPortraits, trimmingCentresTheFigureInASquare)
     EXPECT_EQ(cropped.size(), QSize(16, 6));
 }
 
+// A portrait as the views get it once its decoding has ended.
+QImage decodedPortrait(PellowmarModel& model, const QString& performer)
+{
+    const int before = model.portraitGeneration(performer);
+    const QImage asked = model.portrait(performer);
+    if (model.portraitGeneration(performer) == before && asked.size() == QSize(1, 1)) {
+        EXPECT_TRUE(test::runUntil([&] { return model.portraitGeneration(performer) != before; }));
+    }
+    return model.portrait(performer);
+}
+
 TEST(ModelPortraits, comeFromTheSpritesWithoutAPortraitFileAndAreCached)
 {
     ModelFixture fixture;
     const auto model = fixture.start();
-    const QImage portrait = model->portrait(QString("alpha"));
-    EXPECT_FALSE(portrait.isNull());
+    // Asked at once, the views get a clear square while it is decoded.
+    const QImage meanwhile = model->portrait(QString("alpha"));
+    EXPECT_EQ(meanwhile.size(), QSize(1, 1));
+    EXPECT_EQ(meanwhile.pixelColor(0, 0).alpha(), 0);
+
+    const QImage portrait = decodedPortrait(*model, QString("alpha"));
+    EXPECT_GT(portrait.width(), 1);
     EXPECT_EQ(portrait.width(), portrait.height());
     std::filesystem::remove_all(fixture.content.path() / "alpha-sprite");
     EXPECT_EQ(model->portrait(QString("alpha")), portrait);
-    EXPECT_FALSE(model->pickerPortrait(QString("alpha")).isNull());
+    // The picker's crop of it.
+    const int before = model->portraitGeneration(QString("alpha"));
+    EXPECT_EQ(model->pickerPortrait(QString("alpha")).size(), QSize(1, 1));
+    ASSERT_TRUE(test::runUntil([&] { return model->portraitGeneration(QString("alpha")) != before; }));
+    EXPECT_GT(model->pickerPortrait(QString("alpha")).width(), 1);
     // An unknown performer still gets a picture to lay out.
     EXPECT_FALSE(model->portrait(QString("nobody")).isNull());
 }
@@ -211,12 +232,50 @@ TEST(ModelPortraits, comeFromTheSpritesWithoutAPortraitFileAndAreCached)
 TEST(ModelPortraits, aFifoInThePortraitsPlaceGivesTheSpritesPortrait)
 {
     ModelFixture plain;
-    const QImage fromSprites = plain.start()->portrait(QString("alpha"));
+    const QImage fromSprites = decodedPortrait(*plain.start(), QString("alpha"));
     ModelFixture fixture;
     const test::FifoTrap fifo(fixture.content.path() / "alpha-sprite/portrait.png");
     const auto model = fixture.start();
-    EXPECT_EQ(model->portrait(QString("alpha")), fromSprites);
+    EXPECT_EQ(decodedPortrait(*model, QString("alpha")), fromSprites);
     EXPECT_FALSE(fifo.heldAReader());
+}
+
+// The views ask for scene pictures on their own thread, which never decodes
+// one: a picture not decoded yet is answered clear at once, decoded on a
+// worker, and handed over when the view asks again for its new generation.
+// Only the view whose picture came is asked to change.
+TEST(ModelPictures, aScenePictureComesWhenDecodedAndOnlyItsGenerationChanges)
+{
+    ModelFixture fixture;
+    for (const char* file : {"a1.png", "a6.png"}) {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(QColor(20, 120, 200));
+        ASSERT_TRUE(picture.save(QString::fromStdString((fixture.content.path() / "Design" / file).string())));
+    }
+    fixture.content.dir.write("Design/a2.png", "no picture");
+    const auto model = fixture.start();
+    // The home page's pictures (scenes 1 to 4) were started with the model.
+    ASSERT_TRUE(test::runUntil([&] { return model->scenePictureGeneration(1) > 0; }));
+    EXPECT_EQ(model->sceneBackground(1).size(), QSize(40, 20));
+    const int first = model->scenePictureGeneration(1);
+
+    QSignalSpy decoded(model.get(), &PellowmarModelSurface::picturesChanged);
+    EXPECT_EQ(model->scenePictureGeneration(6), 0);
+    const QImage meanwhile = model->sceneBackground(6);
+    EXPECT_EQ(meanwhile.size(), QSize(1, 1));
+    EXPECT_EQ(meanwhile.pixelColor(0, 0).alpha(), 0);
+    ASSERT_TRUE(test::runUntil([&] { return model->scenePictureGeneration(6) > 0; }));
+    EXPECT_GE(decoded.count(), 1);
+    EXPECT_EQ(model->sceneBackground(6).size(), QSize(40, 20));
+    EXPECT_EQ(model->scenePictureGeneration(1), first) << "another picture's views are left alone";
+
+    // A picture that does not decode is tried once and stays away.
+    ASSERT_TRUE(test::runUntil([&] { return model->scenePictureGeneration(2) > 0; }));
+    EXPECT_TRUE(model->sceneBackground(2).isNull());
+    const int missing = model->scenePictureGeneration(2);
+    EXPECT_TRUE(model->sceneBackground(2).isNull());
+    test::runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(model->scenePictureGeneration(2), missing) << "decoded again";
 }
 
 } // namespace

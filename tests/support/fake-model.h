@@ -159,6 +159,8 @@ public:
     bool performerSupports(const QString& performer, int rows, int columns) const override;
     bool performerMatches(const QString& performer, const QString& query) const override;
     bool hasSceneImage(qint64 scene) const override { return answers_.scenesWithImages.contains(scene); }
+    int scenePictureGeneration(qint64) const override { return 0; }
+    int portraitGeneration(const QString&) const override { return 0; }
     QImage sceneBackground(qint64 scene) const override;
     QImage portrait(const QString& performer) override;
     QImage pickerPortrait(const QString& performer) override;

@@ -1,5 +1,6 @@
 // The main function of every test program. Tests without a display draw
 // offscreen; display tests use the X session they are started in.
+#include "base/async-worker.h"
 #include "platform/crypto-library-exit.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -28,7 +31,11 @@ int main(int argc, char** argv)
     // and waits for the pool while Qt is whole. Left to the process's exit,
     // they would run on while Qt's own static objects are destroyed under
     // them. A test that made and destroyed an application of its own has had
-    // that clean-up already.
+    // that clean-up already. The content workers, which the app's end may
+    // leave running, are cancelled and waited for first: a test program has
+    // no reason to end before them.
+    if (!pellowmar::endContentWork(std::chrono::seconds(60)))
+        std::fprintf(stderr, "work on content that a test left running did not end\n");
     delete QCoreApplication::instance();
     if (QThreadPool* pool = QThreadPool::globalInstance())
         pool->waitForDone();

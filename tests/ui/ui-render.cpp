@@ -193,8 +193,10 @@ std::unique_ptr<ContentDownload> renderedDownload(std::exception_ptr error, doub
             std::rethrow_exception(error);
         co_return;
     };
-    steps.housekeeping = [] { return std::optional<std::filesystem::path>(); };
-    auto download = std::make_unique<ContentDownload>(std::move(steps), [](const std::filesystem::path&) {});
+    steps.housekeeping = [](CancellationToken) -> QCoro::Task<std::optional<ContentLibrary::LiveContent>> {
+        co_return std::nullopt;
+    };
+    auto download = std::make_unique<ContentDownload>(std::move(steps), [](ContentLibrary::LiveContent) {});
     if (error)
         download->begin();
     else

@@ -4,13 +4,16 @@
 //   demo-content generate <version folder> [--seed N]
 //   demo-content publish <version folder> <site folder>
 //   demo-content retitle <version folder> <bytes> <performer> [<titles>]
+//   demo-content burden <version folder> catalog|directory|sheet|scenes <performer>
 //
 // "generate" writes a complete content version into an absent or empty folder
 // and prints its version name; "publish" lays a generated version out for a
 // static web server (scripts/content-service.sh serves it); "retitle" makes a
 // generated version the crafted content of a measurement, the titles of the
 // performer's performance document (every one, or the first <titles>) <bytes>
-// long, and prints its new version name.
+// long, and prints its new version name; "burden" makes it content at one of
+// the app's limits (demo-burden.h) and prints its new version name.
+#include "tools/demo-content/demo-burden.h"
 #include "tools/demo-content/demo-publication.h"
 #include "tools/demo-content/demo-retitle.h"
 #include "tools/demo-content/demo-version.h"
@@ -28,7 +31,8 @@ int usage()
 {
     std::cerr << "usage: demo-content generate <version folder> [--seed N]\n"
                  "       demo-content publish <version folder> <site folder>\n"
-                 "       demo-content retitle <version folder> <bytes> <performer> [<titles>]\n";
+                 "       demo-content retitle <version folder> <bytes> <performer> [<titles>]\n"
+                 "       demo-content burden <version folder> catalog|directory|sheet|scenes <performer>\n";
     return 2;
 }
 
@@ -68,6 +72,13 @@ int main(int argc, char** argv)
                     return usage();
             }
             std::cout << retitleDemoContent(argv[2], bytes, argv[4], titles).version << "\n";
+            return 0;
+        }
+        if (command == "burden" && argc == 5) {
+            const std::optional<Burden> burden = burdenNamed(argv[3]);
+            if (!burden)
+                return usage();
+            std::cout << burdenDemoContent(argv[2], *burden, argv[4]).version << "\n";
             return 0;
         }
     } catch (const std::exception& error) {

@@ -43,7 +43,9 @@ ClickButton {
                 clip: true
                 Image {
                     anchors.fill: parent
-                    source: "image://scene/" + option.scene.id
+                    // The picture's generation: asked again once it is decoded.
+                    source: "image://scene/" + option.scene.id + "?"
+                        + (option.appModel.pictureRevision, option.appModel.scenePictureGeneration(option.scene.id))
                     sourceSize: Qt.size(512, 512)
                     fillMode: Image.PreserveAspectCrop
                     smooth: true

@@ -12,8 +12,10 @@ Image {
 
     readonly property var shown: performer || appModel.currentPerformer
 
-    // A performer's portrait does not change while the app runs.
-    source: shown ? "image://portrait/" + encodeURIComponent(shown.id) : ""
+    // A performer's portrait does not change while the app runs; it is asked
+    // again once it is decoded (its generation).
+    source: shown ? "image://portrait/" + encodeURIComponent(shown.id) + "?"
+            + (appModel.pictureRevision, appModel.portraitGeneration(shown.id)) : ""
     fillMode: Image.PreserveAspectFit
     smooth: !(shown && shown.pixelArt)
     mipmap: !(shown && shown.pixelArt)

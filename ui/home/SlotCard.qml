@@ -86,7 +86,9 @@ ClickButton {
                     objectName: "scenePicture"
                     anchors.fill: parent
                     visible: card.showsPicture
-                    source: card.showsPicture ? "image://scene/" + card.scene : ""
+                    // The picture's generation: asked again once it is decoded.
+                    source: card.showsPicture ? "image://scene/" + card.scene + "?"
+                            + (card.appModel.pictureRevision, card.appModel.scenePictureGeneration(card.scene)) : ""
                     sourceSize: Qt.size(512, 512)
                     fillMode: Image.PreserveAspectCrop
                     smooth: true

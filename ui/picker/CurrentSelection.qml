@@ -46,6 +46,7 @@ Item {
             height: 68
             PerformerPickerPortrait {
                 objectName: "selectionPortrait"
+                appModel: selection.appModel
                 visible: selection.playable
                 anchors.centerIn: parent
                 width: 64

@@ -5,9 +5,12 @@ import QtQuick
 import Pellowmar.Ui
 
 Image {
+    required property var appModel
     required property var performer
 
-    source: performer ? "image://picker-portrait/" + encodeURIComponent(performer.id) : ""
+    // Asked again once the portrait is decoded (its generation).
+    source: performer ? "image://picker-portrait/" + encodeURIComponent(performer.id) + "?"
+            + (appModel.pictureRevision, appModel.portraitGeneration(performer.id)) : ""
     fillMode: Image.PreserveAspectFit
     smooth: !(performer && performer.pixelArt)
     mipmap: !(performer && performer.pixelArt)

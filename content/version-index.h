@@ -1,0 +1,85 @@
+#pragma once
+// The index files of one content version, read once: its manifest (the remote
+// copy, else the installed one), its catalog with the story and performer
+// scene listings, and its performer directory. The launch asks a version many
+// questions (which performers it plays, whether one of them is complete,
+// whether it holds every file its catalog requires, which performers wait for
+// an update) and then loads its cast; each answer comes from this one reading,
+// as the functions of content-catalog-loading.h and the content store give it
+// from the files.
+//
+// A value, read on any thread and then only read: it never reads again and
+// installs nothing by itself. A version whose files change on disk (a
+// performer added to it) is read again by whoever needs the new files.
+#include "content/content-catalog.h"
+#include "content/content-manifest.h"
+#include "content/performer-directory.h"
+#include "content/performer.h"
+
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellowmar {
+
+class VersionIndex {
+public:
+    // Reads the version in `folder`. What reading a file throws is kept and
+    // answers the questions below as an unreadable file does; only a
+    // cancelled work (CancelledError) is thrown.
+    static VersionIndex read(const std::filesystem::path& folder);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // The first of the version's manifests that reads, decodes and is well
+    // formed (versionManifest).
+    const std::optional<ContentManifest>& manifest() const { return manifest_; }
+    // Whether the catalog loaded; catalog() throws what loading it threw
+    // (FileError, JsonError, ProductError::invalidContent) otherwise.
+    bool hasCatalog() const { return catalog_.has_value(); }
+    const ContentCatalog& catalog() const;
+
+    // playablePerformers and performersAwaitingUpdate of the folder.
+    std::vector<Performer> playablePerformers() const;
+    std::vector<Performer> performersAwaitingUpdate() const;
+    // ContentLibrary::hasCompleteFiles and isComplete of the folder, without
+    // the installation of the live version's directory they make on the way.
+    bool hasCompleteFiles(const Performer& performer) const;
+    bool isComplete() const;
+
+    // Whether installDirectory() would succeed.
+    bool directoryInstallable() const;
+    // Makes the version's performer directory the process-wide one, as
+    // loading its catalog with the installation does: throws what loading the
+    // catalog threw, or ProductError::invalidContent for a directory that
+    // cannot be installed; a failure changes nothing.
+    void installDirectory() const;
+
+private:
+    // The version's own directory when it could be read, for the questions.
+    const PerformerDirectory::Contents* directory() const;
+
+    std::filesystem::path folder_;
+    std::optional<ContentManifest> manifest_;
+    std::optional<ContentCatalog> catalog_;
+    std::exception_ptr catalogFailure_;
+    std::optional<PerformerDirectory::Prepared> directory_;
+};
+
+// The version folders one piece of work reads (the launch: the downloaded
+// performers, housekeeping, the content check, the model's content), each
+// read once, when first asked for. A value for that work alone, on one thread
+// at a time; it knows nothing of a version's changes after the reading.
+class VersionIndexes {
+public:
+    std::shared_ptr<const VersionIndex> of(const std::filesystem::path& folder);
+    // Takes a reading made before as its folder's.
+    void keep(std::shared_ptr<const VersionIndex> index);
+
+private:
+    std::map<std::filesystem::path, std::shared_ptr<const VersionIndex>> read_;
+};
+
+} // namespace pellowmar

@@ -1,0 +1,216 @@
+// The app over a served content version at every limit it reads content
+// within: "catalog.json" and "performer-directory.json" at their size limits,
+// the starting performer's sprite sheet and scene pictures at their pixel
+// budgets. Its first download checks that version, its start reads it; while
+// they do, the app's event loop answers: a second start is answered, and
+// SIGTERM or Ctrl+Q ends the app with status 0, whatever reading, parsing or
+// decoding is under way. What a quit leaves halfway the next start tidies.
+// How long each takes is the app benchmark's (scripts/bench-app.sh --burden);
+// the bounds here only end a broken run.
+#include "content-store/content-library.h"
+#include "store/shared-store.h"
+#include "tests/app/app-user.h"
+#include "tests/support/case-name.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake-content-service.h"
+#include "tests/support/temp-dir.h"
+#include "tools/demo-content/demo-burden.h"
+#include "tools/demo-content/demo-publication.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace pellowmar {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+fs::path demoContent()
+{
+    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
+    return made ? fs::path(made) : fs::path();
+}
+
+// The performer a first start chooses: the first of the demo directory.
+constexpr const char* starting = "mira";
+
+void sigterm(QProcess& app) { ::kill(pid_t(app.processId()), SIGTERM); }
+
+// Ctrl+Q in the app's window, as a person presses it.
+void ctrlQ(QProcess& app)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                QString::number(app.processId())});
+    ASSERT_TRUE(search.waitForFinished(30000));
+    const QByteArray window = search.readAllStandardOutput().split('\n').value(0).trimmed();
+    ASSERT_FALSE(window.isEmpty()) << "the app shows no window";
+    QProcess key;
+    key.start(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                             QString::fromLatin1(window), QStringLiteral("key"),
+                                             QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(key.waitForFinished(30000));
+}
+
+class ContentAtEveryLimit : public test::AppUser {
+protected:
+    // Makes the content and serves it; false without the demo content.
+    bool serve()
+    {
+        const fs::path demo = demoContent();
+        if (demo.empty() || !fs::exists(demo / "version/catalog.json"))
+            return false;
+        fs::copy(demo / "version", work / "version", fs::copy_options::recursive);
+        for (const demo::Burden burden :
+            {demo::Burden::catalog, demo::Burden::directory, demo::Burden::sheet, demo::Burden::scenes})
+            demo::burdenDemoContent(work / "version", burden, starting);
+        demo::publishDemoContent(work / "version", work / "site");
+        test::FakeContentService::Options options;
+        options.key = QByteArray::fromHex(PELLOWMAR_CONTENT_KEY_HEX).toStdString();
+        service.emplace(work / "site", options);
+        programs.environment.insert(
+            QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), QString::fromStdString(service->endpoint()));
+        programs.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellowmar.start.debug=true"));
+        return true;
+    }
+
+    // Starts the app and waits until its start's phase log names `phase`;
+    // what it wrote on its error output meanwhile.
+    QByteArray startUntil(QProcess*& app, const char* phase)
+    {
+        app = &programs.start({});
+        return readUntil(*app, phase);
+    }
+
+    static QByteArray readUntil(QProcess& app, const char* phase)
+    {
+        QByteArray said;
+        const auto deadline = std::chrono::steady_clock::now() + 240s;
+        while (!said.contains(phase) && app.state() != QProcess::NotRunning
+            && std::chrono::steady_clock::now() < deadline) {
+            app.waitForReadyRead(100);
+            said += app.readAllStandardError();
+        }
+        return said;
+    }
+
+    // Asks the app to end with `ask` and expects it to end through its quit
+    // path with status 0.
+    static void expectEnds(QProcess& app, const std::function<void()>& ask)
+    {
+        ask();
+        ASSERT_TRUE(app.waitForFinished(30000)) << "the app did not end";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    }
+
+    // Installs the content: a first start to its first frame, then a quit.
+    void install()
+    {
+        QProcess* first = nullptr;
+        const QByteArray said = startUntil(first, "first frame");
+        ASSERT_TRUE(said.contains("first frame")) << said.toStdString();
+        expectEnds(*first, [first] { sigterm(*first); });
+    }
+
+    std::vector<fs::path> stagingFolders() const
+    {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& entry :
+            fs::directory_iterator(ContentLibrary(SharedStore(container())).stagingParent(), error))
+            found.push_back(entry.path());
+        return found;
+    }
+
+    test::TempDir work;
+    std::optional<test::FakeContentService> service;
+};
+
+class StartAtEveryLimit : public ContentAtEveryLimit, public testing::Test { };
+
+TEST_F(StartAtEveryLimit, ShowsItsWindowAnswersASecondStartAndEndsWithStatusZero)
+{
+    if (!serve())
+        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+    install();
+    if (HasFatalFailure())
+        return;
+
+    // While the start reads the installed content, a second start hands its
+    // request over and ends.
+    QProcess* app = nullptr;
+    QByteArray said = startUntil(app, "content reading");
+    ASSERT_TRUE(said.contains("content reading")) << said.toStdString();
+    QProcess second;
+    second.setProcessEnvironment(programs.environment);
+    second.start(QStringLiteral(PELLOWMAR_APP), {});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start was not answered";
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    said += readUntil(*app, "first frame");
+    EXPECT_TRUE(said.contains("window shown")) << said.toStdString();
+    EXPECT_TRUE(said.contains("first frame")) << said.toStdString();
+    expectEnds(*app, [app] { sigterm(*app); });
+}
+
+// Quits at the moments work on the content is under way.
+struct QuitCase {
+    const char* name;
+    // Whether the content is installed first, or the quit comes during the
+    // first download.
+    bool installed;
+    // The start's phase the quit waits for.
+    const char* phase;
+    void (*ask)(QProcess&);
+};
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.name; }
+
+class QuitAtEveryLimit : public ContentAtEveryLimit, public testing::TestWithParam<QuitCase> { };
+
+TEST_P(QuitAtEveryLimit, EndsWithStatusZeroAndTheNextStartComesUp)
+{
+    const QuitCase& c = GetParam();
+    if (!serve())
+        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+    if (c.installed) {
+        install();
+        if (HasFatalFailure())
+            return;
+    }
+    QProcess* app = nullptr;
+    const QByteArray said = startUntil(app, c.phase);
+    ASSERT_TRUE(said.contains(c.phase)) << said.toStdString();
+    expectEnds(*app, [&] { c.ask(*app); });
+
+    // The next start tidies what the quit left and comes up.
+    QProcess* next = nullptr;
+    const QByteArray again = startUntil(next, "first frame");
+    EXPECT_TRUE(again.contains("first frame")) << again.toStdString();
+    EXPECT_EQ(stagingFolders(), std::vector<fs::path>());
+    expectEnds(*next, [next] { sigterm(*next); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitAtEveryLimit,
+    testing::Values(QuitCase {"sigtermWhileTheStartReadsTheContent", true, "content reading",
+                        sigterm},
+        QuitCase {"sigtermDuringTheFirstDownloadsCheck", false, "staged version checking",
+            sigterm},
+        QuitCase {"ctrlQDuringTheFirstDownloadsCheck", false, "staged version checking",
+            ctrlQ},
+        QuitCase {"ctrlQWhileTheContentUpdateReadsTheContent", true, "window shown",
+            ctrlQ}),
+    test::NamedByContent());
+
+} // namespace
+} // namespace pellowmar

@@ -1,0 +1,181 @@
+#include "tools/demo-content/demo-burden.h"
+
+#include "base/file.h"
+#include "base/json.h"
+#include "content/content-catalog-loading.h"
+#include "content/content-file-limits.h"
+#include "tools/demo-content/demo-version.h"
+#include "tools/demo-content/sprite-folder-builder.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace pellowmar::demo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The JSON file padded to `limit` bytes by making the string `padded` points
+// at as long as the file allows.
+void padToLimit(const fs::path& file, std::size_t limit, const Json::json_pointer& padded)
+{
+    Json json = parseJson(readFile(file));
+    json[padded] = "";
+    const std::size_t base = dumpJson(json).size();
+    if (base >= limit)
+        throw std::invalid_argument(file.string() + " is larger than its limit already");
+    // Room for nothing but the text: the file ends exactly at its limit.
+    json[padded] = std::string(limit - base, 'x');
+    writeBytes(file, dumpJson(json));
+}
+
+void putBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(char((value >> shift) & 0xff));
+}
+
+void writeChunk(std::FILE* file, const char* type, const std::string& data)
+{
+    std::string chunk;
+    putBigEndian(chunk, std::uint32_t(data.size()));
+    chunk.append(type, 4);
+    chunk += data;
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data() + 4), uInt(data.size() + 4));
+    putBigEndian(chunk, std::uint32_t(crc));
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size())
+        throw std::runtime_error("cannot write a PNG chunk");
+}
+
+std::vector<fs::path> scenePicturesOf(const fs::path& folder, const std::string& performer)
+{
+    std::vector<fs::path> pictures;
+    for (const WorldScene& scene : loadContentCatalog(folder / "catalog.json", false).allScenes()) {
+        if (scene.performer == performer)
+            pictures.push_back(folder / "Design" / scene.file);
+    }
+    return pictures;
+}
+
+// The sprite folder of `performer` in the version's directory.
+fs::path spriteFolderOf(const fs::path& folder, const std::string& performer)
+{
+    const Json directory = parseJson(readFile(folder / "performer-directory.json"));
+    for (const Json& listing : directory.at("performers")) {
+        if (listing.at("id") == performer)
+            return folder / listing.at("sprite").get<std::string>();
+    }
+    throw std::invalid_argument("the version has no performer " + performer);
+}
+
+} // namespace
+
+std::optional<Burden> burdenNamed(std::string_view name)
+{
+    if (name == "catalog")
+        return Burden::catalog;
+    if (name == "directory")
+        return Burden::directory;
+    if (name == "sheet")
+        return Burden::sheet;
+    if (name == "scenes")
+        return Burden::scenes;
+    return std::nullopt;
+}
+
+void writeStreamedPng(const fs::path& path, int width, int height, const std::function<void(int, unsigned char*)>& row)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    std::fwrite(signature, 1, 8, file.get());
+    std::string header;
+    putBigEndian(header, std::uint32_t(width));
+    putBigEndian(header, std::uint32_t(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, not interlaced
+    writeChunk(file.get(), "IHDR", header);
+
+    z_stream stream {};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    std::vector<unsigned char> line(std::size_t(width) * 4 + 1, 0);
+    std::vector<unsigned char> out(std::size_t(1) << 20);
+    const auto pump = [&](int flush) {
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            const std::size_t made = out.size() - stream.avail_out;
+            if (made > 0)
+                writeChunk(file.get(), "IDAT", std::string(reinterpret_cast<const char*>(out.data()), made));
+        } while (stream.avail_out == 0);
+    };
+    for (int y = 0; y < height; ++y) {
+        line[0] = 0; // no filter
+        row(y, line.data() + 1);
+        stream.next_in = line.data();
+        stream.avail_in = uInt(line.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&stream);
+    writeChunk(file.get(), "IEND", {});
+}
+
+ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const std::string& performer)
+{
+    switch (burden) {
+    case Burden::catalog:
+        padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
+        break;
+    case Burden::directory:
+        padToLimit(folder / "performer-directory.json", maxPerformerDirectoryBytes,
+            Json::json_pointer("/performers/0/summary"));
+        break;
+    case Burden::sheet: {
+        const fs::path sprites = spriteFolderOf(folder, performer);
+        Json manifest = parseJson(readFile(sprites / "manifest.json"));
+        // The largest square within the budget; the frames stay where they
+        // were, on a sheet now transparent.
+        const int side = int(std::sqrt(double(maxSpriteSheetPixels)));
+        manifest["frame_layout"]["sheetWidth"] = side;
+        manifest["frame_layout"]["sheetHeight"] = side;
+        writeBytes(sprites / "manifest.json", dumpJson(manifest));
+        writeStreamedPng(sprites / manifest.at("sprite_sheet_alpha").get<std::string>(), side, side,
+            [](int, unsigned char*) {});
+        break;
+    }
+    case Burden::scenes: {
+        const int side = int(std::sqrt(double(maxScenePicturePixels)));
+        const std::vector<fs::path> pictures = scenePicturesOf(folder, performer);
+        if (pictures.empty())
+            throw std::invalid_argument("the version has no scene of performer " + performer);
+        for (const fs::path& picture : pictures) {
+            // A pattern that deflate keeps small and a decoder still works
+            // through pixel by pixel.
+            writeStreamedPng(picture, side, side, [side](int y, unsigned char* pixels) {
+                for (int x = 0; x < side; ++x) {
+                    pixels[4 * x] = static_cast<unsigned char>(x * 7 + y * 13);
+                    pixels[4 * x + 1] = static_cast<unsigned char>(x ^ y);
+                    pixels[4 * x + 2] = static_cast<unsigned char>(x + y);
+                    pixels[4 * x + 3] = 255;
+                }
+            });
+        }
+        break;
+    }
+    }
+    ContentManifest manifest = manifestOfFolder(folder);
+    writeBytes(folder / ".manifest.json", dumpJson(manifest.toJson()));
+    return manifest;
+}
+
+} // namespace pellowmar::demo

@@ -1,0 +1,39 @@
+#pragma once
+// Variants of a generated demo version at the limits the app reads content
+// within, for measuring the app and for the tests of a start over such
+// content. Each variant changes one kind of file and makes the version's
+// manifest again:
+// - catalog: "catalog.json" at its size limit, a scene's description padded;
+// - directory: "performer-directory.json" at its size limit, a performer's
+//   summary padded;
+// - sheet: a performer's sprite sheet at its pixel budget (transparent, a
+//   few megabytes on disk, streamed as it is written);
+// - scenes: a performer's scene pictures at their pixel budget.
+#include "content/content-manifest.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pellowmar::demo {
+
+enum class Burden { catalog, directory, sheet, scenes };
+
+// "catalog", "directory", "sheet" or "scenes".
+std::optional<Burden> burdenNamed(std::string_view name);
+
+// Changes the generated version in `folder` as `burden` says (the sheet and
+// the scene pictures of `performer`), then its ".manifest.json". Returns the
+// new manifest; throws std::invalid_argument for a performer the version does
+// not hold, and the file errors.
+ContentManifest burdenDemoContent(const std::filesystem::path& folder, Burden burden, const std::string& performer);
+
+// Writes a PNG of `width` x `height` 8-bit RGBA pixels, each row made by
+// `row(y, pixels)` into 4 x `width` bytes, compressed as it is written: a
+// picture of a gigabyte of pixels takes megabytes of memory at most.
+void writeStreamedPng(const std::filesystem::path& path, int width, int height,
+    const std::function<void(int y, unsigned char* pixels)>& row);
+
+} // namespace pellowmar::demo
