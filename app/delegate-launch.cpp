@@ -34,6 +34,7 @@
 #include "platform/portable-update-setup.h"
 #include "platform/qsettings-defaults.h"
 #include "platform/system-browser.h"
+#include "platform/system-events.h"
 #include "store/identity-migration.h"
 #include "store/language-override.h"
 #include "store/migration-content-access.h"

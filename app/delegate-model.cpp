@@ -48,7 +48,7 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
         inputs.services.userPresent = [delegate] {
             // installObservers alone fills the field, with the sources.
             if (delegate && delegate->systemEvents_)
-                static_cast<SystemEvents*>(delegate->systemEvents_.get())->userPresent();
+                delegate->systemEvents_->userPresent();
         };
     }
     inputs.library = library_.get();

@@ -46,6 +46,7 @@ class PellowmarModel;
 class SetupWindow;
 class WindowEventFilter;
 struct StartContent;
+class SystemEvents;
 struct SystemServices;
 
 // What the delegate asks of the desktop and the process; the app passes the
@@ -203,7 +204,7 @@ private:
     // The first-download screen's download, while it is shown.
     std::unique_ptr<ContentDownload> initialDownload_;
     // The desktop's sleep, session, display, workspace and activation news.
-    std::unique_ptr<QObject> systemEvents_;
+    std::unique_ptr<SystemEvents> systemEvents_;
 
     FlowTask launchFlow_;
     FlowTask contentUpdateTask_;
