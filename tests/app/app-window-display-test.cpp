@@ -5,6 +5,7 @@
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
 #include "tests/support/child-processes.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp-dir.h"
 
@@ -17,12 +18,6 @@
 
 namespace pellowmar {
 namespace {
-
-std::filesystem::path demoSite()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? std::filesystem::path(made) / "site" : std::filesystem::path();
-}
 
 // The app's main window: a window of the child's process, 760 x 640.
 std::optional<WindowInfo> mainWindow(const WindowSystem& windows, qint64 process)
@@ -37,7 +32,7 @@ std::optional<WindowInfo> mainWindow(const WindowSystem& windows, qint64 process
 
 TEST(AppWindow, StartsWithDemoContentServedLocallyAndShowsItsWindow)
 {
-    const std::filesystem::path site = demoSite();
+    const std::filesystem::path site = test::demoContent("site");
     if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
         GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
     test::TempDir home;

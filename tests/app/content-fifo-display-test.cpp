@@ -10,6 +10,7 @@
 #include "content-store/content-library.h"
 #include "store/shared-store.h"
 #include "tests/app/app-user.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/fake-content-service.h"
 #include "tests/support/fifo-trap.h"
 
@@ -17,7 +18,6 @@
 
 #include <QProcess>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -26,12 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-fs::path demoSite()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? fs::path(made) / "site" : fs::path();
-}
 
 // The pictures of one kind in a version folder.
 using PictureKind = std::vector<fs::path> (*)(const fs::path& version);
@@ -83,7 +77,7 @@ class FifoInContent : public test::AppUser, public testing::TestWithParam<FifoCa
 protected:
     void SetUp() override
     {
-        const fs::path site = demoSite();
+        const fs::path site = test::demoContent("site");
         if (site.empty() || !fs::exists(site / "v1/manifest.json"))
             GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
         test::FakeContentService::Options options;

@@ -10,18 +10,13 @@
 #include "model/system-services.h"
 #include "store/published-desktop.h"
 #include "tests/support/async-test.h"
+#include "tests/support/demo-content-folder.h"
 
 #include <QProcess>
 
 namespace pellowmar::test {
 
 namespace {
-
-std::filesystem::path demoSite()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? std::filesystem::path(made) / "site" : std::filesystem::path();
-}
 
 bool contentInstalled(const std::filesystem::path& data)
 {
@@ -38,7 +33,7 @@ bool contentInstalled(const std::filesystem::path& data)
 
 DemoHome::DemoHome()
 {
-    const std::filesystem::path site = demoSite();
+    const std::filesystem::path site = demoContent("site");
     if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
         return;
     coreApplication();

@@ -11,6 +11,7 @@
 #include "store/shared-store.h"
 #include "tests/app/app-user.h"
 #include "tests/content/picture-fixtures.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/fake-content-service.h"
 #include "text/copy.h"
 
@@ -18,19 +19,12 @@
 
 #include <QProcess>
 
-#include <cstdlib>
 
 namespace pellowmar {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-fs::path demoVersion()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? fs::path(made) / "version" : fs::path();
-}
 
 // Puts `bytes` in place of every scene picture, or of every portrait.
 enum class Place { scenePictures, portraits };
@@ -64,7 +58,7 @@ class HostilePicturesInContent : public test::AppUser, public testing::TestWithP
 protected:
     void SetUp() override
     {
-        if (demoVersion().empty() || !fs::exists(demoVersion() / "catalog.json"))
+        if (test::demoContent("version").empty() || !fs::exists(test::demoContent("version") / "catalog.json"))
             GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
         test::FakeContentService::Options options;
         options.key = QByteArray::fromHex(PELLOWMAR_CONTENT_KEY_HEX).toStdString();
@@ -77,7 +71,7 @@ protected:
     void publishHostileVersion()
     {
         const fs::path version = hostile / "version";
-        fs::copy(demoVersion(), version, fs::copy_options::recursive);
+        fs::copy(test::demoContent("version"), version, fs::copy_options::recursive);
         replacePictures(version, GetParam().place, GetParam().picture());
         test::publishContentVersion(served.path(), version, hostileVersion);
     }
@@ -98,7 +92,7 @@ TEST_P(HostilePicturesInContent, TheVersionIsRefusedTheWindowComesUpAndSigtermEn
     const auto refused = [](const QByteArray& said) { return said.contains("refused a staged picture"); };
     std::optional<std::string> installed;
     if (GetParam().overInstalled) {
-        test::publishContentVersion(served.path(), demoVersion(), "0123abcd");
+        test::publishContentVersion(served.path(), test::demoContent("version"), "0123abcd");
         QProcess* first = nullptr;
         const QByteArray installing = startUntil(
             first, [](const QByteArray& said) { return said.contains("first frame"); }, 150s);

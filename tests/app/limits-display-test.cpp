@@ -11,6 +11,7 @@
 #include "store/shared-store.h"
 #include "tests/app/app-user.h"
 #include "tests/support/case-name.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake-content-service.h"
 #include "tests/support/temp-dir.h"
@@ -23,7 +24,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -33,12 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-fs::path demoContent()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? fs::path(made) : fs::path();
-}
 
 // The performer a first start chooses: the first of the demo directory.
 constexpr const char* starting = "mira";
@@ -67,7 +61,7 @@ protected:
     // Makes the content and serves it; false without the demo content.
     bool serve()
     {
-        const fs::path demo = demoContent();
+        const fs::path demo = test::demoContent();
         if (demo.empty() || !fs::exists(demo / "version/catalog.json"))
             return false;
         fs::copy(demo / "version", work / "version", fs::copy_options::recursive);

@@ -10,6 +10,7 @@
 #include "content-store/content-store-lock.h"
 #include "store/shared-store.h"
 #include "tests/app/app-user.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake-content-service.h"
 
@@ -19,7 +20,6 @@
 
 #include <array>
 #include <csignal>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -27,12 +27,6 @@ namespace pellowmar {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::filesystem::path demoSite()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? std::filesystem::path(made) / "site" : std::filesystem::path();
-}
 
 // The service as the app built here expects it: the demo content, signed
 // requests checked with this build's key.
@@ -85,7 +79,7 @@ protected:
     // without published demo content.
     bool serveContentSlowly()
     {
-        const std::filesystem::path site = demoSite();
+        const std::filesystem::path site = test::demoContent("site");
         if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
             return false;
         service.emplace(site, appService());

@@ -10,6 +10,7 @@
 #include "model/pellowmar-model.h"
 #include "platform/window-system.h"
 #include "store/shared-store.h"
+#include "tests/support/demo-content-folder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -278,11 +279,7 @@ void RunningApp::screenshot(const std::filesystem::path& file) const
         view->grabWindow().save(QString::fromStdString(file.string()));
 }
 
-std::filesystem::path demoSite()
-{
-    const char* made = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return made ? std::filesystem::path(made) / "site" : std::filesystem::path();
-}
+std::filesystem::path demoSite() { return demoContent("site"); }
 
 std::filesystem::path screenshotFolder(const std::string& test)
 {

@@ -25,6 +25,7 @@
 #include "store/published-desktop.h"
 #include "tests/app/fake-widget-host.h"
 #include "tests/support/async-test.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/scoped-env.h"
@@ -53,12 +54,6 @@ namespace pellowmar {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::filesystem::path demoContent()
-{
-    const char* fixture = std::getenv("PELLOWMAR_DEMO_CONTENT");
-    return fixture ? std::filesystem::path(fixture) / "version" : std::filesystem::path();
-}
 
 bool within(const Rect& a, const Rect& b, double tolerance)
 {
@@ -116,7 +111,7 @@ protected:
 class LoopDesk {
 public:
     LoopDesk()
-        : desktop(demoContent())
+        : desktop(test::demoContent("version"))
     {
         // The launch installs the version's directory before the model starts.
         loadContentCatalog(desktop.contentFolder() / "catalog.json", true);
@@ -169,7 +164,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
-        ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
+        ASSERT_FALSE(test::demoContent("version").empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
         ASSERT_TRUE(test::waitForWindowManager(display)) << "no window manager runs on " << display;
         windowSystem = openX11WindowSystem();
     }
@@ -419,7 +414,7 @@ TEST_P(GalleryLoopDisplay, widgetsAddedFromTheGalleryAndDraggedAreLocated)
     const GalleryLoopCase& loop = GetParam();
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display) << "no DISPLAY: run under the test X session";
-    ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
+    ASSERT_FALSE(test::demoContent("version").empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content";
     ASSERT_TRUE(test::waitForWindowManager(display));
     LoopDesk desk;
     desk.desktop.startHost(display, {});
@@ -658,7 +653,7 @@ std::function<FlowFailure()> failureOf(WidgetCenterError::Kind kind)
 
 class BrokenWidgetHost : public ::testing::TestWithParam<BrokenHostCase> {
 protected:
-    void SetUp() override { ASSERT_FALSE(demoContent().empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content"; }
+    void SetUp() override { ASSERT_FALSE(test::demoContent("version").empty()) << "PELLOWMAR_DEMO_CONTENT names no demo content"; }
 };
 
 TEST_P(BrokenWidgetHost, endsTheRunWithItsErrorOnTheLocatePage)
