@@ -1,5 +1,6 @@
 #include "base/json-long-strings.h"
 #include "base/json.h"
+#include "base/work-cancellation.h"
 #include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,32 @@ INSTANTIATE_TEST_SUITE_P(Literals, LongLiteral,
         LongLiteralCase {"syntaxErrorBefore", R"({"a" 1, "b":@})", "~", true},
         LongLiteralCase {"escapedQuoteAtTheEndOfAnOpenArray", R"([@)", "~\\\"", true}),
     test::NamedByContent());
+
+// A parse inside a cancelled job stops with CancelledError, whether the text
+// is of many parts or of long literals read apart; the same text parses
+// outside that job, and in a job whose token is not cancelled.
+TEST(JsonText, StopsInsideACancelledJobOnly)
+{
+    std::string manyParts = "[";
+    for (int i = 0; i < 20000; ++i)
+        manyParts += std::to_string(i) + ",";
+    manyParts += "0]";
+    const std::string longLiterals = "[\"" + std::string(70 * 1024, 'x') + "\",\"" + std::string(70 * 1024, 'y') + "\"]";
+    for (const std::string& text : {manyParts, longLiterals}) {
+        CancellationSource running;
+        {
+            const WorkCancellationScope job(running.token());
+            EXPECT_NO_THROW(parseJson(text));
+        }
+        CancellationSource cancelled;
+        cancelled.cancel();
+        {
+            const WorkCancellationScope job(cancelled.token());
+            EXPECT_THROW(parseJson(text), CancelledError);
+        }
+        EXPECT_NO_THROW(parseJson(text)) << "outside every job";
+    }
+}
 
 TEST(JsonText, ALongLiteralThatNeverEndsIsRefusedAsTheLibraryRefusesIt)
 {

@@ -4,7 +4,9 @@
 #include "stage/sprite-load-error.h"
 #include "stage/sprite-png-decoder.h"
 
+#include "base/async-cancellation.h"
 #include "base/file.h"
+#include "base/work-cancellation.h"
 #include "png-builder.h"
 #include "tests/support/temp-dir.h"
 
@@ -121,6 +123,26 @@ TEST_F(SpriteFrameStoreTest, cellsKeepTheInkBoxAndRebuildTheExactFrame)
     }
     EXPECT_LT(store->storedBytes(), std::size_t(16 * 16 * 4 + 200));
     EXPECT_EQ(store->scratchSize(), std::size_t(16 * 16 * 4));
+}
+
+// Streaming a sheet stops at its next rows once the job that reads it is
+// cancelled: a sheet within its budget takes seconds, and nobody waits for it
+// any more.
+TEST_F(SpriteFrameStoreTest, aCancelledJobStopsStreamingTheSheet)
+{
+    RgbaPixels sheet = blank(8, 64);
+    const SpriteRect frame {0, 0, 8, 64};
+    fill(sheet, frame, 7);
+    const auto path = writeSheet(sheet);
+    CancellationSource running;
+    {
+        const WorkCancellationScope job(running.token());
+        EXPECT_EQ(SpriteFrameStore::create(path, infoOf(sheet), {frame})->cells().size(), 1u);
+    }
+    CancellationSource cancelled;
+    cancelled.cancel();
+    const WorkCancellationScope job(cancelled.token());
+    EXPECT_THROW(SpriteFrameStore::create(path, infoOf(sheet), {frame}), CancelledError);
 }
 
 // Cells are packed in the order their last rows arrive, ties in sorted order,
