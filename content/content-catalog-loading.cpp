@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/catalog-scene-index.h"
 #include "content/content-file-limits.h"
 #include "content/content-text-bounds.h"
 #include "content/performer-directory.h"
@@ -16,12 +17,6 @@
 
 namespace pellowmar {
 namespace {
-
-const WorldScene* findScene(const std::vector<WorldScene>& pool, std::int64_t id)
-{
-    const auto found = std::find_if(pool.begin(), pool.end(), [id](const WorldScene& s) { return s.id == id; });
-    return found == pool.end() ? nullptr : &*found;
-}
 
 bool hasRepeats(const std::vector<WorldScene>& scenes, std::unordered_set<std::int64_t>& seen)
 {
@@ -83,7 +78,7 @@ std::vector<Performer> completeIn(const Directory& directory, const ContentCatal
     if (files.empty())
         return {};
     const std::set<std::string> paths = pathsOf(files);
-    const std::vector<WorldScene> pool = catalog.allScenes();
+    const CatalogSceneIndex scenes(catalog);
     std::vector<Performer> result;
     for (const Performer& performer : *directory.performers) {
         const auto sprites = spriteFiles(performer);
@@ -91,7 +86,7 @@ std::vector<Performer> completeIn(const Directory& directory, const ContentCatal
             sprites.begin(), sprites.end(), [&paths](const std::string& path) { return paths.contains(path); });
         const bool scenesListed = spritesListed
             && std::all_of(performer.sceneIDs.begin(), performer.sceneIDs.end(), [&](std::int64_t id) {
-                   const WorldScene* scene = findScene(pool, id);
+                   const WorldScene* scene = scenes.find(id);
                    return scene && paths.contains("Design/" + scene->file);
                });
         if (scenesListed)
@@ -246,10 +241,10 @@ std::vector<Performer> performersAwaitingUpdate(const std::filesystem::path& ver
 std::vector<ContentManifest::File> sceneFiles(const Performer& performer, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files)
 {
-    const std::vector<WorldScene> pool = catalog.allScenes();
+    const CatalogSceneIndex scenes(catalog);
     std::set<std::string> pictures;
     for (std::int64_t id : performer.sceneIDs) {
-        if (const WorldScene* scene = findScene(pool, id))
+        if (const WorldScene* scene = scenes.find(id))
             pictures.insert("Design/" + scene->file);
     }
     const std::string spritePrefix = performer.sprite + "/";

@@ -118,12 +118,16 @@ PerformerDirectory::Prepared PerformerDirectory::prepare(const std::filesystem::
     // Scene maps: the built-in identities with the catalog's laid over them.
     auto identities = std::make_shared<SceneIdentity::Table>(SceneIdentity::legacyIDs());
     SceneIdentity::Table catalogIdentities;
+    // Each picture's path is looked at on disk once, however many scenes name
+    // it: a catalog may list hundreds of thousands.
+    std::unordered_set<std::string_view> looked;
     for (const WorldScene& scene : scenes) {
         if (scene.key.empty())
             continue;
         // A picture that leads out of the folder through a link spoils the
         // version; a name that only climbs out on paper, its installation.
-        if (!prepared.unreadable && !staysInside(folder, std::filesystem::path("Design") / scene.file))
+        if (!prepared.unreadable && looked.insert(scene.file).second
+            && !staysInside(folder, std::filesystem::path("Design") / scene.file))
             prepared.unreadable = std::make_exception_ptr(DirectoryError::invalid(scene.key));
         if (!prepared.uninstallable && !isContainedRelativePath(scene.file))
             prepared.uninstallable = std::make_exception_ptr(DirectoryError::invalid(scene.key));

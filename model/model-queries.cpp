@@ -23,19 +23,9 @@ namespace pellowmar {
 
 namespace {
 
-const WorldScene* sceneIn(const ContentCatalog& catalog, std::int64_t id)
-{
-    for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes}) {
-        const auto found = std::find_if(list->begin(), list->end(), [id](const WorldScene& scene) { return scene.id == id; });
-        if (found != list->end())
-            return &*found;
-    }
-    return nullptr;
-}
-
 bool pictureExists(const SceneAssets& assets, std::int64_t id)
 {
-    const WorldScene* scene = sceneIn(assets.catalog(), id);
+    const WorldScene* scene = assets.scene(id);
     if (!scene)
         return false;
     std::error_code error;

@@ -196,8 +196,8 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
     m.setAwaitingUpdate(std::move(content.awaitingUpdate));
     m.cast_ = std::move(cast);
     m.starting_ = DesktopComposition::opening(startPerformer);
-    m.setCatalog(loaded.catalog);
     m.assets_ = std::make_shared<const SceneAssets>(loaded.catalog, folder);
+    m.setCatalog(std::move(loaded.catalog));
     m.brand_ = std::move(content.brand);
 
     // Settings.
@@ -242,7 +242,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
     } catch (const std::exception& error) {
         notice = readFailure(error);
     }
-    if (publication && !publication->composition.isPlayable(loadedIDs, loaded.catalog)) {
+    if (publication && !publication->composition.isPlayable(loadedIDs, m.state().catalog)) {
         publication.reset();
         notice = unavailable;
     }
@@ -254,7 +254,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
         pending = store.loadPendingComposition();
     } catch (const std::exception&) {
     }
-    if (pending && !pending->isPlayable(loadedIDs, loaded.catalog)) {
+    if (pending && !pending->isPlayable(loadedIDs, m.state().catalog)) {
         pending.reset();
         notice = unavailable;
     }

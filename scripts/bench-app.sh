@@ -6,7 +6,7 @@
 #
 #   scripts/bench-app.sh [--starts N] [--seconds S] [--compositor-pairs N] [--performer ID]
 #                        [--starts-only] [--during-start MS]
-#                        [--title-bytes N [--titles N] | --burden catalog|directory|sheet|scenes]
+#                        [--title-bytes N [--titles N] | --burden catalog|catalog-scenes|directory|sheet|scenes]
 #
 # --compositor-pairs N then plays on with a compositing manager and without
 # one in turn (N pairs of periods) and reports both side by side; the session
@@ -17,8 +17,9 @@
 # only its first --titles N titles, for a document within the size the app reads.
 # --burden measures the demo content at one of the limits the app reads content
 # within (made once beside the demo content, with "demo-content burden"):
-# catalog.json or performer-directory.json at its size limit, or that
-# performer's sprite sheet or scene pictures at their pixel budget.
+# catalog.json or performer-directory.json at its size limit (catalog-scenes:
+# catalog.json made of that performer's small scenes), or that performer's
+# sprite sheet or scene pictures at their pixel budget.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/catalog-scene-index.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
@@ -17,15 +18,14 @@ namespace pellowmar {
 namespace {
 
 // Every scene of the performer is in the pool and its picture is on disk.
-bool picturesPresent(const Performer& performer, const std::vector<WorldScene>& pool,
-    const std::filesystem::path& folder)
+bool picturesPresent(const Performer& performer, const CatalogSceneIndex& pool, const std::filesystem::path& folder)
 {
     std::vector<const WorldScene*> scenes;
     for (std::int64_t id : performer.sceneIDs) {
-        const auto found = std::find_if(pool.begin(), pool.end(), [id](const WorldScene& s) { return s.id == id; });
-        if (found == pool.end())
+        const WorldScene* found = pool.find(id);
+        if (!found)
             return false;
-        scenes.push_back(&*found);
+        scenes.push_back(found);
     }
     return std::all_of(scenes.begin(), scenes.end(), [&folder](const WorldScene* scene) {
         std::error_code error;
@@ -53,7 +53,7 @@ LoadedCast castOf(ContentCatalog catalog, const std::filesystem::path& versionFo
 {
     LoadedCast loaded;
     loaded.catalog = std::move(catalog);
-    const std::vector<WorldScene> pool = loaded.catalog.allScenes();
+    const CatalogSceneIndex pool(loaded.catalog);
     // Held for the loop: a directory installed meanwhile replaces the list.
     const auto listed = PerformerDirectory::performers();
     for (const Performer& performer : *listed) {

@@ -22,16 +22,7 @@ QImage SceneAssets::thumbnail(const std::filesystem::path& picture)
 
 std::optional<std::filesystem::path> SceneAssets::pictureFile(std::int64_t scene) const
 {
-    const WorldScene* found = nullptr;
-    for (const auto* list : {&catalog_.scenes, &catalog_.storyScenes, &catalog_.performerScenes}) {
-        for (const WorldScene& candidate : *list)
-            if (candidate.id == scene) {
-                found = &candidate;
-                break;
-            }
-        if (found)
-            break;
-    }
+    const WorldScene* found = scenes_.find(scene);
     // The file name comes from downloaded content: one that would lead out of
     // the "Design" folder is treated as a missing picture.
     if (!found || !isContainedRelativePath(found->file))

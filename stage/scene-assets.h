@@ -3,6 +3,7 @@
 // becomes a background of bounded size, prepared once and kept in the byte-
 // limited image cache. Shared by the app and the widget extension, so it knows
 // nothing of windows.
+#include "content/catalog-scene-index.h"
 #include "content/content-catalog.h"
 #include "stage/scene-image-cache.h"
 
@@ -26,6 +27,7 @@ public:
 
     SceneAssets(ContentCatalog catalog, std::filesystem::path resources)
         : catalog_(std::move(catalog))
+        , scenes_(catalog_)
         , resources_(std::move(resources))
     {
     }
@@ -33,6 +35,8 @@ public:
     SceneAssets& operator=(const SceneAssets&) = delete;
 
     const ContentCatalog& catalog() const { return catalog_; }
+    // The catalog's scene with this id (the pool's first), or null.
+    const WorldScene* scene(std::int64_t id) const { return scenes_.find(id); }
     // The content resources folder; scene pictures lie in its "Design" folder.
     const std::filesystem::path& resources() const { return resources_; }
     SceneImageCache& images() const { return images_; }
@@ -61,6 +65,7 @@ private:
     std::optional<std::filesystem::path> pictureFile(std::int64_t scene) const;
 
     const ContentCatalog catalog_;
+    const CatalogSceneIndex scenes_;
     const std::filesystem::path resources_;
     mutable SceneImageCache images_;
     // The scenes whose backgrounds are being made. Taken before the cache's

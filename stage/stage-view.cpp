@@ -12,15 +12,6 @@ namespace pellowmar {
 
 namespace {
 
-const WorldScene* findScene(const ContentCatalog& catalog, std::int64_t id)
-{
-    for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes})
-        for (const WorldScene& scene : *list)
-            if (scene.id == id)
-                return &scene;
-    return nullptr;
-}
-
 // A performer without a runtime (unknown, or needing what this build lacks)
 // is not kept to the widgets.
 bool clipsToWidgetsByRuntime(const std::string& performer)
@@ -272,7 +263,7 @@ void StageView::rebuild(const Mapping& mapping, Size bounds, bool gap)
         masks[""] = toView.map(path);
         const WorldScene* scene = nullptr;
         if (slotRegion && k < scenes.size() && player_->assets())
-            scene = findScene(player_->assets()->catalog(), scenes[k]);
+            scene = player_->assets()->scene(scenes[k]);
         if (scene && scene->occlusionMasks) {
             const Rect& r = rects[k];
             for (const auto& [name, polygons] : *scene->occlusionMasks) {

@@ -1,5 +1,6 @@
 #include "content/content-catalog.h"
 #include "base/json.h"
+#include "content/catalog-scene-index.h"
 #include "content/grid-size.h"
 #include "content/performer-category.h"
 #include "content/world-scene.h"
@@ -256,6 +257,24 @@ TEST(ContentCatalog, PoolAndContainsSearchAllThreeLists)
     for (std::int64_t id : {1, 2, 3})
         EXPECT_TRUE(catalog.contains(id)) << id;
     EXPECT_FALSE(catalog.contains(4));
+}
+
+// The index answers as a search of the pool from the front: an id listed
+// twice, in one list or in two, is the first of them.
+TEST(CatalogSceneIndex, FindsThePoolsFirstSceneOfEachID)
+{
+    ContentCatalog catalog;
+    catalog.scenes = {scene(1, "mira/a", "mira"), scene(2, "mira/b", "mira"), scene(1, "mira/a2", "mira")};
+    catalog.storyScenes = {scene(2, "mira/b2", "mira"), scene(3, "mira/c", "mira")};
+    catalog.performerScenes = {scene(3, "mira/c2", "mira"), scene(4, "mira/d", "mira")};
+    const CatalogSceneIndex index(catalog);
+    for (const auto& [id, key] : std::vector<std::pair<std::int64_t, std::string>> {
+             {1, "mira/a"}, {2, "mira/b"}, {3, "mira/c"}, {4, "mira/d"}}) {
+        const WorldScene* found = index.find(id);
+        ASSERT_NE(found, nullptr) << id;
+        EXPECT_EQ(found->key, key);
+    }
+    EXPECT_EQ(index.find(5), nullptr);
 }
 
 TEST(PerformerCategory, RawTextsAndCaseNames)

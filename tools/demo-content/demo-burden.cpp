@@ -54,6 +54,40 @@ void writeChunk(std::FILE* file, const char* type, const std::string& data)
         throw std::runtime_error("cannot write a PNG chunk");
 }
 
+// Fills "catalog.json" with small scenes, copies of its first scene of
+// `performer` (else of its first scene) under new ids and keys, until about a
+// megabyte is left below the limit; the rest is padding.
+void addScenesToLimit(const fs::path& folder, const std::string& performer)
+{
+    Json catalog = parseJson(readFile(folder / "catalog.json"));
+    Json& scenes = catalog.at("scenes");
+    if (scenes.empty())
+        throw std::invalid_argument("catalog.json lists no scene");
+    std::optional<Json> model;
+    for (const Json& scene : scenes) {
+        if (scene.at("performer") == performer) {
+            model = scene;
+            break;
+        }
+    }
+    if (!model)
+        model = scenes.front();
+    const std::string owner = model->at("performer").get<std::string>();
+    // The dump of the catalog grows by a scene's dump and a comma per scene.
+    std::size_t size = dumpJson(catalog).size();
+    constexpr std::size_t room = std::size_t(1) << 20;
+    for (std::int64_t i = 0; size + room < maxIndexFileBytes; ++i) {
+        Json scene = *model;
+        scene["id"] = 10'000'000 + i;
+        scene["key"] = owner + "/many-" + std::to_string(i);
+        scene["name"] = "s" + std::to_string(i);
+        scene["description"] = "";
+        size += dumpJson(scene).size() + 1;
+        scenes.push_back(std::move(scene));
+    }
+    writeBytes(folder / "catalog.json", dumpJson(catalog));
+}
+
 std::vector<fs::path> scenePicturesOf(const fs::path& folder, const std::string& performer)
 {
     std::vector<fs::path> pictures;
@@ -81,6 +115,8 @@ std::optional<Burden> burdenNamed(std::string_view name)
 {
     if (name == "catalog")
         return Burden::catalog;
+    if (name == "catalog-scenes")
+        return Burden::catalogScenes;
     if (name == "directory")
         return Burden::directory;
     if (name == "sheet")
@@ -134,6 +170,10 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
 {
     switch (burden) {
     case Burden::catalog:
+        padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
+        break;
+    case Burden::catalogScenes:
+        addScenesToLimit(folder, performer);
         padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
         break;
     case Burden::directory:

@@ -4,6 +4,9 @@
 // content. Each variant changes one kind of file and makes the version's
 // manifest again:
 // - catalog: "catalog.json" at its size limit, a scene's description padded;
+// - catalog-scenes: "catalog.json" at its size limit made of hundreds of
+//   thousands of small scenes, copies of one (of that performer's where the
+//   file lists one) naming its picture;
 // - directory: "performer-directory.json" at its size limit, a performer's
 //   summary padded;
 // - sheet: a performer's sprite sheet at its pixel budget (transparent, a
@@ -19,9 +22,9 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, directory, sheet, scenes };
+enum class Burden { catalog, catalogScenes, directory, sheet, scenes };
 
-// "catalog", "directory", "sheet" or "scenes".
+// "catalog", "catalog-scenes", "directory", "sheet" or "scenes".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet and
