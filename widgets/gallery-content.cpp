@@ -23,10 +23,8 @@ std::string twoDigits(int number)
 
 std::string sceneName(const SceneAssets& assets, std::int64_t scene)
 {
-    for (const WorldScene& candidate : assets.catalog().allScenes())
-        if (candidate.id == scene)
-            return candidate.name;
-    return {};
+    const WorldScene* found = assets.scene(scene);
+    return found ? found->name : std::string();
 }
 
 std::string slotLabel(int slot, const std::string& name, UILanguage language)

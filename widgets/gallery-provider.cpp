@@ -29,14 +29,12 @@ std::optional<SharedStore> appGroupStore()
 // picture may still sit in the cache after the file went away.
 bool hasImage(const SceneAssets& assets, std::int64_t scene)
 {
-    for (const WorldScene& candidate : assets.catalog().allScenes()) {
-        if (candidate.id != scene)
-            continue;
-        std::error_code error;
-        return isContainedRelativePath(candidate.file)
-            && std::filesystem::is_regular_file(assets.resources() / "Design" / candidate.file, error);
-    }
-    return false;
+    const WorldScene* candidate = assets.scene(scene);
+    if (!candidate)
+        return false;
+    std::error_code error;
+    return isContainedRelativePath(candidate->file)
+        && std::filesystem::is_regular_file(assets.resources() / "Design" / candidate->file, error);
 }
 
 } // namespace
