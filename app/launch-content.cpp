@@ -1,5 +1,6 @@
 #include "app/launch-content.h"
 
+#include "base/async-cancellation.h"
 #include "content-store/downloaded-performers-reconciliation.h"
 #include "content-store/launch-content-check.h"
 #include "content/version-index.h"
@@ -8,27 +9,35 @@
 
 namespace pellowmar {
 
+namespace {
+
+// Runs `work` and answers what it threw, null when nothing: the launch reports
+// a failure in its own place. A cancelled work is no failure and goes on up.
+template <class Work>
+std::exception_ptr failureOf(Work&& work)
+{
+    try {
+        work();
+    } catch (const CancelledError&) {
+        throw;
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 StartContent readStartContent(const VersionIndex& index, VersionIndexes& readings, const SharedStore& store,
     const std::filesystem::path& resources)
 {
     StartContent content;
     // The reading side of the store, which is all the model's content needs.
     const ContentLibrary reader(store);
-    try {
-        content.model = readModelContent(index, store, &reader, resources);
-    } catch (const CancelledError&) {
-        throw;
-    } catch (...) {
-        content.failure = std::current_exception();
+    content.failure = failureOf([&] { content.model = readModelContent(index, store, &reader, resources); });
+    if (content.failure)
         return content;
-    }
-    try {
-        reconcileDownloadedPerformers(store, readings);
-    } catch (const CancelledError&) {
-        throw;
-    } catch (...) {
-        content.bookkeeping = std::current_exception();
-    }
+    content.bookkeeping = failureOf([&] { reconcileDownloadedPerformers(store, readings); });
     return content;
 }
 
@@ -38,14 +47,9 @@ LaunchContent readLaunchContent(const SharedStore& store, const std::filesystem:
     VersionIndexes readings;
     // The upgrade journal's step leaves the list of downloaded performers to
     // here, where the versions are read anyway; housekeeping reads the list.
-    try {
-        reconcileDownloadedPerformers(store, readings);
-    } catch (const CancelledError&) {
-        throw;
-    } catch (...) {
-        content.upgradeFailure = std::current_exception();
+    content.upgradeFailure = failureOf([&] { reconcileDownloadedPerformers(store, readings); });
+    if (content.upgradeFailure)
         return content;
-    }
     const ContentLibrary reader(store);
     content.live = reader.launchHousekeeping(&readings);
     if (!content.live)
