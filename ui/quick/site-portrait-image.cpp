@@ -81,7 +81,7 @@ void SitePortraitImage::startWhenPossible()
         return;
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize fitting(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    load_ = portraits_->load(QUrl(url_), fitting, [this](QImage picture) { show(std::move(picture)); });
+    load_ = portraits_->fetch(QUrl(url_), fitting, [this](QImage picture) { show(std::move(picture)); });
 }
 
 void SitePortraitImage::show(QImage picture)

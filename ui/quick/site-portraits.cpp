@@ -25,7 +25,7 @@ SiteDownload::Limits SitePortraits::defaultLimits()
     return {qint64(maxSitePortraitBytes), std::chrono::seconds(30)};
 }
 
-std::unique_ptr<SitePortraitLoad> SitePortraits::load(const QUrl& url, QSize fitting, SitePortraitLoad::Done done)
+std::unique_ptr<SitePortraitLoad> SitePortraits::fetch(const QUrl& url, QSize fitting, SitePortraitLoad::Done done)
 {
     if (!session_)
         session_ = new QNetworkAccessManager(this);

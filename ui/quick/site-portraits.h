@@ -26,9 +26,9 @@ public:
     explicit SitePortraits(QObject* parent = nullptr);
     ~SitePortraits() override;
 
-    // Starts loading the portrait at `url`, to be shown at most `fitting`
+    // Starts fetching the portrait at `url`, to be shown at most `fitting`
     // pixels; see SitePortraitLoad.
-    std::unique_ptr<SitePortraitLoad> load(const QUrl& url, QSize fitting, SitePortraitLoad::Done done);
+    std::unique_ptr<SitePortraitLoad> fetch(const QUrl& url, QSize fitting, SitePortraitLoad::Done done);
 
     // The decoding of a site portrait: the budgeted reader, fitted, in the
     // pixel format the views draw.
