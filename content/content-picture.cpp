@@ -87,7 +87,8 @@ QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSiz
     QImageReader& reader = budgeted.reader();
     const bool fits = box.isEmpty() || (header->width <= box.width() && header->height <= box.height());
     if (!fits) {
-        const double scale = std::min(double(box.width()) / double(header->width), double(box.height()) / double(header->height));
+        const double scale
+            = std::min(double(box.width()) / double(header->width), double(box.height()) / double(header->height));
         reader.setScaledSize(QSize(std::max(1, int(std::lround(double(header->width) * scale))),
             std::max(1, int(std::lround(double(header->height) * scale)))));
     }

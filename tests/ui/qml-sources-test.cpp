@@ -216,7 +216,8 @@ std::size_t closingBrace(const std::string& text, std::size_t open)
 // up to the next property, element or closing brace.
 std::vector<PictureSource> pictureSources(const std::string& text)
 {
-    static const std::regex element(R"((^|[^A-Za-z0-9_.])(Image|AnimatedImage|BorderImage|AnimatedSprite|IconImage)\s*\{)");
+    static const std::regex element(
+        R"((^|[^A-Za-z0-9_.])(Image|AnimatedImage|BorderImage|AnimatedSprite|IconImage)\s*\{)");
     static const std::regex nextMember(R"(^\s*([A-Za-z_][A-Za-z0-9_.]*\s*:|[A-Z][A-Za-z0-9_]*\s*\{|\}))");
     std::vector<PictureSource> found;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it) {

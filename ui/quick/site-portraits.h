@@ -34,17 +34,13 @@ public:
     // pixel format the views draw.
     static QImage decodeSitePortrait(const QByteArray& bytes, QSize fitting);
 
-    // A test's limits, clock or decoding instead of the real ones.
-    void setLimits(SiteDownload::Limits limits) { limits_ = limits; }
+    // A test's clock or decoding instead of the real ones.
     void setClock(WatchClock& clock) { clock_ = &clock; }
     void setDecode(SitePortraitLoad::Decode decode) { decode_ = std::move(decode); }
-
-    static SiteDownload::Limits defaultLimits();
 
 private:
     // Made on the first portrait: a picker without any asks nothing.
     QNetworkAccessManager* session_ = nullptr;
-    SiteDownload::Limits limits_;
     WatchClock* clock_;
     SitePortraitLoad::Decode decode_;
 };
