@@ -1,8 +1,8 @@
 // PerformerPickerCard: one card of the performer picker: the site's portrait
 // of the performer (or a placeholder while there is none, while it loads and
-// when it fails or is refused), its name, a check mark when it is the pending pick, and a
-// note when the performer needs a newer app. Pressing it asks the model to
-// pick the performer.
+// when it fails or is refused), its name, a check mark when it is the
+// pending pick, and a note when the performer needs a newer app. Pressing it
+// asks the model to pick the performer.
 import QtQuick
 import Pellowmar.Ui
 
