@@ -52,4 +52,11 @@ inline constexpr std::int64_t maxUnpackedSpriteSheetPixels = std::int64_t(1) << 
 // bytes, so a small file can hold a million of them; encoders write about ten.
 inline constexpr int maxPictureScans = 100;
 
+// A portrait of the product's web site, which the performer picker shows on a
+// card about 260 by 90 points: no file of a content version, but outside data
+// all the same, downloaded and judged by the same rule. Its download stops at
+// the limit; a real one is a few dozen kilobytes.
+inline constexpr std::size_t maxSitePortraitBytes = std::size_t(4) << 20; // 4 MiB
+inline constexpr std::int64_t maxSitePortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
+
 } // namespace pellowmar

@@ -75,7 +75,7 @@ private:
 
 } // namespace
 
-QImage decodePicture(const QByteArray& bytes, ContentPictureKind kind, int longerSide)
+QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSize box)
 {
     const std::optional<PictureHeader> header
         = budgetedPictureHeader(std::string_view(bytes.constData(), std::size_t(bytes.size())), kind);
@@ -85,16 +85,22 @@ QImage decodePicture(const QByteArray& bytes, ContentPictureKind kind, int longe
     if (!budgeted.agrees())
         return {};
     QImageReader& reader = budgeted.reader();
-    const std::int64_t longer = std::max(header->width, header->height);
-    if (longerSide > 0 && longer > longerSide) {
-        const double scale = double(longerSide) / double(longer);
+    const bool fits = box.isEmpty() || (header->width <= box.width() && header->height <= box.height());
+    if (!fits) {
+        const double scale
+            = std::min(double(box.width()) / double(header->width), double(box.height()) / double(header->height));
         reader.setScaledSize(QSize(std::max(1, int(std::lround(double(header->width) * scale))),
             std::max(1, int(std::lround(double(header->height) * scale)))));
     }
     QImage image = reader.read();
-    if (longerSide > 0 && !image.isNull() && std::max(image.width(), image.height()) > longerSide)
-        image = image.scaled(longerSide, longerSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!box.isEmpty() && !image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+QImage decodePicture(const QByteArray& bytes, ContentPictureKind kind, int longerSide)
+{
+    return decodePictureToFit(bytes, kind, longerSide > 0 ? QSize(longerSide, longerSide) : QSize());
 }
 
 QImage readPicture(const std::filesystem::path& file, ContentPictureKind kind)

@@ -50,4 +50,9 @@ std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, Co
 // 0, else a thumbnail as above.
 QImage decodePicture(const QByteArray& bytes, ContentPictureKind kind, int longerSide = 0);
 
+// The picture in `bytes` scaled down, keeping its proportions, to fit within
+// `box` (a picture that fits keeps its size; an empty box takes it whole), as
+// a view decodes it at the size it shows it; as decodePicture otherwise.
+QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSize box);
+
 } // namespace pellowmar

@@ -13,6 +13,8 @@ std::size_t pictureFileLimit(ContentPictureKind kind)
     case ContentPictureKind::spriteSheet:
     case ContentPictureKind::unpackedSpriteSheet:
         return maxSpriteSheetBytes;
+    case ContentPictureKind::sitePortrait:
+        return maxSitePortraitBytes;
     case ContentPictureKind::scenePicture:
     case ContentPictureKind::portrait:
     case ContentPictureKind::spritePart:
@@ -32,6 +34,8 @@ std::int64_t picturePixelBudget(ContentPictureKind kind)
         return maxSpritePartPixels;
     case ContentPictureKind::spriteSheet:
         return maxSpriteSheetPixels;
+    case ContentPictureKind::sitePortrait:
+        return maxSitePortraitPixels;
     case ContentPictureKind::unpackedSpriteSheet:
         break;
     }
@@ -40,11 +44,12 @@ std::int64_t picturePixelBudget(ContentPictureKind kind)
 
 namespace {
 
-// Only scene pictures may be photographs; the sprite folder's pictures and
-// the portraits are PNG by their format.
+// Only scene pictures and the web site's pictures may be photographs; the
+// sprite folder's pictures and the content's portraits are PNG by their format.
 bool takesFormat(ContentPictureKind kind, PictureFormat format)
 {
-    return format == PictureFormat::png || kind == ContentPictureKind::scenePicture;
+    return format == PictureFormat::png || kind == ContentPictureKind::scenePicture
+        || kind == ContentPictureKind::sitePortrait;
 }
 
 } // namespace

@@ -23,6 +23,7 @@ enum class ContentPictureKind {
     spritePart, // a patch state's picture or a prop atlas: PNG
     spriteSheet, // a sprite sheet read for its size and streamed into packed frames: PNG
     unpackedSpriteSheet, // a sprite sheet decoded whole, because it cannot be packed: PNG
+    sitePortrait, // a portrait of the product's web site on a performer picker card: PNG or JPEG
 };
 
 // The largest file of the kind.

@@ -28,7 +28,8 @@ constexpr auto portrait = ContentPictureKind::portrait;
 constexpr auto part = ContentPictureKind::spritePart;
 constexpr auto sheet = ContentPictureKind::spriteSheet;
 constexpr auto unpacked = ContentPictureKind::unpackedSpriteSheet;
-constexpr ContentPictureKind everyKind[] = {scene, portrait, part, sheet, unpacked};
+constexpr auto site = ContentPictureKind::sitePortrait;
+constexpr ContentPictureKind everyKind[] = {scene, portrait, part, sheet, unpacked, site};
 
 // A real picture as the platform's encoder writes it.
 std::string encoded(int width, int height, const char* format, bool progressive = false)
@@ -84,6 +85,23 @@ TEST(ContentPicture, RealPicturesReadWholeAndAsThumbnails)
         QImage::Format_RGBA64);
 }
 
+// A view decodes a picture at the size it shows it: scaled down into the box
+// with its proportions kept, never up.
+TEST(ContentPicture, AFittedPictureKeepsItsProportionsWithinTheBox)
+{
+    const auto fitted = [](const std::string& bytes, QSize box) {
+        return sizeOf(decodePictureToFit(QByteArray::fromStdString(bytes), site, box));
+    };
+    EXPECT_EQ(fitted(encoded(2000, 1000, "png"), QSize(236, 88)), QSize(176, 88));
+    EXPECT_EQ(fitted(encoded(500, 1600, "png"), QSize(236, 88)), QSize(28, 88));
+    EXPECT_EQ(fitted(encoded(2000, 200, "png"), QSize(236, 88)), QSize(236, 24));
+    EXPECT_EQ(fitted(encoded(2000, 1000, "jpeg"), QSize(472, 176)), QSize(352, 176));
+    EXPECT_EQ(fitted(encoded(2000, 1000, "jpeg", true), QSize(236, 88)), QSize(176, 88));
+    EXPECT_EQ(fitted(encoded(50, 40, "png"), QSize(236, 88)), QSize(50, 40));
+    EXPECT_EQ(fitted(encoded(50, 40, "png"), QSize()), QSize(50, 40));
+    EXPECT_EQ(fitted(encoded(3000, 2, "png"), QSize(236, 88)), QSize(236, 1));
+}
+
 // The decoder is the one of the format the bytes show, whatever the file's
 // name, and a format content does not come in is read by none, even where
 // the platform has a decoder for it.
@@ -96,6 +114,7 @@ TEST(ContentPicture, OnlyTheDecoderOfTheFormatTheBytesShowReadsThem)
     EXPECT_EQ(sizeOf(readPicture(pngNamedJpeg, portrait)), QSize(40, 30));
     EXPECT_EQ(sizeOf(readPicture(jpegNamedPng, scene)), QSize(40, 30));
     EXPECT_TRUE(readPicture(jpegNamedPng, portrait).isNull()) << "portraits are PNG";
+    EXPECT_EQ(sizeOf(readPicture(jpegNamedPng, site)), QSize(40, 30)) << "the site's portraits may be photographs";
     for (const ContentPictureKind kind : everyKind) {
         EXPECT_TRUE(readPicture(bmp, kind).isNull());
         EXPECT_FALSE(readPictureInfo(bmp, kind));
@@ -132,13 +151,15 @@ TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
         EXPECT_FALSE(GetParam().reads(written(dir, "bomb.png", test::zeroPng(120000, 120000)), kind));
         EXPECT_FALSE(GetParam().reads(written(dir, "bomb.jpg", test::emptyJpeg({30000, 30000})), kind));
     }
-    // A JPEG scene picture within its budget reads; with more scans than a
-    // scene picture may hold it does not.
-    EXPECT_TRUE(GetParam().reads(written(dir, "fine.jpg", encoded(48, 24, "jpeg", true)), scene));
-    EXPECT_TRUE(
-        GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans - 1})), scene));
-    EXPECT_FALSE(
-        GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans})), scene));
+    // A JPEG scene picture or site portrait within its budget reads; with
+    // more scans than such a picture may hold it does not.
+    for (const ContentPictureKind kind : {scene, site}) {
+        EXPECT_TRUE(GetParam().reads(written(dir, "fine.jpg", encoded(48, 24, "jpeg", true)), kind));
+        EXPECT_TRUE(GetParam().reads(
+            written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans - 1})), kind));
+        EXPECT_FALSE(
+            GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans})), kind));
+    }
 }
 
 std::string bytesOf(const fs::path& file)
@@ -161,6 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Readings, EveryWayOfReading,
         Reading {"fromBytes",
             [](const fs::path& f, ContentPictureKind k) {
                 return !decodePicture(QByteArray::fromStdString(bytesOf(f)), k, 768).isNull();
+            }},
+        Reading {"fittedFromBytes",
+            [](const fs::path& f, ContentPictureKind k) {
+                return !decodePictureToFit(QByteArray::fromStdString(bytesOf(f)), k, QSize(236, 88)).isNull();
             }},
         Reading {"headerFromTheFile",
             [](const fs::path& f, ContentPictureKind k) { return budgetedPictureFileHeader(f, k).has_value(); }}),

@@ -22,6 +22,7 @@ constexpr auto portrait = ContentPictureKind::portrait;
 constexpr auto part = ContentPictureKind::spritePart;
 constexpr auto sheet = ContentPictureKind::spriteSheet;
 constexpr auto unpacked = ContentPictureKind::unpackedSpriteSheet;
+constexpr auto site = ContentPictureKind::sitePortrait;
 
 // Only the header: the budget never looks further.
 std::string pngHeader(std::uint32_t width, std::uint32_t height)
@@ -85,6 +86,15 @@ std::vector<DeclaredSize> declaredSizes()
         {"jpegPortraitDeclaring30000Square", jpeg(30000, 30000), portrait, false},
         {"jpegPart", jpeg(64, 64), part, false},
         {"jpegSheet", jpeg(64, 64), sheet, false},
+        // A portrait of the web site: PNG or JPEG, 4096 x 4096 in any shape.
+        {"sitePngAtItsBudget", pngHeader(4096, 4096), site, true},
+        {"sitePngOneRowBeyond", pngHeader(4096, 4097), site, false},
+        {"siteJpegAtItsBudget", jpeg(4096, 4096), site, true},
+        {"siteJpegOfAHundredScans", jpeg(640, 480, maxPictureScans - 1), site, true},
+        {"siteJpegOfAHundredAndOneScans", jpeg(640, 480, maxPictureScans), site, false},
+        {"siteJpegDeclaring5600SquareWithTenThousandScans", jpeg(5600, 5600, 9999), site, false},
+        {"siteJpegWithinTheBudgetWithTenThousandScans", jpeg(640, 480, 9999), site, false},
+        {"sitePngOfZerosDeclaring120000Square", test::zeroPng(120000, 120000), site, false},
     };
 }
 
@@ -152,7 +162,7 @@ TEST(PictureHeader, NoHeaderForBytesThatDeclareNoPictureOfAKnownKind)
              Case {"jpegCutBeforeItsFrame", jpeg(64, 64).substr(0, 40)},
          }) {
         EXPECT_FALSE(readPictureHeader(c.bytes)) << c.name;
-        for (const ContentPictureKind kind : {scene, portrait, part, sheet, unpacked})
+        for (const ContentPictureKind kind : {scene, portrait, part, sheet, unpacked, site})
             EXPECT_FALSE(budgetedPictureHeader(c.bytes, kind)) << c.name;
     }
 }

@@ -185,6 +185,9 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpResponse& response
     case HttpResponse::Action::drop:
         socket->abort();
         return;
+    case HttpResponse::Action::stream:
+        stream(socket, response);
+        return;
     case HttpResponse::Action::respond:
         break;
     }
@@ -196,6 +199,47 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpResponse& response
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
     socket->write(QByteArray::fromStdString(head + response.body));
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::stream(QTcpSocket* socket, const HttpResponse& response)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.empty())
+        head += "Content-Type: " + response.contentType + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    socket->write(QByteArray::fromStdString(head + "Connection: close\r\n\r\n"));
+    struct Stream {
+        QByteArray piece;
+        std::int64_t sent = 0;
+    };
+    auto state = std::make_shared<Stream>(Stream {QByteArray::fromStdString(response.body)});
+    if (state->piece.isEmpty())
+        state->piece = QByteArray(64 * 1024, 'x');
+    // Never more than a little ahead of the client, so that the stream costs
+    // this side no memory however long it runs.
+    constexpr qint64 ahead = 256 * 1024;
+    const auto send = [socket, state] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < ahead) {
+            socket->write(state->piece);
+            state->sent += state->piece.size();
+        }
+    };
+    if (response.pace.count() > 0) {
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, send);
+        timer->start(response.pace);
+    } else {
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, send] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < ahead)
+                send();
+        });
+    }
+    send();
+    if (response.streamClosed) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket,
+            [state, closed = response.streamClosed] { closed(state->sent); });
+    }
 }
 
 } // namespace pellowmar::test

@@ -35,12 +35,19 @@ struct HttpResponse {
         respond, // send the status and body, then close
         drop,    // close the connection without an answer
         hold,    // never answer (until the client gives up or the server stops)
+        stream,  // send the status and headers without a length, then the body
+                 // over and over without end, until the client closes
     };
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
     Action action = Action::respond;
     std::map<std::string, std::string> headers; // more headers ("Location")
+    // A stream: one body each `pace`, or as fast as the client takes them
+    // when 0; once the client has closed, `streamClosed` is told how many
+    // bytes of body were sent.
+    std::chrono::milliseconds pace {0};
+    std::function<void(std::int64_t sent)> streamClosed;
 
     static HttpResponse json(int status, std::string body)
     {
@@ -49,8 +56,20 @@ struct HttpResponse {
         response.body = std::move(body);
         return response;
     }
-    static HttpResponse dropped() { return { 0, {}, {}, Action::drop, {} }; }
-    static HttpResponse held() { return { 0, {}, {}, Action::hold, {} }; }
+    static HttpResponse dropped() { return { 0, {}, {}, Action::drop, {}, {}, {} }; }
+    static HttpResponse held() { return { 0, {}, {}, Action::hold, {}, {}, {} }; }
+    // A 200 answer whose body is `piece` repeated without end.
+    static HttpResponse endless(std::string piece, std::chrono::milliseconds pace = {},
+        std::function<void(std::int64_t sent)> closed = {})
+    {
+        HttpResponse response;
+        response.body = std::move(piece);
+        response.contentType = "application/octet-stream";
+        response.action = Action::stream;
+        response.pace = pace;
+        response.streamClosed = std::move(closed);
+        return response;
+    }
 };
 
 // A fake of an outside service for tests: HTTP/1.1 on 127.0.0.1 only, over TLS
@@ -84,6 +103,7 @@ private:
     void acceptPending();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const HttpResponse& response);
+    void stream(QTcpSocket* socket, const HttpResponse& response);
 
     std::unique_ptr<QTcpServer> server_;
     bool tls_ = false;

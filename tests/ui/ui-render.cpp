@@ -22,6 +22,7 @@
 #include "content/saved-desktop-draft.h"
 #include "model/model-state.h"
 #include "text/copy.h"
+#include "ui/quick/site-portrait-image.h"
 #include "ui/quick/ui-registration.h"
 #include "update-ui/quick/update-views.h"
 
@@ -36,6 +37,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -360,7 +362,17 @@ int main(int argc, char** argv)
             QObject* previews = picker ? picker->property("previews").value<QObject*>() : nullptr;
             for (int i = 0; previews && i < 100 && previews->property("loading").toBool(); ++i)
                 QTest::qWait(50);
-            QTest::qWait(500);
+            // Then the cards' portraits, fetched and decoded off this thread.
+            const std::function<bool(QQuickItem*)> loading = [&loading](QQuickItem* item) {
+                const auto* portrait = qobject_cast<SitePortraitImage*>(item);
+                if (portrait && portrait->status() == SitePortraitImage::Loading)
+                    return true;
+                const QList<QQuickItem*> children = item->childItems();
+                return std::any_of(children.begin(), children.end(), loading);
+            };
+            QTest::qWait(200);
+            QTest::qWaitFor([&] { return !picker || !loading(picker); }, 10'000);
+            QTest::qWait(200);
         };
         const auto account = [language](AccountPageInputs inputs) {
             return [language, inputs](FakePellowmarModel& m) {

@@ -23,6 +23,7 @@ FocusScope {
     // The site's origin for the previews; the build's unless set.
     property alias previewOrigin: previews.origin
     readonly property alias previews: previews
+    readonly property alias sitePortraits: sitePortraits
     readonly property alias lists: lists
 
     readonly property var categoryTitles: ({
@@ -47,6 +48,10 @@ FocusScope {
 
     StorePreviews {
         id: previews
+    }
+    // The cards' portraits from the site; closing the picker abandons them.
+    SitePortraits {
+        id: sitePortraits
     }
     PerformerPickerLists {
         id: lists
@@ -332,6 +337,7 @@ FocusScope {
                                     appModel: picker.appModel
                                     performer: modelData
                                     portraitURL: picker.previews.images[modelData.id] || ""
+                                    sitePortraits: picker.sitePortraits
                                     activeFocusOnTab: true
                                 }
                             }

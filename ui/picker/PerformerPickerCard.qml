@@ -1,8 +1,8 @@
 // PerformerPickerCard: one card of the performer picker: the site's portrait
 // of the performer (or a placeholder while there is none, while it loads and
-// when it fails), its name, a check mark when it is the pending pick, and a
-// note when the performer needs a newer app. Pressing it asks the model to
-// pick the performer.
+// when it fails or is refused), its name, a check mark when it is the
+// pending pick, and a note when the performer needs a newer app. Pressing it
+// asks the model to pick the performer.
 import QtQuick
 import Pellowmar.Ui
 
@@ -11,8 +11,10 @@ FocusScope {
 
     required property var appModel
     required property var performer
-    // The site's portrait URL ("" for none).
+    // The site's portrait URL ("" for none), loaded through the picker's
+    // SitePortraits (none: no portrait).
     property string portraitURL: ""
+    property QtObject sitePortraits: null
 
     readonly property bool selected: appModel.pickerPerformer !== undefined
         && appModel.pickerPerformer.id === performer.id
@@ -47,22 +49,22 @@ FocusScope {
                     anchors.fill: parent
                     color: "#FFF1E3"
                 }
-                Image {
+                // Fetched and decoded at its size through the picker's site
+                // portraits, never by QML's own loader: the site is outside
+                // the system.
+                SitePortraitImage {
                     id: portrait
                     objectName: "sitePortrait"
                     anchors.fill: parent
                     anchors.margins: 12
-                    source: card.portraitURL
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
-                    smooth: true
-                    mipmap: true
-                    visible: status === Image.Ready
+                    portraits: card.sitePortraits
+                    url: card.portraitURL
+                    visible: status === SitePortraitImage.Ready
                 }
                 SymbolIcon {
                     objectName: "portraitPlaceholder"
                     anchors.centerIn: parent
-                    visible: portrait.status !== Image.Ready
+                    visible: portrait.status !== SitePortraitImage.Ready
                     symbol: "photo"
                     pointSize: 26
                     color: Colors.inkMuted

@@ -1,19 +1,18 @@
 #include "ui/quick/store-previews.h"
 
 #include "ui/logic/site-previews.h"
+#include "ui/quick/site-download.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace pellowmar {
 
 namespace {
 
-// Long enough for a slow connection, short enough that a hung site does not
-// hold a session for the picker's whole life.
-constexpr int transferTimeoutMs = 30'000;
+// Long enough for the script on a slow connection, short enough that a site
+// that stops answering does not hold a session for the picker's whole life.
+constexpr std::chrono::seconds scriptDeadline {60};
 
 } // namespace
 
@@ -26,12 +25,9 @@ StorePreviews::StorePreviews(QObject* parent)
 
 StorePreviews::~StorePreviews()
 {
-    // Nothing is published after the picker is gone; the session and its
-    // replies go with this object.
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    // Nothing is published after the picker is gone: the download is
+    // abandoned before its session goes.
+    delete download_;
 }
 
 void StorePreviews::setOrigin(const QString& origin)
@@ -44,7 +40,7 @@ void StorePreviews::setOrigin(const QString& origin)
 
 void StorePreviews::load()
 {
-    if (!images_.isEmpty() || reply_)
+    if (!images_.isEmpty() || download_)
         return;
     const auto origin = SiteOrigin::parse(origin_.toStdString());
     if (!origin) {
@@ -52,37 +48,20 @@ void StorePreviews::load()
         return;
     }
     session_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(QUrl(QString::fromStdString(origin->toString() + std::string(siteDataScriptPath))));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = session_->get(request);
-    reply_ = reply;
-    // The limit holds while the body arrives: a declared or received size at
-    // the limit stops the download at once.
-    const auto overLimit = [this, reply](qint64 received, qint64 total) {
-        if (received >= siteDataScriptLimit || total >= siteDataScriptLimit) {
-            reply->disconnect(this);
-            end();
-            emit loadFinished();
-        }
-    };
-    connect(reply, &QNetworkReply::downloadProgress, this, overLimit);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    const QUrl url(QString::fromStdString(origin->toString() + std::string(siteDataScriptPath)));
+    // A body at the script's limit stops the download there.
+    const SiteDownload::Limits limits {siteDataScriptLimit - 1, scriptDeadline};
+    download_ = new SiteDownload(*session_, url, limits, eventLoopWatchClock(),
+        [this](std::optional<QByteArray> body) { finish(std::move(body)); }, this);
     emit loadingChanged();
 }
 
-void StorePreviews::finish(QNetworkReply* reply)
+void StorePreviews::finish(std::optional<QByteArray> body)
 {
     const auto origin = SiteOrigin::parse(origin_.toStdString());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::optional<SitePreviewIndex> index;
-    if (origin && reply->error() == QNetworkReply::NoError && status == 200) {
-        const QByteArray body = reply->read(siteDataScriptLimit);
-        if (body.size() < siteDataScriptLimit && reply->atEnd())
-            index = parseDataScript(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-    }
+    if (origin && body)
+        index = parseDataScript(std::string_view(body->constData(), static_cast<std::size_t>(body->size())));
     end();
     if (index) {
         QVariantMap images;
@@ -98,11 +77,11 @@ void StorePreviews::finish(QNetworkReply* reply)
 
 void StorePreviews::end()
 {
-    const bool wasLoading = reply_ != nullptr;
-    if (reply_) {
-        reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
+    // Called from the download's own end: both go once it has returned.
+    const bool wasLoading = download_ != nullptr;
+    if (download_) {
+        download_->deleteLater();
+        download_ = nullptr;
     }
     if (session_) {
         session_->deleteLater();

@@ -4,16 +4,18 @@
 // object (again only while nothing was found) and publishes `images`, the
 // accepted portrait URL of each listed performer by id ("" for none). Every
 // failure is silent; destroying the object abandons a load in flight.
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class QNetworkAccessManager;
 
 namespace pellowmar {
+
+class SiteDownload;
 
 class StorePreviews : public QObject {
     Q_OBJECT
@@ -31,7 +33,7 @@ public:
     QVariantMap images() const { return images_; }
     QString origin() const { return origin_; }
     void setOrigin(const QString& origin);
-    bool loading() const { return reply_ != nullptr; }
+    bool loading() const { return download_ != nullptr; }
 
     Q_INVOKABLE void load();
 
@@ -43,15 +45,14 @@ signals:
     void loadFinished();
 
 private:
-    void finish(QNetworkReply* reply);
+    void finish(std::optional<QByteArray> body);
     void end();
 
     QVariantMap images_;
     QString origin_;
-    // One session per load: no disk cache, cookies only in memory, all of it
-    // dropped when the load ends.
+    // One session per load, dropped when the load ends.
     QNetworkAccessManager* session_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    SiteDownload* download_ = nullptr;
 };
 
 } // namespace pellowmar
