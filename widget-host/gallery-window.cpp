@@ -145,7 +145,7 @@ void GalleryWindow::addCard(QWidget* list, const WidgetKindDescription& kind)
         button->installEventFilter(this);
         connect(button, &QToolButton::clicked, this, [this, kind = kind.kind, family = *family] { choose(kind, family); });
         row->addWidget(button, 0, Qt::AlignVCenter);
-        card.buttons.push_back({*family, button});
+        card.buttons.push_back(Preview {*family, button, std::nullopt, std::make_unique<PictureDrawing>()});
     }
     list->layout()->addWidget(card.card);
     cards_.push_back(std::move(card));
@@ -195,10 +195,12 @@ void GalleryWindow::drawPreviews()
                     }
                     return drawn;
                 },
-                [&preview, key](RenderedWidget drawn) {
+                [&preview, key](std::optional<RenderedWidget> drawn) {
+                    if (!drawn)
+                        return;
                     preview.shownKey = key;
                     preview.button->setIcon(
-                        drawn.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(std::move(drawn.image))));
+                        drawn->image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(std::move(drawn->image))));
                 });
         }
 }

@@ -68,7 +68,7 @@ void HostDesk::syncWindows()
         auto window = std::make_unique<WidgetWindow>(extension_, widget,
             WidgetWindow::Callbacks {[this](int id, QPoint position) { dropWidget(id, position); },
                 [this](int id, QPoint at) { openMenu(id, at); }});
-        window->show();
+        window->showWhenDrawn();
         next.emplace(widget.id, std::move(window));
     }
     windows_ = std::move(next);

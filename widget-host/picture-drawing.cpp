@@ -45,7 +45,7 @@ struct PictureDrawingRun {
             drawn = co_await runOnContentWorker(CancellationToken(), std::move(job));
         } catch (const CancelledError&) {
         } catch (const std::exception& e) {
-            // The plug-in's failure ends here: the widget keeps what it shows.
+            // The plug-in's failure ends here: the owner keeps what it shows.
             if (!flow.token.isCancelled())
                 printHostNotice(QStringLiteral("a widget's picture could not be drawn: %1").arg(QString::fromUtf8(e.what())));
         }
@@ -108,8 +108,7 @@ void PictureDrawing::delivered(const Flow& flow, std::optional<RenderedWidget> d
 {
     flows_.finish(flow);
     // `done` may end this drawing's owner: nothing of it is touched after.
-    if (drawn)
-        done(std::move(*drawn));
+    done(std::move(drawn));
 }
 
 } // namespace pellowmar

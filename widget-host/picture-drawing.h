@@ -30,8 +30,9 @@ public:
     // Runs on a worker thread: it holds what it needs by value, and what it
     // refers to (the extension) outlives the host's windows.
     using Work = std::function<RenderedWidget()>;
-    // Runs on the GUI thread, from the event loop.
-    using Done = std::function<void(RenderedWidget drawn)>;
+    // Runs on the GUI thread, from the event loop, with the picture, or with
+    // none when the work failed.
+    using Done = std::function<void(std::optional<RenderedWidget> drawn)>;
 
     // How many pictures the host draws at once.
     static constexpr int mostAtOnce = 2;
@@ -43,8 +44,7 @@ public:
 
     // Draws with `work` on a worker, in its turn, and hands the picture to
     // `done`, unless this drawing is superseded or cancelled first. A work
-    // that fails leaves nothing to show: the reason is logged and `done` is
-    // not called.
+    // that fails hands none; the reason is logged.
     void start(Work work, Done done);
     void cancel();
     // Whether a picture asked for has not come yet.

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <utility>
+
 namespace pellowmar {
 
 WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget, Callbacks callbacks)
@@ -80,6 +82,7 @@ void WidgetWindow::showCurrentEntry()
         picture_ = QImage();
         link_.clear();
         update();
+        pictureSettled();
         return;
     }
     entry_ = *current;
@@ -98,6 +101,7 @@ void WidgetWindow::drawPicture()
         // Back to what is shown: a picture still coming is of something else.
         drawing_.cancel();
         drawingKey_.reset();
+        pictureSettled();
         return;
     }
     if (key == drawingKey_ && drawing_.isRunning())
@@ -107,14 +111,32 @@ void WidgetWindow::drawPicture()
         [&extension = extension_, entry = *entry_, side, ratio] {
             return renderWidgetEntry(extension, entry, QSizeF(side, side), ratio);
         },
-        [this, key](RenderedWidget drawn) {
-            picture_ = std::move(drawn.image);
-            link_ = drawn.link;
-            shownKey_ = key;
+        [this, key](std::optional<RenderedWidget> drawn) {
             drawingKey_.reset();
-            update();
-            returnFreedMemorySoon();
+            // A drawing that failed leaves what is shown, and the next
+            // showing of the entry tries again.
+            if (drawn) {
+                picture_ = std::move(drawn->image);
+                link_ = drawn->link;
+                shownKey_ = key;
+                update();
+                returnFreedMemorySoon();
+            }
+            pictureSettled();
         });
+}
+
+void WidgetWindow::showWhenDrawn()
+{
+    showWhenDrawn_ = true;
+    if (!drawing_.isRunning())
+        pictureSettled();
+}
+
+void WidgetWindow::pictureSettled()
+{
+    if (std::exchange(showWhenDrawn_, false))
+        show();
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*)

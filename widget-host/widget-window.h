@@ -42,6 +42,10 @@ public:
     void askTimeline();
     // Asks for the current entry's picture, unless it is shown or on its way.
     void showCurrentEntry();
+    // Shows the window once its first picture came (or could not be drawn):
+    // a widget never stands on the desktop without its picture, as the app,
+    // which reads the widgets back from the screen, expects.
+    void showWhenDrawn();
     // Moves the window to the widget's place; a changed configuration is a new
     // widget for the extension, so its timeline is asked for again.
     void place(const PlacedWidget& widget);
@@ -57,6 +61,8 @@ private:
     // Asks for the current entry's picture at the window's device pixel
     // ratio, unless it is shown or on its way.
     void drawPicture();
+    // A picture asked for came, or none will: a window waiting for it shows.
+    void pictureSettled();
 
     const WidgetExtension& extension_;
     PlacedWidget widget_;
@@ -70,6 +76,7 @@ private:
     QString link_;
     std::optional<DrawnPictureKey> shownKey_;
     std::optional<DrawnPictureKey> drawingKey_;
+    bool showWhenDrawn_ = false;
     // Last, so that its end drops a picture still coming before anything it
     // would be handed to.
     PictureDrawing drawing_;

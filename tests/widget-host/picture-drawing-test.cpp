@@ -37,7 +37,9 @@ protected:
     // Notes what it is handed.
     PictureDrawing::Done noted()
     {
-        return [this](RenderedWidget drawn) { delivered.push_back(drawn.link); };
+        return [this](std::optional<RenderedWidget> drawn) {
+            delivered.push_back(drawn ? drawn->link : QStringLiteral("none"));
+        };
     }
     // Whether the drawings came or were dropped, and their workers are done.
     static bool settled(std::initializer_list<const PictureDrawing*> drawings)
@@ -141,17 +143,16 @@ TEST_F(PictureDrawingTest, AnOwnerThatEndsWaitsForNoDrawingAndIsHandedNothing)
     EXPECT_EQ(delivered, std::vector<QString> {QStringLiteral("next")});
 }
 
-TEST_F(PictureDrawingTest, ADrawingThatFailsHandsNothingAndEnds)
+TEST_F(PictureDrawingTest, ADrawingThatFailsHandsNoPictureAndEnds)
 {
     PictureDrawing drawing;
     drawing.start([]() -> RenderedWidget { throw std::runtime_error("the plug-in failed"); }, noted());
-    ASSERT_TRUE(test::runUntil([&] { return !drawing.isRunning(); }));
-    test::drainEvents();
-    EXPECT_TRUE(delivered.empty());
+    ASSERT_TRUE(settled({&drawing}));
+    EXPECT_EQ(delivered, std::vector<QString> {QStringLiteral("none")});
     gate.releaseAll();
     drawing.start(held("after"), noted());
     ASSERT_TRUE(settled({&drawing}));
-    EXPECT_EQ(delivered, std::vector<QString> {QStringLiteral("after")});
+    EXPECT_EQ(delivered, (std::vector<QString> {"none", "after"}));
 }
 
 } // namespace
