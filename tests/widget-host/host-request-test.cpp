@@ -52,9 +52,12 @@ public:
         }
         changed_.notify_all();
     }
-    std::string request() const
+    // The request line, once the host has read it: a command that gave up
+    // waiting may have gone before.
+    std::string request()
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return read_; });
         return request_;
     }
 
@@ -62,13 +65,19 @@ private:
     void serve(Then then)
     {
         const int peer = ::accept(listener_, nullptr, nullptr);
-        if (peer < 0)
+        if (peer < 0) {
+            std::lock_guard lock(mutex_);
+            read_ = true;
+            changed_.notify_all();
             return;
+        }
         std::string line;
         for (char byte = 0; ::read(peer, &byte, 1) == 1 && byte != '\n';)
             line += byte;
         std::unique_lock lock(mutex_);
         request_ = line;
+        read_ = true;
+        changed_.notify_all();
         if (then == Then::keepSilent)
             changed_.wait(lock, [&] { return ending_; });
         if (then == Then::answerOnceToldBusy)
@@ -85,6 +94,7 @@ private:
     std::condition_variable changed_;
     bool ending_ = false;
     bool told_ = false;
+    bool read_ = false;
     std::string request_;
     std::thread thread_;
 };
