@@ -1,14 +1,14 @@
 // How soon the widget host answers `list` with nine widgets whose scene
 // pictures are costly within their budget (16-bit, 4096 x 4096, 138 KB
 // each), as a script or the app meets it: right after the host starts, and
-// right after a reload that follows a new content version, asked while that
-// reload is still being handled. The host program runs offscreen over a
+// right after a reload that follows a new content version, asked on the
+// reload's connection right behind it. The host program runs offscreen over a
 // group container and widget file in a temporary folder. PELLOWMAR_WIDGET_HOST
 // and PELLOWMAR_WIDGETS_PLUGIN name another build's host and its plug-in, to
 // compare two builds in one sitting.
 //
 // The time is the wall time from the start, or from the reload request, to
-// the answer of `list`.
+// the answer of `list`; "CPU" is this program's, not the host's.
 #include "base/file.h"
 #include "store/shared-store.h"
 #include "tests/store/store-fixture.h"
@@ -157,17 +157,17 @@ void ListAfterReload(benchmark::State& state)
         makeLive(live);
         // Reloads are paced to one a second.
         QThread::msleep(1100);
-        const std::unique_ptr<QLocalSocket> reloader = connectToHost();
+        // One connection, whose lines the host answers in order: `list`
+        // waits for whatever the reload holds the host for.
         const std::unique_ptr<QLocalSocket> asker = connectToHost();
         const Clock::time_point start = Clock::now();
-        send(*reloader, "reloadAllTimelines");
+        send(*asker, "reloadAllTimelines");
         send(*asker, "configurations");
-        if (!answered(*asker)) {
+        if (!answered(*asker) || !answered(*asker)) {
             state.SkipWithError("the host did not answer");
             return;
         }
         state.SetIterationTime(secondsSince(start));
-        answered(*reloader);
     }
     stopHost(*host);
 }
