@@ -8,7 +8,9 @@
 // compare two builds in one sitting.
 //
 // The time is the wall time from the start, or from the reload request, to
-// the answer of `list`; "CPU" is this program's, not the host's.
+// the answer of `list`; "CPU" is this program's, not the host's. After the
+// reloads, hostPeakMiB is the most the host held resident, read once it has
+// drawn their pictures.
 #include "base/file.h"
 #include "store/shared-store.h"
 #include "tests/store/store-fixture.h"
@@ -16,6 +18,7 @@
 #include "tests/widgets/costly-scene-pictures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +119,40 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The CPU time the process has used so far, in clock ticks.
+long long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; utime and stime
+    // are the 12th and 13th of them.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// The most the process has held resident, in MiB, once it has been idle for
+// a second: the pictures it draws on its workers are done.
+double peakResidentOnceIdle(qint64 pid)
+{
+    const auto end = Clock::now() + patience;
+    long long last = cpuTicks(pid);
+    for (int idle = 0; idle < 4 && Clock::now() < end;) {
+        QThread::msleep(250);
+        const long long now = cpuTicks(pid);
+        idle = now == last ? idle + 1 : 0;
+        last = now;
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
 void ListAfterStart(benchmark::State& state)
 {
     makeLive(0);
@@ -169,6 +206,7 @@ void ListAfterReload(benchmark::State& state)
         }
         state.SetIterationTime(secondsSince(start));
     }
+    state.counters["hostPeakMiB"] = peakResidentOnceIdle(host->processId());
     stopHost(*host);
 }
 BENCHMARK(ListAfterReload)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -15,8 +15,11 @@ namespace pellowmar {
 
 namespace {
 
-// The GUI thread's bookkeeping: every drawing is asked for and delivered there.
+// The GUI thread's bookkeeping: every drawing is asked for and delivered
+// there. The drawings that run, from their start to their worker's end, and
+// those of them their owners still want.
 int drawingNow = 0;
+int wantedNow = 0;
 // The owners whose drawing waits for room, in the order they asked.
 std::deque<PictureDrawing*> waitingOwners;
 
@@ -50,8 +53,11 @@ struct PictureDrawingRun {
                 printHostNotice(QStringLiteral("a widget's picture could not be drawn: %1").arg(QString::fromUtf8(e.what())));
         }
         --drawingNow;
+        const bool wanted = !flow.token.isCancelled();
+        if (wanted)
+            owner->dropLaunched();
         PictureDrawing::launchWaiting();
-        if (!flow.token.isCancelled())
+        if (wanted)
             owner->delivered(flow, std::move(drawn), done);
     }
 };
@@ -69,7 +75,11 @@ void PictureDrawing::start(Work work, Done done)
         waiting_ = std::move(asked);
         return;
     }
-    if (drawingNow < mostAtOnce && waitingOwners.empty()) {
+    // The one under way, superseded, leaves its turn to those that waited
+    // before this one.
+    dropLaunched();
+    launchWaiting();
+    if (hasRoom() && waitingOwners.empty()) {
         launch(std::move(asked));
         return;
     }
@@ -84,24 +94,39 @@ void PictureDrawing::cancel()
         waiting_.reset();
         waitingOwners.erase(std::find(waitingOwners.begin(), waitingOwners.end(), this));
     }
+    dropLaunched();
+    launchWaiting();
+}
+
+bool PictureDrawing::hasRoom()
+{
+    return wantedNow < mostWantedAtOnce && drawingNow < mostAtOnce;
 }
 
 void PictureDrawing::launch(Asked asked)
 {
     ++drawingNow;
+    ++wantedNow;
+    launched_ = true;
     // The handle is dropped on purpose: the frame ends itself when done.
     auto running = PictureDrawingRun::draw(this, asked.flow, std::move(asked.work), std::move(asked.done));
 }
 
 void PictureDrawing::launchWaiting()
 {
-    while (drawingNow < mostAtOnce && !waitingOwners.empty()) {
+    while (hasRoom() && !waitingOwners.empty()) {
         PictureDrawing* owner = waitingOwners.front();
         waitingOwners.pop_front();
         Asked asked = std::move(*owner->waiting_);
         owner->waiting_.reset();
         owner->launch(std::move(asked));
     }
+}
+
+void PictureDrawing::dropLaunched()
+{
+    if (std::exchange(launched_, false))
+        --wantedNow;
 }
 
 void PictureDrawing::delivered(const Flow& flow, std::optional<RenderedWidget> drawn, const Done& done)

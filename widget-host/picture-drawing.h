@@ -12,11 +12,13 @@
 // picture never replaces a newer one. Cancelling, or the end of the owner,
 // drops it too, and nothing waits for the worker: a decoder cannot stop
 // inside a picture, and closing a window or ending the host must not wait for
-// one. The host draws at most a couple of pictures at once, whoever asks: a
-// picture's decoding takes a core and may take a hundred megabytes, and the
-// widgets of a desktop are drawn all at once after every publication. The
-// others wait their turn, and one superseded or cancelled while it waits is
-// never drawn.
+// one. The host draws one wanted picture at a time, whoever asks, as it did
+// on its GUI thread: a picture's decoding takes a core and, for a costly one,
+// a hundred megabytes and more, and the widgets of a desktop are all drawn
+// again after every publication. A dropped drawing that still runs leaves its
+// turn to the next one at once but keeps its worker to its end, so that no
+// more than two ever run. The others wait their turn, and one superseded or
+// cancelled while it waits is never drawn.
 #include "base/async-flow.h"
 #include "widgets/widget-extension-interface.h"
 
@@ -34,7 +36,9 @@ public:
     // none when the work failed.
     using Done = std::function<void(std::optional<RenderedWidget> drawn)>;
 
-    // How many pictures the host draws at once.
+    // How many pictures the host draws at once that its windows still want,
+    // and in all, with those dropped that still run.
+    static constexpr int mostWantedAtOnce = 1;
     static constexpr int mostAtOnce = 2;
 
     PictureDrawing() = default;
@@ -59,14 +63,19 @@ private:
         Done done;
     };
 
+    static bool hasRoom();
     void launch(Asked asked);
     // Starts the drawings that wait, as far as there is room.
     static void launchWaiting();
+    // The drawing that runs for this owner is no longer wanted.
+    void dropLaunched();
     void delivered(const Flow& flow, std::optional<RenderedWidget> drawn, const Done& done);
 
     FlowSlot flows_;
     // The drawing asked for while the host drew as many as it does at once.
     std::optional<Asked> waiting_;
+    // Whether a drawing runs for this owner that it still wants.
+    bool launched_ = false;
 };
 
 } // namespace pellowmar

@@ -96,31 +96,41 @@ INSTANTIATE_TEST_SUITE_P(Orders, NewerPicture,
     ::testing::Values(Supersession {"olderEndsFirst", true}, Supersession {"newerEndsFirst", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PictureDrawingTest, AFewAreDrawnAtOnceAndOneSupersededWhileItWaitsIsNeverDrawn)
+// One wanted picture is drawn at a time; a superseded one that still runs
+// leaves its turn to the next but keeps its worker. A drawing superseded
+// while it waits its turn is never drawn.
+TEST_F(PictureDrawingTest, OneIsDrawnAtATimeAndOneSupersededWhileItWaitsIsNeverDrawn)
 {
-    static_assert(PictureDrawing::mostAtOnce == 2, "the owners below fill the room and wait beyond it");
-    PictureDrawing first, second, third, fourth;
-    first.start(held("first"), noted());
+    static_assert(PictureDrawing::mostWantedAtOnce == 1 && PictureDrawing::mostAtOnce == 2,
+        "the owners below fill the room and wait beyond it");
+    PictureDrawing first, second, third;
+    first.start(held("first, superseded while it is drawn"), noted());
     second.start(held("second"), noted());
-    third.start(held("third, superseded while it waited"), noted());
+    third.start(held("third, superseded while it waits"), noted());
     third.start(held("third"), noted());
-    fourth.start(held("fourth"), noted());
+    ASSERT_TRUE(gate.waitForArrived(1));
+    test::drainEvents();
+    EXPECT_EQ(gate.arrived(), 1) << "two wanted pictures were drawn at once";
+
+    // The first asks again: the second takes its turn beside the superseded
+    // one, and the first's newer drawing waits behind the third.
+    first.start(held("first"), noted());
     ASSERT_TRUE(gate.waitForArrived(2));
     test::drainEvents();
-    EXPECT_EQ(gate.arrived(), 2) << "more than two were drawn at once";
-    EXPECT_TRUE(third.isRunning() && fourth.isRunning());
-
-    // Room for one more: the third, in its place, as it was asked last.
+    EXPECT_EQ(gate.arrived(), 2);
+    // The superseded one ends: no room for more while the second runs.
     gate.release(0);
+    ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(1));
+    EXPECT_EQ(gate.arrived(), 2);
+    EXPECT_TRUE(delivered.empty());
+    gate.release(1);
     ASSERT_TRUE(gate.waitForArrived(3));
-    test::drainEvents();
-    EXPECT_EQ(gate.arrived(), 3);
+
     gate.releaseAll();
-    ASSERT_TRUE(settled({&first, &second, &third, &fourth}));
-    // The superseded third never reached a worker.
+    ASSERT_TRUE(settled({&first, &second, &third}));
+    // The third superseded while it waited never reached a worker.
     EXPECT_EQ(gate.arrived(), 4);
-    std::sort(delivered.begin(), delivered.end());
-    EXPECT_EQ(delivered, (std::vector<QString> {"first", "fourth", "second", "third"}));
+    EXPECT_EQ(delivered, (std::vector<QString> {"second", "third", "first"}));
 }
 
 TEST_F(PictureDrawingTest, AnOwnerThatEndsWaitsForNoDrawingAndIsHandedNothing)

@@ -179,7 +179,7 @@ TEST_F(WidgetPictures, TheSocketAnswersWhileNinePicturesAreBeingDrawn)
 {
     start(9, systemHostClock());
     // As many as the host draws at once are under way, the others wait.
-    ASSERT_TRUE(gate.waitForArrived(PictureDrawing::mostAtOnce));
+    ASSERT_TRUE(gate.waitForArrived(PictureDrawing::mostWantedAtOnce));
 
     EXPECT_EQ(ask({{"request", "configurations"}}).value("widgets").toArray().size(), 9);
     const QJsonObject added = ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"family", "small"},
@@ -287,14 +287,14 @@ INSTANTIATE_TEST_SUITE_P(Orders, NewerWidgetPicture,
 TEST_F(WidgetPictures, TheHostsEndWaitsForNoPicture)
 {
     start(9, systemHostClock());
-    ASSERT_TRUE(gate.waitForArrived(PictureDrawing::mostAtOnce));
+    ASSERT_TRUE(gate.waitForArrived(PictureDrawing::mostWantedAtOnce));
     server.reset();
     EXPECT_EQ(gate.finished(), 0) << "the end waited for a picture";
     // The widgets waiting their turn are never drawn.
     gate.releaseAll();
     test::waitForDrawingsToEnd();
     test::drainEvents();
-    EXPECT_EQ(gate.arrived(), PictureDrawing::mostAtOnce);
+    EXPECT_EQ(gate.arrived(), PictureDrawing::mostWantedAtOnce);
 }
 
 } // namespace
