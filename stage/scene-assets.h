@@ -59,11 +59,11 @@ public:
     // than a scene picture's budget or does not decode.
     static QImage thumbnail(const std::filesystem::path& picture);
 
-private:
     // The scene's picture file, or none when the catalog does not list the
     // scene or its file name would lead out of the "Design" folder.
     std::optional<std::filesystem::path> pictureFile(std::int64_t scene) const;
 
+private:
     const ContentCatalog catalog_;
     const CatalogSceneIndex scenes_;
     const std::filesystem::path resources_;

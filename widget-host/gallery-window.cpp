@@ -145,7 +145,7 @@ void GalleryWindow::addCard(QWidget* list, const WidgetKindDescription& kind)
         button->installEventFilter(this);
         connect(button, &QToolButton::clicked, this, [this, kind = kind.kind, family = *family] { choose(kind, family); });
         row->addWidget(button, 0, Qt::AlignVCenter);
-        card.buttons.emplace_back(*family, button);
+        card.buttons.push_back(Preview {*family, button, std::nullopt, std::make_unique<PictureDrawing>()});
     }
     list->layout()->addWidget(card.card);
     cards_.push_back(std::move(card));
@@ -171,16 +171,47 @@ void GalleryWindow::present(const QList<QRect>& appWindows)
 void GalleryWindow::drawPreviews()
 {
     const qreal ratio = devicePixelRatioF();
-    for (const Card& card : cards_)
-        for (const auto& [family, button] : card.buttons) {
-            const int side = previewSide(family);
-            QImage preview = widgetPreview(extension_, card.kind.kind, family, ratio);
-            if (preview.isNull())
+    for (Card& card : cards_)
+        for (Preview& preview : card.buttons) {
+            const std::optional<WidgetEntry> entry = previewEntry(extension_, card.kind.kind, preview.family);
+            if (!entry)
                 continue;
-            preview = preview.scaled(QSize(side, side) * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            preview.setDevicePixelRatio(ratio);
-            button->setIcon(QIcon(QPixmap::fromImage(preview)));
+            // The widget as it would be placed, made smaller: the badge and
+            // the strip keep their proportions.
+            const int familySide = hostFamilySide(preview.family);
+            const DrawnPictureKey key = drawnPictureKey(extension_, *entry, QSizeF(familySide, familySide), ratio);
+            if (key == preview.shownKey) {
+                preview.drawing->cancel();
+                continue;
+            }
+            const int side = previewSide(preview.family);
+            preview.drawing->start(
+                [&extension = extension_, entry = *entry, familySide, side, ratio] {
+                    RenderedWidget drawn = renderWidgetEntry(extension, entry, QSizeF(familySide, familySide), ratio);
+                    if (!drawn.image.isNull()) {
+                        drawn.image = drawn.image.scaled(
+                            QSize(side, side) * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                        drawn.image.setDevicePixelRatio(ratio);
+                    }
+                    return drawn;
+                },
+                [&preview, key](std::optional<RenderedWidget> drawn) {
+                    if (!drawn)
+                        return;
+                    preview.shownKey = key;
+                    preview.button->setIcon(
+                        drawn->image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(std::move(drawn->image))));
+                });
         }
+}
+
+bool GalleryWindow::isDrawingPreviews() const
+{
+    for (const Card& card : cards_)
+        for (const Preview& preview : card.buttons)
+            if (preview.drawing->isRunning())
+                return true;
+    return false;
 }
 
 void GalleryWindow::filter()
@@ -205,9 +236,9 @@ QToolButton* GalleryWindow::addButton(const QString& kind, HostFamily family) co
 {
     for (const Card& card : cards_)
         if (card.kind.kind == kind)
-            for (const auto& [offered, button] : card.buttons)
-                if (offered == family)
-                    return button;
+            for (const Preview& preview : card.buttons)
+                if (preview.family == family)
+                    return preview.button;
     return nullptr;
 }
 
@@ -229,7 +260,7 @@ QToolButton* GalleryWindow::firstShownButton() const
 {
     for (const Card& card : cards_)
         if (!card.card->isHidden() && !card.buttons.empty())
-            return card.buttons.front().second;
+            return card.buttons.front().button;
     return nullptr;
 }
 

@@ -3,13 +3,18 @@
 // name, description and a live preview in every family it offers, and a search
 // field. Choosing a preview adds that kind in that family to the desktop.
 // Keyboard: the search field first, Return or Down moves to the first widget
-// shown, Tab walks the previews, Space or Return adds, Escape closes.
+// shown, Tab walks the previews, Space or Return adds, Escape closes. The
+// previews are drawn off the GUI thread as the widgets are, each once for
+// every change of what it shows; a button shows its preview once it came.
+#include "widget-host/picture-drawing.h"
 #include "widget-host/widget-collection.h"
+#include "widget-host/widget-rendering.h"
 #include "widgets/widget-extension-interface.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +38,8 @@ public:
 
     // The add button of a kind in a family; none when the kind does not offer it.
     QToolButton* addButton(const QString& kind, HostFamily family) const;
+    // Whether a preview asked for has not come yet.
+    bool isDrawingPreviews() const;
     // The kinds the search shows now, in the gallery's order.
     QStringList shownKinds() const;
     QLineEdit* searchField() const { return search_; }
@@ -43,10 +50,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Preview {
+        HostFamily family;
+        QToolButton* button = nullptr;
+        std::optional<DrawnPictureKey> shownKey;
+        std::unique_ptr<PictureDrawing> drawing = std::make_unique<PictureDrawing>();
+    };
     struct Card {
         WidgetKindDescription kind;
         QWidget* card = nullptr;
-        std::vector<std::pair<HostFamily, QToolButton*>> buttons;
+        std::vector<Preview> buttons;
     };
 
     void addCard(QWidget* list, const WidgetKindDescription& kind);

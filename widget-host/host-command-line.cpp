@@ -38,7 +38,10 @@ QString hostUsage()
         "       pellowmar-widget-host help\n"
         "KIND is PellowmarGallerySlot1 ... PellowmarGallerySlot9 or PellowmarGallery.\n"
         "add places a small widget at 0,0 unless --family or --at says otherwise; every\n"
-        "widget must stand wholly on one screen.\n");
+        "widget must stand wholly on one screen.\n"
+        "The status is 0 when the host did what was asked and 1 when it refused or\n"
+        "could not be reached; 3 when it took a change but gave no answer within two\n"
+        "minutes, so that the change may still be made (list shows what it keeps).\n");
 }
 
 std::variant<std::monostate, HostCommand, HostHelp, HostGallery, QString> parseHostCommand(const QStringList& arguments)

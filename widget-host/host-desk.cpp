@@ -68,7 +68,7 @@ void HostDesk::syncWindows()
         auto window = std::make_unique<WidgetWindow>(extension_, widget,
             WidgetWindow::Callbacks {[this](int id, QPoint position) { dropWidget(id, position); },
                 [this](int id, QPoint at) { openMenu(id, at); }});
-        window->show();
+        window->showWhenDrawn();
         next.emplace(widget.id, std::move(window));
     }
     windows_ = std::move(next);
@@ -86,10 +86,10 @@ void HostDesk::syncWindows()
 
 void HostDesk::reloadAllTimelines()
 {
-    // A reload draws every widget afresh. Asked again within a second of the
-    // last one, it runs when that second is over, once however often it was
-    // asked meanwhile: every request is still followed by a reload, and a flood
-    // of them costs one a second.
+    // A reload asks every widget's timeline again. Asked again within a
+    // second of the last one, it runs when that second is over, once however
+    // often it was asked meanwhile: every request is still followed by a
+    // reload, and a flood of them costs one a second.
     if (pendingReload_)
         return;
     const HostClock::TimePoint now = clock_.now();
@@ -106,11 +106,10 @@ void HostDesk::reloadAllTimelines()
 
 void HostDesk::reloadNow()
 {
-    // Drawing a widget takes the extension several milliseconds (its tile is
-    // drawn afresh each time); the app, which asked for the reload, waits for
-    // the receipts the timelines leave and then gives the widgets time to
-    // draw. So every widget's receipt comes first, not one widget's drawing
-    // after another's receipt.
+    // The app, which asked for the reload, waits for the receipts the
+    // timelines leave and then gives the widgets time to draw. So every
+    // widget's receipt comes first, then the pictures that changed are asked
+    // for, to be drawn off the GUI thread.
     for (auto& [id, window] : windows_)
         window->askTimeline();
     for (auto& [id, window] : windows_)
@@ -230,8 +229,11 @@ void HostDesk::removeWidget(int id)
 void HostDesk::dropWidget(int id, QPoint position)
 {
     const QJsonObject reply = control_.moveWidget(id, position);
-    if (reply.value("ok").toBool())
+    if (reply.value("ok").toBool()) {
+        // Where it snapped to, at once.
+        syncWindows();
         return;
+    }
     printHostNotice(reply.value("error").toString());
     // Left where it was dropped, the widget would stand where the next start
     // does not put it, and the app would read it there until then: it goes
@@ -287,8 +289,13 @@ WidgetEditor* HostDesk::editor(int id) const
 std::optional<QString> HostDesk::change(const QJsonObject& request)
 {
     const QJsonObject reply = control_.answer(request);
-    if (reply.value("ok").toBool())
+    if (reply.value("ok").toBool()) {
+        // A change made here shows at once (the host follows the socket's
+        // changes only once they are answered): the gallery's next add finds
+        // this one's window in its place.
+        syncWindows();
         return std::nullopt;
+    }
     printHostNotice(reply.value("error").toString());
     return refusalText(reply);
 }

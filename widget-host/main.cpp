@@ -1,6 +1,8 @@
 // pellowmar-widget-host: shows the placed desktop widgets of the widget
 // extension, offers their gallery, menus and editors, and is the command line
 // that places them.
+#include "base/async-worker.h"
+#include "base/work-cancellation.h"
 #include "platform/freed-memory.h"
 #include "platform/widget-host-socket.h"
 #include "text/ui-language.h"
@@ -9,6 +11,7 @@
 #include "widget-host/host-command-line.h"
 #include "widget-host/host-desk.h"
 #include "widget-host/host-desktop-entry.h"
+#include "widget-host/host-request.h"
 #include "widget-host/host-texts.h"
 #include "widget-host/widget-host-server.h"
 
@@ -16,10 +19,12 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalSocket>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+
+#include <unistd.h>
 
 using namespace pellowmar;
 
@@ -31,46 +36,26 @@ int fail(const QString& message)
     return 1;
 }
 
-// What the running host said to one request.
-struct Asked {
-    std::optional<QJsonObject> reply;
-    // Why there is no reply.
-    QString failure;
-    // Nothing listens where the session's host would: none runs (as against
-    // one that was reached and gave no answer in time).
-    bool noHost = false;
-};
-
-Asked ask(const QJsonObject& request)
-{
-    const QString path = widgetHostSocketPath();
-    if (path.isEmpty())
-        return {
-            std::nullopt, QStringLiteral("there is no private runtime folder, so no widget host can be reached"), true};
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(3000)) {
-        const bool noHost = socket.error() == QLocalSocket::ServerNotFoundError
-            || socket.error() == QLocalSocket::ConnectionRefusedError;
-        return {std::nullopt,
-            QStringLiteral("no widget host answers at %1 (%2).\nStart one first: pellowmar-widget-host &")
-                .arg(path, socket.errorString()),
-            noHost};
-    }
-    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    socket.flush();
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(10000))
-            return {std::nullopt, QStringLiteral("the widget host did not answer"), false};
-    return {QJsonDocument::fromJson(socket.readLine()).object(), {}, false};
-}
+// Status 3: the host took a change and gave no answer, so whether it made the
+// change is unknown.
+constexpr int unknownOutcome = 3;
 
 int runCommand(const HostCommand& command)
 {
-    const Asked asked = ask(command.request);
-    if (!asked.reply)
+    // Every command but `list` asks for a change.
+    const bool change = !command.list;
+    const HostPatience patience;
+    const HostReply asked = askHost(widgetHostSocketPath(), command.request, change, patience, [&patience] {
+        printHostNotice(QStringLiteral("the widget host has not answered within %1 seconds; still waiting for its answer")
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(patience.answer).count()));
+    });
+    if (asked.outcome == HostReply::Outcome::noAnswer && change) {
+        printHostNotice(asked.failure);
+        return unknownOutcome;
+    }
+    if (asked.outcome != HostReply::Outcome::answered)
         return fail(asked.failure);
-    const QJsonObject& reply = *asked.reply;
+    const QJsonObject& reply = asked.reply;
     if (!reply.value("ok").toBool())
         return fail(reply.value("error").toString(QStringLiteral("the widget host refused the request")));
     if (command.list) {
@@ -89,6 +74,19 @@ int runCommand(const HostCommand& command)
             printHostNotice(notice);
     }
     return 0;
+}
+
+// The host's end, once its windows and socket are gone. A widget's picture
+// still being drawn is not waited for: its decoder cannot stop inside a
+// picture, and it writes nothing. Then the process ends without its exit
+// handlers, which would take away the plug-in's and Qt's state under it.
+int endHost(int status)
+{
+    cancelAllWork();
+    if (endContentWork(std::chrono::milliseconds(0)))
+        return status;
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 } // namespace
@@ -130,12 +128,13 @@ int main(int argc, char** argv)
         // host that was reached but did not answer in time still runs and holds
         // the session: a second one would only be refused, so the person is
         // told what happened instead.
-        const Asked asked = ask({{"request", "gallery"}});
-        if (asked.reply)
-            return asked.reply->value("ok").toBool() ? 0 : fail(asked.reply->value("error").toString());
-        if (!asked.noHost)
+        const HostReply asked = askHost(widgetHostSocketPath(), {{"request", "gallery"}}, false);
+        if (asked.outcome == HostReply::Outcome::answered)
+            return asked.reply.value("ok").toBool() ? 0 : fail(asked.reply.value("error").toString());
+        if (asked.outcome != HostReply::Outcome::noHost)
             return fail(asked.failure);
     }
+    int status = 0;
     try {
         LoadedExtension loaded = loadWidgetExtension();
         followWidgetLanguage(*loaded.extension);
@@ -145,8 +144,9 @@ int main(int argc, char** argv)
         installHostDesktopEntry();
         if (gallery)
             server.desk().showGallery();
-        return app.exec();
+        status = app.exec();
     } catch (const std::exception& e) {
-        return fail(QString::fromUtf8(e.what()));
+        status = fail(QString::fromUtf8(e.what()));
     }
+    return endHost(status);
 }

@@ -69,15 +69,8 @@ QStringList WidgetHostServer::start()
                        .arg(widgets.widgets().size())
                        .arg(heldBack);
     // The desk follows the control's news from the moment it exists.
-    const auto toDesk = [this](void (HostDesk::*action)()) {
-        return [this, action] {
-            if (desk_)
-                (desk_.get()->*action)();
-        };
-    };
     control_ = std::make_unique<WidgetHostControl>(extension_, std::move(widgets), file_,
-        WidgetHostControl::Listener {
-            toDesk(&HostDesk::syncWindows), toDesk(&HostDesk::reloadAllTimelines),
+        WidgetHostControl::Listener {[this] { syncWindowsSoon(); }, [this] { reloadSoon(); },
             [this](std::optional<WidgetGroupShape> shape) { showGallerySoon(shape); }},
         [] {
             QList<QRect> screens;
@@ -105,6 +98,34 @@ QStringList WidgetHostServer::start()
         server_, [this](const QByteArray& line) { return control_->answer(line); }, clock_);
     desk_->syncWindows();
     return notices;
+}
+
+void WidgetHostServer::syncWindowsSoon()
+{
+    // A change is saved and answered at once; its window follows. Making a
+    // widget's window asks its timeline, which reads the content (a new
+    // version's catalog first) and the published desktop: time the command
+    // line that asked should not wait for, as it did when that and the
+    // drawing came before the answer.
+    if (windowsChanged_)
+        return;
+    windowsChanged_ = clock_.scheduleOnce(std::chrono::milliseconds(0), [this] {
+        windowsChanged_.reset();
+        if (desk_)
+            desk_->syncWindows();
+    });
+}
+
+void WidgetHostServer::reloadSoon()
+{
+    // Answered at once for the same reason; the desk paces the reloads.
+    if (reloadAsked_)
+        return;
+    reloadAsked_ = clock_.scheduleOnce(std::chrono::milliseconds(0), [this] {
+        reloadAsked_.reset();
+        if (desk_)
+            desk_->reloadAllTimelines();
+    });
 }
 
 void WidgetHostServer::showGallerySoon(std::optional<WidgetGroupShape> shape)

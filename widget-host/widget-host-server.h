@@ -34,6 +34,10 @@ public:
     WidgetHostControl& control() { return *control_; }
 
 private:
+    // What the desk does after a change: once the answer went out, when the
+    // event loop is next free, however many changes came meanwhile.
+    void syncWindowsSoon();
+    void reloadSoon();
     // A gallery asked for over the socket: shown after its answer went out.
     void showGallerySoon(std::optional<WidgetGroupShape> shape);
 
@@ -48,9 +52,11 @@ private:
     // Ends before the server and the control it answers with.
     std::unique_ptr<ControlConnections> connections_;
     // The gallery asked for over the socket and not shown yet, with the grid
-    // last named; cancelled before the desk goes.
+    // last named; cancelled before the desk goes, as the other wake-ups are.
     std::optional<WidgetGroupShape> galleryShape_;
     std::unique_ptr<HostTimer> galleryAsked_;
+    std::unique_ptr<HostTimer> windowsChanged_;
+    std::unique_ptr<HostTimer> reloadAsked_;
 };
 
 } // namespace pellowmar

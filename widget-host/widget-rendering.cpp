@@ -2,6 +2,12 @@
 
 namespace pellowmar {
 
+DrawnPictureKey drawnPictureKey(
+    const WidgetExtension& extension, const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio)
+{
+    return {extension.renderKey(entry), entry.alwaysFullColor, displaySize, devicePixelRatio};
+}
+
 RenderedWidget renderWidgetEntry(
     const WidgetExtension& extension, const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio)
 {
@@ -15,7 +21,7 @@ RenderedWidget renderWidgetEntry(
     return rendered;
 }
 
-QImage widgetPreview(const WidgetExtension& extension, const QString& kind, HostFamily family, qreal devicePixelRatio)
+std::optional<WidgetEntry> previewEntry(const WidgetExtension& extension, const QString& kind, HostFamily family)
 {
     const int side = hostFamilySide(family);
     const WidgetContext context {hostFamilyName(family), QSizeF(side, side), true};
@@ -23,9 +29,7 @@ QImage widgetPreview(const WidgetExtension& extension, const QString& kind, Host
     std::optional<WidgetEntry> entry = extension.snapshot(kind, configuration, context);
     if (!entry)
         entry = extension.placeholder(kind, configuration, context);
-    if (!entry)
-        return {};
-    return renderWidgetEntry(extension, *entry, QSizeF(side, side), devicePixelRatio).image;
+    return entry;
 }
 
 } // namespace pellowmar

@@ -3,7 +3,6 @@
 #include "base/date.h"
 #include "platform/kept-window-pixels.h"
 #include "widget-host/freed-memory-soon.h"
-#include "widget-host/widget-rendering.h"
 #include "widget-host/window-identity.h"
 
 #include <QDesktopServices>
@@ -11,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+
+#include <utility>
 
 namespace pellowmar {
 
@@ -67,34 +68,82 @@ void WidgetWindow::askTimeline()
 
 void WidgetWindow::showCurrentEntry()
 {
-    drawPicture();
-    update();
-}
-
-void WidgetWindow::drawPicture()
-{
     // The entry whose date has come: the last one not in the future.
     const double now = Date::now().referenceSeconds();
     const WidgetEntry* current = nullptr;
     for (const WidgetEntry& entry : timeline_->entries)
         if (!current || entry.date <= now)
             current = &entry;
-    if (current) {
-        const int side = hostFamilySide(widget_.family);
-        RenderedWidget rendered = renderWidgetEntry(extension_, *current, QSizeF(side, side), devicePixelRatio());
-        picture_ = std::move(rendered.image);
-        link_ = rendered.link;
-        returnFreedMemorySoon();
-    } else {
+    if (!current) {
+        entry_.reset();
+        drawing_.cancel();
+        drawingKey_.reset();
+        shownKey_.reset();
         picture_ = QImage();
         link_.clear();
+        update();
+        pictureSettled();
+        return;
     }
+    entry_ = *current;
+    entryKey_ = extension_.renderKey(*current);
+    drawPicture();
+}
+
+void WidgetWindow::drawPicture()
+{
+    if (!entry_)
+        return;
+    const int side = hostFamilySide(widget_.family);
+    const qreal ratio = devicePixelRatio();
+    const DrawnPictureKey key {entryKey_, entry_->alwaysFullColor, QSizeF(side, side), ratio};
+    if (key == shownKey_) {
+        // Back to what is shown: a picture still coming is of something else.
+        drawing_.cancel();
+        drawingKey_.reset();
+        pictureSettled();
+        return;
+    }
+    if (key == drawingKey_ && drawing_.isRunning())
+        return;
+    drawingKey_ = key;
+    drawing_.start(
+        [&extension = extension_, entry = *entry_, side, ratio] {
+            return renderWidgetEntry(extension, entry, QSizeF(side, side), ratio);
+        },
+        [this, key](std::optional<RenderedWidget> drawn) {
+            drawingKey_.reset();
+            // A drawing that failed leaves what is shown, and the next
+            // showing of the entry tries again.
+            if (drawn) {
+                picture_ = std::move(drawn->image);
+                link_ = drawn->link;
+                shownKey_ = key;
+                update();
+                returnFreedMemorySoon();
+            }
+            pictureSettled();
+        });
+}
+
+void WidgetWindow::showWhenDrawn()
+{
+    showWhenDrawn_ = true;
+    if (!drawing_.isRunning())
+        pictureSettled();
+}
+
+void WidgetWindow::pictureSettled()
+{
+    if (std::exchange(showWhenDrawn_, false))
+        show();
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*)
 {
-    // Moved to a screen of another scale: drawn again at its pixels.
-    if (!picture_.isNull() && picture_.devicePixelRatio() != devicePixelRatio())
+    // Moved to a screen of another scale: drawn again at its pixels, and
+    // meanwhile the picture there is stretched to the window.
+    if (shownKey_ && shownKey_->devicePixelRatio != devicePixelRatio())
         drawPicture();
     QPainter painter(this);
     if (picture_.isNull())

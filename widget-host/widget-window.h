@@ -1,9 +1,14 @@
 #pragma once
 // One placed widget: a square, frameless window that shows the picture the
-// extension drew for the widget's current entry. A click opens the widget's
-// link; a drag moves the window and reports where it was dropped; a right
-// press, the menu key or Shift+F10 asks for the widget's menu.
+// extension drew for the widget's current entry. The picture is drawn off the
+// GUI thread once for each change of what it shows (another entry, its scene
+// picture rewritten, another size or scale) and kept; until it comes, the
+// window shows what it showed before. A click opens the widget's link; a drag
+// moves the window and reports where it was dropped; a right press, the menu
+// key or Shift+F10 asks for the widget's menu.
+#include "widget-host/picture-drawing.h"
 #include "widget-host/widget-collection.h"
+#include "widget-host/widget-rendering.h"
 #include "widgets/widget-extension-interface.h"
 
 #include <QImage>
@@ -24,14 +29,23 @@ public:
     WidgetWindow(const WidgetExtension& extension, PlacedWidget widget, Callbacks callbacks);
 
     const PlacedWidget& widget() const { return widget_; }
-    // The picture shown now, at the window's device pixel ratio.
+    // The picture shown now, at the device pixel ratio it was drawn for; null
+    // before the first one came.
     const QImage& picture() const { return picture_; }
-    // Asks the extension for the widget's timeline again and redraws.
+    // Whether a picture asked for has not come yet.
+    bool isDrawingPicture() const { return drawing_.isRunning(); }
+    // Asks the extension for the widget's timeline again and shows its
+    // current entry.
     void reloadTimeline();
     // The same in two steps, for a reload of many widgets: every timeline
-    // first, which leaves the receipts the app waits for, then the drawing.
+    // first, which leaves the receipts the app waits for, then the pictures.
     void askTimeline();
+    // Asks for the current entry's picture, unless it is shown or on its way.
     void showCurrentEntry();
+    // Shows the window once its first picture came (or could not be drawn):
+    // a widget never stands on the desktop without its picture, as the app,
+    // which reads the widgets back from the screen, expects.
+    void showWhenDrawn();
     // Moves the window to the widget's place; a changed configuration is a new
     // widget for the extension, so its timeline is asked for again.
     void place(const PlacedWidget& widget);
@@ -44,15 +58,28 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The current entry's picture at the window's device pixel ratio.
+    // Asks for the current entry's picture at the window's device pixel
+    // ratio, unless it is shown or on its way.
     void drawPicture();
+    // A picture asked for came, or none will: a window waiting for it shows.
+    void pictureSettled();
 
     const WidgetExtension& extension_;
     PlacedWidget widget_;
     Callbacks callbacks_;
     std::optional<WidgetTimeline> timeline_;
+    // The entry shown, and the extension's key of its view.
+    std::optional<WidgetEntry> entry_;
+    QByteArray entryKey_;
     QImage picture_;
+    // The link of the picture shown: it goes with what the person sees.
     QString link_;
+    std::optional<DrawnPictureKey> shownKey_;
+    std::optional<DrawnPictureKey> drawingKey_;
+    bool showWhenDrawn_ = false;
+    // Last, so that its end drops a picture still coming before anything it
+    // would be handed to.
+    PictureDrawing drawing_;
     std::optional<QPoint> pressedAt_; // global position of the press
     QPoint pressedWindowAt_;
     bool dragging_ = false;

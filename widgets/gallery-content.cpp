@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace pellowmar {
 namespace {
@@ -76,6 +81,34 @@ void drawShuffleBadge(QPainter& painter, const QSizeF& size)
     painter.drawPath(path);
 }
 
+// The assets of the scene tile the entry shows; none for the numbered
+// placeholder (no scene, no live content, or a scene the live catalog no
+// longer lists).
+std::shared_ptr<const SceneAssets> shownSceneAssets(const GalleryState& state, const GalleryEntry& entry)
+{
+    if (!entry.scene)
+        return nullptr;
+    std::shared_ptr<const SceneAssets> assets = state.currentSceneAssets();
+    return assets && assets->catalog().contains(*entry.scene) ? assets : nullptr;
+}
+
+// The scene picture's file as it lies on disk now, from its status alone: a
+// picture rewritten in place or replaced has another stamp.
+std::string pictureStamp(const SceneAssets& assets, std::int64_t scene)
+{
+    const std::optional<std::filesystem::path> file = assets.pictureFile(scene);
+    if (!file)
+        return "no picture";
+    std::string stamp = file->string();
+    struct stat status {};
+    if (::stat(file->c_str(), &status) != 0)
+        return stamp + " missing";
+    for (const auto number : {std::int64_t(status.st_dev), std::int64_t(status.st_ino), std::int64_t(status.st_size),
+             std::int64_t(status.st_mtim.tv_sec), std::int64_t(status.st_mtim.tv_nsec)})
+        stamp += ' ' + std::to_string(number);
+    return stamp;
+}
+
 } // namespace
 
 std::string gallerySlotLink(int slot)
@@ -97,12 +130,10 @@ GalleryContent drawGalleryContent(
 
     QImage tile;
     bool badge = false;
-    std::shared_ptr<const SceneAssets> assets;
-    if (entry.scene)
-        assets = state.currentSceneAssets();
-    if (assets && assets->catalog().contains(*entry.scene)) {
-        // Drawn afresh at every render: the host keeps each widget's picture
-        // at the widget's size, so the full tile and the decoded scene picture
+    if (const std::shared_ptr<const SceneAssets> assets = shownSceneAssets(state, entry)) {
+        // Drawn afresh at every render: the host renders a widget once for
+        // each change of its key (galleryContentKey) and keeps the picture at
+        // the widget's size, so the full tile and the decoded scene picture
         // (several MiB each) go as soon as the widget's pixels are drawn.
         tile = uncachedSceneTile(*assets, *entry.scene, entry.slot);
         badge = Story::shuffleRole(*entry.scene) == Story::ShuffleRole::pair;
@@ -129,6 +160,15 @@ GalleryContent drawGalleryContent(
     painter.end();
     content.image = std::move(image);
     return content;
+}
+
+std::string galleryContentKey(const GalleryState& state, const GalleryEntry& entry)
+{
+    std::string key = std::string(state.languagePreference().rawValue()) + " slot " + std::to_string(entry.slot);
+    const std::shared_ptr<const SceneAssets> assets = shownSceneAssets(state, entry);
+    if (!assets)
+        return key + " placeholder";
+    return key + " scene " + std::to_string(*entry.scene) + " " + pictureStamp(*assets, *entry.scene);
 }
 
 } // namespace pellowmar

@@ -30,8 +30,14 @@ struct ShuffleBadgeFrame {
 ShuffleBadgeFrame shuffleBadgeFrame(double width);
 
 // The widget at its display size in points, drawn at `devicePixelRatio` pixels
-// per point.
+// per point. Decodes the scene's picture: seconds for a costly one.
 GalleryContent drawGalleryContent(
     const GalleryState& state, const GalleryEntry& entry, const QSizeF& displaySize, double devicePixelRatio);
+
+// What drawGalleryContent draws the entry from, without decoding anything:
+// the language, the slot, and for a scene tile the scene and its picture file
+// as it lies on disk now (its path in the content version, its identity,
+// size and time of change). Two entries with the same key draw the same.
+std::string galleryContentKey(const GalleryState& state, const GalleryEntry& entry);
 
 } // namespace pellowmar

@@ -58,6 +58,12 @@ bool offered(const WidgetContext& context)
     return std::find(families.begin(), families.end(), context.family.toStdString()) != families.end();
 }
 
+GalleryEntry toGalleryEntry(const WidgetEntry& entry)
+{
+    return {Date::fromReferenceSeconds(entry.date), entry.slot,
+        entry.scene ? std::optional<std::int64_t>(*entry.scene) : std::nullopt, entry.alwaysFullColor};
+}
+
 WidgetEntry toWidgetEntry(const GalleryEntry& entry)
 {
     return {entry.date.referenceSeconds(), entry.slot,
@@ -138,11 +144,15 @@ QString PellowmarWidgets::interfaceLanguage() const
 
 RenderedWidget PellowmarWidgets::render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const
 {
-    const GalleryEntry galleryEntry {Date::fromReferenceSeconds(entry.date), entry.slot,
-        entry.scene ? std::optional<std::int64_t>(*entry.scene) : std::nullopt, entry.alwaysFullColor};
-    GalleryContent content = drawGalleryContent(GalleryState::shared(), galleryEntry, displaySize, devicePixelRatio);
+    GalleryContent content
+        = drawGalleryContent(GalleryState::shared(), toGalleryEntry(entry), displaySize, devicePixelRatio);
     return {std::move(content.image), QString::fromStdString(content.link),
         QString::fromStdString(content.accessibilityLabel), QString::fromStdString(content.accessibilityHint)};
+}
+
+QByteArray PellowmarWidgets::renderKey(const WidgetEntry& entry) const
+{
+    return QByteArray::fromStdString(galleryContentKey(GalleryState::shared(), toGalleryEntry(entry)));
 }
 
 } // namespace pellowmar

@@ -19,6 +19,7 @@ public:
     std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override;
     std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override;
     RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override;
+    QByteArray renderKey(const WidgetEntry& entry) const override;
     QString interfaceLanguage() const override;
 };
 

@@ -4,6 +4,7 @@
 // widget's intent values through unread, and shows the picture the extension
 // draws. Only Qt value types cross the boundary, so the plug-in may be built
 // separately from the host as long as this header matches.
+#include <QByteArray>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -69,8 +70,19 @@ public:
 
     // The view of one entry at the widget's display size in points, drawn at
     // `devicePixelRatio` pixels per point: the image is that many times larger
-    // and carries the ratio.
+    // and carries the ratio. Drawing decodes the scene picture the entry
+    // shows, which may take seconds for a picture within its budget: the host
+    // calls this on worker threads, several at once, never on its GUI thread.
     virtual RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const = 0;
+
+    // What `render` draws the entry from, found without drawing or decoding
+    // anything: two entries with the same key render the same view at the
+    // same size and ratio. The key changes with what the view shows (another
+    // slot or scene, the scene's picture rewritten or replaced, another
+    // content version, another language), so the host keeps a rendered view
+    // until the key of its widget's entry changes. May be called from any
+    // thread.
+    virtual QByteArray renderKey(const WidgetEntry& entry) const = 0;
 
     // The code of the interface language the widgets speak ("de"): the one
     // the user chose in the app, else the session's. The host words its own
@@ -81,5 +93,5 @@ public:
 
 } // namespace pellowmar
 
-#define PellowmarWidgetExtension_iid "dev.pellowmar.WidgetExtension/3"
+#define PellowmarWidgetExtension_iid "dev.pellowmar.WidgetExtension/4"
 Q_DECLARE_INTERFACE(pellowmar::WidgetExtension, PellowmarWidgetExtension_iid)

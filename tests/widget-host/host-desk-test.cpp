@@ -11,7 +11,9 @@
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
+#include "tests/widget-host/drawing-gate.h"
 #include "tests/widget-host/manual-host-clock.h"
+#include "tests/widget-host/real-extension.h"
 #include "tests/widget-host/unsaveable-widget-files.h"
 #include "text/copy.h"
 #include "text/language-preference.h"
@@ -40,10 +42,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -53,21 +57,9 @@
 namespace pellowmar {
 namespace {
 
-// One application and one loaded extension for the whole program; the
-// extension reads an empty group container of its own.
 const WidgetExtension& extension()
 {
-    static test::TempDir data;
-    static const LoadedExtension loaded = [] {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
-        qputenv("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN);
-        static int argc = 1;
-        static char name[] = "host-desk-test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        return loadWidgetExtension();
-    }();
-    return *loaded.extension;
+    return test::realExtension();
 }
 
 QStringList allKinds()
@@ -78,8 +70,9 @@ QStringList allKinds()
     return kinds << QStringLiteral("PellowmarGallery");
 }
 
-// The real extension, counting the timelines the host asks of it and telling
-// `drawingPreview` of every preview the gallery draws.
+// The real extension, counting the timelines the host asks of it, telling
+// `drawingPreview` of every preview the gallery draws, and counting the
+// drawings asked on the GUI thread, where the host must never draw.
 class CountingExtension : public WidgetExtension {
 public:
     explicit CountingExtension(const WidgetExtension& real)
@@ -108,11 +101,15 @@ public:
     }
     RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
     {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++drawnOnGuiThread;
         return real_.render(entry, displaySize, devicePixelRatio);
     }
+    QByteArray renderKey(const WidgetEntry& entry) const override { return real_.renderKey(entry); }
     QString interfaceLanguage() const override { return real_.interfaceLanguage(); }
     mutable int timelines = 0;
     std::function<void()> drawingPreview;
+    mutable std::atomic<int> drawnOnGuiThread = 0;
 
 private:
     const WidgetExtension& real_;
@@ -129,8 +126,19 @@ protected:
     }
     void TearDown() override
     {
+        // The windows' drawings use the extension to their end.
+        desk.reset();
+        test::waitForDrawingsToEnd();
+        test::drainEvents();
+        EXPECT_EQ(plugin.drawnOnGuiThread, 0) << "the host drew a picture on its GUI thread";
         std::filesystem::remove(shared.preferencesURL());
         UILanguage::setCurrent(UILanguage::zh);
+    }
+    // The widget's picture once it came.
+    QImage pictureOf(int id)
+    {
+        EXPECT_TRUE(test::runUntil([&] { return desk->window(id) && !desk->window(id)->isDrawingPicture(); }));
+        return desk->window(id) ? desk->window(id)->picture() : QImage();
     }
     void choose(LanguagePreference language) { shared.savePreferences(language); }
 
@@ -178,6 +186,7 @@ TEST_F(HostDeskTest, GalleryListsEveryKindWithPreviewsAndSearches)
     ASSERT_NE(gallery, nullptr);
     EXPECT_TRUE(gallery->isVisible());
     EXPECT_EQ(gallery->shownKinds(), allKinds());
+    ASSERT_TRUE(test::runUntil([&] { return !gallery->isDrawingPreviews(); }));
     for (const QString& kind : allKinds())
         for (HostFamily family : {HostFamily::small, HostFamily::large}) {
             QToolButton* button = gallery->addButton(kind, family);
@@ -615,7 +624,7 @@ TEST_F(HostDeskTest, EditorSwitchesFullColourAndTheWidgetIsDrawnAgainInGrey)
 {
     makeDesk();
     const int id = add("PellowmarGallerySlot3");
-    const QImage before = desk->window(id)->picture();
+    const QImage before = pictureOf(id);
     ASSERT_FALSE(before.isNull());
     EXPECT_FALSE(before.allGray());
 
@@ -630,7 +639,7 @@ TEST_F(HostDeskTest, EditorSwitchesFullColourAndTheWidgetIsDrawnAgainInGrey)
     QTest::mouseClick(editor->findChild<QPushButton*>("editorDone"), Qt::LeftButton);
 
     EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", false}}));
-    EXPECT_TRUE(desk->window(id)->picture().allGray());
+    EXPECT_TRUE(pictureOf(id).allGray());
     EXPECT_EQ(desk->editor(id), nullptr);
 
     // Cancel leaves it as it is; switching it back brings the colours back.
@@ -643,7 +652,7 @@ TEST_F(HostDeskTest, EditorSwitchesFullColourAndTheWidgetIsDrawnAgainInGrey)
     desk->editor(id)->findChild<QCheckBox*>("alwaysFullColor")->click();
     desk->editor(id)->accept();
     EXPECT_EQ(configurationOf(id), (QJsonObject {{"alwaysFullColor", true}}));
-    EXPECT_EQ(desk->window(id)->picture(), before);
+    EXPECT_EQ(pictureOf(id), before);
 }
 
 TEST_F(HostDeskTest, LegacyWidgetsEditorPicksTheSlotFromTheIntentsChoices)
@@ -770,6 +779,8 @@ TEST_F(HostDeskTest, EveryTextShownHasItsRowInEveryLanguage)
         desk->editor(legacy)->reject();
         control.answer(QJsonObject {{"request", "remove"}, {"id", numbered}});
         control.answer(QJsonObject {{"request", "remove"}, {"id", legacy}});
+        // The widgets' texts are looked up as their pictures are drawn.
+        test::waitForDrawingsToEnd();
     }
     EXPECT_EQ(Copy::missingKeys(), before);
 }
@@ -783,6 +794,13 @@ protected:
     {
         std::filesystem::create_directories(dir / "runtime");
         ::chmod((dir / "runtime").c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        test::waitForDrawingsToEnd();
+        test::drainEvents();
+        EXPECT_EQ(plugin.drawnOnGuiThread, 0) << "the host drew a picture on its GUI thread";
     }
 
     void start(HostClock& clock)

@@ -4,12 +4,15 @@
 // its gallery command with and without a host, and a script that floods its
 // control socket.
 #include "base/file.h"
+#include "store/shared-store.h"
+#include "tests/store/store-fixture.h"
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widget-host/raw-connection.h"
 #include "tests/widget-host/widget-file-text.h"
+#include "tests/widgets/published-content.h"
 
 #include <QProcess>
 
@@ -383,6 +386,46 @@ TEST_F(HostProgram, FileWidgetsOfUnknownKindsOrOffEveryScreenAreReported)
     const QString listed = run({"list"}).out;
     EXPECT_FALSE(listed.contains("5000,-40")) << listed.toStdString();
     EXPECT_TRUE(listed.contains("PellowmarGallerySlot10")) << listed.toStdString();
+}
+
+// Nine widgets whose pictures are still being drawn, as they are for seconds
+// with costly scene pictures: the host's drawings wait for a gate the test
+// opens. Its command line is answered meanwhile, and a change it made is
+// reported as made.
+TEST_F(HostProgram, ItsCommandLineIsAnsweredWhileNinePicturesAreBeingDrawn)
+{
+    test::writePublishedContent(SharedStore(dir / "data" / "group.dev.pellowmar.shared"), test::publicationOn({3, 3}));
+    QJsonArray widgets;
+    for (int n = 0; n < 9; ++n)
+        widgets.append(QJsonObject {{"id", n + 1}, {"kind", QStringLiteral("PellowmarGallerySlot%1").arg(n + 1)},
+            {"family", "small"}, {"x", n % 3 * 180}, {"y", n / 3 * 180}});
+    writeFileAtomically(widgetFile(), QJsonDocument(QJsonObject {{"widgets", widgets}}).toJson().toStdString());
+    environment.insert("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_GATED_WIDGETS_PLUGIN);
+    environment.insert("PELLOWMAR_TEST_DRAWING_GATE", path("gate"));
+    environment.insert("PELLOWMAR_TEST_DRAWING_LOG", path("drawings"));
+    const auto drawings = [&](const char* line) {
+        const auto log = readFileIfExists(dir / "drawings");
+        return log ? QByteArray::fromStdString(*log).count(QByteArray(line) + '\n') : 0;
+    };
+    QProcess& host = startHost();
+    ASSERT_TRUE(test::eventually([&] { return drawings("began") > 0; })) << saidBy(host).toStdString();
+
+    const Outcome listed = run({"list"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out.count('\n'), 9);
+    const Outcome added = run({"add", "PellowmarGallerySlot1", "--at", "560,0"});
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, "10\n");
+    const Outcome reloaded = run({"reload"});
+    EXPECT_EQ(reloaded.status, 0) << reloaded.err.toStdString();
+    EXPECT_EQ(run({"list"}).out.count('\n'), 10);
+    EXPECT_EQ(drawings("ended"), 0) << "an answer waited for a picture";
+
+    // The gate opens: every widget's picture is drawn, once.
+    writeFileAtomically(dir / "gate", "");
+    EXPECT_TRUE(test::eventually([&] { return drawings("ended") == 10; })) << drawings("ended");
+    EXPECT_EQ(drawings("began"), 10);
+    EXPECT_EQ(host.state(), QProcess::Running);
 }
 
 TEST_F(HostProgram, CommandLineSaysWhatItChoseAndWhatIsValid)

@@ -50,6 +50,7 @@ public:
     std::optional<WidgetEntry> snapshot(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetEntry {}; }
     std::optional<WidgetTimeline> timeline(const QString&, const QJsonObject&, const WidgetContext&) const override { return WidgetTimeline {}; }
     RenderedWidget render(const WidgetEntry&, const QSizeF&, qreal) const override { return {}; }
+    QByteArray renderKey(const WidgetEntry&) const override { return {}; }
 };
 
 struct ControlFixture {

@@ -5,7 +5,9 @@
 // widgets show nor after they are gone.
 #include "store/shared-store.h"
 #include "tests/store/store-fixture.h"
+#include "tests/support/async-test.h"
 #include "tests/support/temp-dir.h"
+#include "tests/widget-host/drawing-gate.h"
 #include "tests/widgets/published-content.h"
 #include "widget-host/extension-loader.h"
 #include "widget-host/host-desk.h"
@@ -68,9 +70,17 @@ protected:
         EXPECT_TRUE(control.answer(QJsonObject {{"request", "remove"}, {"id", id}}).value("ok").toBool());
     }
 
-    // Shown and painted, as on a desktop.
-    void settle()
+    // Shown with their pictures drawn, and painted, as on a desktop; the
+    // drawings' workers done.
+    void settle(const std::vector<int>& ids = {})
     {
+        EXPECT_TRUE(test::runUntil([&] {
+            for (int id : ids)
+                if (!desk->window(id) || desk->window(id)->isDrawingPicture())
+                    return false;
+            return true;
+        }));
+        test::waitForDrawingsToEnd();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
@@ -89,14 +99,16 @@ TEST_F(WidgetMemoryTest, NineWidgetsKeepLittleMoreThanTheirPicturesAndGiveItBack
     // What any first widget loads once for all (the catalog, fonts, the
     // window system's resources) is not what a widget keeps: one is shown and
     // removed before the heap is read.
-    remove(add(0));
+    const int first = add(0);
+    settle({first});
+    remove(first);
     settle();
     const double before = heapInUse();
 
     std::vector<int> ids;
     for (int slot = 0; slot < 9; ++slot)
         ids.push_back(add(slot));
-    settle();
+    settle(ids);
     for (int slot = 0; slot < 9; ++slot) {
         const WidgetWindow* window = desk->window(ids[std::size_t(slot)]);
         ASSERT_NE(window, nullptr);

@@ -1,16 +1,21 @@
-// A widget's window on a real X11 desktop under a window that changes its
+// A widget's window on a real X11 desktop: under a window that changes its
 // outline many times a second, as the stage does where no compositing manager
-// runs: the X server gives back the widget's pixels by itself, and the host
-// is not woken to paint them again. A plain window beside it, which keeps
-// nothing, is woken at every change.
+// runs, the X server gives back the widget's pixels by itself, and the host
+// is not woken to paint them again (a plain window beside it, which keeps
+// nothing, is woken at every change); and while its picture is being drawn,
+// it shows what it showed before, then the newest picture asked for.
 #include "platform/qt-window-sync.h"
 #include "platform/x11-compositing-manager.h"
 #include "tests/support/eventually.h"
+#include "tests/widget-host/drawing-gate.h"
 #include "widget-host/widget-window.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QRasterWindow>
+#include <QScopeGuard>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,49 @@ public:
         image.setDevicePixelRatio(devicePixelRatio);
         return {image, {}, {}, {}};
     }
+    QByteArray renderKey(const WidgetEntry&) const override { return {}; }
+};
+
+// Widgets of the colour the timeline names at the moment it is asked for,
+// each drawing held at the gate first.
+class GatedColours final : public WidgetExtension {
+public:
+    explicit GatedColours(test::DrawingGate& gate)
+        : gate_(gate)
+    {
+    }
+    QList<WidgetKindDescription> kinds() const override { return {}; }
+    std::optional<QJsonObject> normalizedConfiguration(const QString&, const QJsonObject& values) const override
+    {
+        return values;
+    }
+    std::optional<WidgetEntry> placeholder(const QString&, const QJsonObject&, const WidgetContext&) const override
+    {
+        return WidgetEntry {};
+    }
+    std::optional<WidgetEntry> snapshot(const QString&, const QJsonObject&, const WidgetContext&) const override
+    {
+        return WidgetEntry {};
+    }
+    std::optional<WidgetTimeline> timeline(const QString&, const QJsonObject&, const WidgetContext&) const override
+    {
+        return WidgetTimeline {{WidgetEntry {0, colour, std::nullopt, true}}};
+    }
+    RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
+    {
+        gate_.hold();
+        QImage image((displaySize * devicePixelRatio).toSize(), QImage::Format_RGB32);
+        image.fill(colours[entry.slot]);
+        image.setDevicePixelRatio(devicePixelRatio);
+        return {image, {}, {}, {}};
+    }
+    QByteArray renderKey(const WidgetEntry& entry) const override { return QByteArray::number(entry.slot); }
+
+    static inline const QColor colours[] = {QColor(30, 120, 200), QColor(200, 40, 40), QColor(40, 160, 60)};
+    int colour = 0;
+
+private:
+    test::DrawingGate& gate_;
 };
 
 // Counts the window system's requests to paint a window again: Qt turns the
@@ -76,16 +124,32 @@ void processFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(WidgetWindowDisplay, AWindowChangingItsOutlineOverTheWidgetDoesNotWakeTheHost)
+// The program's application, made once and kept to the end.
+void application()
 {
-    int argc = 1;
+    static int argc = 1;
     static char name[] = "widget-window-display-test";
     static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
 
+// The colour the X server shows in the middle of the window.
+QColor shownColour(QWindow& window)
+{
+    syncQtWindowRequests();
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    return shown.isNull() ? QColor() : QColor(shown.pixel(shown.width() / 2, shown.height() / 2));
+}
+
+TEST(WidgetWindowDisplay, AWindowChangingItsOutlineOverTheWidgetDoesNotWakeTheHost)
+{
+    application();
     const SolidExtension extension;
     WidgetWindow widget(extension, PlacedWidget {1, QStringLiteral("Solid"), HostFamily::small, {}, QPoint(300, 300)}, {});
     widget.show();
+    // Its picture is drawn before the cover comes.
+    ASSERT_TRUE(processUntil([&] { return !widget.isDrawingPicture(); }));
     QRasterWindow plain;
     plain.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     plain.setGeometry(QRect(QPoint(600, 300), widget.size()));
@@ -141,6 +205,43 @@ TEST(WidgetWindowDisplay, AWindowChangingItsOutlineOverTheWidgetDoesNotWakeTheHo
     EXPECT_LE(widgetExposures.count, 1) << "the widget was asked to paint again after " << changes << " changes";
     widget.removeEventFilter(&widgetExposures);
     plain.removeEventFilter(&plainExposures);
+}
+
+TEST(WidgetWindowDisplay, AWidgetShowsItsPictureOnceDrawnAndThenTheNewestAskedFor)
+{
+    application();
+    test::DrawingGate gate;
+    GatedColours extension(gate);
+    // The drawings still held end before the extension does.
+    const auto drawingsEnd = qScopeGuard([&] {
+        gate.releaseAll();
+        test::waitForDrawingsToEnd();
+    });
+    WidgetWindow widget(extension, PlacedWidget {1, QStringLiteral("Colour"), HostFamily::small, {}, QPoint(40, 300)}, {});
+    widget.show();
+    ASSERT_TRUE(processUntil([&] { return widget.isExposed(); }));
+    const QColor blank(Qt::lightGray);
+    ASSERT_TRUE(gate.waitForArrived(1));
+    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == blank; })) << "before its first picture";
+
+    gate.release(0);
+    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == GatedColours::colours[0]; }));
+
+    // Two new pictures asked while both are drawn; the older ends first and
+    // is never shown, the newer is.
+    extension.colour = 1;
+    widget.reloadTimeline();
+    ASSERT_TRUE(gate.waitForArrived(2));
+    extension.colour = 2;
+    widget.reloadTimeline();
+    ASSERT_TRUE(gate.waitForArrived(3));
+    gate.release(1);
+    ASSERT_TRUE(processUntil([&] { return gate.finished() == 2; }));
+    test::drainEvents();
+    EXPECT_EQ(shownColour(widget), GatedColours::colours[0]) << "the older picture was shown";
+    gate.release(2);
+    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == GatedColours::colours[2]; }));
+    EXPECT_FALSE(widget.isDrawingPicture());
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "detection/tile-reading.h"
 #include "store/widget-receipt.h"
 #include "tests/store/store-fixture.h"
+#include "tests/support/fifo-trap.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
 #include "tests/widgets/published-content.h"
+#include "text/language-preference.h"
 #include "widgets/widget-kinds.h"
 
 #include <QGuiApplication>
@@ -331,6 +333,59 @@ TEST_F(PublishedContainer, DrawnTilesReadBackAsTheirSlots)
     const RenderedWidget stale = extension().render({0, 4, 999999, true}, QSizeF(164, 164), 1);
     EXPECT_EQ(stale.accessibilityLabel, QStringLiteral("05"));
     EXPECT_FALSE(stale.accessibilityHint.isEmpty());
+}
+
+// The host keeps a drawn widget until the key of its entry changes: the key
+// changes with everything the drawn view shows, stays for what it does not,
+// and is found without reading any picture.
+TEST_F(PublishedContainer, RenderKeysChangeWithWhatTheViewShows)
+{
+    const WidgetEntry shown = extension().timeline(slotKind(0), numbered(), placed())->entries.front();
+    ASSERT_TRUE(shown.scene);
+    QByteArray key = extension().renderKey(shown);
+    EXPECT_EQ(extension().renderKey(shown), key);
+    // Its date and its full-colour switch, which the host applies: the same view.
+    EXPECT_EQ(extension().renderKey({shown.date + 60, shown.slot, shown.scene, false}), key);
+
+    // Another slot; the numbered placeholder, which a scene the live catalog
+    // no longer lists shows too.
+    EXPECT_NE(extension().renderKey({shown.date, 1, shown.scene, true}), key);
+    const QByteArray placeholder = extension().renderKey({shown.date, 0, std::nullopt, true});
+    EXPECT_NE(placeholder, key);
+    EXPECT_EQ(extension().renderKey({shown.date, 0, 999999, true}), placeholder);
+
+    const std::filesystem::path picture = folder / "Design" / ("scene-" + std::to_string(*shown.scene) + ".png");
+    const auto changed = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const QByteArray next = extension().renderKey(shown);
+        EXPECT_NE(next, key);
+        key = next;
+    };
+    // The picture rewritten in place, at another time of change.
+    QImage other(300, 300, QImage::Format_RGB32);
+    other.fill(Qt::darkCyan);
+    ASSERT_TRUE(other.save(QString::fromStdString(picture.string())));
+    std::filesystem::last_write_time(picture, std::filesystem::last_write_time(picture) + std::chrono::seconds(2));
+    changed("rewritten");
+    // Replaced by another file, with the same size and time of change.
+    const auto changedAt = std::filesystem::last_write_time(picture);
+    std::filesystem::copy_file(picture, folder / "replacement.png");
+    std::filesystem::last_write_time(folder / "replacement.png", changedAt);
+    std::filesystem::rename(folder / "replacement.png", picture);
+    changed("replaced");
+    // A FIFO in its place: the key is found without opening it.
+    std::filesystem::remove(picture);
+    {
+        const test::FifoTrap fifo(picture);
+        changed("a FIFO");
+        EXPECT_FALSE(fifo.heldAReader());
+    }
+    std::filesystem::remove(picture);
+    changed("removed");
+    container().store.savePreferences(LanguagePreference::ja);
+    changed("another language");
+    test::writePublishedContent(container().store, publication, "0123abcdef");
+    changed("another content version");
 }
 
 TEST_F(PublishedContainer, WidgetsAreDrawnAtTheDevicePixelRatio)
