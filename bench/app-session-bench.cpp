@@ -38,8 +38,9 @@
 // home page shows on it, and until the app has settled (the home page's
 // pictures decoded: its CPU time grows by less than 4 % of a core over half a
 // second, twice running), with the CPU time and the resident high-water mark
-// then. Run it over the demo content and over content at a limit
-// (scripts/bench-app.sh --burden) in turn to compare the two.
+// then; with --compare, the other build takes turns with it. Run it over the
+// demo content and over content at a limit (scripts/bench-app.sh --burden)
+// in turn to compare the two.
 //
 // --compositor-pairs then plays on in N pairs of periods, one with a
 // compositing manager (xcompmgr, started and stopped by the bench) and one
@@ -740,7 +741,8 @@ QProcess& startHost(Processes& processes, const User& user, const QString& hostP
     return host;
 }
 
-FirstLaunch timeFirstLaunch(const Options& options, const QString& origin, const WindowSystem& windows)
+FirstLaunch timeFirstLaunch(
+    const Options& options, const QString& program, const QString& origin, const WindowSystem& windows)
 {
     User user;
     user.environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), origin + "/");
@@ -755,7 +757,7 @@ FirstLaunch timeFirstLaunch(const Options& options, const QString& origin, const
 
     FirstLaunch launch;
     const auto began = Clock::now();
-    QProcess& app = processes.start(options.app, {});
+    QProcess& app = processes.start(program, {});
     if (!waitUntil([&] { return std::filesystem::exists(current); }, std::chrono::seconds(600),
             std::chrono::milliseconds(20)))
         fail("the first launch did not install the content");
@@ -780,28 +782,49 @@ FirstLaunch timeFirstLaunch(const Options& options, const QString& origin, const
     return launch;
 }
 
-void measureFirstLaunches(const Options& options, const QString& origin, const WindowSystem& windows)
+void printFirstLaunches(const std::string& what, const std::vector<FirstLaunch>& launches)
 {
     std::vector<double> installed;
     std::vector<double> home;
     std::vector<double> settled;
     std::vector<double> cpu;
     std::vector<double> peak;
-    for (int i = 0; i < options.firstLaunches; ++i) {
-        const FirstLaunch launch = timeFirstLaunch(options, origin, windows);
-        std::printf("first launch %d: content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
-                    " %.1f CPU seconds, resident high-water mark %.1f MiB\n",
-            i + 1, launch.installedMs, launch.homeMs, launch.settledMs, launch.cpuSeconds, launch.peakMiB);
+    for (const FirstLaunch& launch : launches) {
         installed.push_back(launch.installedMs);
         home.push_back(launch.homeMs);
         settled.push_back(launch.settledMs);
         cpu.push_back(launch.cpuSeconds);
         peak.push_back(launch.peakMiB);
     }
-    std::printf("first launches (medians of %d): content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
+    std::printf("first launches%s (medians of %zu): content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
                 " %.1f CPU seconds, resident high-water mark %.1f MiB (largest %.1f MiB)\n",
-        options.firstLaunches, median(installed), median(home), median(settled), median(cpu), median(peak),
+        what.c_str(), launches.size(), median(installed), median(home), median(settled), median(cpu), median(peak),
         *std::max_element(peak.begin(), peak.end()));
+}
+
+// With --compare, the two builds take turns, each first every other time.
+void measureFirstLaunches(const Options& options, const QString& origin, const WindowSystem& windows)
+{
+    std::vector<FirstLaunch> ours;
+    std::vector<FirstLaunch> compared;
+    const auto measure = [&](const QString& program, std::vector<FirstLaunch>& into) {
+        const FirstLaunch launch = timeFirstLaunch(options, program, origin, windows);
+        std::printf("first launch of %s: content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
+                    " %.1f CPU seconds, resident high-water mark %.1f MiB\n",
+            program.toStdString().c_str(), launch.installedMs, launch.homeMs, launch.settledMs, launch.cpuSeconds,
+            launch.peakMiB);
+        into.push_back(launch);
+    };
+    for (int i = 0; i < options.firstLaunches; ++i) {
+        if (!options.compare.isEmpty() && i % 2 == 1)
+            measure(options.compare, compared);
+        measure(options.app, ours);
+        if (!options.compare.isEmpty() && i % 2 == 0)
+            measure(options.compare, compared);
+    }
+    printFirstLaunches("", ours);
+    if (!compared.empty())
+        printFirstLaunches(" of " + options.compare.toStdString(), compared);
 }
 
 void runBench(const Options& options)

@@ -164,25 +164,39 @@ bool isDecodable(const PictureHeader& header)
     return header.pixels() <= AreaDownscaler::maxSourcePixels;
 }
 
-QImage readFilePicture(const std::filesystem::path& file, ContentPictureKind kind, int longerSide)
+// The picture file opened and judged, then handed to `png` or `jpeg` by its
+// format; `failed` when it cannot be read or is beyond its budget.
+template <class Result, class Png, class Jpeg>
+Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kind, Result failed, const Png& png,
+    const Jpeg& jpeg)
 {
     try {
         std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
         if (!opened || !isDecodable(opened->header))
-            return {};
-        const QSize size = decodedSize(opened->header, longerSide);
+            return failed;
         switch (opened->header.format) {
         case PictureFormat::png: {
             PictureFileSource source(*opened);
-            return decodePngPicture(source, declaredSize(opened->header), size);
+            return png(source, opened->header);
         }
         case PictureFormat::jpeg:
-            return decodeJpeg(QByteArray::fromRawData(opened->bytes.data(), qsizetype(opened->bytes.size())),
-                opened->header, kind, size);
+            return jpeg(QByteArray::fromRawData(opened->bytes.data(), qsizetype(opened->bytes.size())), opened->header);
         }
     } catch (const FileError&) {
     }
-    return {};
+    return failed;
+}
+
+QImage readFilePicture(const std::filesystem::path& file, ContentPictureKind kind, int longerSide)
+{
+    return withPictureFile(
+        file, kind, QImage(),
+        [longerSide](PngSource& source, const PictureHeader& header) {
+            return decodePngPicture(source, declaredSize(header), decodedSize(header, longerSide));
+        },
+        [kind, longerSide](const QByteArray& bytes, const PictureHeader& header) {
+            return decodeJpeg(bytes, header, kind, decodedSize(header, longerSide));
+        });
 }
 
 } // namespace
@@ -213,6 +227,16 @@ QImage readPicture(const std::filesystem::path& file, ContentPictureKind kind)
 QImage readPictureThumbnail(const std::filesystem::path& file, ContentPictureKind kind, int longerSide)
 {
     return readFilePicture(file, kind, std::max(1, longerSide));
+}
+
+bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind)
+{
+    return withPictureFile(
+        file, kind, false,
+        [](PngSource& source, const PictureHeader& header) { return pngDecodes(source, declaredSize(header)); },
+        [kind](const QByteArray& bytes, const PictureHeader& header) {
+            return !decodeJpeg(bytes, header, kind, decodedSize(header, 1)).isNull();
+        });
 }
 
 std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, ContentPictureKind kind)

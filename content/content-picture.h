@@ -46,6 +46,13 @@ QImage readPicture(const std::filesystem::path& file, ContentPictureKind kind);
 // built, and the picture is judged by its full declared size.
 QImage readPictureThumbnail(const std::filesystem::path& file, ContentPictureKind kind, int longerSide);
 
+// Whether the picture at `file` decodes, judged as every reading judges it,
+// without making any picture of it: a PNG is read through to its end (every
+// chunk and its CRC, the image data inflated and unfiltered to the last row),
+// a JPEG decoded at its smallest scaled size. A picture that decodes is one a
+// thumbnail is made of, memory allowing. Throws CancelledError as above.
+bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind);
+
 // What the header of the picture at `file` declares, and the pixel format
 // the platform would decode it to, without decoding it; no value for a
 // picture that cannot be read, has no header the platform's decoder reads or

@@ -12,11 +12,12 @@ namespace pellowmar {
 
 namespace {
 
-class PictureScanlines final : public PngConsumer {
+// The scanlines of a PNG of the declared size, counted: the work stops
+// between them once nobody waits for it.
+class DeclaredScanlines : public PngConsumer {
 public:
-    PictureScanlines(QSize declared, QSize target)
+    explicit DeclaredScanlines(QSize declared)
         : declared_(declared)
-        , target_(target)
     {
     }
 
@@ -24,6 +25,28 @@ public:
     {
         if (qint64(header.width) != declared_.width() || qint64(header.height) != declared_.height())
             throw PngError::invalid("dimensions");
+    }
+
+    void scanline(const PngScanline&) override
+    {
+        // A picture within its budget still takes a while to stream.
+        if (++scanlines_ % 16 == 0)
+            throwIfWorkCancelled();
+    }
+
+protected:
+    QSize declared_;
+
+private:
+    std::uint64_t scanlines_ = 0;
+};
+
+class PictureScanlines final : public DeclaredScanlines {
+public:
+    PictureScanlines(QSize declared, QSize target)
+        : DeclaredScanlines(declared)
+        , target_(target)
+    {
     }
 
     void image(const PngImage& image) override
@@ -44,10 +67,7 @@ public:
 
     void scanline(const PngScanline& line) override
     {
-        // A picture within its budget still takes a while to stream: the
-        // work stops between scanlines once nobody waits for it.
-        if (++scanlines_ % 16 == 0)
-            throwIfWorkCancelled();
+        DeclaredScanlines::scanline(line);
         pixels_->expand(line, row_.data());
         scaler_->add(line.y, line.firstX, line.stepX, line.count, row_.data());
     }
@@ -55,12 +75,10 @@ public:
     QImage finish() { return scaler_ ? scaler_->finish() : QImage(); }
 
 private:
-    QSize declared_;
     QSize target_;
     std::optional<PngPixels> pixels_;
     std::optional<AreaDownscaler> scaler_;
     std::vector<std::uint32_t> row_;
-    std::uint64_t scanlines_ = 0;
 };
 
 } // namespace
@@ -76,6 +94,17 @@ QImage decodePngPicture(PngSource& source, QSize declared, QSize target)
         return {};
     }
     return scanlines.finish();
+}
+
+bool pngDecodes(PngSource& source, QSize declared)
+{
+    DeclaredScanlines scanlines(declared);
+    try {
+        readPng(source, scanlines);
+    } catch (const PngError&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace pellowmar

@@ -24,4 +24,9 @@ namespace pellowmar {
 // CancelledError between scanlines once the work it runs in is cancelled.
 QImage decodePngPicture(PngSource& source, QSize declared, QSize target);
 
+// Whether the PNG read from `source` is a well-formed PNG of `declared`
+// size, read through to its end without making any picture. Throws as
+// decodePngPicture.
+bool pngDecodes(PngSource& source, QSize declared);
+
 } // namespace pellowmar

@@ -31,10 +31,11 @@ inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
     return premultiply ? premultiplied(r, g, b, a) : straight(r, g, b, a);
 }
 
-// A 16-bit sample rounded to 8 bits: v / 257.
+// A 16-bit sample rounded to 8 bits: v / 257, rounded (exactly so for
+// every 16-bit v).
 inline std::uint32_t eightBits(std::uint32_t v)
 {
-    return (v * 255 + 32767) / 65535;
+    return (v * 255 + 32895) >> 16;
 }
 
 inline std::uint32_t sample16(const std::uint8_t* bytes, std::size_t index)

@@ -120,6 +120,28 @@ inline std::uint8_t paeth(int a, int b, int c)
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+// Word-wise byte sums for the Sub filter of whole pixels of 4 or 8 bytes:
+// each byte of `a` plus the same byte of `b`, with no carry between bytes.
+template <class Word>
+inline Word addBytes(Word a, Word b)
+{
+    constexpr Word high = Word(0x8080808080808080ull);
+    return Word(((a & Word(~high)) + (b & Word(~high))) ^ ((a ^ b) & high));
+}
+
+template <class Word>
+void unfilterSub(std::uint8_t* d, std::size_t n)
+{
+    Word left;
+    std::memcpy(&left, d, sizeof(Word));
+    for (std::size_t i = sizeof(Word); i + sizeof(Word) <= n; i += sizeof(Word)) {
+        Word here;
+        std::memcpy(&here, d + i, sizeof(Word));
+        left = addBytes(here, left);
+        std::memcpy(d + i, &left, sizeof(Word));
+    }
+}
+
 // Reverses one row's filter in place; `bpp` is the bytes a pixel takes,
 // rounded up to 1. `p` is the unfiltered row above (zeros above a pass's
 // first row).
@@ -131,8 +153,14 @@ void unfilterRow(std::uint8_t filter, std::uint8_t* d, const std::uint8_t* p, st
     case 0:
         break;
     case 1:
-        for (std::size_t i = bpp; i < n; ++i)
-            d[i] = static_cast<std::uint8_t>(d[i] + d[i - bpp]);
+        // Deep pictures are often filtered this way: a pixel at a time.
+        if constexpr (bpp == 8)
+            unfilterSub<std::uint64_t>(d, n);
+        else if constexpr (bpp == 4)
+            unfilterSub<std::uint32_t>(d, n);
+        else
+            for (std::size_t i = bpp; i < n; ++i)
+                d[i] = static_cast<std::uint8_t>(d[i] + d[i - bpp]);
         break;
     case 2:
         for (std::size_t i = 0; i < n; ++i)
