@@ -115,13 +115,15 @@ std::vector<fs::path> portraitsOf(const fs::path& folder)
 }
 
 // A picture of `side` x `side` at 16 bits a sample that deflate keeps to a
-// few hundred kilobytes and a decoder still works through sample by sample:
-// every row filtered by Sub to the same bytes but its first pixel, which
-// holds the row's own colour. Opaque, so that a portrait's figure is all of it.
-void writeDeepPicture(const fs::path& path, int side)
+// few megabytes and a decoder still works through sample by sample: every
+// row filtered by Sub to the same bytes but its first pixel, which holds the
+// row's own colour; `seed` makes each picture a file of its own. Opaque, so
+// that a portrait's figure is all of it.
+void writeDeepPicture(const fs::path& path, int side, int seed)
 {
-    static constexpr unsigned char steps[8] = {0, 37, 0, 11, 0, 23, 0, 0};
-    writeStreamedPng(path, side, side, [side](int y, unsigned char* bytes) {
+    const unsigned char steps[8] = {0, static_cast<unsigned char>(37 + seed), 0, 11, 0,
+        static_cast<unsigned char>(23 + 2 * seed), 0, 0};
+    writeStreamedPng(path, side, side, [side, &steps](int y, unsigned char* bytes) {
         for (int x = 1; x < side; ++x)
             std::copy(std::begin(steps), std::end(steps), bytes + 8 * x);
         const unsigned char first[8] = {static_cast<unsigned char>(y >> 4), static_cast<unsigned char>(y * 13),
@@ -250,10 +252,11 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
     }
     case Burden::pictures: {
         const int side = int(std::sqrt(double(std::min(maxScenePicturePixels, maxPortraitPixels))));
+        int seed = 0;
         for (const fs::path& picture : portraitsOf(folder))
-            writeDeepPicture(picture, side);
+            writeDeepPicture(picture, side, seed++);
         for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
-            writeDeepPicture(picture, side);
+            writeDeepPicture(picture, side, seed++);
         break;
     }
     }
