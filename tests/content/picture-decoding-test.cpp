@@ -255,6 +255,80 @@ INSTANTIATE_TEST_SUITE_P(Formats, PngDecoding,
         FormatCase {"spritePartWhole", 64, 64, {16, 6}, 0, false, ContentPictureKind::spritePart}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
+// Files whose header does not describe their image data, or describes
+// none PNG has: each is refused whole and as a thumbnail, as a damaged
+// picture.
+struct MalformedCase {
+    const char* name;
+    std::function<std::string()> bytes;
+};
+void PrintTo(const MalformedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// `png` with its IHDR chunk (right after the signature) made of `header`.
+std::string withHeader(const std::string& png, const std::string& header)
+{
+    return png.substr(0, 8) + test::pngChunk("IHDR", header) + png.substr(8 + 8 + 13 + 4);
+}
+
+// `png` with `chunk` just before its IEND.
+std::string withChunkAtTheEnd(const std::string& png, const std::string& chunk)
+{
+    return png.substr(0, png.size() - 12) + chunk + png.substr(png.size() - 12);
+}
+
+const FormatCase paletteCase {"palette", 20, 10, {4, 3}};
+const FormatCase rgbCase {"rgb", 20, 10, {8, 2}};
+const FormatCase interlacedCase {"interlaced", 20, 10, {8, 6, true}};
+const FormatCase plainCase {"plain", 20, 10, {8, 6}};
+
+std::string withoutPalette(const FormatCase& c)
+{
+    return test::buildPngOf(c.width, c.height, c.format,
+        [&c](std::uint32_t x, std::uint32_t y, int channel) { return sampleOf(c, x, y, channel); });
+}
+
+class MalformedPng : public testing::TestWithParam<MalformedCase> { };
+
+TEST_P(MalformedPng, IsADamagedPicture)
+{
+    const QByteArray bytes = QByteArray::fromStdString(GetParam().bytes());
+    EXPECT_TRUE(decodePicture(bytes, ContentPictureKind::scenePicture).isNull());
+    EXPECT_TRUE(decodePicture(bytes, ContentPictureKind::scenePicture, 8).isNull());
+    test::TempDir dir;
+    EXPECT_FALSE(pictureDecodes(written(dir, "picture.png", bytes.toStdString()), ContentPictureKind::portrait));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MalformedPng,
+    testing::Values(MalformedCase {"paletteWithoutItsPalette", [] { return withoutPalette(paletteCase); }},
+        MalformedCase {"paletteAfterTheImageData",
+            [] { return withChunkAtTheEnd(withoutPalette(paletteCase), test::pngChunk("PLTE", std::string(48, 'x'))); }},
+        MalformedCase {"twoPalettes",
+            [] {
+                const std::string palette = test::pngChunk("PLTE", std::string(48, 'x'));
+                const std::string png = pngOf(paletteCase);
+                return png.substr(0, 33) + palette + png.substr(33);
+            }},
+        MalformedCase {"paletteOfNoWholeEntry",
+            [] {
+                const std::string png = withoutPalette(paletteCase);
+                return png.substr(0, 33) + test::pngChunk("PLTE", std::string(47, 'x')) + png.substr(33);
+            }},
+        MalformedCase {"rgbOfFourBits", [] { return withHeader(pngOf(rgbCase), test::ihdrData(20, 10, 4, 2)); }},
+        MalformedCase {"greyAndAlphaOfTwoBits", [] { return withHeader(pngOf(rgbCase), test::ihdrData(20, 10, 2, 4)); }},
+        MalformedCase {"colourTypeFive", [] { return withHeader(pngOf(rgbCase), test::ihdrData(20, 10, 8, 5)); }},
+        MalformedCase {"interlaceMethodTwo",
+            [] { return withHeader(pngOf(plainCase), test::ihdrData(20, 10, 8, 6, 2)); }},
+        MalformedCase {"interlacedHeaderOverPlainRows",
+            [] { return withHeader(pngOf(plainCase), test::ihdrData(20, 10, 8, 6, 1)); }},
+        MalformedCase {"plainHeaderOverInterlacedRows",
+            [] { return withHeader(pngOf(interlacedCase), test::ihdrData(20, 10, 8, 6, 0)); }},
+        MalformedCase {"interlacedOfAnotherWidth",
+            [] { return withHeader(pngOf(interlacedCase), test::ihdrData(21, 10, 8, 6, 1)); }}),
+    [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
 // What a decode holds at its peak, against the picture it makes: a thumbnail
 // of plain rows holds its output and a few rows, one of an interlaced file
 // its output and the sums of every output pixel (16 bytes each), a whole
