@@ -24,9 +24,26 @@
 #include "ui/quick/window-event-filter.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pellowmar {
+
+namespace {
+
+// The most device pixels a point of any screen has: the main window may be
+// moved to any of them. An X11 session usually gives every screen one figure.
+double largestDisplayScale()
+{
+    double scale = 1;
+    for (const QScreen* screen : QGuiApplication::screens())
+        scale = std::max(scale, screen->devicePixelRatio());
+    return scale;
+}
+
+} // namespace
 
 void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, bool promoted, StartContent content)
 {
@@ -54,6 +71,7 @@ void PellowmarDelegate::startModel(const std::filesystem::path& contentFolder, b
     inputs.library = library_.get();
     inputs.content = std::make_shared<LibraryContentHooks>(*library_);
     inputs.account = accountView_;
+    inputs.displayScale = largestDisplayScale();
     std::unique_ptr<PellowmarModel> model = PellowmarModel::start(std::move(inputs), std::move(*content.model));
     markStartPhase("model made");
 

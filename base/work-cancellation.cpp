@@ -34,6 +34,11 @@ void throwIfWorkCancelled()
         throw CancelledError();
 }
 
+CancellationToken currentWorkToken()
+{
+    return current ? *current : CancellationToken();
+}
+
 void cancelAllWork()
 {
     allCancelled.store(true, std::memory_order_relaxed);

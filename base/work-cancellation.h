@@ -31,6 +31,11 @@ bool workCancelled();
 // Throws CancelledError when workCancelled().
 void throwIfWorkCancelled();
 
+// The token of the scope this thread runs in; a default one, never
+// cancelled, outside every scope. For a job that hands its work to threads
+// of its own, each of which runs it in a scope of this token.
+CancellationToken currentWorkToken();
+
 // Every job inside a scope, running or still to come, counts as cancelled
 // from now on. For the process's end; cannot be undone.
 void cancelAllWork();

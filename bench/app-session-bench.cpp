@@ -6,7 +6,7 @@
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
 //                     [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]
-//                     [--performer ID] [--during-start MS]
+//                     [--performer ID] [--during-start MS] [--first-launches N]
 //
 // --performer picks the performer the starts and the play use (inkball unless
 // given); the start plans its round before the home page shows, so a
@@ -30,6 +30,17 @@
 // began (how long until it has handed its request over and ended, and its
 // status), and in as many again, SIGTERM MS after the start began (how long
 // until the app has ended, and its status).
+//
+// --first-launches N measures, instead of the rest, N first launches, each
+// as a person of their own starts the app for the first time: the performer
+// picked, no content installed. Each reports how long until the content was
+// downloaded, checked and installed (its version pointer written), until the
+// home page shows on it, and until the app has settled (the home page's
+// pictures decoded: its CPU time grows by less than 4 % of a core over half a
+// second, twice running), with the CPU time and the resident high-water mark
+// then; with --compare, the other build takes turns with it. Run it over the
+// demo content and over content at a limit (scripts/bench-app.sh --burden)
+// in turn to compare the two.
 //
 // --compositor-pairs then plays on in N pairs of periods, one with a
 // compositing manager (xcompmgr, started and stopped by the bench) and one
@@ -418,6 +429,7 @@ struct Options {
     int compositorPairs = 0;
     std::string performer = "inkball";
     std::optional<int> duringStartMs;
+    int firstLaunches = 0;
 };
 
 Options parse(const QStringList& arguments)
@@ -442,13 +454,16 @@ Options parse(const QStringList& arguments)
             options.performer = arguments[++i].toStdString();
         else if (arguments[i] == "--during-start" && i + 1 < arguments.size())
             options.duringStartMs = arguments[++i].toInt();
+        else if (arguments[i] == "--first-launches" && i + 1 < arguments.size())
+            options.firstLaunches = arguments[++i].toInt();
         else
             options.site = arguments[i];
     }
-    if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1 || options.compositorPairs < 0)
+    if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1 || options.compositorPairs < 0
+        || options.firstLaunches < 0)
         fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
              " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N] [--performer ID]"
-             " [--during-start MS]");
+             " [--during-start MS] [--first-launches N]");
     return options;
 }
 
@@ -703,6 +718,115 @@ void measureCompositorPairs(Processes& processes, qint64 app, qint64 host, int p
         pairedMedian([](const CpuShares& c) { return c.host; }));
 }
 
+// One first launch: the figures --first-launches reports, in ms and MiB.
+struct FirstLaunch {
+    double installedMs = 0;
+    double homeMs = 0;
+    double settledMs = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+};
+
+// Starts the widget host of `user`, as the app finds it running on a desktop.
+QProcess& startHost(Processes& processes, const User& user, const QString& hostProgram)
+{
+    QProcess& host = processes.start(hostProgram, {});
+    if (!waitUntil([&] {
+            QProcess list;
+            list.setProcessEnvironment(user.environment);
+            list.start(hostProgram, {QStringLiteral("list")});
+            return list.waitForFinished(5000) && list.exitStatus() == QProcess::NormalExit && list.exitCode() == 0;
+        }, std::chrono::seconds(30), std::chrono::milliseconds(100)))
+        fail("the widget host did not answer");
+    return host;
+}
+
+FirstLaunch timeFirstLaunch(
+    const Options& options, const QString& program, const QString& origin, const WindowSystem& windows)
+{
+    User user;
+    user.environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), origin + "/");
+    user.environment.insert(QStringLiteral("PELLOWMAR_SITE_ORIGIN"), origin);
+    Processes processes(user);
+    startHost(processes, user, options.host);
+    SharedStore(user.container()).saveSelection(options.performer);
+    const auto current = user.container() / "Library/Application Support/dev.pellowmar.app/CloudContent/current.json";
+    const auto since = [](Clock::time_point began) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    };
+
+    FirstLaunch launch;
+    const auto began = Clock::now();
+    QProcess& app = processes.start(program, {});
+    if (!waitUntil([&] { return std::filesystem::exists(current); }, std::chrono::seconds(600),
+            std::chrono::milliseconds(20)))
+        fail("the first launch did not install the content");
+    launch.installedMs = since(began);
+    awaitHomePage(windows, app);
+    launch.homeMs = since(began);
+    // Settled: twice running, less than 20 ms of CPU in half a second.
+    double before = cpuSeconds(app.processId());
+    int quiet = 0;
+    const auto settleBegan = Clock::now();
+    while (quiet < 2 && Clock::now() - settleBegan < std::chrono::seconds(300)) {
+        QThread::msleep(500);
+        const double now = cpuSeconds(app.processId());
+        quiet = now - before < 0.02 ? quiet + 1 : 0;
+        before = now;
+    }
+    // The quiet second does not count.
+    launch.settledMs = since(began) - 1000;
+    launch.cpuSeconds = cpuSeconds(app.processId());
+    launch.peakMiB = memoryMiB(app.processId(), "VmHWM");
+    Processes::stop(app);
+    return launch;
+}
+
+void printFirstLaunches(const std::string& what, const std::vector<FirstLaunch>& launches)
+{
+    std::vector<double> installed;
+    std::vector<double> home;
+    std::vector<double> settled;
+    std::vector<double> cpu;
+    std::vector<double> peak;
+    for (const FirstLaunch& launch : launches) {
+        installed.push_back(launch.installedMs);
+        home.push_back(launch.homeMs);
+        settled.push_back(launch.settledMs);
+        cpu.push_back(launch.cpuSeconds);
+        peak.push_back(launch.peakMiB);
+    }
+    std::printf("first launches%s (medians of %zu): content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
+                " %.1f CPU seconds, resident high-water mark %.1f MiB (largest %.1f MiB)\n",
+        what.c_str(), launches.size(), median(installed), median(home), median(settled), median(cpu), median(peak),
+        *std::max_element(peak.begin(), peak.end()));
+}
+
+// With --compare, the two builds take turns, each first every other time.
+void measureFirstLaunches(const Options& options, const QString& origin, const WindowSystem& windows)
+{
+    std::vector<FirstLaunch> ours;
+    std::vector<FirstLaunch> compared;
+    const auto measure = [&](const QString& program, std::vector<FirstLaunch>& into) {
+        const FirstLaunch launch = timeFirstLaunch(options, program, origin, windows);
+        std::printf("first launch of %s: content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
+                    " %.1f CPU seconds, resident high-water mark %.1f MiB\n",
+            program.toStdString().c_str(), launch.installedMs, launch.homeMs, launch.settledMs, launch.cpuSeconds,
+            launch.peakMiB);
+        into.push_back(launch);
+    };
+    for (int i = 0; i < options.firstLaunches; ++i) {
+        if (!options.compare.isEmpty() && i % 2 == 1)
+            measure(options.compare, compared);
+        measure(options.app, ours);
+        if (!options.compare.isEmpty() && i % 2 == 0)
+            measure(options.compare, compared);
+    }
+    printFirstLaunches("", ours);
+    if (!compared.empty())
+        printFirstLaunches(" of " + options.compare.toStdString(), compared);
+}
+
 void runBench(const Options& options)
 {
     User user;
@@ -715,16 +839,13 @@ void runBench(const Options& options)
     const QString origin = QString::fromUtf8(service.readLine()).trimmed();
     user.environment.insert(QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), origin + "/");
     user.environment.insert(QStringLiteral("PELLOWMAR_SITE_ORIGIN"), origin);
+    if (options.firstLaunches > 0) {
+        measureFirstLaunches(options, origin, *windows);
+        return;
+    }
 
     const QString& hostProgram = options.host;
-    QProcess& host = processes.start(hostProgram, {});
-    if (!waitUntil([&] {
-            QProcess list;
-            list.setProcessEnvironment(user.environment);
-            list.start(hostProgram, {QStringLiteral("list")});
-            return list.waitForFinished(5000) && list.exitStatus() == QProcess::NormalExit && list.exitCode() == 0;
-        }, std::chrono::seconds(30), std::chrono::milliseconds(100)))
-        fail("the widget host did not answer");
+    QProcess& host = startHost(processes, user, hostProgram);
     // What the host holds for itself, so that what its widgets add shows.
     QThread::sleep(1);
     {

@@ -10,13 +10,15 @@ struct ContentCatalog;
 
 // Checks that every performer portrait among the version's required files
 // ("portrait.png" in each supported performer's sprite folder, judged by the
-// folder's own performer directory) decodes as an image, through a thumbnail
-// of at most 320 pixels a side, read by the one reader of content pictures. A
-// portrait that is not a regular file, is larger than the picture limit, is
-// no PNG or declares more pixels than a portrait's budget does not decode.
-// Other files are not opened.
-// Throws ContentError::damaged for the first that does not decode, and what
-// reading the folder's directory throws.
+// folder's own performer directory) decodes as an image, by the one reader of
+// content pictures: read through to its last row, which is all a thumbnail
+// of it needs to be made, without making one. A portrait that is not a
+// regular file, is larger than the picture limit, is no PNG or declares more
+// pixels than a portrait's budget does not decode. Other files are not
+// opened. The portraits are read side by side on a few threads, in the
+// cancellation of the calling job.
+// Throws ContentError::damaged when one does not decode, CancelledError once
+// the job is cancelled, and what reading the folder's directory throws.
 void verifyPortraits(const std::filesystem::path& folder, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files);
 

@@ -44,8 +44,8 @@ inline constexpr std::int64_t maxSpritePartPixels = std::int64_t(1) << 24; // 40
 inline constexpr std::int64_t maxSpriteSheetPixels = std::int64_t(1) << 28; // 16384 x 16384
 inline constexpr std::int64_t maxSpriteSheetSide = 32768;
 // A sprite sheet that cannot be packed (another pixel format than 8-bit
-// RGBA) is decoded whole by the platform, at 4 bytes a pixel or 8 for 16-bit
-// components, and its frames are cut from that: its own, smaller budget.
+// RGBA) is decoded whole, at 4 bytes a pixel whatever its depth, and its
+// frames are cut from that: its own, smaller budget.
 inline constexpr std::int64_t maxUnpackedSpriteSheetPixels = std::int64_t(1) << 24; // 4096 x 4096
 // How many scans a JPEG picture may hold. A progressive decoder walks the
 // coefficients of the whole picture once per scan, and a scan takes ten

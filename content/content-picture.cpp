@@ -1,19 +1,31 @@
 #include "content/content-picture.h"
 
 #include "base/file.h"
+#include "content/area-downscaler.h"
+#include "content/content-file-limits.h"
+#include "content/png-picture.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace pellowmar {
 
 namespace {
 
-// The most bytes a pixel takes once decoded: 16-bit components with alpha.
+// Every picture but a packed sprite sheet can be decoded here; a packed
+// sheet streams into its frames through the sheet reader and is never held.
+static_assert(maxScenePicturePixels <= AreaDownscaler::maxSourcePixels
+    && maxPortraitPixels <= AreaDownscaler::maxSourcePixels
+    && maxSpritePartPixels <= AreaDownscaler::maxSourcePixels
+    && maxUnpackedSpriteSheetPixels <= AreaDownscaler::maxSourcePixels);
+
+// The most bytes a pixel takes once the platform decodes it: 16-bit
+// components with alpha.
 constexpr std::int64_t largestPixelBytes = 8;
 
 std::optional<QByteArray> readPictureBytes(const std::filesystem::path& file, ContentPictureKind kind)
@@ -45,9 +57,9 @@ const char* formatName(PictureFormat format)
     return "png";
 }
 
-// A reader of a picture's bytes that decodes with the decoder of its
-// header's format and nothing else. It is used only when it agrees with the
-// header on the picture's size, so that the size the budget judged is the
+// A reader of a picture's bytes that decodes with the platform's decoder of
+// its header's format and nothing else. It is used only when it agrees with
+// the header on the picture's size, so that the size the budget judged is the
 // one decoded. The platform's allocation limit stays as a second guard, set
 // to what the budget allows.
 class BudgetedReader {
@@ -73,46 +85,171 @@ private:
     QImageReader reader_;
 };
 
+QSize declaredSize(const PictureHeader& header)
+{
+    return QSize(int(header.width), int(header.height));
+}
+
+// The size a picture is decoded at: its own, or, to fit `box`, the largest
+// that fits it with the proportions kept (a picture that fits keeps its size;
+// an empty box takes it whole).
+QSize decodedSize(const PictureHeader& header, QSize box)
+{
+    if (box.isEmpty() || (header.width <= box.width() && header.height <= box.height()))
+        return declaredSize(header);
+    const double scale
+        = std::min(double(box.width()) / double(header.width), double(box.height()) / double(header.height));
+    return QSize(std::max(1, int(std::lround(double(header.width) * scale))),
+        std::max(1, int(std::lround(double(header.height) * scale))));
+}
+
+// A square box: the longer side at most `longerSide`; none for 0.
+QSize thumbnailBox(int longerSide)
+{
+    return longerSide > 0 ? QSize(longerSide, longerSide) : QSize();
+}
+
+// A JPEG scales while it decodes (by eighths), so the full picture is never
+// built; the rest of the way is a smooth scaling of the smaller one.
+QImage decodeJpeg(const QByteArray& bytes, const PictureHeader& header, ContentPictureKind kind, QSize size)
+{
+    BudgetedReader budgeted(bytes, header, kind);
+    if (!budgeted.agrees())
+        return {};
+    QImageReader& reader = budgeted.reader();
+    if (size != declaredSize(header))
+        reader.setScaledSize(size);
+    QImage image = reader.read();
+    if (!image.isNull() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+class BytesSource final : public PngSource {
+public:
+    explicit BytesSource(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
+
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override
+    {
+        const std::size_t given = std::min(size, bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.data() + at_, given);
+        at_ += given;
+        return given;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+// An open picture file, from its start: the bytes its header was judged by,
+// then the rest as it is read.
+class PictureFileSource final : public PngSource {
+public:
+    explicit PictureFileSource(BudgetedPictureFile& file)
+        : start_(file.bytes)
+        , input_(file.input)
+    {
+    }
+
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override
+    {
+        const std::size_t given = start_.read(buffer, size);
+        return given == size ? given : given + input_.read(buffer + given, size - given);
+    }
+
+private:
+    BytesSource start_;
+    FileInput& input_;
+};
+
+bool isDecodable(const PictureHeader& header)
+{
+    return header.pixels() <= AreaDownscaler::maxSourcePixels;
+}
+
+// The picture file opened and judged, then handed to `png` or `jpeg` by its
+// format; `failed` when it cannot be read or is beyond its budget.
+template <class Result, class Png, class Jpeg>
+Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kind, Result failed, const Png& png,
+    const Jpeg& jpeg)
+{
+    try {
+        std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
+        if (!opened || !isDecodable(opened->header))
+            return failed;
+        switch (opened->header.format) {
+        case PictureFormat::png: {
+            PictureFileSource source(*opened);
+            return png(source, opened->header);
+        }
+        case PictureFormat::jpeg:
+            return jpeg(QByteArray::fromRawData(opened->bytes.data(), qsizetype(opened->bytes.size())), opened->header);
+        }
+    } catch (const FileError&) {
+    }
+    return failed;
+}
+
+QImage readFilePicture(const std::filesystem::path& file, ContentPictureKind kind, int longerSide)
+{
+    const QSize box = thumbnailBox(longerSide);
+    return withPictureFile(
+        file, kind, QImage(),
+        [box](PngSource& source, const PictureHeader& header) {
+            return decodePngPicture(source, declaredSize(header), decodedSize(header, box));
+        },
+        [kind, box](const QByteArray& bytes, const PictureHeader& header) {
+            return decodeJpeg(bytes, header, kind, decodedSize(header, box));
+        });
+}
+
 } // namespace
 
 QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSize box)
 {
-    const std::optional<PictureHeader> header
-        = budgetedPictureHeader(std::string_view(bytes.constData(), std::size_t(bytes.size())), kind);
-    if (!header)
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    const std::optional<PictureHeader> header = budgetedPictureHeader(view, kind);
+    if (!header || !isDecodable(*header))
         return {};
-    BudgetedReader budgeted(bytes, *header, kind);
-    if (!budgeted.agrees())
-        return {};
-    QImageReader& reader = budgeted.reader();
-    const bool fits = box.isEmpty() || (header->width <= box.width() && header->height <= box.height());
-    if (!fits) {
-        const double scale
-            = std::min(double(box.width()) / double(header->width), double(box.height()) / double(header->height));
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(double(header->width) * scale))),
-            std::max(1, int(std::lround(double(header->height) * scale)))));
+    const QSize size = decodedSize(*header, box);
+    switch (header->format) {
+    case PictureFormat::png: {
+        BytesSource source(view);
+        return decodePngPicture(source, declaredSize(*header), size);
     }
-    QImage image = reader.read();
-    if (!box.isEmpty() && !image.isNull() && (image.width() > box.width() || image.height() > box.height()))
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    case PictureFormat::jpeg:
+        return decodeJpeg(bytes, *header, kind, size);
+    }
+    return {};
 }
 
 QImage decodePicture(const QByteArray& bytes, ContentPictureKind kind, int longerSide)
 {
-    return decodePictureToFit(bytes, kind, longerSide > 0 ? QSize(longerSide, longerSide) : QSize());
+    return decodePictureToFit(bytes, kind, thumbnailBox(longerSide));
 }
 
 QImage readPicture(const std::filesystem::path& file, ContentPictureKind kind)
 {
-    const std::optional<QByteArray> bytes = readPictureBytes(file, kind);
-    return bytes ? decodePicture(*bytes, kind) : QImage();
+    return readFilePicture(file, kind, 0);
 }
 
 QImage readPictureThumbnail(const std::filesystem::path& file, ContentPictureKind kind, int longerSide)
 {
-    const std::optional<QByteArray> bytes = readPictureBytes(file, kind);
-    return bytes ? decodePicture(*bytes, kind, std::max(1, longerSide)) : QImage();
+    return readFilePicture(file, kind, std::max(1, longerSide));
+}
+
+bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind)
+{
+    return withPictureFile(
+        file, kind, false,
+        [](PngSource& source, const PictureHeader& header) { return pngDecodes(source, declaredSize(header)); },
+        [kind](const QByteArray& bytes, const PictureHeader& header) {
+            return !decodeJpeg(bytes, header, kind, decodedSize(header, thumbnailBox(1))).isNull();
+        });
 }
 
 std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, ContentPictureKind kind)

@@ -15,6 +15,16 @@
 // read passes the platform's own allocation limit by. A picture that cannot
 // be read, is beyond its budget or does not decode is a damaged picture: no
 // image.
+//
+// A picture is decoded at the size it is used, and what a decode holds is
+// bounded by that size, not by the file's: a PNG streams through our own
+// reader from the file, its rows reduced to 8-bit pixels and to the wanted
+// size as they arrive (content/png-picture.h states the bound);
+// a JPEG decodes scaled by the platform's decoder, from its bytes. So a
+// thumbnail of a 16-bit picture at its budget costs the thumbnail and a few
+// rows, and a whole picture 4 bytes a pixel at most, whatever its depth.
+// Either way decoding stops between rows once the work it runs in is
+// cancelled (CancelledError).
 #include "content/picture-budget.h"
 
 #include <QByteArray>
@@ -26,15 +36,22 @@
 namespace pellowmar {
 
 // The first image of the picture at `file`, at its full size; a null image
-// for a damaged picture.
+// for a damaged picture. For a picture drawn at its own size (a sprite
+// part); one shown smaller is read as a thumbnail.
 QImage readPicture(const std::filesystem::path& file, ContentPictureKind kind);
 
 // The picture at `file` scaled down, keeping its proportions, so that its
 // longer side is at most `longerSide` pixels (a smaller picture keeps its
-// size); a null image for a damaged picture. Decoders that can scale while
-// decoding (JPEG) never build the full picture; the others scale right after
-// decoding. Either way the picture is judged by its full declared size.
+// size); a null image for a damaged picture. The full picture is never
+// built, and the picture is judged by its full declared size.
 QImage readPictureThumbnail(const std::filesystem::path& file, ContentPictureKind kind, int longerSide);
+
+// Whether the picture at `file` decodes, judged as every reading judges it,
+// without making any picture of it: a PNG is read through to its end (every
+// chunk and its CRC, the image data inflated and unfiltered to the last row),
+// a JPEG decoded at its smallest scaled size. A picture that decodes is one a
+// thumbnail is made of, memory allowing. Throws CancelledError as above.
+bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind);
 
 // What the header of the picture at `file` declares, and the pixel format
 // the platform would decode it to, without decoding it; no value for a

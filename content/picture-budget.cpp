@@ -83,25 +83,34 @@ std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, Conte
     return header;
 }
 
+std::optional<BudgetedPictureFile> openBudgetedPicture(const std::filesystem::path& file, ContentPictureKind kind)
+{
+    std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
+    if (!input)
+        return std::nullopt;
+    // A PNG's signature and IHDR chunk say all; a JPEG, where the kind
+    // takes one, is read whole, for its scans.
+    constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
+    std::string bytes(pngHeaderBytes, '\0');
+    bytes.resize(input->read(bytes.data(), bytes.size()));
+    const std::optional<PictureHeader> start = readPictureHeader(bytes);
+    if (takesFormat(kind, PictureFormat::jpeg) && (!start || start->format == PictureFormat::jpeg)
+        && input->sizeAtOpen() > bytes.size()) {
+        std::string rest(input->sizeAtOpen() - bytes.size(), '\0');
+        rest.resize(input->read(rest.data(), rest.size()));
+        bytes += rest;
+    }
+    const std::optional<PictureHeader> header = budgetedPictureHeader(bytes, kind);
+    if (!header)
+        return std::nullopt;
+    return BudgetedPictureFile {*header, std::move(*input), std::move(bytes)};
+}
+
 std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind)
 {
     try {
-        std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
-        if (!input)
-            return std::nullopt;
-        // A PNG's signature and IHDR chunk say all; a JPEG, where the kind
-        // takes one, is read whole, for its scans.
-        constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
-        std::string bytes(pngHeaderBytes, '\0');
-        bytes.resize(input->read(bytes.data(), bytes.size()));
-        const std::optional<PictureHeader> start = readPictureHeader(bytes);
-        if (takesFormat(kind, PictureFormat::jpeg) && (!start || start->format == PictureFormat::jpeg)
-            && input->sizeAtOpen() > bytes.size()) {
-            std::string rest(input->sizeAtOpen() - bytes.size(), '\0');
-            rest.resize(input->read(rest.data(), rest.size()));
-            bytes += rest;
-        }
-        return budgetedPictureHeader(bytes, kind);
+        const std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
+        return opened ? std::optional<PictureHeader>(opened->header) : std::nullopt;
     } catch (const FileError&) {
         return std::nullopt;
     }

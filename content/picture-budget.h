@@ -7,12 +7,14 @@
 // another format, or whose decoder would take more than the budget allows (a
 // JPEG with too many scans) is a damaged picture, shown as none and refused
 // by the install check.
+#include "base/file.h"
 #include "content/picture-header.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pellowmar {
@@ -46,5 +48,16 @@ std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, Conte
 // be read) and only as far as its header needs: a PNG's first chunk, a JPEG
 // whole, for its scans.
 std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind);
+
+// A picture file opened and judged as above, for a reader that goes on: its
+// header, the file still open, and the bytes read from it so far (a PNG's
+// signature and first chunk, a JPEG's all). No value as above; throws
+// FileError when the file cannot be opened or read.
+struct BudgetedPictureFile {
+    PictureHeader header;
+    FileInput input;
+    std::string bytes;
+};
+std::optional<BudgetedPictureFile> openBudgetedPicture(const std::filesystem::path& file, ContentPictureKind kind);
 
 } // namespace pellowmar

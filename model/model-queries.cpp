@@ -51,14 +51,16 @@ std::string pickerPortraitKey(const std::string& performer)
     return "picker-portrait:" + performer;
 }
 
-// A performer's portrait as the views show it, trimmed around the figure: its
-// sprite folder's "portrait.png", else the frame its listing names, from its
-// loaded sprites (`hero`) or from sprites loaded for it here. Decodes and
-// loads: for a content worker.
+// A performer's portrait as the views show it, trimmed around the figure and
+// no larger than `side` pixels: its sprite folder's "portrait.png", else the
+// frame its listing names, from its loaded sprites (`hero`) or from sprites
+// loaded for it here. Decodes and loads: for a content worker.
 QImage madePortrait(const Performer& performer, const std::filesystem::path& folder,
-    std::shared_ptr<const SpriteHero> hero)
+    std::shared_ptr<const SpriteHero> hero, int side)
 {
-    QImage image = readPicture(folder / "portrait.png", ContentPictureKind::portrait);
+    // Decoded at twice the size shown, which leaves the figure its size
+    // after the trim wherever it fills half the picture or more.
+    QImage image = readPictureThumbnail(folder / "portrait.png", ContentPictureKind::portrait, 2 * side);
     if (image.isNull()) {
         if (!hero) {
             try {
@@ -74,7 +76,7 @@ QImage madePortrait(const Performer& performer, const std::filesystem::path& fol
     // Content is checked when it is installed, so this is a damaged folder.
     if (image.isNull())
         image = clearPicture();
-    return trimmedPortrait(image);
+    return reducedTo(trimmedPortrait(image), side, performer.pixelArt);
 }
 
 } // namespace
@@ -253,9 +255,8 @@ ViewPictures::Decode PellowmarModel::portraitDecoding(const Performer& performer
     std::shared_ptr<const SpriteHero> hero;
     if (const auto loaded = cast_.find(performer.id); loaded != cast_.end())
         hero = loaded->second.hero;
-    return [performer, folder = assets_->resources() / performer.sprite, hero] {
-        return madePortrait(performer, folder, hero);
-    };
+    return [performer, folder = assets_->resources() / performer.sprite, hero,
+               side = pixelsFor(portraitPoints, displayScale_)] { return madePortrait(performer, folder, hero, side); };
 }
 
 int PellowmarModel::scenePictureGeneration(qint64 scene) const
@@ -307,8 +308,9 @@ QImage PellowmarModel::pickerPortrait(const Performer& performer)
     std::optional<QImage> trimmed;
     if (const auto cached = portraits_.find(performer.id); cached != portraits_.end())
         trimmed = cached->second;
-    auto decode = [trimmed, portrait = portraitDecoding(performer)] {
-        return croppedToVisible(trimmed ? *trimmed : portrait());
+    auto decode = [trimmed, portrait = portraitDecoding(performer), side = pixelsFor(pickerPortraitPoints, displayScale_),
+                      pixelArt = performer.pixelArt] {
+        return reducedTo(croppedToVisible(trimmed ? *trimmed : portrait()), side, pixelArt);
     };
     const std::optional<QImage> made = pictures_->take(pickerPortraitKey(performer.id), std::move(decode));
     if (!made)

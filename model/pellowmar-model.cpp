@@ -45,6 +45,7 @@ PellowmarModel::PellowmarModel(ModelStart inputs)
     , feedback_(std::move(inputs.feedback))
     , clock_(inputs.clock ? std::move(inputs.clock) : std::make_shared<QtStageClock>())
     , stopContentUpdates_([]() -> QCoro::Task<> { co_return; })
+    , displayScale_(inputs.displayScale)
     , pictures_(std::make_unique<ViewPictures>())
 {
     connect(pictures_.get(), &ViewPictures::decoded, this, &PellowmarModel::touchPictures);

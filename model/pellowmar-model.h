@@ -69,6 +69,9 @@ struct ModelStart {
     std::shared_ptr<ClickSounds> feedback;
     // The stage's and the model's timers; the real clock when none is given.
     std::shared_ptr<StageClock> clock;
+    // Device pixels a point on the displays the views are drawn on: the
+    // portraits are kept at the size the views draw them at.
+    double displayScale = 1;
 };
 
 class PellowmarModel final : public PellowmarModelSurface {
@@ -367,6 +370,8 @@ private:
     std::optional<CheckAfterCover> checkAfterCover_;
     std::unique_ptr<StageTimer> checkAfterCoverTimer_;
 
+    // Portraits at the size the views draw them at, in this display scale.
+    double displayScale_ = 1;
     std::map<std::string, QImage> portraits_;
     std::map<std::string, QImage> pickerPortraits_;
     // The scene pictures and portraits being decoded for the views.

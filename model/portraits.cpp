@@ -70,6 +70,19 @@ QImage trimmedPortrait(const QImage& image)
     return trimmed;
 }
 
+int pixelsFor(int points, double scale)
+{
+    const double pixels = std::ceil(double(points) * (std::isfinite(scale) && scale > 0 ? scale : 1.0));
+    return std::max(1, int(std::min(pixels, 16384.0)));
+}
+
+QImage reducedTo(const QImage& image, int side, bool pixelArt)
+{
+    if (image.isNull() || (image.width() <= side && image.height() <= side))
+        return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, pixelArt ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
 QImage croppedToVisible(const QImage& image)
 {
     if (image.isNull())

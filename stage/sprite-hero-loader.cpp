@@ -69,10 +69,10 @@ QRect qtRect(const SpriteRect& rect)
     return QRect(int(rect.x), int(rect.y), int(rect.w), int(rect.h));
 }
 
-// The sheet cannot be packed: every frame is cut once out of the platform's
-// decoding of the whole sheet and shared by the frames and clips that use it.
-// The sheet is decoded even when no clip was asked for, so that a sheet the
-// platform cannot read fails the load either way. Held whole, such a sheet
+// The sheet cannot be packed: every frame is cut once out of the decoding of
+// the whole sheet and shared by the frames and clips that use it. The sheet
+// is decoded even when no clip was asked for, so that a sheet that does not
+// decode fails the load either way. Held whole, such a sheet
 // has the smaller budget of an unpacked sheet, and its cuts together may
 // hold no more pixels than that either: a manifest can name the whole sheet
 // as each of a thousand frames that differ by a pixel.

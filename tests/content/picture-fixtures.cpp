@@ -2,6 +2,9 @@
 
 #include "tests/stage/png-builder.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace pellowmar::test {
 
 namespace {
@@ -41,6 +44,60 @@ std::string zeroPng(
 {
     return pngSignature() + pngChunk("IHDR", ihdrData(width, height, depth, colour))
         + pngChunk("IDAT", deflate(std::string(zeroBytes, '\0'), 9)) + pngChunk("IEND", "");
+}
+
+std::string rampPng(std::uint32_t side, int depth)
+{
+    const std::size_t sampleBytes = std::size_t(depth) / 8;
+    const std::uint32_t largest = (1u << depth) - 1;
+    // The value of channel c at (x, y), each ramp spanning the side once.
+    const auto value = [side, largest](std::uint32_t x, std::uint32_t y, int c) -> std::uint32_t {
+        switch (c) {
+        case 0:
+            return std::uint32_t(std::uint64_t(x) * largest / side);
+        case 1:
+            return std::uint32_t(std::uint64_t(y) * largest / side);
+        case 2:
+            return std::uint32_t(std::uint64_t(side - 1 - x) * largest / side);
+        default:
+            return largest - std::uint32_t(std::uint64_t(y) * largest / (2 * side));
+        }
+    };
+    const auto put = [depth](std::uint8_t* at, std::uint32_t v) {
+        if (depth == 16) {
+            at[0] = std::uint8_t(v >> 8);
+            at[1] = std::uint8_t(v);
+        } else {
+            at[0] = std::uint8_t(v);
+        }
+    };
+    // Each row filtered by Sub: the first pixel as it is, then each sample
+    // less the one to its left. Red, blue and alpha do not change down a
+    // row, green not across one, so the differences are the same in every
+    // row; they are worked out once, from the first two pixels of row 0 and
+    // the exact ramps beyond.
+    const std::size_t pixelBytes = 4 * sampleBytes;
+    std::vector<std::uint8_t> filtered(1 + side * pixelBytes, 0);
+    filtered[0] = 1;
+    std::vector<std::uint8_t> previous(pixelBytes);
+    std::vector<std::uint8_t> current(pixelBytes);
+    for (std::uint32_t x = 0; x < side; ++x) {
+        for (int c = 0; c < 4; ++c)
+            put(current.data() + c * sampleBytes, value(x, 0, c));
+        for (std::size_t i = 0; i < pixelBytes; ++i)
+            filtered[1 + x * pixelBytes + i] = std::uint8_t(current[i] - (x == 0 ? 0 : previous[i]));
+        previous = current;
+    }
+    return streamedPng(side, side, PngFormat {std::uint8_t(depth), 6},
+        [&](std::uint32_t y, std::uint8_t* scanline) {
+            std::copy(filtered.begin(), filtered.end(), scanline);
+            // Green is the one sample that changes down the picture: the first
+            // pixel's is the row's own, and every pixel's difference to its
+            // left is 0 already.
+            put(scanline + 1 + sampleBytes, value(0, y, 1));
+            // Alpha too.
+            put(scanline + 1 + 3 * sampleBytes, value(0, y, 3));
+        });
 }
 
 std::string emptyJpeg(const JpegShape& shape)

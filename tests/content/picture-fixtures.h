@@ -15,6 +15,13 @@ namespace pellowmar::test {
 std::string zeroPng(std::uint32_t width, std::uint32_t height, std::size_t zeroBytes = std::size_t(1) << 20,
     std::uint8_t depth = 8, std::uint8_t colour = 6);
 
+// A real RGBA PNG of `side` x `side` at `depth` (8 or 16) bits a sample:
+// colour ramps across and down, alpha falling off toward the bottom.
+// Every row but the first pixel's filters to the same bytes, so the file is
+// small and quick to make whatever its size, and its decoder still works
+// through every pixel.
+std::string rampPng(std::uint32_t side, int depth);
+
 struct JpegShape {
     std::uint16_t width = 16;
     std::uint16_t height = 16;

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,32 @@ TEST(ModelPortraits, comeFromTheSpritesWithoutAPortraitFileAndAreCached)
     EXPECT_GT(model->pickerPortrait(QString("alpha")).width(), 1);
     // An unknown performer still gets a picture to lay out.
     EXPECT_FALSE(model->portrait(QString("nobody")).isNull());
+}
+
+// A portrait is kept at the size the views draw it at on the display's scale,
+// whatever the file's: a figure filling a 2000-pixel portrait comes out at
+// the performer card's 240 points, its picker crop at the current
+// selection's 64 points, two pixels a point.
+TEST(ModelPortraits, aLargePortraitIsKeptAtTheSizeTheViewsDrawIt)
+{
+    ModelFixture fixture;
+    QImage file(2000, 2000, QImage::Format_ARGB32);
+    file.fill(Qt::transparent);
+    QPainter painter(&file);
+    painter.fillRect(100, 100, 1800, 1800, QColor(200, 40, 90));
+    painter.end();
+    ASSERT_TRUE(file.save(QString::fromStdString((fixture.content.path() / "alpha-sprite/portrait.png").string())));
+    ModelStart inputs = fixture.inputs();
+    inputs.displayScale = 2;
+    const auto model = PellowmarModel::start(std::move(inputs));
+
+    const QImage portrait = decodedPortrait(*model, QString("alpha"));
+    EXPECT_EQ(portrait.size(), QSize(480, 480));
+    EXPECT_EQ(portrait.pixelColor(240, 240), QColor(200, 40, 90));
+    const int before = model->portraitGeneration(QString("alpha"));
+    model->pickerPortrait(QString("alpha"));
+    ASSERT_TRUE(test::runUntil([&] { return model->portraitGeneration(QString("alpha")) != before; }));
+    EXPECT_EQ(model->pickerPortrait(QString("alpha")).size(), QSize(128, 128));
 }
 
 // A portrait file that is no regular file is passed over as one that does

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -70,33 +71,121 @@ std::uint8_t paeth(int a, int b, int c)
 }
 } // namespace
 
+namespace {
+
+// Appends the filter byte and the `n` bytes of `row` filtered against `up`,
+// the row above, for pixels of `bpp` bytes (at least 1).
+void appendFiltered(std::string& out, std::uint8_t filter, const std::uint8_t* row, const std::uint8_t* up,
+    std::size_t n, std::size_t bpp)
+{
+    out.push_back(char(filter));
+    for (std::size_t i = 0; i < n; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = up[i];
+        const int c = i >= bpp ? up[i - bpp] : 0;
+        int predictor = 0;
+        switch (filter) {
+        case 0: predictor = 0; break;
+        case 1: predictor = a; break;
+        case 2: predictor = b; break;
+        case 3: predictor = (a + b) / 2; break;
+        case 4: predictor = paeth(a, b, c); break;
+        default: predictor = 0; break; // the raw bytes under an unknown filter
+        }
+        out.push_back(char(std::uint8_t(row[i] - predictor)));
+    }
+}
+
+} // namespace
+
 std::string filteredRows(const RgbaPixels& pixels, const std::vector<std::uint8_t>& filters)
 {
     const std::size_t n = std::size_t(pixels.width) * 4;
     std::string out;
     std::vector<std::uint8_t> zero(n, 0);
     for (std::uint32_t y = 0; y < pixels.height; ++y) {
-        const std::uint8_t filter = filters[y % filters.size()];
         const std::uint8_t* row = pixels.bytes.data() + y * n;
-        const std::uint8_t* up = y == 0 ? zero.data() : row - n;
-        out.push_back(char(filter));
-        for (std::size_t i = 0; i < n; ++i) {
-            const int a = i >= 4 ? row[i - 4] : 0;
-            const int b = up[i];
-            const int c = i >= 4 ? up[i - 4] : 0;
-            int predictor = 0;
-            switch (filter) {
-            case 0: predictor = 0; break;
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
-            case 4: predictor = paeth(a, b, c); break;
-            default: predictor = 0; break; // the raw bytes under an unknown filter
-            }
-            out.push_back(char(std::uint8_t(row[i] - predictor)));
-        }
+        appendFiltered(out, filters[y % filters.size()], row, y == 0 ? zero.data() : row - n, n, 4);
     }
     return out;
+}
+
+std::string buildPngOf(std::uint32_t width, std::uint32_t height, const PngFormat& format, const PngSampleOf& sample,
+    const std::vector<std::string>& beforeImage, const std::vector<std::uint8_t>& filters)
+{
+    const int channels = format.colour == 2 ? 3 : format.colour == 4 ? 2 : format.colour == 6 ? 4 : 1;
+    const std::size_t bitsPerPixel = std::size_t(channels) * format.depth;
+    const std::size_t bpp = std::max<std::size_t>(1, bitsPerPixel / 8);
+    struct Pass {
+        std::uint32_t x0, y0, dx, dy;
+    };
+    const std::vector<Pass> passes = format.interlaced
+        ? std::vector<Pass> {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
+              {0, 1, 1, 2}}
+        : std::vector<Pass> {{0, 0, 1, 1}};
+    std::string scanlines;
+    std::size_t line = 0;
+    for (const Pass& pass : passes) {
+        const std::uint32_t passWidth = width > pass.x0 ? (width - pass.x0 + pass.dx - 1) / pass.dx : 0;
+        if (passWidth == 0)
+            continue;
+        const std::size_t n = (passWidth * bitsPerPixel + 7) / 8;
+        std::vector<std::uint8_t> up(n, 0);
+        for (std::uint32_t y = pass.y0; y < height; y += pass.dy) {
+            std::vector<std::uint8_t> row(n, 0);
+            std::size_t bit = 0;
+            for (std::uint32_t i = 0; i < passWidth; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    const std::uint16_t value = sample(pass.x0 + i * pass.dx, y, c);
+                    if (format.depth == 16) {
+                        row[bit / 8] = std::uint8_t(value >> 8);
+                        row[bit / 8 + 1] = std::uint8_t(value);
+                    } else {
+                        const int shift = 8 - format.depth - int(bit % 8);
+                        row[bit / 8] |= std::uint8_t((value & ((1u << format.depth) - 1)) << shift);
+                    }
+                    bit += format.depth;
+                }
+            }
+            appendFiltered(scanlines, filters[line++ % filters.size()], row.data(), up.data(), n, bpp);
+            up = std::move(row);
+        }
+    }
+    std::string file = pngSignature()
+        + pngChunk("IHDR", ihdrData(width, height, format.depth, format.colour, format.interlaced ? 1 : 0));
+    for (const auto& chunk : beforeImage)
+        file += chunk;
+    return file + pngChunk("IDAT", deflate(scanlines)) + pngChunk("IEND", "");
+}
+
+std::string streamedPng(std::uint32_t width, std::uint32_t height, const PngFormat& format,
+    const std::function<void(std::uint32_t y, std::uint8_t* scanline)>& scanline)
+{
+    const int channels = format.colour == 2 ? 3 : format.colour == 4 ? 2 : format.colour == 6 ? 4 : 1;
+    std::vector<std::uint8_t> line(1 + (std::size_t(width) * channels * format.depth + 7) / 8);
+    z_stream stream {};
+    if (deflateInit(&stream, 1) != Z_OK)
+        throw std::runtime_error("deflateInit failed");
+    std::string compressed;
+    std::vector<std::uint8_t> out(std::size_t(1) << 16);
+    const auto pump = [&](int flush) {
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            ::deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        scanline(y, line.data());
+        stream.next_in = line.data();
+        stream.avail_in = uInt(line.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&stream);
+    return pngSignature() + pngChunk("IHDR", ihdrData(width, height, format.depth, format.colour))
+        + pngChunk("IDAT", compressed) + pngChunk("IEND", "");
 }
 
 std::string deflate(const std::string& data, int level)

@@ -3,6 +3,7 @@
 // CRC-32, image data deflated with zlib and filtered by any of the five row
 // filters, so that each container or data fault can be made on purpose.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ struct PngOptions {
 
 // A complete, valid 8-bit RGBA PNG.
 std::string buildPng(const RgbaPixels& pixels, const PngOptions& options = {});
+
+// A complete, valid PNG of any format PNG has: each stored sample is
+// `sample(x, y, channel)` at the format's depth (a palette index for palette
+// images), the scanlines filtered by `filters` in turn and, when asked,
+// interlaced in Adam7's seven passes. `beforeImage` chunks (PLTE, tRNS, ...)
+// go between IHDR and the image data.
+struct PngFormat {
+    std::uint8_t depth = 8;
+    std::uint8_t colour = 6;
+    bool interlaced = false;
+};
+using PngSampleOf = std::function<std::uint16_t(std::uint32_t x, std::uint32_t y, int channel)>;
+std::string buildPngOf(std::uint32_t width, std::uint32_t height, const PngFormat& format, const PngSampleOf& sample,
+    const std::vector<std::string>& beforeImage = {}, const std::vector<std::uint8_t>& filters = {0, 1, 2, 3, 4});
+
+// A PNG of `format` (not interlaced) whose scanlines, filter byte first,
+// `scanline(y, bytes)` writes, each deflated as it is made: a picture of
+// hundreds of megabytes of samples takes the size of its compressed stream.
+std::string streamedPng(std::uint32_t width, std::uint32_t height, const PngFormat& format,
+    const std::function<void(std::uint32_t y, std::uint8_t* scanline)>& scanline);
 
 // The IDAT chunks of a deflate stream split into `count` pieces.
 std::vector<std::string> idatChunks(const std::string& stream, std::size_t count);

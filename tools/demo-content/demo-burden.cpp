@@ -9,10 +9,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -88,14 +90,47 @@ void addScenesToLimit(const fs::path& folder, const std::string& performer)
     writeBytes(folder / "catalog.json", dumpJson(catalog));
 }
 
-std::vector<fs::path> scenePicturesOf(const fs::path& folder, const std::string& performer)
+// The scene pictures of `performer`'s scenes, or of every scene.
+std::vector<fs::path> scenePicturesOf(const fs::path& folder, const std::optional<std::string>& performer)
 {
-    std::vector<fs::path> pictures;
+    std::set<fs::path> pictures;
     for (const WorldScene& scene : loadContentCatalog(folder / "catalog.json", false).allScenes()) {
-        if (scene.performer == performer)
-            pictures.push_back(folder / "Design" / scene.file);
+        if (!performer || scene.performer == *performer)
+            pictures.insert(folder / "Design" / scene.file);
     }
-    return pictures;
+    return {pictures.begin(), pictures.end()};
+}
+
+// Every portrait the version's sprite folders hold.
+std::vector<fs::path> portraitsOf(const fs::path& folder)
+{
+    std::vector<fs::path> portraits;
+    const Json directory = parseJson(readFile(folder / "performer-directory.json"));
+    for (const Json& listing : directory.at("performers")) {
+        const fs::path portrait = folder / listing.at("sprite").get<std::string>() / "portrait.png";
+        if (fs::exists(portrait))
+            portraits.push_back(portrait);
+    }
+    return portraits;
+}
+
+// A picture of `side` x `side` at 16 bits a sample that deflate keeps to a
+// few megabytes and a decoder still works through sample by sample: every
+// row filtered by Sub to the same bytes but its first pixel, which holds the
+// row's own colour; `seed` makes each picture a file of its own. Opaque, so
+// that a portrait's figure is all of it.
+void writeDeepPicture(const fs::path& path, int side, int seed)
+{
+    const unsigned char steps[8] = {0, static_cast<unsigned char>(37 + seed), 0, 11, 0,
+        static_cast<unsigned char>(23 + 2 * seed), 0, 0};
+    writeStreamedPng(path, side, side, [side, &steps](int y, unsigned char* bytes) {
+        for (int x = 1; x < side; ++x)
+            std::copy(std::begin(steps), std::end(steps), bytes + 8 * x);
+        const unsigned char first[8] = {static_cast<unsigned char>(y >> 4), static_cast<unsigned char>(y * 13),
+            static_cast<unsigned char>(255 - (y >> 4)), static_cast<unsigned char>(y * 7),
+            static_cast<unsigned char>(y >> 5), 0, 0xFF, 0xFF};
+        std::copy(std::begin(first), std::end(first), bytes);
+    }, StreamedPngFormat {16, 1});
 }
 
 // The sprite folder of `performer` in the version's directory.
@@ -123,10 +158,13 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::sheet;
     if (name == "scenes")
         return Burden::scenes;
+    if (name == "pictures")
+        return Burden::pictures;
     return std::nullopt;
 }
 
-void writeStreamedPng(const fs::path& path, int width, int height, const std::function<void(int, unsigned char*)>& row)
+void writeStreamedPng(const fs::path& path, int width, int height, const std::function<void(int, unsigned char*)>& row,
+    StreamedPngFormat format)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file)
@@ -136,13 +174,13 @@ void writeStreamedPng(const fs::path& path, int width, int height, const std::fu
     std::string header;
     putBigEndian(header, std::uint32_t(width));
     putBigEndian(header, std::uint32_t(height));
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, not interlaced
+    header += std::string {char(format.depth), 6, 0, 0, 0}; // RGBA, not interlaced
     writeChunk(file.get(), "IHDR", header);
 
     z_stream stream {};
     if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
         throw std::runtime_error("deflateInit");
-    std::vector<unsigned char> line(std::size_t(width) * 4 + 1, 0);
+    std::vector<unsigned char> line(std::size_t(width) * 4 * std::size_t(format.depth / 8) + 1, 0);
     std::vector<unsigned char> out(std::size_t(1) << 20);
     const auto pump = [&](int flush) {
         do {
@@ -155,7 +193,7 @@ void writeStreamedPng(const fs::path& path, int width, int height, const std::fu
         } while (stream.avail_out == 0);
     };
     for (int y = 0; y < height; ++y) {
-        line[0] = 0; // no filter
+        line[0] = format.filter;
         row(y, line.data() + 1);
         stream.next_in = line.data();
         stream.avail_in = uInt(line.size());
@@ -210,6 +248,15 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
                 }
             });
         }
+        break;
+    }
+    case Burden::pictures: {
+        const int side = int(std::sqrt(double(std::min(maxScenePicturePixels, maxPortraitPixels))));
+        int seed = 0;
+        for (const fs::path& picture : portraitsOf(folder))
+            writeDeepPicture(picture, side, seed++);
+        for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
+            writeDeepPicture(picture, side, seed++);
         break;
     }
     }

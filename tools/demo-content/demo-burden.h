@@ -11,7 +11,10 @@
 //   summary padded;
 // - sheet: a performer's sprite sheet at its pixel budget (transparent, a
 //   few megabytes on disk, streamed as it is written);
-// - scenes: a performer's scene pictures at their pixel budget.
+// - scenes: a performer's scene pictures at their pixel budget;
+// - pictures: every portrait and every scene picture of the version at its
+//   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
+//   most a decoder can be made to work through within the budgets).
 #include "content/content-manifest.h"
 
 #include <filesystem>
@@ -22,21 +25,30 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, catalogScenes, directory, sheet, scenes };
+enum class Burden { catalog, catalogScenes, directory, sheet, scenes, pictures };
 
-// "catalog", "catalog-scenes", "directory", "sheet" or "scenes".
+// "catalog", "catalog-scenes", "directory", "sheet", "scenes" or "pictures".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet and
-// the scene pictures of `performer`), then its ".manifest.json". Returns the
+// the scene pictures of `performer`; the pictures burden takes every
+// performer's), then its ".manifest.json". Returns the
 // new manifest; throws std::invalid_argument for a performer the version does
 // not hold, and the file errors.
 ContentManifest burdenDemoContent(const std::filesystem::path& folder, Burden burden, const std::string& performer);
 
-// Writes a PNG of `width` x `height` 8-bit RGBA pixels, each row made by
-// `row(y, pixels)` into 4 x `width` bytes, compressed as it is written: a
-// picture of a gigabyte of pixels takes megabytes of memory at most.
+// How writeStreamedPng stores its rows: RGBA of 8 or 16 bits a sample,
+// each row under one PNG filter (0: the samples as they are).
+struct StreamedPngFormat {
+    int depth = 8;
+    unsigned char filter = 0;
+};
+
+// Writes a PNG of `width` x `height` RGBA pixels, each row made by
+// `row(y, bytes)` into its 4 x `width` samples (big-endian at 16 bits) as
+// the format's filter leaves them, compressed as it is written: a picture of
+// a gigabyte of pixels takes megabytes of memory at most.
 void writeStreamedPng(const std::filesystem::path& path, int width, int height,
-    const std::function<void(int y, unsigned char* pixels)>& row);
+    const std::function<void(int y, unsigned char* bytes)>& row, StreamedPngFormat format = {});
 
 } // namespace pellowmar::demo
