@@ -64,8 +64,18 @@ void StorePreviews::load()
     const auto overLimit = [this, reply](qint64 received, qint64 total) {
         if (received >= siteDataScriptLimit || total >= siteDataScriptLimit) {
             reply->disconnect(this);
-            end();
-            emit loadFinished();
+            // Ended once the reply's signal is over: Qt goes on with the reply
+            // after it (aborted inside its last downloadProgress, a reply
+            // emits finished twice).
+            QMetaObject::invokeMethod(
+                this,
+                [this, reply] {
+                    if (reply_ != reply)
+                        return;
+                    end();
+                    emit loadFinished();
+                },
+                Qt::QueuedConnection);
         }
     };
     connect(reply, &QNetworkReply::downloadProgress, this, overLimit);
@@ -100,7 +110,10 @@ void StorePreviews::end()
 {
     const bool wasLoading = reply_ != nullptr;
     if (reply_) {
-        reply_->abort();
+        // A finished reply (end() runs inside its finished signal then) has
+        // nothing to abort.
+        if (reply_->isRunning())
+            reply_->abort();
         reply_->deleteLater();
         reply_ = nullptr;
     }
