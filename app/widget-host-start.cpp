@@ -88,11 +88,24 @@ void startWidgetHostIfNeeded()
     }
     auto* socket = new QLocalSocket(QCoreApplication::instance());
     QObject::connect(socket, &QLocalSocket::connected, socket, [socket] {
+        // A host answers: nothing the socket says from now on starts one.
         socket->disconnect();
-        socket->abort();
-        socket->deleteLater();
+        // Qt emits `connected` inside connectToServer while it still holds
+        // the new descriptor as the one being connected: an abort or close in
+        // here closes it twice (as the socket's, then as the connecting
+        // one), and the second close takes whatever descriptor another
+        // thread opened under that number in between. The probe leaves once
+        // the emitting call is over.
+        QMetaObject::invokeMethod(
+            socket,
+            [socket] {
+                socket->abort();
+                socket->deleteLater();
+            },
+            Qt::QueuedConnection);
     });
     QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [socket](QLocalSocket::LocalSocketError) {
+        // Qt closes the socket itself once the signal is over.
         socket->deleteLater();
         startWidgetHost();
     });

@@ -45,14 +45,14 @@ public:
         return true;
     }
 
-    // False when the wait is already over, so the caller goes on at once.
-    bool suspend(std::coroutine_handle<> coroutine)
+    // The coroutine goes on from the event loop once the wait is over; a wait
+    // over already is posted at once, never resumed inside this call.
+    void suspend(std::coroutine_handle<> coroutine)
     {
         std::lock_guard lock(mutex_);
-        if (reason_)
-            return false;
         coroutine_ = coroutine;
-        return true;
+        if (reason_)
+            postResume();
     }
 
     // The Wakeup is going away (normally after its coroutine went on; if the
@@ -140,15 +140,16 @@ WakeReason Wakeup::reason() const
 
 bool Wakeup::ready() const
 {
-    // A flow that is already cancelled does not suspend at all.
-    if (token_.isCancelled())
-        state_->wake(WakeReason::cancelled);
-    return state_->reason().has_value();
+    return false;
 }
 
 bool Wakeup::suspend(std::coroutine_handle<> coroutine)
 {
-    return state_->suspend(coroutine);
+    // A token cancelled before the Wakeup was made has woken it already
+    // (onCancel runs at once then); one cancelled later wakes it from the
+    // cancelling thread.
+    state_->suspend(coroutine);
+    return true;
 }
 
 QObject* Wakeup::receiver()

@@ -26,9 +26,20 @@ class WakeState;
 // limit, a cancellation of its token, or the destruction of a watched sender.
 // Later events do nothing.
 //
-// The coroutine is always resumed from its own thread's event loop, never from
-// inside the notifying call, so a worker thread or a cancelling caller never
-// runs flow code. The thread that co_awaits must run a Qt event loop.
+// The coroutine is always resumed from its own thread's event loop: never
+// from inside the notifying call, so a worker thread or a cancelling caller
+// never runs flow code; and never at once, inside the call that awaits, even
+// when the wait is over before it begins (work that ended first, a token
+// cancelled already). Code after a `co_await` therefore never runs inside the
+// call that started the flow, which may be a view's request, a signal's
+// emission or a destructor that is not over yet. The thread that co_awaits
+// must run a Qt event loop, and must run it again for the flow to go on: a
+// flow that awaits once its thread's loop has ended stays where it is.
+//
+// Every wait of the product goes through a Wakeup (tests/base/await-rule-test.cpp
+// checks that no other awaitable is used); a coroutine that ends without ever
+// waiting, or an awaitable with nothing to wait for (a flow that has ended, a
+// free gate), is a plain call and goes on at once.
 //
 // The Wakeup lives in the coroutine frame and owns everything the wait needs;
 // nothing outside it must stay alive for the wait to end. That is the rule
@@ -89,6 +100,8 @@ public:
     Awaiter operator co_await() { return Awaiter(*this); }
 
 private:
+    // Never ready, and always suspends: even a wait that is over already goes
+    // on from the event loop.
     bool ready() const;
     bool suspend(std::coroutine_handle<> coroutine);
     QObject* receiver();

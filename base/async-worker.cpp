@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -11,9 +12,22 @@ namespace pellowmar {
 
 namespace detail {
 
+namespace {
+std::atomic<WorkerStart> workerStart {nullptr};
+}
+
 void startOnWorker(std::function<void()> job, QThreadPool* pool)
 {
-    (pool ? pool : QThreadPool::globalInstance())->start(HandedOff(std::move(job)));
+    QThreadPool& target = pool ? *pool : *QThreadPool::globalInstance();
+    if (const WorkerStart start = workerStart.load(std::memory_order_acquire))
+        start(target, std::move(job));
+    else
+        target.start(HandedOff(std::move(job)));
+}
+
+WorkerStart replaceWorkerStartForTests(WorkerStart start)
+{
+    return workerStart.exchange(start, std::memory_order_acq_rel);
 }
 
 namespace {

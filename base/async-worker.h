@@ -22,6 +22,14 @@ namespace detail {
 // Runs the job on `pool`, or on the process's worker thread pool without one.
 void startOnWorker(std::function<void()> job, QThreadPool* pool = nullptr);
 
+// How startOnWorker hands a job to its pool: the default starts it there and
+// returns at once. Tests put a start of their own in its place to order a
+// worker against the awaiting thread by design (a job that has ended before
+// the awaiting coroutine reaches its first wait), never by which thread is
+// quicker. Answers the start it replaces; null puts the default back.
+using WorkerStart = void (*)(QThreadPool& pool, std::function<void()> job);
+WorkerStart replaceWorkerStartForTests(WorkerStart start);
+
 // The content workers' pool (see runOnContentWorker).
 QThreadPool* contentWorkers();
 

@@ -7,6 +7,13 @@
 // meanwhile. When the decoding ends, the key's generation changes; the view,
 // whose image source names the generation, asks again and is handed the
 // picture.
+//
+// The end of a decoding is always taken from the event loop (the waits of
+// base/async-wakeup.h never go on inside the call that awaits), even when the
+// worker was done before `take()` returned: a picture is handed out in an
+// answer, or announced by a later `decoded()`, never signalled inside the
+// view's own request, where QML would refuse the new source as a binding loop
+// and keep the placeholder.
 #include <QImage>
 #include <QObject>
 

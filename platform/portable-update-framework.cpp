@@ -1,5 +1,6 @@
 #include "platform/portable-update-framework.h"
 
+#include "base/async-wakeup.h"
 #include "base/base64.h"
 #include "base/file.h"
 #include "base/warning-log.h"
@@ -25,8 +26,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroProcess>
 
 #include <algorithm>
 #include <memory>
@@ -43,6 +42,42 @@ namespace {
 constexpr auto transferTimeout = std::chrono::seconds(60);
 constexpr const char* installFailedText = "无法安装更新，当前版本保持不变。";
 constexpr auto unpackTimeout = std::chrono::minutes(5);
+
+// Waits until the reply has finished or `limit` has passed. The flow goes on
+// from the event loop, never inside the reply's own signal (base/async-wakeup.h).
+QCoro::Task<> replyFinished(QNetworkReply& reply, std::chrono::milliseconds limit)
+{
+    if (reply.isFinished())
+        co_return;
+    Wakeup wakeup;
+    wakeup.wakeOn(&reply, &QNetworkReply::finished);
+    wakeup.setTimeout(limit);
+    co_await wakeup;
+}
+
+// Aborts the reply once the signal that its handler runs in is over: Qt goes
+// on with the reply after the handler returns (a reply aborted inside the
+// downloadProgress of its last data emits finished twice).
+void abortAfterSignal(QNetworkReply* reply)
+{
+    QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+}
+
+// Starts the process and waits until it has ended, could not start, or
+// `limit` has passed; the flow goes on from the event loop.
+QCoro::Task<> processEnded(QProcess& process, std::chrono::milliseconds limit)
+{
+    Wakeup wakeup;
+    wakeup.wakeOn(&process, &QProcess::finished);
+    const Wakeup::Notifier notify = wakeup.notifier();
+    QObject::connect(&process, &QProcess::errorOccurred, &process, [notify](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            notify();
+    });
+    wakeup.setTimeout(limit);
+    process.start();
+    co_await wakeup;
+}
 
 QNetworkRequest updateRequest(const QUrl& url)
 {
@@ -419,12 +454,12 @@ QCoro::Task<std::optional<std::string>> PortableUpdateFramework::fetchFeed()
     // Stops at once when the feed grows past what a feed may hold.
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge](qint64 received, qint64 total) {
-        if (received > maximumUpdateFeedBytes || total > maximumUpdateFeedBytes) {
+        if (!*tooLarge && (received > maximumUpdateFeedBytes || total > maximumUpdateFeedBytes)) {
             *tooLarge = true;
-            raw->abort();
+            abortAfterSignal(raw);
         }
     });
-    co_await qCoro(raw).waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(transferTimeout));
+    co_await replyFinished(*raw, std::chrono::duration_cast<std::chrono::milliseconds>(transferTimeout));
     if (!raw->isFinished()) {
         raw->abort();
         qCWarning(updateLog) << "update feed failed: no answer in time";
@@ -465,10 +500,12 @@ QCoro::Task<bool> PortableUpdateFramework::download(const UpdateFeedItem& item, 
     const auto limit = item.size;
     std::unique_ptr<QNetworkReply> reply(network_->get(updateRequest(url)));
     QNetworkReply* raw = reply.get();
+    // What arrives once the download is refused is neither kept nor waited
+    // for: the reply is aborted as soon as the signal that told is over.
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, progress, limit](qint64, qint64 total) {
-        if (total > limit && !progress->tooLong) {
+        if (total > limit && !progress->tooLong && !progress->writeFailed) {
             progress->tooLong = true;
-            raw->abort();
+            abortAfterSignal(raw);
         }
     });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, progress, limit] {
@@ -478,16 +515,16 @@ QCoro::Task<bool> PortableUpdateFramework::download(const UpdateFeedItem& item, 
         progress->received += chunk.size();
         if (progress->received > limit) {
             progress->tooLong = true;
-            raw->abort();
+            abortAfterSignal(raw);
             return;
         }
         progress->digest.add(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
         if (file->write(chunk) != chunk.size()) {
             progress->writeFailed = true;
-            raw->abort();
+            abortAfterSignal(raw);
         }
     });
-    co_await qCoro(raw).waitForFinished(std::chrono::hours(1));
+    co_await replyFinished(*raw, std::chrono::hours(1));
     const bool flushed = file->flush();
     file->close();
     if (progress->tooLong) {
@@ -524,9 +561,9 @@ QCoro::Task<std::optional<fs::path>> PortableUpdateFramework::unpack(fs::path ar
     // GNU tar refuses members that climb out with ".." and drops leading "/".
     tar.setArguments({ QStringLiteral("-xzf"), QString::fromStdString(archive.string()), QStringLiteral("-C"),
         QString::fromStdString(into.string()), QStringLiteral("--no-same-owner") });
-    co_await qCoro(tar).start();
-    co_await qCoro(tar).waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(unpackTimeout));
-    if (tar.state() != QProcess::NotRunning || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
+    co_await processEnded(tar, std::chrono::duration_cast<std::chrono::milliseconds>(unpackTimeout));
+    if (tar.state() != QProcess::NotRunning || tar.error() == QProcess::FailedToStart
+        || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
         tar.kill();
         qCWarning(updateLog).noquote() << "update not unpacked:" << tar.readAllStandardError().trimmed();
         co_return std::nullopt;

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/work-cancellation.h"
 #include "tests/support/async-test.h"
+#include "tests/support/worker-order.h"
 
 #include <QPointer>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <ostream>
 #include <string>
@@ -195,20 +197,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, AsyncWakeup,
         WakeCase { "SenderDeleted", Event::deleteSender, WakeReason::senderGone }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AsyncWakeupEdges, NotifiedBeforeTheAwaitGoesOnAndLateNotifiersDoNothing)
+// A wait that is over before the co_await (notified, or its token cancelled
+// already) still goes on from the event loop: the code after the co_await
+// never runs inside the call that awaited.
+enum class OverBefore { notified, cancelledBeforeTheWakeup, cancelledBeforeTheAwait };
+
+struct OverCase {
+    const char* name;
+    OverBefore over;
+    WakeReason expected;
+};
+
+void PrintTo(const OverCase& c, std::ostream* out)
 {
-    std::optional<Wakeup::Notifier> late;
-    auto task = [](std::optional<Wakeup::Notifier>* keep) -> QCoro::Task<WakeReason> {
-        Wakeup wakeup;
-        keep->emplace(wakeup.notifier());
+    *out << c.name;
+}
+
+class AsyncWakeupOverBefore : public testing::TestWithParam<OverCase> { };
+
+QCoro::Task<WakeReason> waitOverBefore(OverBefore over, std::optional<Wakeup::Notifier>* keep, bool* wentOn)
+{
+    CancellationSource source;
+    if (over == OverBefore::cancelledBeforeTheWakeup)
+        source.cancel();
+    Wakeup wakeup(source.token());
+    keep->emplace(wakeup.notifier());
+    if (over == OverBefore::notified) {
         EXPECT_TRUE((**keep)());
-        co_return co_await wakeup;
-    }(&late);
-    // The wait never suspended, so the task is done without an event loop.
-    ASSERT_TRUE(task.isReady());
-    EXPECT_EQ(runTask(std::move(task)), WakeReason::notified);
+    }
+    if (over == OverBefore::cancelledBeforeTheAwait)
+        source.cancel();
+    const WakeReason reason = co_await wakeup;
+    *wentOn = true;
+    co_return reason;
+}
+
+TEST_P(AsyncWakeupOverBefore, GoesOnFromTheEventLoopOnly)
+{
+    test::coreApplication();
+    std::optional<Wakeup::Notifier> late;
+    bool wentOn = false;
+    auto task = waitOverBefore(GetParam().over, &late, &wentOn);
+    EXPECT_FALSE(wentOn) << "went on inside the call that awaited";
+    EXPECT_FALSE(task.isReady());
+    EXPECT_EQ(runTask(std::move(task)), GetParam().expected);
+    EXPECT_TRUE(wentOn);
     ASSERT_TRUE(late);
     EXPECT_FALSE((*late)()) << "the wakeup is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsyncWakeupOverBefore,
+    testing::Values(OverCase { "Notified", OverBefore::notified, WakeReason::notified },
+        OverCase { "CancelledBeforeTheWakeup", OverBefore::cancelledBeforeTheWakeup, WakeReason::cancelled },
+        OverCase { "CancelledBeforeTheAwait", OverBefore::cancelledBeforeTheAwait, WakeReason::cancelled }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Work that has ended on its worker before the awaiting coroutine reaches its
+// first wait (forced: the start returns once the job has ended) still hands
+// its result over from the event loop, never inside the call that started it.
+TEST(AsyncWorker, WorkEndedBeforeTheFirstWaitGoesOnFromTheEventLoop)
+{
+    test::coreApplication();
+    QThread* const mainThread = QThread::currentThread();
+    auto ranOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    bool wentOn = false;
+    auto flow = [](QThread* awaiting, std::shared_ptr<std::atomic<QThread*>> ranOn,
+                    bool* wentOn) -> QCoro::Task<int> {
+        auto work = [ranOn] {
+            ranOn->store(QThread::currentThread());
+            return 7;
+        };
+        const int value = co_await runOnContentWorker(CancellationToken(), std::move(work));
+        EXPECT_EQ(QThread::currentThread(), awaiting);
+        *wentOn = true;
+        co_return value;
+    };
+    std::optional<QCoro::Task<int>> task;
+    {
+        const test::WorkersEndBeforeTheAwait ordered;
+        task.emplace(flow(mainThread, ranOn, &wentOn));
+    }
+    ASSERT_NE(ranOn->load(), nullptr) << "the work had not ended before the first wait";
+    EXPECT_NE(ranOn->load(), mainThread);
+    EXPECT_FALSE(wentOn) << "went on inside the call that started the flow";
+    EXPECT_EQ(runTask(std::move(*task)), 7);
+    EXPECT_TRUE(wentOn);
 }
 
 TEST(AsyncWorker, ResultComesBackOnTheAwaitingThread)

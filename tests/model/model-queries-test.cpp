@@ -4,6 +4,7 @@
 #include "tests/model/qml-probe.h"
 #include "tests/support/async-test.h"
 #include "tests/support/fifo-trap.h"
+#include "tests/support/worker-order.h"
 
 #include "model/model-state.h"
 #include "model/portraits.h"
@@ -194,12 +195,15 @@ TEST(ModelPortraits, trimmingCentresTheFigureInASquare)
     EXPECT_EQ(cropped.size(), QSize(16, 6));
 }
 
-// A portrait as the views get it once its decoding has ended.
+// A portrait as the views get it once its decoding has ended. A decoding is
+// only ever handed over from the event loop, so whether it has ended yet
+// changes nothing here.
 QImage decodedPortrait(PellowmarModel& model, const QString& performer)
 {
     const int before = model.portraitGeneration(performer);
     const QImage asked = model.portrait(performer);
-    if (model.portraitGeneration(performer) == before && asked.size() == QSize(1, 1)) {
+    if (asked.size() == QSize(1, 1)) {
+        EXPECT_EQ(model.portraitGeneration(performer), before) << "the decoding was delivered inside the request";
         EXPECT_TRUE(test::runUntil([&] { return model.portraitGeneration(performer) != before; }));
     }
     return model.portrait(performer);
@@ -209,19 +213,31 @@ TEST(ModelPortraits, comeFromTheSpritesWithoutAPortraitFileAndAreCached)
 {
     ModelFixture fixture;
     const auto model = fixture.start();
-    // Asked at once, the views get a clear square while it is decoded.
+    QSignalSpy changed(model.get(), &PellowmarModelSurface::picturesChanged);
+    // The start prepares the draft's portrait, but a decoding is handed over
+    // only from the event loop, which has not run yet: asked now, however
+    // quick the decoding was, the views get a clear square.
     const QImage meanwhile = model->portrait(QString("alpha"));
     EXPECT_EQ(meanwhile.size(), QSize(1, 1));
     EXPECT_EQ(meanwhile.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(changed.count(), 0);
 
     const QImage portrait = decodedPortrait(*model, QString("alpha"));
     EXPECT_GT(portrait.width(), 1);
     EXPECT_EQ(portrait.width(), portrait.height());
     std::filesystem::remove_all(fixture.content.path() / "alpha-sprite");
     EXPECT_EQ(model->portrait(QString("alpha")), portrait);
-    // The picker's crop of it.
+    // The picker's crop of it, its decoding ended before the request returns
+    // (made so): still a clear square in the answer, the new generation and
+    // the signal only from the event loop.
     const int before = model->portraitGeneration(QString("alpha"));
-    EXPECT_EQ(model->pickerPortrait(QString("alpha")).size(), QSize(1, 1));
+    const int signalled = changed.count();
+    {
+        const test::WorkersEndBeforeTheAwait ordered;
+        EXPECT_EQ(model->pickerPortrait(QString("alpha")).size(), QSize(1, 1));
+    }
+    EXPECT_EQ(model->portraitGeneration(QString("alpha")), before);
+    EXPECT_EQ(changed.count(), signalled) << "signalled inside the request";
     ASSERT_TRUE(test::runUntil([&] { return model->portraitGeneration(QString("alpha")) != before; }));
     EXPECT_GT(model->pickerPortrait(QString("alpha")).width(), 1);
     // An unknown performer still gets a picture to lay out.
@@ -288,9 +304,17 @@ TEST(ModelPictures, aScenePictureComesWhenDecodedAndOnlyItsGenerationChanges)
 
     QSignalSpy decoded(model.get(), &PellowmarModelSurface::picturesChanged);
     EXPECT_EQ(model->scenePictureGeneration(6), 0);
-    const QImage meanwhile = model->sceneBackground(6);
+    // Its decoding ends before the request returns (made so): the answer is
+    // still the clear picture, and the change comes from the event loop.
+    QImage meanwhile;
+    {
+        const test::WorkersEndBeforeTheAwait ordered;
+        meanwhile = model->sceneBackground(6);
+    }
     EXPECT_EQ(meanwhile.size(), QSize(1, 1));
     EXPECT_EQ(meanwhile.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(decoded.count(), 0) << "signalled inside the request";
+    EXPECT_EQ(model->scenePictureGeneration(6), 0);
     ASSERT_TRUE(test::runUntil([&] { return model->scenePictureGeneration(6) > 0; }));
     EXPECT_GE(decoded.count(), 1);
     EXPECT_EQ(model->sceneBackground(6).size(), QSize(40, 20));
