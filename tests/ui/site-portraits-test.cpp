@@ -220,9 +220,13 @@ TEST_F(SitePortraitLoading, TheViewsEndDuringADecodingDoesNotWaitForIt)
         // rather than hang it.
         for (int waited = 0; waited < 30'000 && !decoding->released; ++waited)
             std::this_thread::sleep_for(1ms);
-        QImage picture = SitePortraits::decodeSitePortrait(bytes, fitting);
-        decoding->ended = true;
-        return picture;
+        // Ended however it ends: the decoder stops early, throwing, once the
+        // view that asked has gone.
+        struct EndMark {
+            std::atomic<bool>& ended;
+            ~EndMark() { ended = true; }
+        } mark {decoding->ended};
+        return SitePortraits::decodeSitePortrait(bytes, fitting);
     });
     response = picture(encoded(filled(400, 300, Qt::darkCyan), "PNG"));
     load();
