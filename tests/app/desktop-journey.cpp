@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 
@@ -69,7 +70,19 @@ bool DesktopJourney::placeWidgets(int rows, int columns)
                 QStringLiteral("--at"), QStringLiteral("%1,%2").arg(x).arg(y)}))
             return false;
     }
-    return true;
+    // The host answers a change before it draws it: a new widget shows once
+    // its picture is drawn. A person goes on once they see the widgets.
+    return runUntil([&] { return shownWidgets() >= rows * columns; }, 30s);
+}
+
+int DesktopJourney::shownWidgets() const
+{
+    int shown = 0;
+    for (const WindowInfo& window : windows->windows())
+        if (window.windowClass == "dev.pellowmar.widget-host" && window.bounds
+            && std::abs(window.bounds->width() - window.bounds->height()) < 1)
+            ++shown;
+    return shown;
 }
 
 bool DesktopJourney::playsOver(const QRect& area, std::chrono::milliseconds deadline)

@@ -39,8 +39,11 @@ protected:
     // (left, top).
     static QRect gridArea(int rows, int columns, int left = gridLeft, int top = gridTop);
     // Adds the widgets of slots 1 to rows x columns in row order with the
-    // host's command line; false when the host refused one.
+    // host's command line, and waits until they show; false when the host
+    // refused one or they did not all show.
     bool placeWidgets(int rows, int columns);
+    // How many of the host's widget windows are on the desktop now.
+    int shownWidgets() const;
     // The processes that show widget host windows now.
     std::set<std::int32_t> hostProcesses() const;
     // The pixels over `area` keep changing: the performer plays there.

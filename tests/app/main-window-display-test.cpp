@@ -175,6 +175,7 @@ TEST_F(MainWindowOnTheDesktop, AClickOnAWidgetReachesTheAppThroughItsDesktopEntr
     installDesktopEntry(userDesktopEntryPath(), QStringLiteral(PELLOWMAR_APP));
     ASSERT_TRUE(companions.host({QStringLiteral("add"), QStringLiteral("PellowmarGallerySlot3"), QStringLiteral("--at"),
         QStringLiteral("%1,%2").arg(gridLeft).arg(gridTop)}));
+    ASSERT_TRUE(test::runUntil([&] { return shownWidgets() == 1; }, 30s)) << "the widget did not show";
     PellowmarModel& model = *app->model();
     model.openPage(AppPage::Help);
     ASSERT_TRUE(test::runUntil([&] { return model.page() == AppPage::Help; }, 5s));

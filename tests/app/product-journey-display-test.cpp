@@ -145,8 +145,12 @@ TEST_F(ProductJourney, FromTheFirstDownloadToAPerformerPlayingOverSixWidgets)
     // The widgets are placed with the host's command line, at known places.
     ASSERT_TRUE(placeWidgets(rows, columns));
     press(QStringLiteral("placementDone"));
-    ASSERT_TRUE(test::runUntil([&] { return model.located(); }, 90s))
-        << "the widgets were not found; page " << int(model.page());
+    if (!test::runUntil([&] { return model.located(); }, 90s)) {
+        shot("07-not-located");
+        const auto failure = model.failure().value<FlowFailureRecord>();
+        FAIL() << "the widgets were not found; page " << int(model.page()) << ": " << failure.title.toStdString()
+               << " / " << failure.text.toStdString() << " / " << failure.hint.toStdString();
+    }
     ASSERT_TRUE(playsOver(gridArea(rows, columns), 30s)) << "the performer does not play over the widgets";
     shot("07-playing");
     const QVariant published = model.publication();
