@@ -52,6 +52,11 @@ QThreadPool* contentWorkers()
 
 } // namespace detail
 
+int contentWorkerCount()
+{
+    return detail::contentWorkers()->maxThreadCount();
+}
+
 bool endContentWork(std::chrono::milliseconds grace)
 {
     cancelAllWork();

@@ -130,6 +130,10 @@ QCoro::Task<Result> runOnContentWorker(CancellationToken token, Work work)
     return detail::runOn<Work, Result>(detail::contentWorkers(), std::move(token), std::move(work));
 }
 
+// How many jobs of runOnContentWorker run at once (one a core); the others
+// wait for a free worker.
+int contentWorkerCount();
+
 // For the process's end, once nothing starts new work: cancels all work
 // (cancelAllWork), waits up to `grace` for the content workers' jobs to notice
 // and end, and answers whether they all did; their threads are then gone. A

@@ -98,9 +98,19 @@ void PictureDrawing::cancel()
     launchWaiting();
 }
 
+int PictureDrawing::mostAtOnce()
+{
+    return std::max(1, contentWorkerCount());
+}
+
+int PictureDrawing::mostWantedAtOnce()
+{
+    return std::max(1, mostAtOnce() / 2);
+}
+
 bool PictureDrawing::hasRoom()
 {
-    return wantedNow < mostWantedAtOnce && drawingNow < mostAtOnce;
+    return wantedNow < mostWantedAtOnce() && drawingNow < mostAtOnce();
 }
 
 void PictureDrawing::launch(Asked asked)

@@ -12,13 +12,14 @@
 // picture never replaces a newer one. Cancelling, or the end of the owner,
 // drops it too, and nothing waits for the worker: a decoder cannot stop
 // inside a picture, and closing a window or ending the host must not wait for
-// one. The host draws one wanted picture at a time, whoever asks, as it did
-// on its GUI thread: a picture's decoding takes a core and, for a costly one,
-// a hundred megabytes and more, and the widgets of a desktop are all drawn
-// again after every publication. A dropped drawing that still runs leaves its
-// turn to the next one at once but keeps its worker to its end, so that no
-// more than two ever run. The others wait their turn, and one superseded or
-// cancelled while it waits is never drawn.
+// one. The widgets of a desktop are all drawn again after every publication,
+// and the app looks at them a moment after their timelines answered: their
+// pictures are drawn side by side, as many at once as half the content
+// workers (a decoding's memory is bounded by the size it is drawn at). A
+// dropped drawing that still runs leaves its turn to the next one at once but
+// keeps its worker to its end, so that no more than all the content workers
+// ever draw. The others wait their turn, and one superseded or cancelled
+// while it waits is never drawn.
 #include "base/async-flow.h"
 #include "widgets/widget-extension-interface.h"
 
@@ -38,8 +39,8 @@ public:
 
     // How many pictures the host draws at once that its windows still want,
     // and in all, with those dropped that still run.
-    static constexpr int mostWantedAtOnce = 1;
-    static constexpr int mostAtOnce = 2;
+    static int mostWantedAtOnce();
+    static int mostAtOnce();
 
     PictureDrawing() = default;
     ~PictureDrawing();

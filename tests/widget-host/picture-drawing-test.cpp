@@ -96,41 +96,65 @@ INSTANTIATE_TEST_SUITE_P(Orders, NewerPicture,
     ::testing::Values(Supersession {"olderEndsFirst", true}, Supersession {"newerEndsFirst", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One wanted picture is drawn at a time; a superseded one that still runs
-// leaves its turn to the next but keeps its worker. A drawing superseded
-// while it waits its turn is never drawn.
-TEST_F(PictureDrawingTest, OneIsDrawnAtATimeAndOneSupersededWhileItWaitsIsNeverDrawn)
+// As many wanted pictures are drawn at once as the host allows, the others
+// wait their turn; a superseded one that still runs leaves its turn to the
+// next but keeps its worker, up to the limit of all drawings. A drawing
+// superseded while it waits its turn is never drawn.
+TEST_F(PictureDrawingTest, AsManyAreDrawnAtOnceAsAllowedAndOneSupersededWhileItWaitsIsNeverDrawn)
 {
-    static_assert(PictureDrawing::mostWantedAtOnce == 1 && PictureDrawing::mostAtOnce == 2,
-        "the owners below fill the room and wait beyond it");
-    PictureDrawing first, second, third;
-    first.start(held("first, superseded while it is drawn"), noted());
-    second.start(held("second"), noted());
-    third.start(held("third, superseded while it waits"), noted());
-    third.start(held("third"), noted());
-    ASSERT_TRUE(gate.waitForArrived(1));
+    const int wanted = PictureDrawing::mostWantedAtOnce();
+    const int all = PictureDrawing::mostAtOnce();
+    ASSERT_LE(wanted, all);
+    // Owners that fill the room, then one that waits and one that asks again
+    // while it waits.
+    std::vector<std::unique_ptr<PictureDrawing>> runners;
+    for (int n = 0; n < wanted; ++n) {
+        runners.push_back(std::make_unique<PictureDrawing>());
+        runners.back()->start(held(QStringLiteral("runner %1, superseded while it is drawn").arg(n)), noted());
+    }
+    PictureDrawing waiting, again;
+    waiting.start(held("waiting"), noted());
+    again.start(held("again, superseded while it waits"), noted());
+    again.start(held("again"), noted());
+    ASSERT_TRUE(gate.waitForArrived(wanted));
     test::drainEvents();
-    EXPECT_EQ(gate.arrived(), 1) << "two wanted pictures were drawn at once";
+    EXPECT_EQ(gate.arrived(), wanted) << "more wanted pictures were drawn at once than allowed";
 
-    // The first asks again: the second takes its turn beside the superseded
-    // one, and the first's newer drawing waits behind the third.
-    first.start(held("first"), noted());
-    ASSERT_TRUE(gate.waitForArrived(2));
+    // The runners ask again: their superseded drawings keep their workers,
+    // and those that waited take their turn beside them, as far as all the
+    // drawings' room goes.
+    for (const auto& runner : runners)
+        runner->start(held("runner"), noted());
+    const int besideTheSuperseded = std::min(wanted, all - wanted);
+    ASSERT_TRUE(gate.waitForArrived(wanted + besideTheSuperseded));
     test::drainEvents();
-    EXPECT_EQ(gate.arrived(), 2);
-    // The superseded one ends: no room for more while the second runs.
-    gate.release(0);
-    ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(1));
-    EXPECT_EQ(gate.arrived(), 2);
+    EXPECT_EQ(gate.arrived(), wanted + besideTheSuperseded);
+    // The superseded ones end: nothing is handed on for them, and no more
+    // start while as many wanted ones run as allowed.
+    for (int n = 0; n < wanted; ++n)
+        gate.release(n);
+    ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(besideTheSuperseded));
     EXPECT_TRUE(delivered.empty());
-    gate.release(1);
-    ASSERT_TRUE(gate.waitForArrived(3));
+    if (besideTheSuperseded == wanted)
+        EXPECT_EQ(gate.arrived(), wanted + besideTheSuperseded);
 
     gate.releaseAll();
-    ASSERT_TRUE(settled({&first, &second, &third}));
-    // The third superseded while it waited never reached a worker.
-    EXPECT_EQ(gate.arrived(), 4);
-    EXPECT_EQ(delivered, (std::vector<QString> {"second", "third", "first"}));
+    std::vector<const PictureDrawing*> owners {&waiting, &again};
+    for (const auto& runner : runners)
+        owners.push_back(runner.get());
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::none_of(owners.begin(), owners.end(), [](const PictureDrawing* d) { return d->isRunning(); });
+    }));
+    test::waitForDrawingsToEnd();
+    test::drainEvents();
+    // Each owner was handed its newest picture once; the drawing superseded
+    // while it waited never reached a worker.
+    EXPECT_EQ(gate.arrived(), 2 * wanted + 2);
+    std::vector<QString> expected(std::size_t(wanted), QStringLiteral("runner"));
+    expected.insert(expected.end(), {QStringLiteral("waiting"), QStringLiteral("again")});
+    std::ranges::sort(expected);
+    std::ranges::sort(delivered);
+    EXPECT_EQ(delivered, expected);
 }
 
 TEST_F(PictureDrawingTest, AnOwnerThatEndsWaitsForNoDrawingAndIsHandedNothing)

@@ -109,6 +109,8 @@ protected:
         ASSERT_TRUE(server->start().isEmpty());
     }
     WidgetWindow* window(int id) const { return server->desk().window(id); }
+    // How many of `widgets` pictures are drawn at once; the others wait.
+    static int drawnAtOnce(int widgets) { return std::min(widgets, PictureDrawing::mostWantedAtOnce()); }
     // Whether every one of the first `count` widgets shows the picture last asked for.
     bool drawn(int count) const
     {
@@ -179,7 +181,7 @@ TEST_F(WidgetPictures, TheSocketAnswersWhileNinePicturesAreBeingDrawn)
 {
     start(9, systemHostClock());
     // As many as the host draws at once are under way, the others wait.
-    ASSERT_TRUE(gate.waitForArrived(PictureDrawing::mostWantedAtOnce));
+    ASSERT_TRUE(gate.waitForArrived(drawnAtOnce(9)));
 
     EXPECT_EQ(ask({{"request", "configurations"}}).value("widgets").toArray().size(), 9);
     const QJsonObject added = ask({{"request", "add"}, {"kind", "PellowmarGallerySlot1"}, {"family", "small"},
@@ -287,14 +289,14 @@ INSTANTIATE_TEST_SUITE_P(Orders, NewerWidgetPicture,
 TEST_F(WidgetPictures, TheHostsEndWaitsForNoPicture)
 {
     start(9, systemHostClock());
-    ASSERT_TRUE(gate.waitForArrived(PictureDrawing::mostWantedAtOnce));
+    ASSERT_TRUE(gate.waitForArrived(drawnAtOnce(9)));
     server.reset();
     EXPECT_EQ(gate.finished(), 0) << "the end waited for a picture";
     // The widgets waiting their turn are never drawn.
     gate.releaseAll();
     test::waitForDrawingsToEnd();
     test::drainEvents();
-    EXPECT_EQ(gate.arrived(), PictureDrawing::mostWantedAtOnce);
+    EXPECT_EQ(gate.arrived(), drawnAtOnce(9));
 }
 
 } // namespace
