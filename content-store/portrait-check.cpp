@@ -12,10 +12,10 @@ constexpr int thumbnailSide = 320;
 
 } // namespace
 
-void verifyPortraits(
-    const std::filesystem::path& folder, const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+void verifyPortraits(const std::filesystem::path& folder, const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
 {
-    for (const ContentManifest::File& file : requiredFiles(folder, catalog, files)) {
+    for (const ContentManifest::File& file : requiredFiles(directory, catalog, files)) {
         if (file.path.ends_with("/portrait.png")
             && readPictureThumbnail(folder / file.path, ContentPictureKind::portrait, thumbnailSide).isNull())
             throw ContentError::damaged();
