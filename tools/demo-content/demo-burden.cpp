@@ -36,6 +36,31 @@ void padToLimit(const fs::path& file, std::size_t limit, const Json::json_pointe
     writeBytes(file, dumpJson(json));
 }
 
+// The JSON object file made `limit` bytes long by a first member no reader
+// looks at, "unread": an array of arrays nested as deep as a text may nest
+// them (the file's object and the member's array hold the rest), again and
+// again, then blanks.
+void fillWithNests(const fs::path& file, std::size_t limit)
+{
+    const std::string text = readFile(file);
+    const std::size_t open = text.find('{');
+    if (open == std::string::npos)
+        throw std::invalid_argument(file.string() + " is no JSON object");
+    const bool empty = text.find_first_not_of(" \t\r\n", open + 1) == text.find('}', open + 1);
+    const std::string tail = (empty ? "]" : "],") + text.substr(open + 1);
+    std::string filled = text.substr(0, open + 1) + "\"unread\":[";
+    const std::size_t depth = maxJsonNesting - 2;
+    const std::string nest = std::string(depth, '[') + std::string(depth, ']');
+    if (filled.size() + nest.size() + tail.size() > limit)
+        throw std::invalid_argument(file.string() + " is too large to fill");
+    filled.reserve(limit);
+    for (bool first = true; filled.size() + nest.size() + 1 + tail.size() <= limit; first = false)
+        filled += (first ? "" : ",") + nest;
+    filled.append(limit - filled.size() - tail.size(), ' ');
+    filled += tail;
+    writeBytes(file, filled);
+}
+
 void putBigEndian(std::string& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -123,6 +148,12 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::sheet;
     if (name == "scenes")
         return Burden::scenes;
+    if (name == "catalog-nested")
+        return Burden::catalogNested;
+    if (name == "directory-nested")
+        return Burden::directoryNested;
+    if (name == "document-nested")
+        return Burden::documentNested;
     return std::nullopt;
 }
 
@@ -210,6 +241,19 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
                 }
             });
         }
+        break;
+    }
+    case Burden::catalogNested:
+        fillWithNests(folder / "catalog.json", maxIndexFileBytes);
+        break;
+    case Burden::directoryNested:
+        fillWithNests(folder / "performer-directory.json", maxPerformerDirectoryBytes);
+        break;
+    case Burden::documentNested: {
+        const fs::path document = spriteFolderOf(folder, performer) / "performance.json";
+        if (!fs::exists(document))
+            throw std::invalid_argument("performer " + performer + " has no performance document");
+        fillWithNests(document, maxPerformanceDocumentBytes);
         break;
     }
     }

@@ -11,7 +11,11 @@
 //   summary padded;
 // - sheet: a performer's sprite sheet at its pixel budget (transparent, a
 //   few megabytes on disk, streamed as it is written);
-// - scenes: a performer's scene pictures at their pixel budget.
+// - scenes: a performer's scene pictures at their pixel budget;
+// - catalog-nested, directory-nested, document-nested: "catalog.json",
+//   "performer-directory.json" or a performer's "performance.json" at its
+//   size limit with a member no reader looks at, arrays nested to the
+//   nesting limit of a JSON text (base/json.h) over and over.
 #include "content/content-manifest.h"
 
 #include <filesystem>
@@ -22,13 +26,15 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, catalogScenes, directory, sheet, scenes };
+enum class Burden { catalog, catalogScenes, directory, sheet, scenes, catalogNested, directoryNested, documentNested };
 
-// "catalog", "catalog-scenes", "directory", "sheet" or "scenes".
+// "catalog", "catalog-scenes", "directory", "sheet", "scenes", "catalog-nested",
+// "directory-nested" or "document-nested".
 std::optional<Burden> burdenNamed(std::string_view name);
 
-// Changes the generated version in `folder` as `burden` says (the sheet and
-// the scene pictures of `performer`), then its ".manifest.json". Returns the
+// Changes the generated version in `folder` as `burden` says (the sheet, the
+// scene pictures and the performance document of `performer`), then its
+// ".manifest.json". Returns the
 // new manifest; throws std::invalid_argument for a performer the version does
 // not hold, and the file errors.
 ContentManifest burdenDemoContent(const std::filesystem::path& folder, Burden burden, const std::string& performer);
