@@ -71,6 +71,7 @@ protected:
         if (demo.empty() || !fs::exists(demo / "version/catalog.json"))
             return false;
         const fs::path made = work / ("made-" + std::to_string(++made_));
+        fs::create_directories(made);
         fs::copy(demo / "version", made / "version", fs::copy_options::recursive);
         for (const demo::Burden burden : burdens)
             demo::burdenDemoContent(made / "version", burden, starting);
