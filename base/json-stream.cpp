@@ -20,8 +20,7 @@ public:
         : member_(member)
         , restart_(restart)
         , element_(element)
-        , longStrings_(longStrings)
-        , budget_(budget)
+        , builder_(value_, budget, nullptr, longStrings)
     {
     }
 
@@ -50,13 +49,13 @@ public:
     {
         if (!builds(Kind::scalar))
             return walk_.goOn();
-        builder_->string(value);
+        builder_.string(value);
         return ended();
     }
     bool key(Json::string_t& value)
     {
-        if (builder_) {
-            builder_->key(value);
+        if (building_) {
+            builder_.key(value);
         } else if (walk_.depth() == 1) {
             wanted_ = value == member_;
             if (wanted_)
@@ -69,15 +68,15 @@ public:
         const bool build = builds(Kind::object);
         walk_.open();
         if (build)
-            builder_->startObject();
+            builder_.startObject();
         return walk_.goOn();
     }
     bool end_object()
     {
         walk_.close();
-        if (!builder_)
+        if (!building_)
             return walk_.goOn();
-        builder_->endObject();
+        builder_.endObject();
         return ended();
     }
     bool start_array(std::size_t)
@@ -85,7 +84,7 @@ public:
         const bool build = builds(Kind::array);
         walk_.open();
         if (build) {
-            builder_->startArray();
+            builder_.startArray();
         } else if (arrayOpens_) {
             arrayOpens_ = false;
             inArray_ = true;
@@ -95,8 +94,8 @@ public:
     bool end_array()
     {
         walk_.close();
-        if (builder_) {
-            builder_->endArray();
+        if (building_) {
+            builder_.endArray();
             return ended();
         }
         if (walk_.depth() == 1)
@@ -127,7 +126,7 @@ private:
     // element being built, beginning one when the value is an element.
     bool builds(Kind kind)
     {
-        if (builder_)
+        if (building_)
             return true;
         switch (walk_.depth()) {
         case 0:
@@ -147,7 +146,8 @@ private:
             if (!inArray_ || failure_)
                 return false;
             value_ = Json();
-            builder_.emplace(value_, budget_, nullptr, longStrings_);
+            builder_.restart();
+            building_ = true;
             return true;
         default:
             return false;
@@ -158,16 +158,16 @@ private:
     {
         if (!builds(Kind::scalar))
             return walk_.goOn();
-        builder_->scalar(std::move(value));
+        builder_.scalar(std::move(value));
         return ended();
     }
 
     // Hands over the element once it is whole.
     bool ended()
     {
-        if (!builder_->complete())
+        if (!builder_.complete())
             return walk_.goOn();
-        builder_.reset();
+        building_ = false;
         try {
             element_(value_);
         } catch (const JsonError& error) {
@@ -181,8 +181,6 @@ private:
     std::string_view member_;
     const std::function<void()>& restart_;
     const std::function<void(const Json&)>& element_;
-    detail::LongStrings* longStrings_;
-    std::size_t budget_;
     detail::JsonWalk walk_;
 
     bool topIsObject_ = false;
@@ -195,8 +193,10 @@ private:
     bool wrongType_ = false;
     std::optional<JsonError> failure_;
     std::size_t index_ = 0;
+    // The element being built, while `building_`.
     Json value_;
-    std::optional<detail::JsonValueBuilder> builder_;
+    detail::JsonValueBuilder builder_;
+    bool building_ = false;
 };
 
 // Reads `text` (long strings read apart in `longStrings`, may be null) of a

@@ -15,6 +15,8 @@ using Members = Json::object_t::Container;
 // An object finds a repeated key by walking its members up to this many, and
 // in a table beyond.
 constexpr std::size_t walkedMembers = 16;
+// The members an object of unknown size has room for at first.
+constexpr std::size_t smallRecordMembers = 12;
 
 // The slots of the table for `members` members: at most half of them filled.
 std::size_t tableSlots(std::size_t members)
@@ -206,16 +208,19 @@ void JsonValueBuilder::startContainer(Json::value_t type)
     hold(heapBlock(object ? sizeof(Json::object_t) : sizeof(Json::array_t)));
     target = Json(type);
     Open open {&target, object, 0, 0, {}};
-    if (size > 0) {
+    // Without the sizes, an object starts with room for the members of a
+    // small record, so that it seldom grows: each growth copies its keys.
+    const std::size_t room = size > 0 ? size : (sizes_ || !object ? 0 : smallRecordMembers);
+    if (room > 0) {
         if (object) {
-            open.members().reserve(size);
+            open.members().reserve(room);
             open.storageBytes = heapBlock(open.members().capacity() * sizeof(Members::value_type));
-            if (size > walkedMembers) {
-                open.table.assign(tableSlots(size), 0);
+            if (room > walkedMembers) {
+                open.table.assign(tableSlots(room), 0);
                 hold(heapBlock(open.table.size() * sizeof(std::uint32_t)));
             }
         } else {
-            open.elements().reserve(size);
+            open.elements().reserve(room);
             open.storageBytes = heapBlock(open.elements().capacity() * sizeof(Json));
         }
         hold(open.storageBytes);

@@ -73,6 +73,8 @@ public:
     // Whether the value is whole: every array and object it opened is
     // closed again.
     bool complete() const { return open_.empty(); }
+    // Builds the next value into `result` anew, once the last is whole.
+    void restart() { held_ = 0; }
     // The heap memory the value holds now.
     std::size_t held() const { return held_; }
 

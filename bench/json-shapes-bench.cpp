@@ -8,7 +8,9 @@
 //
 // The heap is counted through the program's own operator new
 // (tests/support/heap-counter.h), so the figures are the allocator's, not
-// the process's resident memory.
+// the process's resident memory, up to the value's end: the library's
+// destruction of a value briefly takes as much again as its largest array's
+// elements, whoever parsed it.
 #include "base/json-stream.h"
 #include "base/json.h"
 #include "tests/support/heap-counter.h"
@@ -59,7 +61,8 @@ const Shape shapes[] = {
     {"emptyArrays", [] { return filled("[]"); }},
     {"emptyObjects", [] { return filled("{}"); }},
     {"emptyStrings", [] { return filled("\"\""); }},
-    {"arraysNestedToTheLimit", [] { return filled(test::nestedArrays(maxJsonNesting - 1)); }},
+    // Nested as deep as a member of an object may nest them.
+    {"arraysNestedToTheLimit", [] { return filled(test::nestedArrays(maxJsonNesting - 2)); }},
     {"manyMembers", [] { return members(false); }, false},
     {"oneKeyGivenAgainAndAgain", [] { return members(true); }},
     {"longEscapedString", [] { return longEscaped(); }},
@@ -85,10 +88,11 @@ void ParseJson(benchmark::State& state, const Shape& shape)
         try {
             const Json value = parseJson(text);
             held = heap.held();
+            peak = heap.peak();
         } catch (const JsonLimitError&) {
             refused = true;
+            peak = heap.peak();
         }
-        peak = heap.peak();
     }
     report(state, text.size(), peak, held, refused);
 }
@@ -103,6 +107,8 @@ void LibraryParse(benchmark::State& state, const Shape& shape)
         const Json value = Json::parse(text);
         held = heap.held();
         peak = heap.peak();
+        // Its destruction, which takes the library a copy of its largest
+        // array's elements, is not counted.
     }
     report(state, text.size(), peak, held, false);
 }

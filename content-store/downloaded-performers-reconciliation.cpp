@@ -50,7 +50,8 @@ void collectScenes(const fs::path& indexFile, ScenePaths& found)
     ScenePaths listed;
     try {
         streamArrayMember(
-            readFile(indexFile, FollowLinks::yes, maxIndexFileBytes), "scenes", [&listed] { listed.clear(); },
+            readFile(indexFile, FollowLinks::yes, indexFileBytes(indexFile.filename().string())), "scenes",
+            [&listed] { listed.clear(); },
             [&listed](const Json& scene) {
                 if (!scene.is_object())
                     throw JsonError({}, "expected an object");

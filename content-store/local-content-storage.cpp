@@ -214,7 +214,7 @@ void LocalContentStorage::removePerformer(const std::string& id) const
         std::string bytes;
         ContentManifest manifest;
         try {
-            bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxIndexFileBytes);
+            bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxManifestBytes);
             manifest = ContentManifest::fromJson(parseJson(bytes));
         } catch (const FileError&) {
             continue;

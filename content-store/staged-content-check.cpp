@@ -27,10 +27,8 @@ Q_LOGGING_CATEGORY(stagedCheckLog, "pellowmar.content.check")
 
 std::optional<std::size_t> indexFileLimit(const std::string& path)
 {
-    if (path == PerformerDirectory::fileName)
-        return maxPerformerDirectoryBytes;
     if (ContentManifest::indexFiles().contains(path))
-        return maxIndexFileBytes;
+        return indexFileBytes(path);
     return std::nullopt;
 }
 

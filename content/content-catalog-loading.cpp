@@ -35,7 +35,7 @@ std::vector<WorldScene> optionalListing(const std::filesystem::path& path)
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return {};
-    return readSceneListing(readFile(path, FollowLinks::yes, maxIndexFileBytes));
+    return readSceneListing(readFile(path, FollowLinks::yes, maxSceneListingBytes));
 }
 
 std::set<std::string> pathsOf(const std::vector<ContentManifest::File>& files)
@@ -155,7 +155,7 @@ std::optional<ContentManifest> versionManifest(const std::filesystem::path& fold
     for (const std::string_view name : {ContentManifest::remoteCopyName, ContentManifest::installedCopyName}) {
         try {
             ContentManifest manifest
-                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxIndexFileBytes)));
+                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxManifestBytes)));
             if (manifest.isValid())
                 return manifest;
         } catch (const FileError&) {
@@ -168,7 +168,7 @@ std::optional<ContentManifest> versionManifest(const std::filesystem::path& fold
 ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool installingDirectory)
 {
     ContentCatalog catalog;
-    catalog.scenes = readSceneListing(readFile(catalogFile, FollowLinks::yes, maxIndexFileBytes));
+    catalog.scenes = readSceneListing(readFile(catalogFile, FollowLinks::yes, maxSceneListingBytes));
     const std::filesystem::path folder = catalogFile.parent_path();
 
     std::unordered_set<std::int64_t> ids;
@@ -184,7 +184,7 @@ ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool
 
     // The lists in place: a copy of the pool would copy texts of any length
     // before they are bounded.
-    std::unordered_set<std::string> keys;
+    std::unordered_set<std::string_view> keys;
     for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes}) {
         for (const WorldScene& scene : *list) {
             if (!scene.hasValidOcclusionMasks() || !scene.isValid())

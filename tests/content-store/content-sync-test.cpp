@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
         SyncFailure {"IndexFileBeyondItsLimit",
             [](ContentSyncTest& t) {
                 auto files = second();
-                files["stories.json"] = std::string(maxIndexFileBytes + 1, ' ');
+                files["stories.json"] = std::string(maxSceneListingBytes + 1, ' ');
                 t.publish(files, v2);
             },
             contentError(ContentError::Kind::damaged)},

@@ -123,7 +123,7 @@ std::vector<StagedCase> stagedCases()
         {"patchPictureOfZeros", set("hero/patches/door/open.png", zeros), true},
         {"spriteDataBeyondItsLimit", beyond("hero/registration.json", maxSpriteDataBytes), true},
         {"performanceDocumentBeyondItsLimit", beyond("hero/performance.json", maxPerformanceDocumentBytes), true},
-        {"catalogBeyondItsLimit", beyond("catalog.json", maxIndexFileBytes), true},
+        {"catalogBeyondItsLimit", beyond("catalog.json", maxSceneListingBytes), true},
         // The JSON texts of a sprite folder are measured as their readers
         // would parse them, members nobody reads included; a document its
         // readers cannot read at all is theirs to drop.
@@ -157,9 +157,9 @@ TEST(IndexFileLimits, AreCheckedOnTheManifestsSizes)
     const auto file = [](std::string path, std::size_t size) {
         return ContentManifest::File {std::move(path), std::string(64, 'a'), std::int64_t(size)};
     };
-    EXPECT_NO_THROW(checkIndexFileLimits({file("catalog.json", maxIndexFileBytes),
+    EXPECT_NO_THROW(checkIndexFileLimits({file("catalog.json", maxSceneListingBytes),
         file("performer-directory.json", maxPerformerDirectoryBytes), file("Design/a.png", maxSpriteSheetBytes)}));
-    EXPECT_THROW(checkIndexFileLimits({file("stories.json", maxIndexFileBytes + 1)}), ContentError);
+    EXPECT_THROW(checkIndexFileLimits({file("stories.json", maxSceneListingBytes + 1)}), ContentError);
     EXPECT_THROW(
         checkIndexFileLimits({file("performer-directory.json", maxPerformerDirectoryBytes + 1)}), ContentError);
 }

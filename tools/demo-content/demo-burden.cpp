@@ -101,7 +101,7 @@ void addScenesToLimit(const fs::path& folder, const std::string& performer)
     // The dump of the catalog grows by a scene's dump and a comma per scene.
     std::size_t size = dumpJson(catalog).size();
     constexpr std::size_t room = std::size_t(1) << 20;
-    for (std::int64_t i = 0; size + room < maxIndexFileBytes; ++i) {
+    for (std::int64_t i = 0; size + room < maxSceneListingBytes; ++i) {
         Json scene = *model;
         scene["id"] = 10'000'000 + i;
         scene["key"] = owner + "/many-" + std::to_string(i);
@@ -201,11 +201,11 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
 {
     switch (burden) {
     case Burden::catalog:
-        padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
+        padToLimit(folder / "catalog.json", maxSceneListingBytes, Json::json_pointer("/scenes/0/description"));
         break;
     case Burden::catalogScenes:
         addScenesToLimit(folder, performer);
-        padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
+        padToLimit(folder / "catalog.json", maxSceneListingBytes, Json::json_pointer("/scenes/0/description"));
         break;
     case Burden::directory:
         padToLimit(folder / "performer-directory.json", maxPerformerDirectoryBytes,
@@ -244,7 +244,7 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
         break;
     }
     case Burden::catalogNested:
-        fillWithNests(folder / "catalog.json", maxIndexFileBytes);
+        fillWithNests(folder / "catalog.json", maxSceneListingBytes);
         break;
     case Burden::directoryNested:
         fillWithNests(folder / "performer-directory.json", maxPerformerDirectoryBytes);
