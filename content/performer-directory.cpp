@@ -117,7 +117,7 @@ PerformerDirectory::Prepared PerformerDirectory::prepare(const std::filesystem::
     auto identities = std::make_shared<SceneIdentity::Table>(SceneIdentity::legacyIDs());
     SceneIdentity::Table catalogIdentities;
     // Each picture's path is looked at on disk once, however many scenes name
-    // it: a catalog may list hundreds of thousands.
+    // it: a catalog may list tens of thousands.
     std::unordered_set<std::string_view> looked;
     for (const WorldScene& scene : scenes) {
         if (scene.key.empty())

@@ -1,10 +1,10 @@
 #pragma once
 // The scenes of a scene listing ("catalog.json", "stories.json",
 // "performer-scenes.json": an object whose "scenes" is an array of scene
-// records), read into their records as the text streams. A listing of tens of
-// megabytes costs its records, never the value of its whole text: a catalog
-// of hundreds of thousands of scenes, one whose scene holds one text of tens
-// of megabytes, or one that holds a large member no reader looks at.
+// records), read into their records as the text streams. A listing at its
+// limit costs its records, never the value of its whole text: a catalog of
+// tens of thousands of scenes, one whose scene holds one text of megabytes,
+// or one that holds a large member no reader looks at.
 #include "content/world-scene.h"
 
 #include <string_view>

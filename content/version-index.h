@@ -50,7 +50,7 @@ public:
     bool hasCatalog() const { return reading_->catalog != nullptr; }
     const ContentCatalog& catalog() const;
     // The same catalog, for whoever keeps it longer than the reading: not
-    // copied, for it may list hundreds of thousands of scenes.
+    // copied, for it may list tens of thousands of scenes.
     std::shared_ptr<const ContentCatalog> sharedCatalog() const;
     // The version's own performer directory, read by the rules of an
     // installation: throws what loading the catalog threw, or

@@ -22,7 +22,7 @@ using Cast = std::vector<std::pair<Performer, std::shared_ptr<const SpriteHero>>
 
 struct LoadedCast {
     // Shared with the reading it came from: a downloaded catalog may list
-    // hundreds of thousands of scenes.
+    // tens of thousands of scenes.
     std::shared_ptr<const ContentCatalog> catalog;
     Cast cast;
 };

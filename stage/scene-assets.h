@@ -31,7 +31,7 @@ public:
     {
     }
     // Shares a catalog that others keep as well: a downloaded one may list
-    // hundreds of thousands of scenes.
+    // tens of thousands of scenes.
     SceneAssets(std::shared_ptr<const ContentCatalog> catalog, std::filesystem::path resources)
         : catalog_(std::move(catalog))
         , scenes_(*catalog_)

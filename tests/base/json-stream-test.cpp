@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 namespace pellowmar {
 namespace {
 

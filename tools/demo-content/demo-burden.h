@@ -4,7 +4,7 @@
 // content. Each variant changes one kind of file and makes the version's
 // manifest again:
 // - catalog: "catalog.json" at its size limit, a scene's description padded;
-// - catalog-scenes: "catalog.json" at its size limit made of hundreds of
+// - catalog-scenes: "catalog.json" at its size limit made of tens of
 //   thousands of small scenes, copies of one (of that performer's where the
 //   file lists one) naming its picture;
 // - directory: "performer-directory.json" at its size limit, a performer's
