@@ -2,6 +2,7 @@
 
 #include "content-store/downloaded-performers-reconciliation.h"
 #include "content-store/local-content-storage.h"
+#include "content/version-index.h"
 #include "model/user-settings.h"
 #include "stage/cast-loading.h"
 #include "updater/app-updater.h"
@@ -10,8 +11,8 @@ namespace pellowmar {
 
 ContentLibrary::PerformerCheck castCheck()
 {
-    return [](const std::filesystem::path& folder, const Performer& performer) {
-        loadCast(folder, std::set<std::string> {performer.id});
+    return [](const VersionIndex& version, const Performer& performer) {
+        loadCastOnly(version, std::set<std::string> {performer.id});
     };
 }
 
@@ -37,7 +38,7 @@ LibraryContentHooks::LibraryContentHooks(ContentLibrary& library)
 {
 }
 
-QCoro::Task<std::filesystem::path> LibraryContentHooks::installPerformer(Performer performer,
+QCoro::Task<std::shared_ptr<const VersionIndex>> LibraryContentHooks::installPerformer(Performer performer,
     std::function<void(double)> progress, CancellationToken token)
 {
     co_return co_await library_.installPerformer(std::move(performer), std::move(progress), castCheck(),

@@ -29,7 +29,7 @@ public:
     // The library outlives the hooks.
     explicit LibraryContentHooks(ContentLibrary& library);
 
-    QCoro::Task<std::filesystem::path> installPerformer(Performer performer,
+    QCoro::Task<std::shared_ptr<const VersionIndex>> installPerformer(Performer performer,
         std::function<void(double)> progress, CancellationToken token) override;
     QCoro::Task<> pruneUnusedPerformers() override;
     std::vector<LocalContentEntry> storageEntries(const SharedStore& store,

@@ -295,7 +295,8 @@ QCoro::Task<> PellowmarDelegate::launchOnContent(CancellationToken token)
     if (self && model_)
         startContentUpdate(model_->state().draft.performer.empty()
                 ? std::nullopt
-                : std::optional(model_->state().draft.performer));
+                : std::optional(model_->state().draft.performer),
+            content.live->index);
 }
 
 QCoro::Task<> PellowmarDelegate::startModelOrDownload(std::filesystem::path contentFolder, bool promoted,
@@ -350,15 +351,17 @@ void PellowmarDelegate::relaunchAtLaunch()
     shell_.quitNow();
 }
 
-void PellowmarDelegate::startContentUpdate(std::optional<std::string> performer)
+void PellowmarDelegate::startContentUpdate(std::optional<std::string> performer,
+    std::shared_ptr<const VersionIndex> live)
 {
-    contentUpdateTask_ = FlowTask::start([library = library_, performer = std::move(performer)](CancellationToken token) -> QCoro::Task<> {
+    contentUpdateTask_ = FlowTask::start([library = library_, performer = std::move(performer),
+                                             live = std::move(live)](CancellationToken token) -> QCoro::Task<> {
         co_await library->transfers().enter();
         ContentTransfers::Hold hold(library->transfers());
         if (token.isCancelled())
             co_return;
         try {
-            co_await library->sync(performer, false, castCheck(), [](double) {}, token);
+            co_await library->sync(performer, false, castCheck(), [](double) {}, token, live);
         } catch (...) {
             // A version it could not fetch is fetched at a later launch.
         }

@@ -48,6 +48,7 @@ class WindowEventFilter;
 struct StartContent;
 class SystemEvents;
 struct SystemServices;
+class VersionIndex;
 
 // What the delegate asks of the desktop and the process; the app passes the
 // real ones, tests capture them.
@@ -152,7 +153,9 @@ private:
     void showInitialDownload();
     void finishInitialDownload(ContentLibrary::LiveContent live);
     QCoro::Task<> startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token);
-    void startContentUpdate(std::optional<std::string> performer);
+    // The content update after the launch; `live` holds the live version's
+    // index files as the launch read them.
+    void startContentUpdate(std::optional<std::string> performer, std::shared_ptr<const VersionIndex> live);
     QCoro::Task<> stopContentUpdateTask();
 
     // Links.

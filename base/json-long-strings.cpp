@@ -239,13 +239,26 @@ std::optional<LongStrings> LongStrings::takeOut(std::string_view text)
     return taken;
 }
 
-bool LongStrings::putBack(std::string& value)
+std::optional<std::size_t> LongStrings::indexOf(const std::string& value) const
 {
     if (value.size() <= mark_.size() || value.compare(0, mark_.size(), mark_) != 0)
+        return std::nullopt;
+    return std::stoul(value.substr(mark_.size()));
+}
+
+bool LongStrings::putBack(std::string& value)
+{
+    const std::optional<std::size_t> index = indexOf(value);
+    if (!index)
         return false;
-    const std::size_t index = std::stoul(value.substr(mark_.size()));
-    value = std::move(strings_.at(index));
+    value = std::move(strings_.at(*index));
     return true;
+}
+
+const std::string* LongStrings::standsFor(const std::string& value) const
+{
+    const std::optional<std::size_t> index = indexOf(value);
+    return index ? &strings_.at(*index) : nullptr;
 }
 
 } // namespace pellowmar::detail

@@ -30,8 +30,13 @@ public:
     // Replaces `value` by the string it stands in for, when it is a
     // stand-in; answers whether it was.
     bool putBack(std::string& value);
+    // The string `value` stands in for, when it is a stand-in; null
+    // otherwise.
+    const std::string* standsFor(const std::string& value) const;
 
 private:
+    std::optional<std::size_t> indexOf(const std::string& value) const;
+
     std::string text_;
     // How every stand-in begins once decoded: a character no text of the
     // original can hold in that place, then a random mark.

@@ -1,91 +1,68 @@
 #include "base/json.h"
 
 #include "base/json-long-strings.h"
+#include "base/json-shape.h"
+#include "base/json-value-builder.h"
 #include "base/work-cancellation.h"
 
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 namespace pellowmar {
 
 namespace {
 
-// Builds the value as the library's own parse does, with these differences:
-// a long string read apart (json-long-strings.h) is put back where its
-// stand-in arrives, moved rather than copied; an object's members are
-// gathered first and moved into it at its end, so that a long member is never
-// copied as the object grows (the library's objects keep their keys const,
-// and copy every member when they grow) and a key is found in a table, not by
-// walking the members, however many there are; and every few thousand parts
-// it asks whether the work was cancelled: a downloaded index file may hold
-// tens of megabytes, and a parse nobody waits for any more stops there.
-class CancellableBuilder {
+// Hands a parse's events to the builder of its value, within the nesting
+// limit, and asks every few thousand events whether the work was cancelled:
+// a downloaded index file may hold tens of megabytes, and a parse nobody
+// waits for any more stops there.
+class BuildingEvents {
 public:
-    CancellableBuilder(Json& result, detail::LongStrings* longStrings)
-        : result_(result)
-        , longStrings_(longStrings)
+    explicit BuildingEvents(detail::JsonValueBuilder& builder)
+        : builder_(builder)
     {
     }
 
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const { return walk_.cancelled(); }
 
-    bool null() { return add(nullptr); }
-    bool boolean(bool value) { return add(value); }
-    bool number_integer(Json::number_integer_t value) { return add(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return add(value); }
+    bool null() { return scalar(nullptr); }
+    bool boolean(bool value) { return scalar(value); }
+    bool number_integer(Json::number_integer_t value) { return scalar(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return scalar(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return scalar(value); }
     bool string(Json::string_t& value)
     {
-        if (longStrings_)
-            longStrings_->putBack(value);
-        return add(std::move(value));
+        builder_.string(value);
+        return walk_.goOn();
     }
-    bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
-    bool start_object(std::size_t)
-    {
-        if (!add(Json::value_t::object))
-            return false;
-        open_.push_back({last_, true, {}, {}, 0});
-        return true;
-    }
+    bool binary(Json::binary_t& value) { return scalar(Json::binary(std::move(value))); }
     bool key(Json::string_t& value)
     {
-        if (longStrings_)
-            longStrings_->putBack(value);
-        Open& object = open_.back();
-        // A key given twice keeps its first place and its last value, as in
-        // the library's parse.
-        if (const std::optional<std::size_t> known = object.find(value)) {
-            object.member = *known;
-        } else {
-            object.members.emplace_back(std::move(value), Json());
-            object.member = object.members.size() - 1;
-            object.index(object.member);
-        }
-        return goOn();
+        builder_.key(value);
+        return walk_.goOn();
+    }
+    bool start_object(std::size_t)
+    {
+        walk_.open();
+        builder_.startObject();
+        return walk_.goOn();
     }
     bool end_object()
     {
-        Open object = std::move(open_.back());
-        open_.pop_back();
-        Json::object_t& members = object.place->get_ref<Json::object_t&>();
-        members.reserve(object.members.size());
-        for (auto& [key, value] : object.members)
-            static_cast<Json::object_t::Container&>(members).emplace_back(std::move(key), std::move(value));
-        return goOn();
+        walk_.close();
+        builder_.endObject();
+        return walk_.goOn();
     }
     bool start_array(std::size_t)
     {
-        if (!add(Json::value_t::array))
-            return false;
-        open_.push_back({last_, false, {}, {}, 0});
-        return true;
+        walk_.open();
+        builder_.startArray();
+        return walk_.goOn();
     }
     bool end_array()
     {
-        open_.pop_back();
-        return goOn();
+        walk_.close();
+        builder_.endArray();
+        return walk_.goOn();
     }
     template <class Exception>
     bool parse_error(std::size_t, const std::string&, const Exception& error)
@@ -94,82 +71,14 @@ public:
     }
 
 private:
-    // An array or object the parse is inside of.
-    struct Open {
-        // The value in the tree: an array gets its elements at once, an
-        // object its members at its end.
-        Json* place;
-        bool object;
-        // An object's members so far, their keys free to move.
-        std::vector<std::pair<std::string, Json>> members;
-        // The members by key, once there are many of them.
-        std::unordered_map<std::string, std::size_t> byKey;
-        // The member whose key came last.
-        std::size_t member;
-
-        static constexpr std::size_t walked = 16;
-
-        std::optional<std::size_t> find(const std::string& key) const
-        {
-            if (members.size() > walked) {
-                const auto found = byKey.find(key);
-                return found == byKey.end() ? std::nullopt : std::optional(found->second);
-            }
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (members[i].first == key)
-                    return i;
-            }
-            return std::nullopt;
-        }
-
-        void index(std::size_t added)
-        {
-            if (members.size() <= walked)
-                return;
-            if (byKey.empty()) {
-                for (std::size_t i = 0; i < members.size(); ++i)
-                    byKey.emplace(members[i].first, i);
-            } else {
-                byKey.emplace(members[added].first, added);
-            }
-        }
-    };
-
-    // Puts a value where the text is: the whole value, the next element of
-    // the open array, or the member whose key came last.
-    template <class Value>
-    bool add(Value&& value)
+    bool scalar(Json value)
     {
-        if (open_.empty()) {
-            result_ = Json(std::forward<Value>(value));
-            last_ = &result_;
-        } else if (Open& open = open_.back(); !open.object) {
-            open.place->push_back(Json(std::forward<Value>(value)));
-            last_ = &open.place->back();
-        } else {
-            Json& member = open.members[open.member].second;
-            member = Json(std::forward<Value>(value));
-            last_ = &member;
-        }
-        return goOn();
+        builder_.scalar(std::move(value));
+        return walk_.goOn();
     }
 
-    bool goOn()
-    {
-        // One look at the thread's cancellation per 4096 parts costs nothing
-        // beside the parse.
-        if ((++parts_ & 4095) == 0 && workCancelled())
-            cancelled_ = true;
-        return !cancelled_;
-    }
-
-    Json& result_;
-    detail::LongStrings* longStrings_;
-    // The arrays and objects open where the parse is, innermost last.
-    std::vector<Open> open_;
-    Json* last_ = nullptr;
-    std::size_t parts_ = 0;
-    bool cancelled_ = false;
+    detail::JsonValueBuilder& builder_;
+    detail::JsonWalk walk_;
 };
 
 std::string joinPath(std::string_view outer, const std::string& inner)
@@ -186,19 +95,27 @@ std::string describe(const std::string& path, const std::string& reason)
     return path.empty() ? reason : path + ": " + reason;
 }
 
-Json parsed(std::string_view text, detail::LongStrings* longStrings)
+// The value of `text` (long strings read apart in `longStrings`, may be
+// null) for a text of `bytes` bytes: measured first, so that a text beyond
+// the limits costs no more than its measuring, then built with each array and
+// object at its exact size.
+Json parsed(std::string_view text, detail::LongStrings* longStrings, std::size_t bytes)
 {
-    Json result;
-    CancellableBuilder builder(result, longStrings);
+    const std::size_t budget = detail::jsonValueBudget(bytes);
     try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
+        detail::JsonShape shape = detail::measureJson(text, longStrings, budget);
+        Json result;
+        detail::JsonValueBuilder builder(result, budget, &shape.sizes, longStrings);
+        BuildingEvents events(builder);
+        Json::sax_parse(text.begin(), text.end(), &events);
+        if (events.cancelled())
+            throw CancelledError();
+        return result;
     } catch (const nlohmann::json::exception& error) {
         throw JsonError({}, std::string("malformed JSON: ") + error.what());
     }
-    if (builder.cancelled())
-        throw CancelledError();
-    return result;
 }
+
 } // namespace
 
 JsonError::JsonError(std::string path, const std::string& reason)
@@ -218,13 +135,26 @@ Json parseJson(std::string_view text)
     std::optional<detail::LongStrings> longStrings = detail::LongStrings::takeOut(text);
     if (longStrings) {
         try {
-            return parsed(longStrings->text(), &*longStrings);
+            return parsed(longStrings->text(), &*longStrings, text.size());
+        } catch (const JsonLimitError&) {
+            throw;
         } catch (const JsonError&) {
             // Malformed: the error is told as the text itself shows it, at
             // its own place.
         }
     }
-    return parsed(text, nullptr);
+    return parsed(text, nullptr, text.size());
+}
+
+void checkJsonLimits(std::string_view text)
+{
+    const std::optional<detail::LongStrings> longStrings = detail::LongStrings::takeOut(text);
+    const std::string_view measured = longStrings ? std::string_view(longStrings->text()) : text;
+    try {
+        detail::measureJson(measured, longStrings ? &*longStrings : nullptr, detail::jsonValueBudget(text.size()));
+    } catch (const nlohmann::json::exception&) {
+        // Malformed, which its readers refuse on their own.
+    }
 }
 
 std::string dumpJson(const Json& value, JsonStyle style)

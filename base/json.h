@@ -42,9 +42,40 @@ private:
     std::string reason_;
 };
 
-// Parses a JSON text; malformed text throws JsonError. Inside a cancelled job
-// (base/work-cancellation.h) the parse stops early with CancelledError.
+// The shape every JSON text read from outside is held to, whatever its size
+// limit. Arrays and objects lie at most this deep inside one another; the
+// demo content's files nest seven levels at most.
+inline constexpr std::size_t maxJsonNesting = 128;
+// The value a parse builds holds at most this many times the text's bytes
+// on the heap, and `jsonValueBytesAlways` more for a small text. The demo
+// content's files take three to nine times their text (a sprite folder's
+// manifest, the densest, eight); a text of nothing but pairs of one-digit
+// numbers takes sixteen, of empty arrays or objects sixteen, of empty
+// strings twenty-one, and of arrays holding one array each thirty-two.
+// Beside the value, the JSON library keeps its own record of the characters
+// it reads between two values (a run of brackets, commas and blanks), up to
+// three times the run while the record grows.
+inline constexpr std::size_t maxJsonValueBytesPerTextByte = 20;
+inline constexpr std::size_t jsonValueBytesAlways = std::size_t(1) << 20;
+
+// A JSON text beyond the shape above: damaged, as a malformed one.
+class JsonLimitError : public JsonError {
+public:
+    explicit JsonLimitError(const std::string& reason)
+        : JsonError({}, reason)
+    {
+    }
+};
+
+// Parses a JSON text; malformed text throws JsonError, a text beyond the
+// shape above JsonLimitError, before its value is built. Inside a cancelled
+// job (base/work-cancellation.h) the parse stops early with CancelledError.
 Json parseJson(std::string_view text);
+
+// Whether `text` is within the shape above, judged without building its
+// value: JsonLimitError when it is not. A malformed text is not judged here
+// (whoever reads it refuses it for that). Throws CancelledError as parseJson.
+void checkJsonLimits(std::string_view text);
 
 struct JsonStyle {
     bool pretty = false;     // two-space indentation

@@ -161,11 +161,16 @@ public:
         }
     }
 
-    QProcess& start(const QString& program, const QStringList& arguments)
+    // Starts `program`; its error output goes to ours, or, `logged`, with
+    // the phases of the app's start logged in it, to the caller to read.
+    QProcess& start(const QString& program, const QStringList& arguments, bool logged = false)
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(user_.environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = user_.environment;
+        if (logged)
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellowmar.start.debug=true"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(logged ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process->start(program, arguments);
         if (!process->waitForStarted(10000))
             fail("cannot start " + program.toStdString());
@@ -867,15 +872,43 @@ void runBench(const Options& options)
         fail("no performer " + options.performer);
     SharedStore(user.container()).saveSelection(chosen->id);
     {
-        QProcess& first = processes.start(app, {});
+        // The first launch downloads the content, checks it and installs it,
+        // then shows the home page (the first frame of the model's window),
+        // or refuses it as damaged: the install check logs why.
+        const auto began = Clock::now();
+        QProcess& first = processes.start(app, {}, true);
+        first.setReadChannel(QProcess::StandardError);
         const auto current = user.container() / "Library/Application Support/dev.pellowmar.app/CloudContent/current.json";
-        if (!waitUntil([&] { return std::filesystem::exists(current) && mainWindow(*windows, first.processId()); },
-                std::chrono::seconds(120), std::chrono::milliseconds(100)))
-            fail("the first launch did not install the content");
+        QByteArray said;
+        bool refused = false;
+        if (!waitUntil(
+                [&] {
+                    first.waitForReadyRead(10);
+                    said += first.readAllStandardError();
+                    refused = said.contains("pellowmar.content.check");
+                    return refused || said.contains("first frame");
+                },
+                std::chrono::seconds(300), std::chrono::milliseconds(100)))
+            fail("the first launch neither installed the content nor refused it:\n" + said.toStdString());
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        if (refused) {
+            std::printf("first launch: the content refused as damaged after %.0f ms, %.1f CPU seconds, resident memory"
+                        " high-water mark %.1f MiB\n",
+                ms, cpuSeconds(first.processId()), memoryMiB(first.processId(), "VmHWM"));
+            std::fputs(said.constData(), stderr);
+            Processes::stop(first);
+            return;
+        }
+        if (!std::filesystem::exists(current))
+            fail("the first launch showed its home page without installing the content");
         // The model starts on the new content before the app is stopped.
         QThread::sleep(2);
-        std::printf("first launch, installing the content: %.1f CPU seconds, resident memory high-water mark %.1f MiB\n",
-            cpuSeconds(first.processId()), memoryMiB(first.processId(), "VmHWM"));
+        first.waitForReadyRead(10);
+        said += first.readAllStandardError();
+        std::fputs(said.constData(), stderr);
+        std::printf("first launch, installing the content: the home page at %.0f ms, %.1f CPU seconds, resident memory"
+                    " high-water mark %.1f MiB\n",
+            ms, cpuSeconds(first.processId()), memoryMiB(first.processId(), "VmHWM"));
         Processes::stop(first);
     }
 

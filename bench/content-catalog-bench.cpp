@@ -50,7 +50,7 @@ void ParseIndexFiles(benchmark::State& state)
     const OverlongVersion folder(std::size_t(state.range(0)) << 20);
     for (auto _ : state) {
         for (const char* name : {"catalog.json", "stories.json", "performer-scenes.json"})
-            benchmark::DoNotOptimize(parseJson(readFile(folder.version.path() / name, FollowLinks::yes, maxIndexFileBytes)));
+            benchmark::DoNotOptimize(parseJson(readFile(folder.version.path() / name, FollowLinks::yes, maxSceneListingBytes)));
     }
     state.SetBytesProcessed(state.iterations() * 3 * (state.range(0) << 20));
 }
@@ -78,8 +78,8 @@ void LibraryParseManyMembers(benchmark::State& state)
         benchmark::DoNotOptimize(Json::parse(text));
 }
 
-BENCHMARK(LoadCatalog)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseIndexFiles)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadCatalog)->Arg(1)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseIndexFiles)->Arg(1)->Arg(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseManyMembers)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryParseManyMembers)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 

@@ -65,9 +65,11 @@ public:
     // Receives the fraction of manifest bytes done; called on the operation's
     // own thread.
     using Progress = std::function<void(double)>;
-    // Checks that a version folder can host a performer (loads its cast);
-    // throws what the check finds. Runs on a worker thread.
-    using PerformerCheck = std::function<void(const std::filesystem::path& folder, const Performer& performer)>;
+    // Checks that a version can host a performer (loads its cast): the
+    // version's index files as read once for the whole download, in the
+    // folder its files are staged in. Throws what the check finds. Runs on a
+    // worker thread.
+    using PerformerCheck = std::function<void(const VersionIndex& version, const Performer& performer)>;
     // Installed files by the digest their version's manifest lists them with.
     using LocalFileIndex = std::unordered_map<std::string, std::filesystem::path>;
 
@@ -243,8 +245,24 @@ public:
     //
     // A staged version's performer directory is never installed for the
     // running app: only a version that becomes live here replaces it.
+    //
+    // `live`, when given, holds the live version's index files as the
+    // caller read them (the launch), so that the sync does not read them
+    // again to learn whether the live version is the service's.
     QCoro::Task<std::optional<std::string>> sync(std::optional<std::string> preferred, bool includePublished,
-        PerformerCheck validate, Progress progress, CancellationToken token = {});
+        PerformerCheck validate, Progress progress, CancellationToken token = {},
+        std::shared_ptr<const VersionIndex> live = {});
+    // The same, answering with the installed version's index files as the
+    // sync read them (in the version's folder in the store), so that whoever
+    // reads the version next, the first download's housekeeping, reads
+    // nothing again.
+    struct SyncedVersion {
+        std::string version;
+        std::shared_ptr<const VersionIndex> index;
+    };
+    QCoro::Task<std::optional<SyncedVersion>> syncVersion(std::optional<std::string> preferred,
+        bool includePublished, PerformerCheck validate, Progress progress, CancellationToken token = {},
+        std::shared_ptr<const VersionIndex> live = {});
 
     // Whether the version folder holds every file its catalog requires (by
     // its remote manifest, else its installed one).
@@ -258,10 +276,12 @@ public:
     // staging folder (copied from verified local copies where possible),
     // tried with `validate`, then added to the live folder one file at a time,
     // each atomically, with its ".manifest.json" rewritten. Answers the live
-    // folder. Throws ContentError::refused when there is no live version, it
+    // version's index files as the install read them (its folder among
+    // them), for the performer's cast to be loaded without reading them
+    // again. Throws ContentError::refused when there is no live version, it
     // has no usable manifest or catalog, or does not offer the performer; the
     // transfers' errors otherwise.
-    QCoro::Task<std::filesystem::path> installPerformer(Performer performer, Progress progress,
+    QCoro::Task<std::shared_ptr<const VersionIndex>> installPerformer(Performer performer, Progress progress,
         PerformerCheck validate, CancellationToken token = {});
 
     // Copies `entries` from `source` into the version folder `target`, each
@@ -329,7 +349,8 @@ private:
     // The sync from the manifest to the last needed file, on the network
     // thread, so that no step waits for a busy interface thread.
     QCoro::Task<> stageVersion(std::shared_ptr<SyncStaging> staged, std::optional<std::string> preferred,
-        bool includePublished, std::function<void(double)> report, CancellationToken token);
+        bool includePublished, std::shared_ptr<const VersionIndex> live, std::function<void(double)> report,
+        CancellationToken token);
     // Runs one of a sync's checks of the version the service publishes
     // (checkingStagedContent). A version it finds damaged is remembered, so
     // that a later sync that finds the service publishing the very same

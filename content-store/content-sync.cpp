@@ -71,37 +71,22 @@ void flushFileSystem(const fs::path& folder)
         throw FileError("flush", folder, error);
 }
 
-// The staged version's catalog and performers, judged by its own performer
-// directory: what the service offers must not replace what the running app
-// plays.
-struct StagedCatalog {
-    ContentCatalog catalog;
-    std::vector<Performer> candidates;
-};
-
-// The staged catalog with the performers chosen from it and the files they
-// need.
+// The staged version's index files, read once for every check of the
+// download, with the performers chosen from it and the files they need. The
+// performers are judged by the staged version's own performer directory:
+// what the service offers must not replace what the running app plays.
 struct Chosen {
-    StagedCatalog staged;
+    std::shared_ptr<const VersionIndex> index;
     std::vector<Performer> performers;
     std::vector<ContentManifest::File> needed;
 };
 
-StagedCatalog readStagedCatalog(const fs::path& staging, const ContentManifest& manifest)
-{
-    StagedCatalog staged;
-    staged.catalog = loadContentCatalog(staging / ContentLibrary::catalogName, false);
-    withDirectoryErrorsAsInvalidContent(
-        [&] { staged.candidates = supportedPerformers(staging, staged.catalog, manifest.files); });
-    return staged;
-}
-
-// Installs the directory of the version that just became live; it loaded a
+// Installs the directory of the version that just became live; it was read a
 // moment ago from the same files, so a failure here changes nothing.
-void installLiveDirectory(const fs::path& folder)
+void installLiveDirectory(const VersionIndex& index)
 {
     try {
-        loadContentCatalog(folder / ContentLibrary::catalogName, true);
+        index.installDirectory();
     } catch (const std::exception&) {
     }
 }
@@ -170,13 +155,24 @@ struct ContentLibrary::SyncStaging {
     std::optional<std::string> currentVersion;
     fs::path staging;
     LocalFileIndex localFiles;
-    StagedCatalog staged;
+    // The staged version's index files as the download read them, in the
+    // staging folder.
+    std::shared_ptr<const VersionIndex> index;
     std::vector<Performer> chosen;
     std::vector<ContentManifest::File> needed;
 };
 
 QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::string> preferred, bool includePublished,
-    PerformerCheck validate, Progress progress, CancellationToken token)
+    PerformerCheck validate, Progress progress, CancellationToken token, std::shared_ptr<const VersionIndex> live)
+{
+    const std::optional<SyncedVersion> synced = co_await syncVersion(std::move(preferred), includePublished,
+        std::move(validate), std::move(progress), std::move(token), std::move(live));
+    co_return synced ? std::optional(synced->version) : std::nullopt;
+}
+
+QCoro::Task<std::optional<ContentLibrary::SyncedVersion>> ContentLibrary::syncVersion(
+    std::optional<std::string> preferred, bool includePublished, PerformerCheck validate, Progress progress,
+    CancellationToken token, std::shared_ptr<const VersionIndex> live)
 {
     token.throwIfCancelled();
 
@@ -184,7 +180,7 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
     // them, follows the one before without a turn of this thread.
     auto staged = std::make_shared<SyncStaging>();
     ContentNetworkThread::Job stage = [=, this](CancellationToken jobToken, ContentNetworkThread::Report report) {
-        return stageVersion(staged, preferred, includePublished, std::move(report), std::move(jobToken));
+        return stageVersion(staged, preferred, includePublished, live, std::move(report), std::move(jobToken));
     };
     co_await network().run(std::move(stage), token, std::move(progress));
     if (staged->upToDate)
@@ -192,7 +188,7 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
     const fs::path staging = staged->staging;
 
     std::exception_ptr failure;
-    std::optional<std::string> result;
+    std::optional<SyncedVersion> result;
     try {
         // 10 to 12. Other listed files with a verified local copy, the checks
         // and the manifests.
@@ -216,12 +212,13 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
         // sheet within its budget keeps them busy for seconds: a cancelled
         // sync (a quit) does not wait for them.
         auto check = [staged, validate, collected] {
+            const VersionIndex& index = *staged->index;
             checkingStagedContent([&] {
-                checkStagedContent(staged->staging, staged->staged.catalog, collected);
-                verifyPortraits(staged->staging, staged->staged.catalog, staged->manifest.files);
+                checkStagedContent(staged->staging, index.catalog(), collected);
+                verifyPortraits(staged->staging, index.directory(), index.catalog(), staged->manifest.files);
                 if (validate) {
                     for (const Performer& performer : staged->chosen)
-                        validate(staged->staging, performer);
+                        validate(index, performer);
                 }
             });
         };
@@ -237,21 +234,23 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
 
         std::sort(collected.begin(), collected.end(),
             [](const ContentManifest::File& a, const ContentManifest::File& b) { return a.path < b.path; });
-        auto install = [this, staged, collected]() -> std::string {
+        auto install = [this, staged, collected]() -> SyncedVersion {
             const ContentManifest& manifest = staged->manifest;
             const fs::path& staging = staged->staging;
             const ContentManifest installed {manifest.format, manifest.version, collected};
             writeFile(staging / installedManifestName, dumpJson(installed.toJson()));
             writeFile(staging / remoteManifestName, dumpJson(manifest.toJson()));
 
-            // 13. Install.
+            // 13. Install. The version's index files as read in the staging
+            // folder are the installed version's.
             const fs::path target = storeFolder() / manifest.version;
+            auto index = std::make_shared<const VersionIndex>(staged->index->in(target));
             if (staged->currentVersion == manifest.version) {
                 addFiles(collected, staging, target, manifest.format, manifest.version);
                 writeFileAtomically(target / remoteManifestName, dumpJson(manifest.toJson()));
                 removeStaging(staging);
-                installLiveDirectory(target);
-                return manifest.version;
+                installLiveDirectory(*index);
+                return {manifest.version, std::move(index)};
             }
             flushFileSystem(staging);
             std::error_code error;
@@ -263,8 +262,8 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
                 throw FileError("move", staging, error.value());
             writePointer(staged->currentVersion ? stagedPointerName : currentPointerName, manifest.version);
             if (!staged->currentVersion)
-                installLiveDirectory(target);
-            return manifest.version;
+                installLiveDirectory(*index);
+            return {manifest.version, std::move(index)};
         };
         result = co_await runOnWorker(CancellationToken(), std::move(install));
     } catch (...) {
@@ -279,7 +278,8 @@ QCoro::Task<std::optional<std::string>> ContentLibrary::sync(std::optional<std::
 }
 
 QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, std::optional<std::string> preferred,
-    bool includePublished, std::function<void(double)> report, CancellationToken token)
+    bool includePublished, std::shared_ptr<const VersionIndex> live, std::function<void(double)> report,
+    CancellationToken token)
 {
     token.throwIfCancelled();
     // The file work between the requests runs right here: nothing is in
@@ -312,10 +312,13 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
     if (staged->currentVersion == staged->manifest.version)
         liveFolder = installedVersion(staged->manifest.version);
     if (liveFolder) {
-        auto check = [store = store_, folder = *liveFolder, preferred, published] {
+        auto check = [store = store_, folder = *liveFolder, live, preferred, published] {
             const ContentLibrary reader(store);
-            // The live version's index files, read once for every question.
-            const VersionIndex index = VersionIndex::read(folder);
+            // The live version's index files, read once for every question,
+            // unless the caller read them already.
+            const VersionIndex index = live && live->folder().lexically_normal() == folder.lexically_normal()
+                ? *live
+                : VersionIndex::read(folder);
             try {
                 index.installDirectory();
             } catch (const std::exception&) {
@@ -370,8 +373,13 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
         // need, read on a content worker as in step 3.
         auto choose = [store = store_, staging, manifest, preferred, published] {
             Chosen chosen;
-            checkingStagedContent([&] { chosen.staged = readStagedCatalog(staging, manifest); });
-            const std::vector<Performer>& candidates = chosen.staged.candidates;
+            std::vector<Performer> candidates;
+            checkingStagedContent([&] {
+                chosen.index = std::make_shared<const VersionIndex>(VersionIndex::read(staging, manifest));
+                candidates = supportedPerformers(chosen.index->directory(), chosen.index->catalog(), manifest.files);
+            });
+            const ContentCatalog& catalog = chosen.index->catalog();
+            const PerformerDirectory::Contents& directory = chosen.index->directory();
             std::optional<Performer> first = byID(candidates, preferred);
             if (!first)
                 first = store.performerForShownGrid(candidates);
@@ -388,10 +396,10 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
 
             std::set<std::string> paths;
             for (const Performer& performer : chosen.performers) {
-                for (const auto& file : sceneFiles(performer, chosen.staged.catalog, manifest.files))
+                for (const auto& file : sceneFiles(performer, catalog, manifest.files))
                     paths.insert(file.path);
             }
-            for (const auto& file : requiredFiles(staging, chosen.staged.catalog, manifest.files))
+            for (const auto& file : requiredFiles(directory, catalog, manifest.files))
                 paths.insert(file.path);
             for (const auto& file : manifest.files) {
                 if (paths.contains(file.path))
@@ -406,7 +414,7 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
             rememberIfDamaged(manifest, error);
             throw;
         }
-        staged->staged = std::move(chosen.staged);
+        staged->index = std::move(chosen.index);
         staged->chosen = std::move(chosen.performers);
         staged->needed = std::move(chosen.needed);
         const double total = double(sizeOf(staged->needed));

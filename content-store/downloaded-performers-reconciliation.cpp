@@ -1,7 +1,7 @@
 #include "content-store/downloaded-performers-reconciliation.h"
 
 #include "base/file.h"
-#include "base/json.h"
+#include "base/json-stream.h"
 #include "content-store/content-version-name.h"
 #include "content/content-file-limits.h"
 #include "content/content-manifest.h"
@@ -42,36 +42,34 @@ bool isContainedSceneFile(const std::string& file)
 
 // The scene entries of one index file, added to `found` by performer id. A file
 // that is missing, does not parse, or is not an object whose "scenes" is an array
-// of objects adds nothing.
+// of objects adds nothing. Read as it streams, as the catalog's loading reads
+// it: a version whose catalog does not load may still hold tens of megabytes
+// of scenes.
 void collectScenes(const fs::path& indexFile, ScenePaths& found)
 {
-    Json json;
+    ScenePaths listed;
     try {
-        json = parseJson(readFile(indexFile, FollowLinks::yes, maxIndexFileBytes));
+        streamArrayMember(
+            readFile(indexFile, FollowLinks::yes, indexFileBytes(indexFile.filename().string())), "scenes",
+            [&listed] { listed.clear(); },
+            [&listed](const Json& scene) {
+                if (!scene.is_object())
+                    throw JsonError({}, "expected an object");
+                const auto performer = scene.find("performer");
+                const auto file = scene.find("file");
+                if (performer == scene.end() || file == scene.end() || !performer->is_string() || !file->is_string())
+                    return;
+                const std::string name = file->get<std::string>();
+                if (isContainedSceneFile(name))
+                    listed[performer->get<std::string>()].insert("Design/" + name);
+            });
     } catch (const FileError&) {
         return;
     } catch (const JsonError&) {
         return;
     }
-    if (!json.is_object())
-        return;
-    const auto scenes = json.find("scenes");
-    if (scenes == json.end() || !scenes->is_array())
-        return;
-    for (const Json& scene : *scenes) {
-        if (!scene.is_object())
-            return;
-    }
-    for (const Json& scene : *scenes) {
-        const auto performer = scene.find("performer");
-        const auto file = scene.find("file");
-        if (performer == scene.end() || file == scene.end() || !performer->is_string() || !file->is_string())
-            continue;
-        const std::string name = file->get<std::string>();
-        if (!isContainedSceneFile(name))
-            continue;
-        found[performer->get<std::string>()].insert("Design/" + name);
-    }
+    for (auto& [performer, paths] : listed)
+        found[performer].merge(paths);
 }
 
 // The scenes of one catalog that loaded: the same entries as its three files

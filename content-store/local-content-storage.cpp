@@ -9,6 +9,7 @@
 #include "content/performer-directory.h"
 #include "content/saved-desktop-draft.h"
 #include "content/scene-identity.h"
+#include "content/scene-pool.h"
 #include "store/app-upgrade-journal.h"
 #include "store/downloaded-performer.h"
 #include "store/migration-file-operations.h"
@@ -109,7 +110,8 @@ private:
         std::error_code error;
         if (fs::is_regular_file(fs::symlink_status(catalogFile, error))) {
             try {
-                for (const WorldScene& scene : loadContentCatalog(catalogFile, false).allScenes()) {
+                const ContentCatalog catalog = loadContentCatalog(catalogFile, false);
+                for (const WorldScene& scene : ScenePool(catalog)) {
                     if (!scene.performer.empty())
                         table["Design/" + scene.file] = scene.performer;
                 }
@@ -212,7 +214,7 @@ void LocalContentStorage::removePerformer(const std::string& id) const
         std::string bytes;
         ContentManifest manifest;
         try {
-            bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxIndexFileBytes);
+            bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxManifestBytes);
             manifest = ContentManifest::fromJson(parseJson(bytes));
         } catch (const FileError&) {
             continue;

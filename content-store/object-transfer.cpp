@@ -57,7 +57,7 @@ ContentLibrary::LocalFileIndex ContentLibrary::localFileIndex() const
         std::optional<ContentManifest> manifest;
         try {
             manifest = ContentManifest::fromJson(
-                parseJson(readFile(entry.path() / installedManifestName, FollowLinks::no, maxIndexFileBytes)));
+                parseJson(readFile(entry.path() / installedManifestName, FollowLinks::no, maxManifestBytes)));
         } catch (const FileError&) {
         } catch (const JsonError&) {
         }

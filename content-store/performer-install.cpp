@@ -8,6 +8,7 @@
 #include "content-store/staged-content-check.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
+#include "content/version-index.h"
 #include "store/sha256-digest.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void ContentLibrary::addFiles(const std::vector<ContentManifest::File>& entries,
     std::vector<ContentManifest::File> listed;
     try {
         listed = ContentManifest::fromJson(
-            parseJson(readFile(target / installedManifestName, FollowLinks::no, maxIndexFileBytes)))
+            parseJson(readFile(target / installedManifestName, FollowLinks::no, maxManifestBytes)))
                      .files;
     } catch (const FileError&) {
     } catch (const JsonError&) {
@@ -43,16 +44,14 @@ void ContentLibrary::addFiles(const std::vector<ContentManifest::File>& entries,
     writeFileAtomically(target / installedManifestName, dumpJson(ContentManifest {format, version, listed}.toJson()));
 }
 
-QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Progress progress, PerformerCheck validate,
-    CancellationToken token)
+QCoro::Task<std::shared_ptr<const VersionIndex>> ContentLibrary::installPerformer(Performer performer,
+    Progress progress, PerformerCheck validate, CancellationToken token)
 {
     token.throwIfCancelled();
-    // 1 to 6. The live version, its manifest and catalog, the offer, the
-    // staging folder and the performer's files.
+    // 1 to 6. The live version, its index files read once for the whole
+    // install, the offer, the staging folder and the performer's files.
     struct Plan {
-        fs::path folder;
-        ContentManifest manifest;
-        ContentCatalog catalog;
+        std::shared_ptr<const VersionIndex> index;
         std::vector<ContentManifest::File> files;
         fs::path staging;
         LocalFileIndex localFiles;
@@ -66,24 +65,23 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         const std::optional<fs::path> folder = live ? reader.installedVersion(*live) : std::nullopt;
         if (!folder)
             throw ContentError::refused();
-        plan.folder = *folder;
-        const std::optional<ContentManifest> manifest = versionManifest(plan.folder);
-        if (!manifest)
+        plan.index = std::make_shared<const VersionIndex>(VersionIndex::read(*folder));
+        const VersionIndex& index = *plan.index;
+        if (!index.manifest())
             throw ContentError::refused();
-        plan.manifest = *manifest;
         try {
             // The live version: its directory becomes the running app's.
-            plan.catalog = loadContentCatalog(plan.folder / catalogName, true);
+            index.installDirectory();
         } catch (const CancelledError&) {
             throw;
         } catch (const std::exception&) {
             throw ContentError::refused();
         }
-        const std::vector<Performer> offered = supportedPerformers(plan.catalog, plan.manifest.files);
+        const std::vector<Performer> offered = index.playablePerformers();
         if (std::none_of(offered.begin(), offered.end(), [&performer](const Performer& p) { return p.id == performer.id; }))
             throw ContentError::refused();
         plan.staging = reader.makeStagingDirectory();
-        plan.files = sceneFiles(performer, plan.catalog, plan.manifest.files);
+        plan.files = sceneFiles(performer, index.catalog(), index.manifest()->files);
         return plan;
     };
     Plan plan = co_await runOnContentWorker(token, std::move(prepare));
@@ -98,22 +96,24 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         for (const auto& file : plan.files)
             total += double(file.size);
 
-        co_await fetchObjects(plan.files, plan.manifest.version, plan.staging, plan.localFiles, 0, total, progress, token);
+        co_await fetchObjects(plan.files, plan.index->manifest()->version, plan.staging, plan.localFiles, 0, total, progress, token);
 
         // The check only reads the staged files: a cancelled install does
-        // not wait for it.
+        // not wait for it. The staging folder holds the live version's index
+        // files as they are, read above.
         auto check = [validate, plan, performer] {
             checkingStagedContent([&] {
-                checkStagedContent(plan.staging, plan.catalog, plan.files);
+                checkStagedContent(plan.staging, plan.index->catalog(), plan.files);
                 if (validate)
-                    validate(plan.staging, performer);
+                    validate(plan.index->in(plan.staging), performer);
             });
         };
         co_await runOnContentWorker(token, std::move(check));
         token.throwIfCancelled();
 
         auto add = [this, plan] {
-            addFiles(plan.files, plan.staging, plan.folder, plan.manifest.format, plan.manifest.version);
+            const ContentManifest& manifest = *plan.index->manifest();
+            addFiles(plan.files, plan.staging, plan.index->folder(), manifest.format, manifest.version);
             removeStaging(plan.staging);
         };
         co_await runOnWorker(CancellationToken(), std::move(add));
@@ -125,7 +125,7 @@ QCoro::Task<fs::path> ContentLibrary::installPerformer(Performer performer, Prog
         co_await runOnWorker(CancellationToken(), std::move(remove));
         std::rethrow_exception(failure);
     }
-    co_return plan.folder;
+    co_return plan.index;
 }
 
 } // namespace pellowmar

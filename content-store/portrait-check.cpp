@@ -19,11 +19,11 @@ constexpr std::size_t portraitLanes = 4;
 
 } // namespace
 
-void verifyPortraits(
-    const std::filesystem::path& folder, const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
+void verifyPortraits(const std::filesystem::path& folder, const PerformerDirectory::Contents& directory,
+    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
 {
     std::vector<std::filesystem::path> portraits;
-    for (const ContentManifest::File& file : requiredFiles(folder, catalog, files)) {
+    for (const ContentManifest::File& file : requiredFiles(directory, catalog, files)) {
         if (file.path.ends_with("/portrait.png"))
             portraits.push_back(folder / file.path);
     }

@@ -8,6 +8,7 @@
 #include "content/performer-directory.h"
 #include "content/picture-budget.h"
 #include "content/product-error.h"
+#include "content/scene-pool.h"
 
 #include <QLoggingCategory>
 
@@ -26,10 +27,8 @@ Q_LOGGING_CATEGORY(stagedCheckLog, "pellowmar.content.check")
 
 std::optional<std::size_t> indexFileLimit(const std::string& path)
 {
-    if (path == PerformerDirectory::fileName)
-        return maxPerformerDirectoryBytes;
     if (ContentManifest::indexFiles().contains(path))
-        return maxIndexFileBytes;
+        return indexFileBytes(path);
     return std::nullopt;
 }
 
@@ -63,11 +62,13 @@ struct SpritePictures {
     std::optional<std::string> atlas;
 };
 
-// The kind of a staged file as its readers take it: the limit of its size and,
-// for a picture, the kind of picture.
+// The kind of a staged file as its readers take it: the limit of its size;
+// for a picture, the kind of picture; whether it is a JSON text whose shape
+// is checked here.
 struct StagedKind {
     std::size_t limit = 0;
     std::optional<ContentPictureKind> picture;
+    bool json = false;
 
     static StagedKind of(ContentPictureKind picture) { return {pictureFileLimit(picture), picture}; }
 };
@@ -80,12 +81,14 @@ public:
         for (const ContentManifest::File& file : files)
             staged_.insert(file.path);
         // As the readers join a scene's file name to the "Design" folder.
-        for (const WorldScene& scene : catalog.allScenes())
+        for (const WorldScene& scene : ScenePool(catalog))
             scenePictures_.insert((fs::path("Design") / scene.file).lexically_normal().generic_string());
     }
 
     std::optional<StagedKind> of(const std::string& path)
     {
+        // An index file's shape is checked by its reading, which every
+        // download makes before its files are checked.
         if (const std::optional<std::size_t> limit = indexFileLimit(path))
             return StagedKind {*limit, std::nullopt};
         if (scenePictures_.contains(path))
@@ -101,9 +104,11 @@ public:
             return StagedKind::of(ContentPictureKind::portrait);
         if (inFolder == "manifest.json" || inFolder == "registration.json" || inFolder == "patches.json"
             || inFolder == "props.json")
-            return StagedKind {maxSpriteDataBytes, std::nullopt};
+            return StagedKind {maxSpriteDataBytes, std::nullopt, true};
+        // Its readers drop a document they cannot read and play on without
+        // it: the one check of its shape is this one.
         if (inFolder == "performance.json")
-            return StagedKind {maxPerformanceDocumentBytes, std::nullopt};
+            return StagedKind {maxPerformanceDocumentBytes, std::nullopt, true};
         const SpritePictures& named = picturesOf(sprite);
         if (path == named.sheet)
             return StagedKind::of(ContentPictureKind::spriteSheet);
@@ -151,6 +156,7 @@ void checkStagedContent(
     // The sizes first: they are the manifest's, which every staged file has
     // passed, and cost no reading.
     std::vector<std::pair<const ContentManifest::File*, ContentPictureKind>> pictures;
+    std::vector<const ContentManifest::File*> texts;
     for (const ContentManifest::File& file : files) {
         const std::optional<StagedKind> kind = kinds.of(file.path);
         if (!kind)
@@ -162,12 +168,25 @@ void checkStagedContent(
         }
         if (kind->picture)
             pictures.emplace_back(&file, *kind->picture);
+        if (kind->json)
+            texts.push_back(&file);
     }
     for (const auto& [file, kind] : pictures) {
         if (!budgetedPictureFileHeader(folder / file->path, kind)) {
             qCWarning(stagedCheckLog).noquote()
                 << "refused a staged picture that no decoder of its kind reads within its budget:"
                 << QString::fromStdString(file->path);
+            throw ContentError::damaged();
+        }
+    }
+    // Measured, never built: a text any reader would refuse for its shape,
+    // in a member none of them looks at too, is damaged content.
+    for (const ContentManifest::File* file : texts) {
+        try {
+            checkJsonLimits(readFile(folder / file->path, FollowLinks::yes, std::size_t(file->size)));
+        } catch (const JsonLimitError& error) {
+            qCWarning(stagedCheckLog).noquote() << "refused a staged JSON text beyond the limits of its shape:"
+                                                << QString::fromStdString(file->path) << error.what();
             throw ContentError::damaged();
         }
     }

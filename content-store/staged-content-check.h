@@ -1,12 +1,14 @@
 #pragma once
 // The install check of staged content: before a downloaded version (or a
 // performer's files for the live one) is installed, every file it holds is
-// held to the limit of its kind and every picture to its kind's pixel
-// budget, by the size its header declares. A file or picture beyond them is
-// damaged content from the content service: installing it would hand it to
-// every reader of the version, the app's start among them, at every launch.
-// Headers only: nothing is decoded here (the portraits' decoding check is
-// verifyPortraits).
+// held to the limit of its kind, every picture to its kind's pixel budget,
+// by the size its header declares, and every JSON text to the shape of
+// base/json.h (its nesting and the memory its value would take), members no
+// reader looks at included. A file beyond them is damaged content from the
+// content service: installing it would hand it to every reader of the
+// version, the app's start among them, at every launch. Headers and shapes
+// only: nothing is decoded or built here (the portraits' decoding check is
+// verifyPortraits; the index files' shape is checked by their reading).
 #include "content/content-manifest.h"
 
 #include <filesystem>
@@ -30,8 +32,10 @@ void checkIndexFileLimits(const std::vector<ContentManifest::File>& indexFiles);
 // document, the sheet that its "manifest.json" names, the atlas that its
 // "props.json" names and the patch pictures under "patches/". A file of no
 // kind is read by nobody and left alone. Throws ContentError::damaged for the
-// first file beyond its limit and the first picture that has no header its
-// kind takes or declares more than its budget.
+// first file beyond its limit, the first picture that has no header its
+// kind takes or declares more than its budget, and the first sprite data
+// file or performance document beyond the JSON limits (a malformed one is
+// its readers' to refuse).
 void checkStagedContent(const std::filesystem::path& folder, const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files);
 

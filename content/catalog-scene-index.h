@@ -1,6 +1,6 @@
 #pragma once
 // A catalog's scenes by id, for the work that looks up many of them: a
-// downloaded catalog may list hundreds of thousands of scenes, and a search
+// downloaded catalog may list tens of thousands of scenes, and a search
 // from the front of the pool for each would take minutes.
 #include "content/content-catalog.h"
 

@@ -7,6 +7,7 @@
 #include "content/content-text-bounds.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
+#include "content/scene-listing-reader.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,7 +35,7 @@ std::vector<WorldScene> optionalListing(const std::filesystem::path& path)
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return {};
-    return ContentCatalog::StoryListing::fromJson(parseJson(readFile(path, FollowLinks::yes, maxIndexFileBytes))).scenes;
+    return readSceneListing(readFile(path, FollowLinks::yes, maxSceneListingBytes));
 }
 
 std::set<std::string> pathsOf(const std::vector<ContentManifest::File>& files)
@@ -66,7 +67,7 @@ std::optional<PerformerListing> listingIn(const Directory& directory, const std:
 // installing it. Throws where the installation would.
 Directory versionDirectory(const std::filesystem::path& folder, const ContentCatalog& catalog)
 {
-    PerformerDirectory::Prepared prepared = PerformerDirectory::prepare(folder, catalog.allScenes());
+    PerformerDirectory::Prepared prepared = PerformerDirectory::prepare(folder, catalog);
     if (prepared.unreadable)
         std::rethrow_exception(prepared.unreadable);
     return std::move(prepared.contents);
@@ -154,7 +155,7 @@ std::optional<ContentManifest> versionManifest(const std::filesystem::path& fold
     for (const std::string_view name : {ContentManifest::remoteCopyName, ContentManifest::installedCopyName}) {
         try {
             ContentManifest manifest
-                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxIndexFileBytes)));
+                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxManifestBytes)));
             if (manifest.isValid())
                 return manifest;
         } catch (const FileError&) {
@@ -166,7 +167,8 @@ std::optional<ContentManifest> versionManifest(const std::filesystem::path& fold
 
 ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool installingDirectory)
 {
-    ContentCatalog catalog = ContentCatalog::fromJson(parseJson(readFile(catalogFile, FollowLinks::yes, maxIndexFileBytes)));
+    ContentCatalog catalog;
+    catalog.scenes = readSceneListing(readFile(catalogFile, FollowLinks::yes, maxSceneListingBytes));
     const std::filesystem::path folder = catalogFile.parent_path();
 
     std::unordered_set<std::int64_t> ids;
@@ -182,7 +184,7 @@ ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool
 
     // The lists in place: a copy of the pool would copy texts of any length
     // before they are bounded.
-    std::unordered_set<std::string> keys;
+    std::unordered_set<std::string_view> keys;
     for (const auto* list : {&catalog.scenes, &catalog.storyScenes, &catalog.performerScenes}) {
         for (const WorldScene& scene : *list) {
             if (!scene.hasValidOcclusionMasks() || !scene.isValid())
@@ -196,7 +198,7 @@ ContentCatalog loadContentCatalog(const std::filesystem::path& catalogFile, bool
     boundSceneTexts(catalog.performerScenes, "performer-scenes.json");
 
     if (installingDirectory)
-        withDirectoryErrorsAsInvalidContent([&] { PerformerDirectory::install(folder, catalog.allScenes()); });
+        withDirectoryErrorsAsInvalidContent([&] { PerformerDirectory::install(folder, catalog); });
     return catalog;
 }
 
@@ -261,18 +263,6 @@ std::vector<ContentManifest::File> requiredFiles(const ContentCatalog& catalog,
     const std::vector<ContentManifest::File>& files)
 {
     return requiredIn(installedDirectory(), catalog, files);
-}
-
-std::vector<Performer> supportedPerformers(const std::filesystem::path& versionFolder, const ContentCatalog& catalog,
-    const std::vector<ContentManifest::File>& files)
-{
-    return bySupport(versionDirectory(versionFolder, catalog), catalog, files, true);
-}
-
-std::vector<ContentManifest::File> requiredFiles(const std::filesystem::path& versionFolder,
-    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files)
-{
-    return requiredIn(versionDirectory(versionFolder, catalog), catalog, files);
 }
 
 std::vector<Performer> supportedPerformers(const PerformerDirectory::Contents& directory,

@@ -40,19 +40,11 @@ std::vector<Performer> unsupportedPerformers(const ContentCatalog& catalog, cons
 // ProductError::invalidContent, as an installation does.
 void withDirectoryErrorsAsInvalidContent(const std::function<void()>& work);
 
-// The supported performers and the portrait files as above, judged by the
-// performer directory of the version in `versionFolder` instead of the
-// installed one: for a version that is not live yet (a download's staging
-// folder), whose directory must not replace the running app's. Throw what
-// reading that directory throws (FileError, JsonError,
-// PerformerDirectoryError).
-std::vector<Performer> supportedPerformers(const std::filesystem::path& versionFolder, const ContentCatalog& catalog,
-    const std::vector<ContentManifest::File>& files);
-std::vector<ContentManifest::File> requiredFiles(const std::filesystem::path& versionFolder,
-    const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
-
-// The same questions judged by a directory already read
-// (PerformerDirectory::prepare), for a version whose files were read once.
+// The supported performers and the portrait files as above, judged by a
+// directory already read (PerformerDirectory::prepare) instead of the
+// installed one: for a version whose files were read once, or that is not
+// live yet (a download's staging folder), whose directory must not replace
+// the running app's.
 std::vector<Performer> supportedPerformers(const PerformerDirectory::Contents& directory,
     const ContentCatalog& catalog, const std::vector<ContentManifest::File>& files);
 std::vector<Performer> unsupportedPerformers(const PerformerDirectory::Contents& directory,

@@ -7,12 +7,20 @@
 // file that fails any other check of the version.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pellowmar {
 
-// "catalog.json", the story and performer scene listings and the manifests:
-// a few thousand entries at most.
-inline constexpr std::size_t maxIndexFileBytes = std::size_t(64) << 20; // 64 MiB
+// "catalog.json" and the story and performer scene listings: a few thousand
+// scenes at most, a few hundred bytes each. Every start reads them whole into
+// their scenes, and a megabyte of the smallest scenes (some 6,000) takes
+// about 50 ms on a fast machine, so their limit bounds the start as well: a
+// catalog at this limit, of any shape, shows the home page within about
+// three times a normal start (at 16 MiB, of the smallest scenes, it took
+// 3.3 times).
+inline constexpr std::size_t maxSceneListingBytes = std::size_t(12) << 20; // 12 MiB
+// The manifests a version folder keeps: a few thousand files at most.
+inline constexpr std::size_t maxManifestBytes = std::size_t(64) << 20; // 64 MiB
 // "performer-directory.json": a few dozen performers.
 inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(32) << 20; // 32 MiB
 // A sprite folder's "manifest.json", "registration.json", "patches.json" and
@@ -24,6 +32,13 @@ inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(16) << 20
 inline constexpr std::size_t maxPictureBytes = std::size_t(64) << 20; // 64 MiB
 // A sprite sheet: every frame of every clip of a performer on one picture.
 inline constexpr std::size_t maxSpriteSheetBytes = std::size_t(256) << 20; // 256 MiB
+
+// The limit of an index file of a version (ContentManifest::indexFiles) by
+// its name: the performer directory's, else a scene listing's.
+constexpr std::size_t indexFileBytes(std::string_view name)
+{
+    return name == "performer-directory.json" ? maxPerformerDirectoryBytes : maxSceneListingBytes;
+}
 
 // How many pixels a picture of each kind may declare. A picture file can be
 // small and still declare a size whose decoding takes minutes and gigabytes,

@@ -113,8 +113,13 @@ DesktopComposition DesktopComposition::opening(const Performer& performer)
 
 std::optional<SavedDesktopDraft> DesktopComposition::legacy(std::string_view bytes)
 {
-    const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    Json root;
+    try {
+        root = parseJson(bytes);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+    if (!root.is_object())
         return std::nullopt;
     const auto nested = root.find("composition");
     const Json& object = nested != root.end() && nested->is_object() ? *nested : root;

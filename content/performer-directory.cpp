@@ -45,8 +45,7 @@ std::shared_ptr<const T> copyOut(std::shared_ptr<const T> Cache::*field)
 // The texts the views show as names: of the performers, listed and built in,
 // and the scenes' names and labels. A copy row that translates one of them
 // holds names; any other row, summaries and descriptions.
-std::unordered_set<std::string_view> shownAsNames(const PerformerDirectory::Contents& contents,
-    const std::vector<WorldScene>& scenes)
+std::unordered_set<std::string_view> shownAsNames(const PerformerDirectory::Contents& contents, ScenePool scenes)
 {
     std::unordered_set<std::string_view> names;
     for (const auto& [id, listing] : *contents.listingsByID)
@@ -80,7 +79,7 @@ std::shared_ptr<const TextTable> mergedContentCopy(const PerformerDirectoryFile:
 
 // The performer the catalog gives each scene id to; the first scene of an id
 // counts, as in the scene maps.
-std::unordered_map<std::int64_t, std::string_view> sceneOwners(const std::vector<WorldScene>& scenes)
+std::unordered_map<std::int64_t, std::string_view> sceneOwners(ScenePool scenes)
 {
     std::unordered_map<std::int64_t, std::string_view> owners;
     for (const WorldScene& scene : scenes) {
@@ -106,20 +105,19 @@ bool claimsOthersScenes(const Performer& performer, const std::unordered_map<std
 
 } // namespace
 
-void PerformerDirectory::install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes)
+void PerformerDirectory::install(const std::filesystem::path& folder, ScenePool scenes)
 {
     install(prepare(folder, scenes));
 }
 
-PerformerDirectory::Prepared PerformerDirectory::prepare(const std::filesystem::path& folder,
-    const std::vector<WorldScene>& scenes)
+PerformerDirectory::Prepared PerformerDirectory::prepare(const std::filesystem::path& folder, ScenePool scenes)
 {
     Prepared prepared;
     // Scene maps: the built-in identities with the catalog's laid over them.
     auto identities = std::make_shared<SceneIdentity::Table>(SceneIdentity::legacyIDs());
     SceneIdentity::Table catalogIdentities;
     // Each picture's path is looked at on disk once, however many scenes name
-    // it: a catalog may list hundreds of thousands.
+    // it: a catalog may list tens of thousands.
     std::unordered_set<std::string_view> looked;
     for (const WorldScene& scene : scenes) {
         if (scene.key.empty())
@@ -187,7 +185,7 @@ void PerformerDirectory::install(const Prepared& prepared)
 }
 
 PerformerDirectory::Contents PerformerDirectory::read(const File& file, const std::filesystem::path& folder,
-    const std::vector<WorldScene>& scenes)
+    ScenePool scenes)
 {
     if (file.format != 1)
         throw DirectoryError::invalid(std::string(fileName));

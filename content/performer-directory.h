@@ -3,6 +3,7 @@
 #include "content/performer-directory-file.h"
 #include "content/performer.h"
 #include "content/scene-identity.h"
+#include "content/scene-pool.h"
 #include "content/world-scene.h"
 
 #include <exception>
@@ -36,7 +37,7 @@ public:
     // built-in roster and content texts come back, but the scene maps are still
     // replaced. Throws JsonError, FileError or DirectoryError (see `read`); a
     // failed installation changes nothing.
-    static void install(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
+    static void install(const std::filesystem::path& folder, ScenePool scenes);
 
     struct Contents;
     struct Prepared;
@@ -45,7 +46,7 @@ public:
     // anything: what the questions about the version read, and what an
     // installation puts in place. What reading it threw is kept in the value;
     // only a cancelled work is thrown.
-    static Prepared prepare(const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
+    static Prepared prepare(const std::filesystem::path& folder, ScenePool scenes);
     // Installs a prepared directory, or throws what preparing it kept.
     static void install(const Prepared& prepared);
 
@@ -77,7 +78,7 @@ public:
         std::shared_ptr<const std::unordered_map<std::string, Listing>> listingsByID;
         std::shared_ptr<const std::vector<Performer>> performers;
     };
-    static Contents read(const File& file, const std::filesystem::path& folder, const std::vector<WorldScene>& scenes);
+    static Contents read(const File& file, const std::filesystem::path& folder, ScenePool scenes);
 
     struct Prepared {
         // The version's listings and performers; without a directory file

@@ -11,58 +11,96 @@ namespace pellowmar {
 
 namespace fs = std::filesystem;
 
+std::shared_ptr<const VersionIndex::Reading> VersionIndex::readIndexFiles(const fs::path& folder)
+{
+    auto reading = std::make_shared<Reading>();
+    try {
+        reading->catalog = std::make_shared<const ContentCatalog>(loadContentCatalog(folder / "catalog.json", false));
+    } catch (const FileError&) {
+        reading->catalogFailure = std::current_exception();
+    } catch (const JsonError&) {
+        reading->catalogFailure = std::current_exception();
+    } catch (const ProductError&) {
+        reading->catalogFailure = std::current_exception();
+    }
+    if (reading->catalog)
+        reading->directory = PerformerDirectory::prepare(folder, *reading->catalog);
+    return reading;
+}
+
 VersionIndex VersionIndex::read(const fs::path& folder)
 {
     VersionIndex index;
     index.folder_ = folder;
     index.manifest_ = versionManifest(folder);
-    try {
-        index.catalog_ = loadContentCatalog(folder / "catalog.json", false);
-    } catch (const FileError&) {
-        index.catalogFailure_ = std::current_exception();
-    } catch (const JsonError&) {
-        index.catalogFailure_ = std::current_exception();
-    } catch (const ProductError&) {
-        index.catalogFailure_ = std::current_exception();
-    }
-    if (index.catalog_)
-        index.directory_ = PerformerDirectory::prepare(folder, index.catalog_->allScenes());
+    index.reading_ = readIndexFiles(folder);
+    return index;
+}
+
+VersionIndex VersionIndex::read(const fs::path& folder, ContentManifest manifest)
+{
+    VersionIndex index;
+    index.folder_ = folder;
+    index.manifest_ = std::move(manifest);
+    index.reading_ = readIndexFiles(folder);
+    return index;
+}
+
+VersionIndex VersionIndex::in(const fs::path& folder) const
+{
+    VersionIndex index = *this;
+    index.folder_ = folder;
     return index;
 }
 
 const ContentCatalog& VersionIndex::catalog() const
 {
-    if (!catalog_)
-        std::rethrow_exception(catalogFailure_);
-    return *catalog_;
+    return *sharedCatalog();
 }
 
-const PerformerDirectory::Contents* VersionIndex::directory() const
+std::shared_ptr<const ContentCatalog> VersionIndex::sharedCatalog() const
 {
-    if (!directory_ || directory_->unreadable)
+    if (!reading_->catalog)
+        std::rethrow_exception(reading_->catalogFailure);
+    return reading_->catalog;
+}
+
+const PerformerDirectory::Contents& VersionIndex::directory() const
+{
+    catalog();
+    withDirectoryErrorsAsInvalidContent([this] {
+        if (reading_->directory->unreadable)
+            std::rethrow_exception(reading_->directory->unreadable);
+    });
+    return reading_->directory->contents;
+}
+
+const PerformerDirectory::Contents* VersionIndex::readableDirectory() const
+{
+    if (!reading_->directory || reading_->directory->unreadable)
         return nullptr;
-    return &directory_->contents;
+    return &reading_->directory->contents;
 }
 
 std::vector<Performer> VersionIndex::playablePerformers() const
 {
-    const PerformerDirectory::Contents* contents = directory();
+    const PerformerDirectory::Contents* contents = readableDirectory();
     if (!manifest_ || !contents)
         return {};
-    return supportedPerformers(*contents, *catalog_, manifest_->files);
+    return supportedPerformers(*contents, *reading_->catalog, manifest_->files);
 }
 
 std::vector<Performer> VersionIndex::performersAwaitingUpdate() const
 {
-    const PerformerDirectory::Contents* contents = directory();
+    const PerformerDirectory::Contents* contents = readableDirectory();
     if (!manifest_ || !contents)
         return {};
-    return unsupportedPerformers(*contents, *catalog_, manifest_->files);
+    return unsupportedPerformers(*contents, *reading_->catalog, manifest_->files);
 }
 
 bool VersionIndex::hasCompleteFiles(const Performer& performer) const
 {
-    if (!manifest_ || !catalog_)
+    if (!manifest_ || !reading_->catalog)
         return false;
     // Judged by the version's own directory, so that the answer for a staged
     // version does not depend on what is installed now.
@@ -70,7 +108,7 @@ bool VersionIndex::hasCompleteFiles(const Performer& performer) const
     if (std::none_of(playable.begin(), playable.end(), [&](const Performer& p) { return p.id == performer.id; }))
         return false;
     std::error_code error;
-    for (const ContentManifest::File& file : sceneFiles(performer, *catalog_, manifest_->files)) {
+    for (const ContentManifest::File& file : sceneFiles(performer, *reading_->catalog, manifest_->files)) {
         if (!fs::exists(folder_ / file.path, error))
             return false;
     }
@@ -79,11 +117,11 @@ bool VersionIndex::hasCompleteFiles(const Performer& performer) const
 
 bool VersionIndex::isComplete() const
 {
-    const PerformerDirectory::Contents* contents = directory();
+    const PerformerDirectory::Contents* contents = readableDirectory();
     if (!manifest_ || !contents)
         return false;
     std::error_code error;
-    for (const ContentManifest::File& file : requiredFiles(*contents, *catalog_, manifest_->files)) {
+    for (const ContentManifest::File& file : requiredFiles(*contents, *reading_->catalog, manifest_->files)) {
         if (!fs::exists(folder_ / file.path, error))
             return false;
     }
@@ -92,14 +130,14 @@ bool VersionIndex::isComplete() const
 
 bool VersionIndex::directoryInstallable() const
 {
-    return directory_ && !directory_->unreadable && !directory_->uninstallable;
+    const auto& directory = reading_->directory;
+    return directory && !directory->unreadable && !directory->uninstallable;
 }
 
 void VersionIndex::installDirectory() const
 {
-    if (!catalog_)
-        std::rethrow_exception(catalogFailure_);
-    withDirectoryErrorsAsInvalidContent([this] { PerformerDirectory::install(*directory_); });
+    catalog();
+    withDirectoryErrorsAsInvalidContent([this] { PerformerDirectory::install(*reading_->directory); });
 }
 
 std::shared_ptr<const VersionIndex> VersionIndexes::of(const fs::path& folder)

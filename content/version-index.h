@@ -31,6 +31,15 @@ public:
     // answers the questions below as an unreadable file does; only a
     // cancelled work (CancelledError) is thrown.
     static VersionIndex read(const std::filesystem::path& folder);
+    // Reads the version in `folder` by `manifest`, the version's manifest as
+    // the service published it: a download's staging folder, which holds no
+    // manifest copy yet.
+    static VersionIndex read(const std::filesystem::path& folder, ContentManifest manifest);
+
+    // The same reading for the same version's index files in `folder`: the
+    // version's folder once its staging folder has become it, or the staging
+    // folder of a performer's files for the live version. Nothing is read.
+    VersionIndex in(const std::filesystem::path& folder) const;
 
     const std::filesystem::path& folder() const { return folder_; }
     // The first of the version's manifests that reads, decodes and is well
@@ -38,8 +47,15 @@ public:
     const std::optional<ContentManifest>& manifest() const { return manifest_; }
     // Whether the catalog loaded; catalog() throws what loading it threw
     // (FileError, JsonError, ProductError::invalidContent) otherwise.
-    bool hasCatalog() const { return catalog_.has_value(); }
+    bool hasCatalog() const { return reading_->catalog != nullptr; }
     const ContentCatalog& catalog() const;
+    // The same catalog, for whoever keeps it longer than the reading: not
+    // copied, for it may list tens of thousands of scenes.
+    std::shared_ptr<const ContentCatalog> sharedCatalog() const;
+    // The version's own performer directory, read by the rules of an
+    // installation: throws what loading the catalog threw, or
+    // ProductError::invalidContent for a directory that does not read.
+    const PerformerDirectory::Contents& directory() const;
 
     // playablePerformers and performersAwaitingUpdate of the folder.
     std::vector<Performer> playablePerformers() const;
@@ -58,14 +74,21 @@ public:
     void installDirectory() const;
 
 private:
+    // The index files as read, shared by the readings of one version in
+    // several folders.
+    struct Reading {
+        std::shared_ptr<const ContentCatalog> catalog;
+        std::exception_ptr catalogFailure;
+        std::optional<PerformerDirectory::Prepared> directory;
+    };
+
+    static std::shared_ptr<const Reading> readIndexFiles(const std::filesystem::path& folder);
     // The version's own directory when it could be read, for the questions.
-    const PerformerDirectory::Contents* directory() const;
+    const PerformerDirectory::Contents* readableDirectory() const;
 
     std::filesystem::path folder_;
     std::optional<ContentManifest> manifest_;
-    std::optional<ContentCatalog> catalog_;
-    std::exception_ptr catalogFailure_;
-    std::optional<PerformerDirectory::Prepared> directory_;
+    std::shared_ptr<const Reading> reading_;
 };
 
 // The version folders one piece of work reads (the launch: the downloaded

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace pellowmar {
 
 class SharedStore;
+class VersionIndex;
 
 // One stored file of downloaded content, as the content store's scan lists it.
 using LocalContentEntry = LocalContentStorage::Entry;
@@ -28,12 +30,13 @@ public:
     virtual ~ContentHooks() = default;
 
     // Adds the performer's missing files to the current content version and
-    // answers that version's folder. `progress` gets fractions 0 to 1 from any
+    // answers that version's index files as the install read them (its
+    // folder among them). `progress` gets fractions 0 to 1 from any
     // thread. Called only while the caller holds the content gate. Once `token`
     // is cancelled the install stops at its next step, removes what it staged
     // and throws CancelledError; the version folder then holds none of the
     // performer's new files. Throws ContentError or the file system's errors.
-    virtual QCoro::Task<std::filesystem::path> installPerformer(Performer performer,
+    virtual QCoro::Task<std::shared_ptr<const VersionIndex>> installPerformer(Performer performer,
         std::function<void(double)> progress, CancellationToken token)
         = 0;
 

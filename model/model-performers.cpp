@@ -8,6 +8,7 @@
 #include "content-store/content-library.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
+#include "content/version-index.h"
 #include "model/content-hooks.h"
 #include "model/draft-editing.h"
 #include "model/error-description.h"
@@ -127,7 +128,7 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
     QPointer<PellowmarModel> weak(this);
     ContentLibrary* library = library_;
     std::shared_ptr<ContentHooks> content = content_;
-    std::filesystem::path folder;
+    std::shared_ptr<const VersionIndex> version;
     try {
         co_await library->transfers().enter();
         ContentTransfers::Hold hold(library->transfers());
@@ -142,7 +143,7 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
                 },
                 Qt::QueuedConnection);
         };
-        folder = co_await content->installPerformer(performer, std::move(progress), flow.token);
+        version = co_await content->installPerformer(performer, std::move(progress), flow.token);
     } catch (const CancelledError&) {
         co_return;
     } catch (const ContentError& error) {
@@ -156,7 +157,8 @@ QCoro::Task<> PellowmarModel::loadPerformer(Performer performer, Flow flow)
     }
 
     try {
-        auto work = [folder, id = performer.id] { return loadCast(folder, std::set<std::string> {id}).cast; };
+        // From the version's index files as the install read them.
+        auto work = [version, id = performer.id] { return loadCastOnly(*version, std::set<std::string> {id}); };
         const Cast loaded = co_await runOnContentWorker(flow.token, std::move(work));
         if (!weak)
             co_return;

@@ -197,7 +197,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
     m.cast_ = std::move(cast);
     m.starting_ = DesktopComposition::opening(startPerformer);
     m.assets_ = std::make_shared<const SceneAssets>(loaded.catalog, folder);
-    m.setCatalog(std::move(loaded.catalog));
+    m.setCatalog(*loaded.catalog);
     m.brand_ = std::move(content.brand);
 
     // Settings.

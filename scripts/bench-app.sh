@@ -6,7 +6,7 @@
 #
 #   scripts/bench-app.sh [--starts N] [--seconds S] [--compositor-pairs N] [--performer ID]
 #                        [--starts-only] [--during-start MS]
-#                        [--title-bytes N [--titles N] | --burden catalog|catalog-scenes|directory|sheet|scenes|pictures]
+#                        [--title-bytes N [--titles N] | --burden BURDEN]
 #
 # --compositor-pairs N then plays on with a compositing manager and without
 # one in turn (N pairs of periods) and reports both side by side; the session
@@ -19,8 +19,14 @@
 # within (made once beside the demo content, with "demo-content burden"):
 # catalog.json or performer-directory.json at its size limit (catalog-scenes:
 # catalog.json made of that performer's small scenes), that performer's
-# sprite sheet or scene pictures at their pixel budget, or every portrait and
-# scene picture of the version at its budget at 16 bits a sample (pictures).
+# sprite sheet or scene pictures at their pixel budget, every portrait and
+# scene picture of the version at its budget at 16 bits a sample (pictures),
+# or catalog.json, performer-directory.json or that performer's
+# performance.json at its size limit with a member no reader looks at, nested
+# to the nesting limit over and over (catalog-nested, directory-nested,
+# document-nested). The first launch reports how long its download took to
+# the home page, or to the refusal of content its install check finds
+# damaged, and its peak memory.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages

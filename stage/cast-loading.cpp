@@ -46,14 +46,13 @@ std::shared_ptr<const SpriteHero> loadedHero(const Performer& performer, const s
 }
 
 // The performers of the installed directory (only those of `performerIDs`
-// when given) with their sprites, for the catalog of the version in
-// `versionFolder`.
-LoadedCast castOf(ContentCatalog catalog, const std::filesystem::path& versionFolder,
+// when given) with their sprites, for `catalog`, the catalog of the version
+// in `versionFolder`.
+Cast castOf(const ContentCatalog& catalog, const std::filesystem::path& versionFolder,
     const std::optional<std::set<std::string>>& performerIDs)
 {
-    LoadedCast loaded;
-    loaded.catalog = std::move(catalog);
-    const CatalogSceneIndex pool(loaded.catalog);
+    Cast cast;
+    const CatalogSceneIndex pool(catalog);
     // Held for the loop: a directory installed meanwhile replaces the list.
     const auto listed = PerformerDirectory::performers();
     for (const Performer& performer : *listed) {
@@ -65,23 +64,34 @@ LoadedCast castOf(ContentCatalog catalog, const std::filesystem::path& versionFo
         if (!hero)
             continue;
         const std::optional<PerformerRuntime> runtime = performerDirectoryRuntime(performer.id);
-        if (!runtime || !runtime->supportsSprite(*hero) || !runtime->supportsCatalog(loaded.catalog))
+        if (!runtime || !runtime->supportsSprite(*hero) || !runtime->supportsCatalog(catalog))
             continue;
-        loaded.cast.emplace_back(performer, std::move(hero));
+        cast.emplace_back(performer, std::move(hero));
     }
-    if (loaded.cast.empty())
+    if (cast.empty())
         throw ProductError::invalidContent();
-    return loaded;
+    return cast;
 }
 
 } // namespace
 
 LoadedCast loadCast(const std::filesystem::path& versionFolder, const std::optional<std::set<std::string>>& performerIDs)
 {
-    return castOf(loadContentCatalog(versionFolder / "catalog.json", true), versionFolder, performerIDs);
+    LoadedCast loaded;
+    loaded.catalog = std::make_shared<const ContentCatalog>(loadContentCatalog(versionFolder / "catalog.json", true));
+    loaded.cast = castOf(*loaded.catalog, versionFolder, performerIDs);
+    return loaded;
 }
 
 LoadedCast loadCast(const VersionIndex& index, const std::optional<std::set<std::string>>& performerIDs)
+{
+    LoadedCast loaded;
+    loaded.cast = loadCastOnly(index, performerIDs);
+    loaded.catalog = index.sharedCatalog();
+    return loaded;
+}
+
+Cast loadCastOnly(const VersionIndex& index, const std::optional<std::set<std::string>>& performerIDs)
 {
     index.installDirectory();
     return castOf(index.catalog(), index.folder(), performerIDs);

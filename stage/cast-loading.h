@@ -21,7 +21,9 @@ class VersionIndex;
 using Cast = std::vector<std::pair<Performer, std::shared_ptr<const SpriteHero>>>;
 
 struct LoadedCast {
-    ContentCatalog catalog;
+    // Shared with the reading it came from: a downloaded catalog may list
+    // tens of thousands of scenes.
+    std::shared_ptr<const ContentCatalog> catalog;
     Cast cast;
 };
 
@@ -38,5 +40,8 @@ LoadedCast loadCast(const std::filesystem::path& versionFolder,
 // The same from the version's index files read before: installs their
 // performer directory, then loads the sprites as above.
 LoadedCast loadCast(const VersionIndex& index, const std::optional<std::set<std::string>>& performerIDs);
+// The cast alone, for a check that keeps nothing of it but whether it loads:
+// the catalog, which may be large, is not copied.
+Cast loadCastOnly(const VersionIndex& index, const std::optional<std::set<std::string>>& performerIDs);
 
 } // namespace pellowmar

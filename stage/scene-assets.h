@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -26,15 +27,21 @@ public:
     static constexpr int thumbnailMaxPixelSize = 768;
 
     SceneAssets(ContentCatalog catalog, std::filesystem::path resources)
+        : SceneAssets(std::make_shared<const ContentCatalog>(std::move(catalog)), std::move(resources))
+    {
+    }
+    // Shares a catalog that others keep as well: a downloaded one may list
+    // tens of thousands of scenes.
+    SceneAssets(std::shared_ptr<const ContentCatalog> catalog, std::filesystem::path resources)
         : catalog_(std::move(catalog))
-        , scenes_(catalog_)
+        , scenes_(*catalog_)
         , resources_(std::move(resources))
     {
     }
     SceneAssets(const SceneAssets&) = delete;
     SceneAssets& operator=(const SceneAssets&) = delete;
 
-    const ContentCatalog& catalog() const { return catalog_; }
+    const ContentCatalog& catalog() const { return *catalog_; }
     // The catalog's scene with this id (the pool's first), or null.
     const WorldScene* scene(std::int64_t id) const { return scenes_.find(id); }
     // The content resources folder; scene pictures lie in its "Design" folder.
@@ -64,7 +71,7 @@ public:
     std::optional<std::filesystem::path> pictureFile(std::int64_t scene) const;
 
 private:
-    const ContentCatalog catalog_;
+    const std::shared_ptr<const ContentCatalog> catalog_;
     const CatalogSceneIndex scenes_;
     const std::filesystem::path resources_;
     mutable SceneImageCache images_;

@@ -99,7 +99,7 @@ std::vector<std::string> listNamesOrThrow(const fs::path& folder)
 std::optional<Json> readJsonObject(const fs::path& file, std::string* bytes = nullptr)
 {
     try {
-        std::string text = readFile(file, FollowLinks::no, maxIndexFileBytes);
+        std::string text = readFile(file, FollowLinks::no, maxManifestBytes);
         Json json = parseJson(text);
         if (!json.is_object())
             return std::nullopt;
@@ -225,7 +225,7 @@ void IdentityMigration::verifyCurrentContent(const MigrationContentAccess& conte
     ContentManifest manifest;
     try {
         manifest = ContentManifest::fromJson(
-            parseJson(readFile(*folder / ".manifest.json", FollowLinks::no, maxIndexFileBytes)));
+            parseJson(readFile(*folder / ".manifest.json", FollowLinks::no, maxManifestBytes)));
     } catch (const FileError&) {
         throw ProductError::invalidContent();
     } catch (const JsonError&) {

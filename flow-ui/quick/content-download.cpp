@@ -4,6 +4,7 @@
 #include "base/async-worker.h"
 #include "content-store/content-error.h"
 #include "content-store/content-library.h"
+#include "content/version-index.h"
 #include "model/error-description.h"
 
 #include <QCoreApplication>
@@ -15,38 +16,53 @@ namespace pellowmar {
 
 namespace {
 
+// The index files of the version a sync installed, as it read them, from the
+// sync to the housekeeping after it. Main thread only.
+using SyncedIndex = std::shared_ptr<std::shared_ptr<const VersionIndex>>;
+
 // A free coroutine holding its inputs by value: the screen, and the callable
 // that started it, may go while it runs.
 QCoro::Task<> syncInGate(std::shared_ptr<ContentLibrary> library, std::optional<std::string> preferred,
-    ContentLibrary::PerformerCheck validate, ContentDownload::Progress progress, CancellationToken token)
+    ContentLibrary::PerformerCheck validate, ContentDownload::Progress progress, CancellationToken token,
+    SyncedIndex synced)
 {
     co_await library->transfers().enter();
     ContentTransfers::Hold hold(library->transfers());
     token.throwIfCancelled();
     // The first download also keeps the performer of the published desktop,
     // so that the widgets can be drawn again.
-    co_await library->sync(std::move(preferred), true, std::move(validate), std::move(progress), std::move(token));
+    const std::optional<ContentLibrary::SyncedVersion> version = co_await library->syncVersion(
+        std::move(preferred), true, std::move(validate), std::move(progress), std::move(token));
+    *synced = version ? version->index : nullptr;
 }
 
-// Housekeeping reads the new version's index files, which may take seconds:
-// on a content worker, with a reader of the same store.
-QCoro::Task<std::optional<ContentLibrary::LiveContent>> housekeepingOnWorker(SharedStore store, CancellationToken token)
+// Housekeeping reads the live version's index files, which may take
+// seconds: on a content worker, with a reader of the same store; the version
+// the sync installed it reads no more.
+QCoro::Task<std::optional<ContentLibrary::LiveContent>> housekeepingOnWorker(SharedStore store,
+    std::shared_ptr<const VersionIndex> synced, CancellationToken token)
 {
-    auto work = [store = std::move(store)] { return ContentLibrary(store).launchHousekeeping(); };
+    auto work = [store = std::move(store), synced = std::move(synced)] {
+        VersionIndexes readings;
+        if (synced)
+            readings.keep(synced);
+        return ContentLibrary(store).launchHousekeeping(&readings);
+    };
     co_return co_await runOnContentWorker(std::move(token), std::move(work));
 }
 
 } // namespace
 
 ContentDownload::Steps ContentDownload::forLibrary(std::shared_ptr<ContentLibrary> library,
-    std::optional<std::string> preferred, std::function<void(const std::filesystem::path&, const Performer&)> validate)
+    std::optional<std::string> preferred, ContentLibrary::PerformerCheck validate)
 {
     Steps steps;
-    steps.sync = [library, preferred, validate](Progress progress, CancellationToken token) {
-        return syncInGate(library, preferred, validate, std::move(progress), std::move(token));
+    const auto synced = std::make_shared<std::shared_ptr<const VersionIndex>>();
+    steps.sync = [library, preferred, validate, synced](Progress progress, CancellationToken token) {
+        return syncInGate(library, preferred, validate, std::move(progress), std::move(token), synced);
     };
-    steps.housekeeping = [store = library->store()](CancellationToken token) {
-        return housekeepingOnWorker(store, std::move(token));
+    steps.housekeeping = [store = library->store(), synced](CancellationToken token) {
+        return housekeepingOnWorker(store, std::exchange(*synced, nullptr), std::move(token));
     };
     return steps;
 }

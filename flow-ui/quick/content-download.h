@@ -53,7 +53,7 @@ public:
     // desktop's performer; `validate` checks each chosen performer's cast. An
     // attempt keeps the library until it ends, whoever else lets it go.
     static Steps forLibrary(std::shared_ptr<ContentLibrary> library, std::optional<std::string> preferred,
-        std::function<void(const std::filesystem::path&, const Performer&)> validate);
+        ContentLibrary::PerformerCheck validate);
 
     ContentDownload(Steps steps, std::function<void(ContentLibrary::LiveContent)> finished,
         QObject* parent = nullptr);

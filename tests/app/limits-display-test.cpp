@@ -5,6 +5,10 @@
 // they do, the app's event loop answers: a second start is answered, and
 // SIGTERM or Ctrl+Q ends the app with status 0, whatever reading, parsing or
 // decoding is under way. What a quit leaves halfway the next start tidies.
+// Then each shape of a JSON text at its limit, a version of its own each: the
+// home page comes up over the ones within the shape every text is held to,
+// and the install check refuses the others, in a first download and in an
+// update, while the app goes on; SIGTERM ends it with status 0 either way.
 // How long each takes is the app benchmark's (scripts/bench-app.sh --burden);
 // the bounds here only end a broken run.
 #include "content-store/content-library.h"
@@ -58,20 +62,24 @@ void ctrlQ(QProcess& app)
 
 class ContentAtEveryLimit : public test::AppUser {
 protected:
-    // Makes the content and serves it; false without the demo content.
-    bool serve()
+    // Makes the content with `burdens` and serves it; false without the
+    // demo content. Each call makes and serves a version of its own.
+    bool serve(std::vector<demo::Burden> burdens = {demo::Burden::catalog, demo::Burden::directory,
+                   demo::Burden::sheet, demo::Burden::scenes})
     {
         const fs::path demo = test::demoContent();
         if (demo.empty() || !fs::exists(demo / "version/catalog.json"))
             return false;
-        fs::copy(demo / "version", work / "version", fs::copy_options::recursive);
-        for (const demo::Burden burden :
-            {demo::Burden::catalog, demo::Burden::directory, demo::Burden::sheet, demo::Burden::scenes})
-            demo::burdenDemoContent(work / "version", burden, starting);
-        demo::publishDemoContent(work / "version", work / "site");
+        const fs::path made = work / ("made-" + std::to_string(++made_));
+        fs::create_directories(made);
+        fs::copy(demo / "version", made / "version", fs::copy_options::recursive);
+        for (const demo::Burden burden : burdens)
+            demo::burdenDemoContent(made / "version", burden, starting);
+        demo::publishDemoContent(made / "version", made / "site");
         test::FakeContentService::Options options;
         options.key = QByteArray::fromHex(PELLOWMAR_CONTENT_KEY_HEX).toStdString();
-        service.emplace(work / "site", options);
+        service.reset();
+        service.emplace(made / "site", options);
         programs.environment.insert(
             QStringLiteral("PELLOWMAR_CONTENT_ENDPOINT"), QString::fromStdString(service->endpoint()));
         programs.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellowmar.start.debug=true"));
@@ -129,6 +137,9 @@ protected:
 
     test::TempDir work;
     std::optional<test::FakeContentService> service;
+
+private:
+    int made_ = 0;
 };
 
 class StartAtEveryLimit : public ContentAtEveryLimit, public testing::Test { };
@@ -194,6 +205,76 @@ TEST_P(QuitAtEveryLimit, EndsWithStatusZeroAndTheNextStartComesUp)
     EXPECT_EQ(stagingFolders(), std::vector<fs::path>());
     expectEnds(*next, [next] { sigterm(*next); });
 }
+
+// A JSON text at its limits: its file at its size limit, in one shape.
+struct JsonShapeCase {
+    const char* name;
+    demo::Burden burden;
+    // Whether the text is within the shape every text is held to, so that
+    // the version goes live; else the install check refuses it.
+    bool within;
+};
+void PrintTo(const JsonShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class JsonShapeAtItsLimit : public ContentAtEveryLimit, public testing::TestWithParam<JsonShapeCase> {
+protected:
+    // What the install check logs as it refuses a version.
+    static constexpr const char* refusal = "pellowmar.content.check";
+
+    void expectNoVersionStaged() const
+    {
+        const ContentLibrary library {SharedStore(container())};
+        EXPECT_FALSE(library.readPointer(ContentLibrary::stagedPointerName));
+        EXPECT_EQ(stagingFolders(), std::vector<fs::path>());
+    }
+};
+
+TEST_P(JsonShapeAtItsLimit, TheHomePageComesUpOverItOrTheVersionIsRefusedAndSigtermEndsTheApp)
+{
+    const JsonShapeCase& c = GetParam();
+    if (!serve({c.burden}))
+        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+    QProcess* app = nullptr;
+    if (c.within) {
+        // The first download installs it, and the next start reads it.
+        install();
+        if (HasFatalFailure())
+            return;
+        const QByteArray said = startUntil(app, "first frame");
+        EXPECT_TRUE(said.contains("first frame")) << said.toStdString();
+        expectEnds(*app, [app] { sigterm(*app); });
+        return;
+    }
+
+    // A first download refuses it: the app stays, with no content, until it
+    // is asked to end.
+    QByteArray said = startUntil(app, refusal);
+    ASSERT_TRUE(said.contains(refusal)) << said.toStdString();
+    expectEnds(*app, [app] { sigterm(*app); });
+    EXPECT_FALSE(ContentLibrary(SharedStore(container())).readPointer(ContentLibrary::currentPointerName));
+    expectNoVersionStaged();
+
+    // Over installed content the update refuses it, and the app goes on
+    // with what it has.
+    ASSERT_TRUE(serve({}));
+    install();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(serve({c.burden}));
+    said = startUntil(app, "first frame");
+    said += readUntil(*app, refusal);
+    EXPECT_TRUE(said.contains("first frame")) << said.toStdString();
+    EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
+    expectEnds(*app, [app] { sigterm(*app); });
+    expectNoVersionStaged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, JsonShapeAtItsLimit,
+    testing::Values(JsonShapeCase {"catalogOfManySmallScenes", demo::Burden::catalogScenes, true},
+        JsonShapeCase {"catalogWithANestedMemberNoReaderLooksAt", demo::Burden::catalogNested, true},
+        JsonShapeCase {"directoryWithANestedMemberNoReaderLooksAt", demo::Burden::directoryNested, false},
+        JsonShapeCase {"documentWithANestedMemberNoReaderLooksAt", demo::Burden::documentNested, false}),
+    test::NamedByContent());
 
 INSTANTIATE_TEST_SUITE_P(Moments, QuitAtEveryLimit,
     testing::Values(QuitCase {"sigtermWhileTheStartReadsTheContent", true, "content reading",

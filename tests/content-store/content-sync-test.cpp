@@ -1,6 +1,7 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "content-store/content-error.h"
+#include "content/version-index.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
 #include "content/performer-directory.h"
@@ -10,6 +11,7 @@
 #include "tests/content-store/content-version-fixture.h"
 #include "tests/content/picture-fixtures.h"
 #include "tests/stage/png-builder.h"
+#include "tests/support/nested-json.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,34 @@ TEST_F(ContentSync, AFirstInstallBecomesLiveWithTheChosenPerformerComplete)
     EXPECT_EQ(reports.front(), 0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_DOUBLE_EQ(reports.back(), 1.0);
+}
+
+// A download reads the version's index files once: every check of it, the
+// cast check of each chosen performer among them, asks that one reading, and
+// the housekeeping after a first download takes it on instead of reading the
+// installed version again. A performer's install reads the live version once
+// for its checks and hands that reading to the cast that loads it.
+TEST_F(ContentSync, ADownloadReadsTheIndexFilesOnceAndHandsTheReadingOn)
+{
+    publish(test::versionFiles(), v1);
+    std::vector<const ContentCatalog*> checked;
+    validate = [&checked](const VersionIndex& version, const Performer&) { checked.push_back(&version.catalog()); };
+    const auto synced = test::runTask(library.syncVersion("alpha", true, validate, {}));
+    ASSERT_TRUE(synced);
+    ASSERT_TRUE(synced->index);
+    EXPECT_EQ(synced->index->folder(), folder(v1));
+    EXPECT_EQ(checked, std::vector<const ContentCatalog*> {&synced->index->catalog()});
+
+    VersionIndexes readings;
+    readings.keep(synced->index);
+    const auto live = library.launchHousekeeping(&readings);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(&live->index->catalog(), &synced->index->catalog());
+
+    checked.clear();
+    const auto installed = test::runTask(library.installPerformer(performer(v1, "beta"), {}, validate));
+    EXPECT_EQ(checked, std::vector<const ContentCatalog*> {&installed->catalog()});
+    EXPECT_EQ(installed->folder(), folder(v1));
 }
 
 TEST_F(ContentSync, AnUpToDateVersionOnlyRecordsTheManifest)
@@ -245,6 +275,27 @@ TEST_P(SyncFailures, LeaveNoStagingFolderAndTheLiveVersionAsItWas)
 
 const auto second = [] { return test::versionFiles({.pictureVariant = "2"}); };
 
+// Arrays nested one deeper than the limit allows in a member of a file's top
+// object; and arrays within it whose value would take more than a parse's
+// budget.
+std::string pastTheLimit()
+{
+    return test::nestedArrays(maxJsonNesting);
+}
+std::string beyondTheBudget()
+{
+    return test::arrayOf(test::nestedArrays(maxJsonNesting - 2), 8000);
+}
+
+// The version's files with a member no reader looks at, holding `value`, in
+// the JSON object `path`.
+std::map<std::string, std::string> withUnreadMember(std::map<std::string, std::string> files, const std::string& path,
+    const std::string& value)
+{
+    files.at(path) = test::withUnreadMember(files.at(path), value);
+    return files;
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
     testing::Values(
         SyncFailure {"ManifestUnavailable",
@@ -345,10 +396,31 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                 t.publish(files, v2);
             },
             contentError(ContentError::Kind::damaged)},
+        // JSON texts beyond the shape every text is held to, in members no
+        // reader looks at: each index file as its reading parses it, a
+        // performance document as the install check measures it.
+        SyncFailure {"CatalogNestedPastTheLimit",
+            [](ContentSyncTest& t) { t.publish(withUnreadMember(second(), "catalog.json", pastTheLimit()), v2); },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"DirectoryNestedPastTheLimit",
+            [](ContentSyncTest& t) {
+                t.publish(withUnreadMember(second(), "performer-directory.json", pastTheLimit()), v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"DirectoryWhoseValueWouldTakeTooMuch",
+            [](ContentSyncTest& t) {
+                t.publish(withUnreadMember(second(), "performer-directory.json", beyondTheBudget()), v2);
+            },
+            contentError(ContentError::Kind::damaged)},
+        SyncFailure {"PerformanceDocumentNestedPastTheLimit",
+            [](ContentSyncTest& t) {
+                t.publish(withUnreadMember(second(), "alpha-sprite/performance.json", pastTheLimit()), v2);
+            },
+            contentError(ContentError::Kind::damaged)},
         SyncFailure {"IndexFileBeyondItsLimit",
             [](ContentSyncTest& t) {
                 auto files = second();
-                files["stories.json"] = std::string(maxIndexFileBytes + 1, ' ');
+                files["stories.json"] = std::string(maxSceneListingBytes + 1, ' ');
                 t.publish(files, v2);
             },
             contentError(ContentError::Kind::damaged)},
@@ -364,17 +436,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
         // cannot mend.
         SyncFailure {"CastCheckFindsNoPerformer",
             [](ContentSyncTest& t) {
-                t.validate = [](const fs::path&, const Performer&) { throw ProductError::invalidContent(); };
+                t.validate = [](const VersionIndex&, const Performer&) { throw ProductError::invalidContent(); };
             },
             contentError(ContentError::Kind::damaged)},
         SyncFailure {"CastCheckCannotReadTheDisk",
             [](ContentSyncTest& t) {
-                t.validate = [](const fs::path& folder, const Performer&) { throw FileError("read", folder, EIO); };
+                t.validate = [](const VersionIndex& version, const Performer&) {
+                    throw FileError("read", version.folder(), EIO);
+                };
             },
             errorOf<FileError>()},
         SyncFailure {"CancelledBeforeInstalling",
             [](ContentSyncTest& t) {
-                t.validate = [&t](const fs::path&, const Performer&) { t.cancellation.cancel(); };
+                t.validate = [&t](const VersionIndex&, const Performer&) { t.cancellation.cancel(); };
             },
             errorOf<CancelledError>()},
         SyncFailure {"PointerUnwritable",
@@ -391,6 +465,25 @@ ContentError::Kind damageOf(const std::function<void()>& work)
     }
     ADD_FAILURE() << "no content error";
     return ContentError::Kind::offline;
+}
+
+// A first download refuses a version whose JSON text is beyond the shape
+// every text is held to, in a member no reader looks at: nothing goes live.
+TEST(FirstDownloadChecks, RefuseJsonTextsBeyondTheirShape)
+{
+    for (const char* path :
+        {"catalog.json", "stories.json", "performer-directory.json", "alpha-sprite/performance.json"}) {
+        SCOPED_TRACE(path);
+        ContentSyncTest t;
+        auto files = test::versionFiles();
+        if (!files.contains(path))
+            files[path] = R"({"scenes":[]})";
+        t.publish(withUnreadMember(files, path, pastTheLimit()), v1);
+        EXPECT_EQ(damageOf([&] { t.sync("alpha"); }), ContentError::Kind::damaged);
+        EXPECT_FALSE(t.library.readPointer(ContentLibrary::currentPointerName));
+        EXPECT_FALSE(fs::exists(t.folder(v1)));
+        EXPECT_EQ(t.stagingEntries(), 0u);
+    }
 }
 
 // A version the checks found damaged is the service's, as it publishes it:
@@ -431,7 +524,7 @@ protected:
 
     fs::path install(const std::string& id)
     {
-        return test::runTask(library.installPerformer(performer(v1, id), {}, validate));
+        return test::runTask(library.installPerformer(performer(v1, id), {}, validate))->folder();
     }
 };
 
@@ -473,6 +566,30 @@ TEST_F(PerformerInstall, APerformerTheVersionDoesNotOfferIsRefusedBeforeStaging)
     EXPECT_EQ(stagingEntries(), 0u);
 }
 
+// The live version's index files as an earlier build may have let them in,
+// with a member nested past the limit: the install reads them by the rule of
+// every text, and refuses.
+TEST_F(PerformerInstall, ALiveIndexFileBeyondTheShapeOfATextIsRefused)
+{
+    const Performer beta = performer(v1, "beta");
+    for (const char* index : {"catalog.json", "performer-directory.json"}) {
+        SCOPED_TRACE(index);
+        const std::string before = readFile(folder(v1) / index);
+        writeFile(folder(v1) / index, test::withUnreadMember(before, pastTheLimit()));
+        const ContentManifest manifest = installedManifest(v1);
+        try {
+            test::runTask(library.installPerformer(beta, {}, validate));
+            ADD_FAILURE() << "installed";
+        } catch (const ContentError& error) {
+            EXPECT_EQ(error.kind(), ContentError::Kind::refused);
+        }
+        EXPECT_EQ(installedManifest(v1), manifest);
+        EXPECT_EQ(stagingEntries(), 0u);
+        writeFile(folder(v1) / index, before);
+    }
+    EXPECT_EQ(install("beta"), folder(v1));
+}
+
 TEST_F(PerformerInstall, ADamagedFileLeavesTheLiveManifestAsItWas)
 {
     const ContentManifest before = installedManifest(v1);
@@ -500,7 +617,10 @@ TEST(PerformerInstallChecks, RefuseDamagedContentAndLeaveTheLiveVersionAsItWas)
         std::string bytes;
         bool castCheckFails = false;
     };
+    const std::string document = test::versionFiles().at("beta-sprite/performance.json");
     for (const Case& c : {Case {"sceneOfZeros", "Design/beta-scene.png", test::zeroPng(120000, 120000)},
+             Case {"documentNestedPastTheLimit", "beta-sprite/performance.json",
+                 test::withUnreadMember(document, pastTheLimit())},
              Case {"jpegScene", "Design/beta-scene.png", test::emptyJpeg({30000, 30000})},
              Case {"sheet", "beta-sprite/sprite-sheet-alpha.png", test::zeroPng(32768, 8193)},
              Case {"castCheck", "", "", true}}) {
@@ -514,7 +634,7 @@ TEST(PerformerInstallChecks, RefuseDamagedContentAndLeaveTheLiveVersionAsItWas)
         t.publish(files, v1);
         t.sync("alpha");
         if (c.castCheckFails)
-            t.validate = [](const fs::path&, const Performer&) { throw ProductError::invalidContent(); };
+            t.validate = [](const VersionIndex&, const Performer&) { throw ProductError::invalidContent(); };
         const ContentManifest before = t.installedManifest(v1);
         EXPECT_EQ(damageOf([&] { test::runTask(t.library.installPerformer(t.performer(v1, "beta"), {}, t.validate)); }),
             ContentError::Kind::damaged);

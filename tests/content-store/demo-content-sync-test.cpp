@@ -4,6 +4,7 @@
 // installs it, through the server that run uses.
 #include "base/file.h"
 #include "content-store/content-library.h"
+#include "content/version-index.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer.h"
 #include "stage/cast-loading.h"
@@ -70,8 +71,8 @@ TEST(DemoContentSync, AFirstDownloadOfTheDemoVersionPlaysEveryChosenPerformer)
     test::TempDir container;
     ContentLibrary library(SharedStore(container.path()), ContentRemote(origin, test::testContentKey()));
     const std::string preferred = Performer::builtIn().back().id;
-    const auto validate = [](const fs::path& folder, const Performer& performer) {
-        loadCast(folder, std::set<std::string> {performer.id});
+    const auto validate = [](const VersionIndex& version, const Performer& performer) {
+        loadCastOnly(version, std::set<std::string> {performer.id});
     };
 
     const auto installed = test::runTask(library.sync(preferred, true, validate, {}), std::chrono::minutes(2));
@@ -87,7 +88,8 @@ TEST(DemoContentSync, AFirstDownloadOfTheDemoVersionPlaysEveryChosenPerformer)
 
     // Another performer of the live version is added on demand.
     const Performer& other = playable.front();
-    EXPECT_EQ(test::runTask(library.installPerformer(other, {}, validate), std::chrono::minutes(2)), live->folder);
+    EXPECT_EQ(test::runTask(library.installPerformer(other, {}, validate), std::chrono::minutes(2))->folder(),
+        live->folder);
     EXPECT_TRUE(library.hasCompleteFiles(other, live->folder));
 }
 

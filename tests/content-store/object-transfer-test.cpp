@@ -2,6 +2,7 @@
 #include "base/json.h"
 #include "content-store/content-error.h"
 #include "content-store/portrait-check.h"
+#include "content/version-index.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
 #include "store/sha256-digest.h"
@@ -219,12 +220,14 @@ TEST_F(ObjectTransfer, APortraitThatIsNotAnImageIsDamaged)
     std::vector<ContentManifest::File> files;
     for (const std::string& path : paths)
         files.push_back({path, std::string(64, 'a'), 1});
-    const ContentCatalog catalog = loadContentCatalog(version.catalogFile(), false);
+    const VersionIndex index = VersionIndex::read(version.path());
+    const ContentCatalog& catalog = index.catalog();
+    const PerformerDirectory::Contents& directory = index.directory();
 
     version.dir.write("alpha-sprite/portrait.png", test::buildPng(test::RgbaPixels::noise(600, 400, 1)));
-    EXPECT_NO_THROW(verifyPortraits(version.path(), catalog, files));
+    EXPECT_NO_THROW(verifyPortraits(version.path(), directory, catalog, files));
     version.dir.write("alpha-sprite/portrait.png", "not a picture");
-    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_THROW(verifyPortraits(version.path(), directory, catalog, files), ContentError);
 
     // Read as every content file is: grown beyond the picture limit (a
     // picture, then zeros), a device or a FIFO in its place is no picture,
@@ -232,13 +235,13 @@ TEST_F(ObjectTransfer, APortraitThatIsNotAnImageIsDamaged)
     const fs::path portrait = version.path() / "alpha-sprite/portrait.png";
     version.dir.write("alpha-sprite/portrait.png", test::buildPng(test::RgbaPixels::noise(60, 40, 1)));
     fs::resize_file(portrait, maxPictureBytes + 1);
-    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_THROW(verifyPortraits(version.path(), directory, catalog, files), ContentError);
     fs::remove(portrait);
     fs::create_symlink("/dev/zero", portrait);
-    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_THROW(verifyPortraits(version.path(), directory, catalog, files), ContentError);
     fs::remove(portrait);
     const test::FifoTrap fifo(portrait);
-    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_THROW(verifyPortraits(version.path(), directory, catalog, files), ContentError);
     EXPECT_FALSE(fifo.heldAReader());
 }
 

@@ -12,6 +12,7 @@
 #include "store/sha256-digest.h"
 #include "tests/content/picture-fixtures.h"
 #include "tests/stage/png-builder.h"
+#include "tests/support/nested-json.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,8 @@ std::vector<StagedCase> stagedCases()
             f.listedSizes[path] = std::int64_t(limit) + 1;
         };
     };
+    // A data file whose member no reader looks at holds arrays `depth` deep.
+    const auto nested = [](std::size_t depth) { return test::withUnreadMember("{}", test::nestedArrays(depth)); };
     const std::string zeros = test::zeroPng(120000, 120000);
     const std::string jpegBomb = test::emptyJpeg({30000, 30000});
     return {
@@ -120,7 +123,18 @@ std::vector<StagedCase> stagedCases()
         {"patchPictureOfZeros", set("hero/patches/door/open.png", zeros), true},
         {"spriteDataBeyondItsLimit", beyond("hero/registration.json", maxSpriteDataBytes), true},
         {"performanceDocumentBeyondItsLimit", beyond("hero/performance.json", maxPerformanceDocumentBytes), true},
-        {"catalogBeyondItsLimit", beyond("catalog.json", maxIndexFileBytes), true},
+        {"catalogBeyondItsLimit", beyond("catalog.json", maxSceneListingBytes), true},
+        // The JSON texts of a sprite folder are measured as their readers
+        // would parse them, members nobody reads included; a document its
+        // readers cannot read at all is theirs to drop.
+        {"performanceDocumentNestedToTheLimit", set("hero/performance.json", nested(maxJsonNesting - 1)), false},
+        {"performanceDocumentNestedPastIt", set("hero/performance.json", nested(maxJsonNesting)), true},
+        {"spriteDataNestedPastIt", set("hero/registration.json", nested(maxJsonNesting)), true},
+        {"performanceDocumentBeyondTheValueBudget",
+            set("hero/performance.json",
+                test::withUnreadMember("{}", test::arrayOf(test::nestedArrays(maxJsonNesting - 2), 8000))),
+            true},
+        {"malformedPerformanceDocument", set("hero/performance.json", "{\"a\":"), false},
         {"directoryBeyondItsLimit", beyond("performer-directory.json", maxPerformerDirectoryBytes), true},
         {"aFileNobodyReads", set("hero/notes.txt", zeros), false},
         {"aPictureNobodyReads", set("Design/unlisted.png", zeros), false},
@@ -143,9 +157,9 @@ TEST(IndexFileLimits, AreCheckedOnTheManifestsSizes)
     const auto file = [](std::string path, std::size_t size) {
         return ContentManifest::File {std::move(path), std::string(64, 'a'), std::int64_t(size)};
     };
-    EXPECT_NO_THROW(checkIndexFileLimits({file("catalog.json", maxIndexFileBytes),
+    EXPECT_NO_THROW(checkIndexFileLimits({file("catalog.json", maxSceneListingBytes),
         file("performer-directory.json", maxPerformerDirectoryBytes), file("Design/a.png", maxSpriteSheetBytes)}));
-    EXPECT_THROW(checkIndexFileLimits({file("stories.json", maxIndexFileBytes + 1)}), ContentError);
+    EXPECT_THROW(checkIndexFileLimits({file("stories.json", maxSceneListingBytes + 1)}), ContentError);
     EXPECT_THROW(
         checkIndexFileLimits({file("performer-directory.json", maxPerformerDirectoryBytes + 1)}), ContentError);
 }

@@ -49,7 +49,7 @@ TEST(CastLoading, loadsThePerformersThatFitAndLeavesOutBrokenOnes)
     CastVersion folder;
     const LoadedCast loaded = loadCast(folder.version.path());
     EXPECT_EQ(idsOf(loaded.cast), (std::vector<std::string> {"alpha", "epsilon"}));
-    EXPECT_EQ(loaded.catalog.scenes, folder.version.scenes);
+    EXPECT_EQ(loaded.catalog->scenes, folder.version.scenes);
     // Loading a cast installs the version's directory.
     EXPECT_TRUE(PerformerDirectory::listing("zeta"));
     ASSERT_FALSE(loaded.cast.empty());

@@ -131,8 +131,8 @@ TEST(CatalogLoading, readsTheOptionalListsAndInstallsOnlyWhenAsked)
 
 // Scene texts longer than any real one: a name gives way to the scene's slug,
 // a label or description to nothing, and the log says which was dropped. Rows
-// of a megabyte and of 32 MiB, each in a file of its own (an index file may
-// hold 64 MiB).
+// of a megabyte and of 11 MiB, each in a file of its own (a scene listing may
+// hold 12 MiB).
 class OverlongSceneTexts : public testing::TestWithParam<std::size_t> { };
 
 TEST_P(OverlongSceneTexts, AreNotUsed)
@@ -164,7 +164,7 @@ TEST_P(OverlongSceneTexts, AreNotUsed)
     EXPECT_LT(log.size(), 1000u) << "the log holds lines, never the texts";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OverlongSceneTexts, testing::Values(std::size_t(1) << 20, std::size_t(32) << 20),
+INSTANTIATE_TEST_SUITE_P(Rows, OverlongSceneTexts, testing::Values(std::size_t(1) << 20, std::size_t(11) << 20),
     [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param >> 20) + "MiB"; });
 
 TEST(CatalogLoading, readingAndDecodingErrorsPassUnchanged)

@@ -1,6 +1,7 @@
 #include "tests/model/model-fixture.h"
 
 #include "base/file.h"
+#include "content/version-index.h"
 #include "content/content-catalog-loading.h"
 #include "base/async-wakeup.h"
 #include "tests/content/content-fixtures.h"
@@ -119,7 +120,7 @@ ModelFixture::~ModelFixture()
     *contentHooks->holdWork = false;
 }
 
-QCoro::Task<std::filesystem::path> FakeContentHooks::installPerformer(Performer performer,
+QCoro::Task<std::shared_ptr<const VersionIndex>> FakeContentHooks::installPerformer(Performer performer,
     std::function<void(double)> progress, CancellationToken token)
 {
     Wakeup wakeup;
@@ -127,8 +128,7 @@ QCoro::Task<std::filesystem::path> FakeContentHooks::installPerformer(Performer 
     co_await wakeup;
     if (auto failure = std::exchange(installFailure, nullptr))
         std::rethrow_exception(failure);
-    std::filesystem::path answer = folder;
-    co_return answer;
+    co_return std::make_shared<const VersionIndex>(VersionIndex::read(folder));
 }
 
 QCoro::Task<> FakeContentHooks::pruneUnusedPerformers()

@@ -97,7 +97,7 @@ public:
     // that the test sees the model in the middle of them.
     std::shared_ptr<std::atomic<bool>> holdWork = std::make_shared<std::atomic<bool>>(false);
 
-    QCoro::Task<std::filesystem::path> installPerformer(Performer performer, std::function<void(double)> progress,
+    QCoro::Task<std::shared_ptr<const VersionIndex>> installPerformer(Performer performer, std::function<void(double)> progress,
         CancellationToken token) override;
     QCoro::Task<> pruneUnusedPerformers() override;
     std::vector<LocalContentEntry> storageEntries(const SharedStore& store, const CancellationToken& token) const override;

@@ -5,6 +5,7 @@
 
 #include "base/file.h"
 #include "content-store/content-remote.h"
+#include "content/version-index.h"
 #include "content/performer-directory.h"
 #include "tests/support/fake-content-service.h"
 
@@ -24,7 +25,7 @@ public:
     {
     }
 
-    QCoro::Task<fs::path> installPerformer(Performer performer, std::function<void(double)> progress,
+    QCoro::Task<std::shared_ptr<const VersionIndex>> installPerformer(Performer performer, std::function<void(double)> progress,
         CancellationToken token) override
     {
         co_return co_await library_.installPerformer(std::move(performer), std::move(progress), {}, std::move(token));

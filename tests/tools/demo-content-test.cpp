@@ -123,7 +123,7 @@ TEST(DemoContent, theCastHoldsEveryPerformerWithSpritesItsRuntimeAccepts)
         const std::optional<PerformerRuntime> runtime = performerDirectoryRuntime(performer.id);
         ASSERT_TRUE(runtime) << performer.id;
         EXPECT_TRUE(runtime->supportsSprite(*hero)) << performer.id;
-        EXPECT_TRUE(runtime->supportsCatalog(demo.loaded().catalog)) << performer.id;
+        EXPECT_TRUE(runtime->supportsCatalog(*demo.loaded().catalog)) << performer.id;
         // The portrait frame the picker draws exists.
         const SpriteClip* portrait = hero->clip(performer.portrait.clip);
         ASSERT_TRUE(portrait) << performer.id;

@@ -38,6 +38,31 @@ void padToLimit(const fs::path& file, std::size_t limit, const Json::json_pointe
     writeBytes(file, dumpJson(json));
 }
 
+// The JSON object file made `limit` bytes long by a first member no reader
+// looks at, "unread": an array of arrays nested as deep as a text may nest
+// them (the file's object and the member's array hold the rest), again and
+// again, then blanks.
+void fillWithNests(const fs::path& file, std::size_t limit)
+{
+    const std::string text = readFile(file);
+    const std::size_t open = text.find('{');
+    if (open == std::string::npos)
+        throw std::invalid_argument(file.string() + " is no JSON object");
+    const bool empty = text.find_first_not_of(" \t\r\n", open + 1) == text.find('}', open + 1);
+    const std::string tail = (empty ? "]" : "],") + text.substr(open + 1);
+    std::string filled = text.substr(0, open + 1) + "\"unread\":[";
+    const std::size_t depth = maxJsonNesting - 2;
+    const std::string nest = std::string(depth, '[') + std::string(depth, ']');
+    if (filled.size() + nest.size() + tail.size() > limit)
+        throw std::invalid_argument(file.string() + " is too large to fill");
+    filled.reserve(limit);
+    for (bool first = true; filled.size() + nest.size() + 1 + tail.size() <= limit; first = false)
+        filled += (first ? "" : ",") + nest;
+    filled.append(limit - filled.size() - tail.size(), ' ');
+    filled += tail;
+    writeBytes(file, filled);
+}
+
 void putBigEndian(std::string& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -78,7 +103,7 @@ void addScenesToLimit(const fs::path& folder, const std::string& performer)
     // The dump of the catalog grows by a scene's dump and a comma per scene.
     std::size_t size = dumpJson(catalog).size();
     constexpr std::size_t room = std::size_t(1) << 20;
-    for (std::int64_t i = 0; size + room < maxIndexFileBytes; ++i) {
+    for (std::int64_t i = 0; size + room < maxSceneListingBytes; ++i) {
         Json scene = *model;
         scene["id"] = 10'000'000 + i;
         scene["key"] = owner + "/many-" + std::to_string(i);
@@ -160,6 +185,12 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::scenes;
     if (name == "pictures")
         return Burden::pictures;
+    if (name == "catalog-nested")
+        return Burden::catalogNested;
+    if (name == "directory-nested")
+        return Burden::directoryNested;
+    if (name == "document-nested")
+        return Burden::documentNested;
     return std::nullopt;
 }
 
@@ -208,11 +239,11 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
 {
     switch (burden) {
     case Burden::catalog:
-        padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
+        padToLimit(folder / "catalog.json", maxSceneListingBytes, Json::json_pointer("/scenes/0/description"));
         break;
     case Burden::catalogScenes:
         addScenesToLimit(folder, performer);
-        padToLimit(folder / "catalog.json", maxIndexFileBytes, Json::json_pointer("/scenes/0/description"));
+        padToLimit(folder / "catalog.json", maxSceneListingBytes, Json::json_pointer("/scenes/0/description"));
         break;
     case Burden::directory:
         padToLimit(folder / "performer-directory.json", maxPerformerDirectoryBytes,
@@ -257,6 +288,19 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
             writeDeepPicture(picture, side, seed++);
         for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
             writeDeepPicture(picture, side, seed++);
+        break;
+    }
+    case Burden::catalogNested:
+        fillWithNests(folder / "catalog.json", maxSceneListingBytes);
+        break;
+    case Burden::directoryNested:
+        fillWithNests(folder / "performer-directory.json", maxPerformerDirectoryBytes);
+        break;
+    case Burden::documentNested: {
+        const fs::path document = spriteFolderOf(folder, performer) / "performance.json";
+        if (!fs::exists(document))
+            throw std::invalid_argument("performer " + performer + " has no performance document");
+        fillWithNests(document, maxPerformanceDocumentBytes);
         break;
     }
     }

@@ -4,7 +4,7 @@
 // content. Each variant changes one kind of file and makes the version's
 // manifest again:
 // - catalog: "catalog.json" at its size limit, a scene's description padded;
-// - catalog-scenes: "catalog.json" at its size limit made of hundreds of
+// - catalog-scenes: "catalog.json" at its size limit made of tens of
 //   thousands of small scenes, copies of one (of that performer's where the
 //   file lists one) naming its picture;
 // - directory: "performer-directory.json" at its size limit, a performer's
@@ -15,6 +15,10 @@
 // - pictures: every portrait and every scene picture of the version at its
 //   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
 //   most a decoder can be made to work through within the budgets).
+// - catalog-nested, directory-nested, document-nested: "catalog.json",
+//   "performer-directory.json" or a performer's "performance.json" at its
+//   size limit with a member no reader looks at, arrays nested to the
+//   nesting limit of a JSON text (base/json.h) over and over.
 #include "content/content-manifest.h"
 
 #include <filesystem>
@@ -25,14 +29,15 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, catalogScenes, directory, sheet, scenes, pictures };
+enum class Burden { catalog, catalogScenes, directory, sheet, scenes, pictures, catalogNested, directoryNested, documentNested };
 
-// "catalog", "catalog-scenes", "directory", "sheet", "scenes" or "pictures".
+// "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
+// "catalog-nested", "directory-nested" or "document-nested".
 std::optional<Burden> burdenNamed(std::string_view name);
 
-// Changes the generated version in `folder` as `burden` says (the sheet and
-// the scene pictures of `performer`; the pictures burden takes every
-// performer's), then its ".manifest.json". Returns the
+// Changes the generated version in `folder` as `burden` says (the sheet, the
+// scene pictures and the performance document of `performer`; the pictures
+// burden takes every performer's), then its ".manifest.json". Returns the
 // new manifest; throws std::invalid_argument for a performer the version does
 // not hold, and the file errors.
 ContentManifest burdenDemoContent(const std::filesystem::path& folder, Burden burden, const std::string& performer);

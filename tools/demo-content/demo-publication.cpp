@@ -1,7 +1,7 @@
 #include "tools/demo-content/demo-publication.h"
 
 #include "base/file.h"
-#include "base/json.h"
+#include "base/json-stream.h"
 #include "content/content-manifest.h"
 #include "content/identifiers.h"
 #include "content/performer-directory-file.h"
@@ -29,11 +29,15 @@ void publishDemoContent(const fs::path& versionFolder, const fs::path& siteFolde
         writeBytes(object, bytes);
     }
 
-    // The picker's previews: one portrait per performer of the directory.
-    const PerformerDirectoryFile directory
-        = PerformerDirectoryFile::fromJson(parseJson(readFile(versionFolder / "performer-directory.json")));
+    // The picker's previews: one portrait per performer of the directory,
+    // read as it streams, for a directory made at a limit of the app (demo
+    // content burden) to be published as well.
+    std::vector<PerformerListing> listings;
+    streamArrayMember(
+        readFile(versionFolder / "performer-directory.json"), "performers", [&listings] { listings.clear(); },
+        [&listings](const Json& listing) { listings.push_back(PerformerListing::fromJson(listing)); });
     Json performers = Json::array();
-    for (const PerformerListing& listing : directory.performers) {
+    for (const PerformerListing& listing : listings) {
         // Both name paths below the two folders.
         if (!isPerformerID(listing.id) || !isContainedRelativePath(listing.sprite))
             continue;
