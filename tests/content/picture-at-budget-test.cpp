@@ -9,6 +9,7 @@
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
 #include "content/content-picture.h"
+#include "content/version-index.h"
 #include "tests/content/content-catalog-loading-fixtures.h"
 #include "tests/content/content-fixtures.h"
 #include "tests/content/picture-comparison.h"
@@ -81,14 +82,14 @@ TEST(PictureAtBudget, ThePortraitCheckReadsPortraitsAtTheBudgetAndRefusesOneDama
         for (const char* file : {"manifest.json", "registration.json", "sprite-sheet-alpha.png", "portrait.png"})
             files.push_back({performer + "-sprite/" + file, std::string(64, 'a'), 1});
     }
-    const ContentCatalog catalog = loadContentCatalog(version.catalogFile(), false);
+    const VersionIndex index = VersionIndex::read(version.path());
     version.dir.write("alpha-sprite/portrait.png", budgetPicture());
     version.dir.write("beta-sprite/portrait.png", budgetPicture());
 
     std::size_t peak = 0;
     {
         test::AllocationMeter meter;
-        EXPECT_NO_THROW(verifyPortraits(version.path(), catalog, files));
+        EXPECT_NO_THROW(verifyPortraits(version.path(), index.directory(), index.catalog(), files));
         peak = meter.peakBytes();
     }
     // The check's thumbnail and the reading of the index files it needs.
@@ -101,10 +102,10 @@ TEST(PictureAtBudget, ThePortraitCheckReadsPortraitsAtTheBudgetAndRefusesOneDama
     const std::size_t lastData = damaged.size() - 12 - 4 - 1;
     damaged[lastData] = char(damaged[lastData] ^ 0x01);
     version.dir.write("beta-sprite/portrait.png", damaged);
-    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_THROW(verifyPortraits(version.path(), index.directory(), index.catalog(), files), ContentError);
     // Cut before its end.
     version.dir.write("beta-sprite/portrait.png", budgetPicture().substr(0, budgetPicture().size() - 20));
-    EXPECT_THROW(verifyPortraits(version.path(), catalog, files), ContentError);
+    EXPECT_THROW(verifyPortraits(version.path(), index.directory(), index.catalog(), files), ContentError);
 }
 
 } // namespace

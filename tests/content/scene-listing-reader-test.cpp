@@ -61,7 +61,7 @@ TEST(SceneListingReaders, AgreeOnTheDemoContent)
     const fs::path version = test::demoContent("version");
     if (version.empty() || !fs::exists(version / "catalog.json"))
         GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
-    for (const std::string& name : {"catalog.json", "stories.json", "performer-scenes.json"}) {
+    for (const std::string name : {"catalog.json", "stories.json", "performer-scenes.json"}) {
         if (!fs::exists(version / name))
             continue;
         SCOPED_TRACE(name);

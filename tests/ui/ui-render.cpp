@@ -371,7 +371,7 @@ int main(int argc, char** argv)
                 return std::any_of(children.begin(), children.end(), loading);
             };
             QTest::qWait(200);
-            QTest::qWaitFor([&] { return !picker || !loading(picker); }, 10'000);
+            (void)QTest::qWaitFor([&] { return !picker || !loading(picker); }, 10'000);
             QTest::qWait(200);
         };
         const auto account = [language](AccountPageInputs inputs) {
