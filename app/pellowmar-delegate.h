@@ -149,9 +149,19 @@ private:
     void bringWindowToFront();
 
     // Content.
-    void showInitialDownload();
+    // The first-download screen. With `installed`, the live version that can
+    // serve the launch with another performer than the saved one: a download
+    // that fails in a way trying again cannot mend starts the model on it.
+    void showInitialDownload(std::optional<ContentLibrary::LiveContent> installed = std::nullopt);
     void finishInitialDownload(ContentLibrary::LiveContent live);
     QCoro::Task<> startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token);
+    // The first download of `refused` (the saved performer) failed with
+    // `failure`, which trying again cannot mend: the model starts on the
+    // installed version instead and shows that performer's failure.
+    void startOnInstalledContent(ContentLibrary::LiveContent installed, std::optional<std::string> refused,
+        std::exception_ptr failure);
+    QCoro::Task<> startModelOnInstalled(ContentLibrary::LiveContent installed, std::optional<std::string> refused,
+        std::exception_ptr failure, CancellationToken token);
     void startContentUpdate(std::optional<std::string> performer);
     QCoro::Task<> stopContentUpdateTask();
 

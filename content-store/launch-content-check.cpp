@@ -47,6 +47,21 @@ bool validateLaunchContent(
     return true;
 }
 
+std::optional<Performer> completeLaunchPerformer(const ContentLibrary& library, const VersionIndex& index)
+{
+    std::vector<Performer> complete = index.playablePerformers();
+    std::erase_if(complete, [&](const Performer& performer) { return !library.hasCompleteFiles(performer, index); });
+    return library.store().performerForShownGrid(complete);
+}
+
+std::optional<std::string> launchFallback(const ContentLibrary& library, const VersionIndex& index)
+{
+    const std::optional<Performer> fallback = completeLaunchPerformer(library, index);
+    if (!fallback || !validateLaunchContent(library, index, fallback->id))
+        return std::nullopt;
+    return fallback->id;
+}
+
 bool validateLaunchContent(const ContentLibrary& library, const std::filesystem::path& folder,
     const std::optional<std::string>& performerID)
 {

@@ -5,6 +5,7 @@
 
 #include "base/start-phases.h"
 #include "content-store/content-library.h"
+#include "content-store/launch-content-check.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
@@ -99,7 +100,11 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
 {
     ModelContent content;
 
-    // The performers this content can play, and the one to start with.
+    // The performers this content can play, and the one to start with: the
+    // saved one (else the one for the widgets' grid), unless its files are
+    // not all here (the launch's download of them was refused), when the
+    // start falls back to a performer whose files are, as the launch did;
+    // the draft keeps the saved one.
     if (library)
         content.playable = index.playablePerformers();
     const std::vector<Performer>& playable = content.playable;
@@ -111,6 +116,10 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
     }
     if (!startPerformer)
         startPerformer = store.performerForShownGrid(playable);
+    if (library && startPerformer && !library->hasCompleteFiles(*startPerformer, index)) {
+        if (auto complete = completeLaunchPerformer(*library, index))
+            startPerformer = std::move(complete);
+    }
 
     // What to load: the start performer, the replacement an upgrade asks for,
     // and the published performer while its files are complete.

@@ -10,11 +10,15 @@
 #include "content-store/content-library.h"
 #include "content-store/content-remote.h"
 #include "content-store/content-store-lock.h"
+#include "content/desktop-draft.h"
 #include "content/product-error.h"
 #include "flow-ui/quick/content-download.h"
+#include "model/model-records.h"
+#include "model/pellowmar-model.h"
 #include "model/system-services.h"
 #include "model/user-settings.h"
 #include "tests/content-store/content-version-fixture.h"
+#include "tests/content/picture-fixtures.h"
 #include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
 #include "tests/support/fake-content-service.h"
@@ -64,7 +68,7 @@ protected:
             return std::make_unique<AccountStore>(AccountAPI("https://127.0.0.1:9"),
                 std::make_shared<MemoryAccountCredentials>());
         };
-        environment.contentRemote = [] { return ContentRemote("http://127.0.0.1:9", std::string(32, 'k')); };
+        environment.contentRemote = [this] { return ContentRemote(contentEndpoint, contentKey); };
         environment.migrateLegacyIdentity = false;
         environment.autosaveWindowFrame = false;
         return environment;
@@ -120,6 +124,10 @@ protected:
     }
 
     test::TempDir folder;
+    // The content service the launch asks: none on a closed port unless a
+    // case serves one.
+    std::string contentEndpoint = "http://127.0.0.1:9";
+    std::string contentKey = std::string(32, 'k');
     std::filesystem::path resources = folder / "resources";
     test::ScopedEnv data;
     test::ScopedEnv config;
@@ -265,13 +273,37 @@ TEST_F(DelegateLaunch, QuitWithNothingToInstallEndsAtOnce)
 }
 
 // What the launch does with the content version it finds, over a store that
-// a first download of "alpha" and "beta" (with "alpha" complete) filled.
+// a first download of "alpha" and "beta" (with "alpha" complete) filled, and
+// with what the content service publishes at the launch: the model on the
+// saved performer, the first download completing it, or, when the service's
+// content for it is refused (trying again cannot mend that while it publishes
+// the same), the model on the installed content with another performer and
+// the saved one shown failed; else the first-download screen's failure and
+// its Retry.
+enum class Served {
+    nothing,     // no service answers
+    sameVersion, // the version installed (or, with nothing installed, the one a first download finds)
+    newVersion,  // a version other than the one installed
+    refusal,     // the service refuses this app (426)
+};
+
 struct LaunchDecisionCase {
     const char* name;
     bool downloaded = true;
     std::function<void(const SharedStore&, const std::filesystem::path& version)> arrange;
     bool modelStarts = false;
     bool contentKept = false;
+    // The performer the draft names at the launch; none without a draft.
+    std::optional<std::string> drafted;
+    Served served = Served::nothing;
+    // The performer whose scene picture is beyond its budget in the version
+    // the service publishes (and in the one installed before, unless the
+    // service publishes a new version); empty for none.
+    std::string damaged;
+    // The source text the failure shown begins with: the first-download
+    // screen's without a model, the drafted performer's with one; none when
+    // nothing failed.
+    std::optional<std::string> failure;
 };
 
 void PrintTo(const LaunchDecisionCase& c, std::ostream* out)
@@ -279,45 +311,188 @@ void PrintTo(const LaunchDecisionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class LaunchDecision : public DelegateLaunch, public testing::WithParamInterface<LaunchDecisionCase> { };
+// A launch over a store a first download filled from a test content service.
+class ServedLaunch : public DelegateLaunch {
+protected:
+    // The demo files of version `variant`, with `damaged`'s scene picture
+    // declaring far more pixels than its budget allows.
+    static std::map<std::string, std::string> files(const std::string& damaged, const std::string& variant = "1")
+    {
+        auto files = test::versionFiles({.pictureVariant = variant});
+        if (!damaged.empty())
+            files.at("Design/" + damaged + "-scene.png") = test::zeroPng(120000, 120000);
+        return files;
+    }
+
+    // A draft of `performer` in 3 x 3 that keeps an arrangement of the other
+    // performer too.
+    static void draft(const SharedStore& store, const std::string& performer)
+    {
+        const std::string other = performer == "alpha" ? "beta" : "alpha";
+        const std::int64_t scene = performer == "alpha" ? 1 : 2;
+        const SavedDesktopDraft::Scene kept {std::nullopt, other == "alpha" ? 1 : 2};
+        store.saveDraft(DesktopDraft {performer, {3, 3}, std::vector<std::optional<std::int64_t>>(9, scene),
+            {{other, SavedDesktopDraft::Choice {{3, 3}, {kept, std::nullopt, kept}}}}, {}});
+    }
+
+    test::TempDir published;
+    test::FakeContentService service {published.path()};
+};
+
+class LaunchDecision : public ServedLaunch, public testing::WithParamInterface<LaunchDecisionCase> { };
 
 TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
 {
     const LaunchDecisionCase& c = GetParam();
     resources = PELLOWMAR_UI_RESOURCES;
+    const SharedStore store = SharedStore::appGroup();
+    const bool anotherVersion = c.served == Served::newVersion;
+    test::publishContentVersion(published.path(), files(anotherVersion ? "" : c.damaged), "0123abcd");
     std::filesystem::path version;
     if (c.downloaded) {
-        version = download();
+        ContentLibrary library(store, ContentRemote(service.endpoint(), test::testContentKey()));
+        EXPECT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+        version = library.storeFolder() / "0123abcd";
         if (c.arrange)
-            c.arrange(SharedStore::appGroup(), version);
+            c.arrange(store, version);
     }
+    if (c.drafted)
+        draft(store, *c.drafted);
+    const std::optional<std::string> draftBytes =
+        c.drafted ? std::optional(readFile(store.draftURL())) : std::nullopt;
+    if (anotherVersion)
+        test::publishContentVersion(published.path(), files(c.damaged, "2"), "4567abcd");
+    if (c.served == Served::refusal)
+        service.inject(test::FakeContentService::Fault::answer(426, {}, "v1/manifest.json").always());
+    if (c.served != Served::nothing) {
+        contentEndpoint = service.endpoint();
+        contentKey = test::testContentKey();
+    }
+
     launch();
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(quits, 0);
+    // The launch ends on the model, or on the first-download screen, whose
+    // download ends in the model or in a failure it shows.
+    ASSERT_TRUE(test::runUntil([&] {
+        return delegate->model() || (delegate->initialDownload() && delegate->initialDownload()->failed());
+    }));
     EXPECT_EQ(delegate->model() != nullptr, c.modelStarts);
     EXPECT_EQ(delegate->initialDownload() == nullptr, c.modelStarts);
     if (c.downloaded) {
-        const ContentLibrary reader(SharedStore::appGroup());
+        const ContentLibrary reader(store);
         EXPECT_EQ(std::filesystem::exists(version), c.contentKept);
         EXPECT_EQ(reader.readPointer(ContentLibrary::currentPointerName).has_value(), c.contentKept);
+    }
+    const auto beginsWithFailure = [&c](const QString& shown) {
+        return c.failure ? shown.toStdString().starts_with(Copy::text(*c.failure, UILanguage::zh)) : shown.isEmpty();
+    };
+    if (const PellowmarModel* model = delegate->model()) {
+        // The draft is the person's as it was, every performer's arrangement
+        // in it; the model shows its performer, ready or failed.
+        if (c.drafted) {
+            EXPECT_EQ(model->draft().performer.toStdString(), *c.drafted);
+            EXPECT_EQ(readFile(store.draftURL()), *draftBytes);
+        }
+        EXPECT_TRUE(beginsWithFailure(model->performerLoadError())) << model->performerLoadError().toStdString();
+        EXPECT_EQ(model->sceneFilesReady(), !c.failure);
+        EXPECT_EQ(model->loadingPerformer().isValid(), c.failure.has_value());
+        // The others stay offered in the performer picker.
+        EXPECT_EQ(model->performers().size(), 2);
+    } else if (ContentDownload* download = delegate->initialDownload()) {
+        // The screen says why, and offers to try again.
+        EXPECT_TRUE(beginsWithFailure(download->message())) << download->message().toStdString();
+        EXPECT_FALSE(download->attempt().isRunning());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaunchDecision,
-    testing::Values(LaunchDecisionCase {"usableContent", true, {}, true, true},
-        LaunchDecisionCase {"noContent", false, {}, false, false},
+    testing::Values(LaunchDecisionCase {"usableContent", true, {}, true, true, std::nullopt, Served::nothing, "",
+                        std::nullopt},
+        LaunchDecisionCase {"noContent", false, {}, false, false, std::nullopt, Served::nothing, "", "无法连接内容服务"},
         // The published desktop's performer has no complete files here: the
         // first download completes it.
         LaunchDecisionCase {"contentThatCannotServeTheLaunch", true,
             [](const SharedStore& store, const std::filesystem::path&) { test::publishDesktop(store, "beta", 2); },
-            false, true},
+            false, true, std::nullopt, Served::nothing, "", "无法连接内容服务"},
         // Every file is there, but the performer's sprites do not load.
         LaunchDecisionCase {"contentTheModelRefusesIsDiscarded", true,
             [](const SharedStore&, const std::filesystem::path& version) {
                 writeFileAtomically(version / "alpha-sprite" / "manifest.json", "{}");
             },
-            false, false}),
+            false, false, std::nullopt, Served::nothing, "", "无法连接内容服务"},
+        LaunchDecisionCase {"theSavedPerformerComplete", true, {}, true, true, "alpha", Served::sameVersion, "",
+            std::nullopt},
+        LaunchDecisionCase {"theSavedPerformerIncompleteAndFetchable", true, {}, true, true, "beta",
+            Served::sameVersion, "", std::nullopt},
+        // The service publishes the installed version still, with beta's
+        // scene beyond its budget: alpha's content serves the start.
+        LaunchDecisionCase {"theSavedPerformerRefused", true, {}, true, true, "beta", Served::sameVersion, "beta",
+            "下载的内容不完整，请重试。"},
+        LaunchDecisionCase {"theSavedPerformerRefusedInANewVersion", true, {}, true, true, "beta",
+            Served::newVersion, "beta", "下载的内容不完整，请重试。"},
+        LaunchDecisionCase {"theSavedPerformerRefusedAsTheServiceRefusesTheApp", true, {}, true, true, "beta",
+            Served::refusal, "", "内容服务拒绝了这个版本的 pellowmar，请更新 App。"},
+        // No other performer is complete: nothing else can serve the start.
+        LaunchDecisionCase {"theSavedPerformerRefusedWithoutAnotherPlayablePerformer", true,
+            [](const SharedStore&, const std::filesystem::path& version) {
+                std::filesystem::remove(version / "Design" / "alpha-scene.png");
+            },
+            false, true, "beta", Served::sameVersion, "beta", "下载的内容不完整，请重试。"},
+        // A network failure may pass: the screen offers to try again.
+        LaunchDecisionCase {"theSavedPerformerOutOfReach", true, {}, false, true, "beta", Served::nothing, "",
+            "无法连接内容服务"},
+        LaunchDecisionCase {"noContentAndARefusedVersion", false, {}, false, false, std::nullopt,
+            Served::sameVersion, "alpha", "下载的内容不完整，请重试。"}),
     [](const testing::TestParamInfo<LaunchDecisionCase>& info) { return std::string(info.param.name); });
+
+// Once the service publishes a sound version, the performer refused before
+// is downloaded at the next start and the app starts on it; until then, Retry
+// on the home page fails as it did before the restart.
+TEST_F(ServedLaunch, ARefusedPerformerIsDownloadedOnceTheServiceMendsIt)
+{
+    resources = PELLOWMAR_UI_RESOURCES;
+    const SharedStore store = SharedStore::appGroup();
+    test::publishContentVersion(published.path(), files("beta"), "0123abcd");
+    {
+        ContentLibrary library(store, ContentRemote(service.endpoint(), test::testContentKey()));
+        ASSERT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+    }
+    draft(store, "beta");
+    contentEndpoint = service.endpoint();
+    contentKey = test::testContentKey();
+
+    launch();
+    ASSERT_TRUE(test::runUntil([&] { return delegate->model() != nullptr; }));
+    PellowmarModel& refused = *delegate->model();
+    ASSERT_FALSE(refused.performerLoadError().isEmpty());
+    refused.loadCurrentPerformerIfNeeded();
+    EXPECT_TRUE(refused.performerLoadRunning());
+    ASSERT_TRUE(test::runUntil([&] { return !refused.performerLoadRunning(); }));
+    EXPECT_EQ(refused.performerLoadError().toStdString(), Copy::text("下载的内容不完整，请重试。", UILanguage::zh));
+    EXPECT_FALSE(refused.sceneFilesReady());
+    // Another performer is chosen and ready to play; beta's arrangement stays.
+    refused.selectPerformer(QStringLiteral("alpha"));
+    EXPECT_TRUE(refused.sceneFilesReady());
+    EXPECT_TRUE(refused.performerLoadError().isEmpty());
+    refused.selectPerformer(QStringLiteral("beta"));
+    ASSERT_TRUE(test::runUntil([&] { return !refused.performerLoadRunning(); }));
+    EXPECT_FALSE(refused.performerLoadError().isEmpty());
+    delegate.reset();
+
+    // The service mends its content; the next start downloads beta and
+    // starts on it.
+    test::publishContentVersion(published.path(), files("", "2"), "4567abcd");
+    launch();
+    ASSERT_TRUE(test::runUntil([&] {
+        return delegate->model() || (delegate->initialDownload() && delegate->initialDownload()->failed());
+    }));
+    ASSERT_NE(delegate->model(), nullptr) << delegate->initialDownload()->message().toStdString();
+    EXPECT_EQ(delegate->model()->draft().performer.toStdString(), "beta");
+    EXPECT_TRUE(delegate->model()->sceneFilesReady());
+    EXPECT_TRUE(delegate->model()->performerLoadError().isEmpty());
+    EXPECT_EQ(ContentLibrary(store).readPointer(ContentLibrary::currentPointerName), "4567abcd");
+}
 
 // Counts how often each file of a folder is opened from now on.
 class OpenCounter {
