@@ -1,7 +1,7 @@
 // The delegate's first-download hand-off: with no usable content the window
 // shows the first-download screen, and the model starts once that download
-// has finished, or, when the download of the saved performer was refused
-// and the live version can serve another, on the content that is installed.
+// has finished, or, when that download was refused and the live version can
+// serve the start with another performer, on the content that is installed.
 #include "app/pellowmar-delegate.h"
 
 #include "app/app-hooks.h"
@@ -9,6 +9,7 @@
 #include "app/launch-content.h"
 #include "app/setup-window.h"
 #include "base/async-worker.h"
+#include "base/start-phases.h"
 #include "content-store/content-library.h"
 #include "content/version-index.h"
 #include "flow-ui/quick/content-download.h"
@@ -131,6 +132,7 @@ QCoro::Task<> PellowmarDelegate::startModelOnInstalled(ContentLibrary::LiveConte
 {
     QPointer<PellowmarDelegate> self(this);
     auto read = startContentOf(installed, *store_, shell_.resourcesFolder);
+    markStartPhase("installed content reading");
     StartContent content;
     try {
         content = co_await runOnContentWorker(token, std::move(read));

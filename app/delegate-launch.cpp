@@ -288,9 +288,9 @@ QCoro::Task<> PellowmarDelegate::launchOnContent(CancellationToken token)
         co_return;
     }
     if (!content.live || !content.servesLaunch) {
-        // The first download completes what the saved performer lacks; when
-        // the service's content for it is refused, the start goes on with
-        // another performer the live version can serve.
+        // The first download completes what the launch lacks; when the
+        // service's content for it is refused, the start goes on with another
+        // performer the live version can serve.
         showInitialDownload(content.live && content.fallback ? content.live : std::nullopt);
         co_return;
     }

@@ -45,7 +45,7 @@ struct LaunchContent {
     bool servesLaunch = false;
     // When it cannot: the performer it can serve the launch with instead,
     // should the first download fail in a way trying again cannot mend
-    // (launchFallback); none when no other performer can.
+    // (launchFallback); none when no complete performer can.
     std::optional<std::string> fallback;
     // Read only when it can.
     StartContent start;

@@ -150,14 +150,15 @@ private:
 
     // Content.
     // The first-download screen. With `installed`, the live version that can
-    // serve the launch with another performer than the saved one: a download
-    // that fails in a way trying again cannot mend starts the model on it.
+    // serve the launch with a complete performer: a download that fails in a
+    // way trying again cannot mend starts the model on it.
     void showInitialDownload(std::optional<ContentLibrary::LiveContent> installed = std::nullopt);
     void finishInitialDownload(ContentLibrary::LiveContent live);
     QCoro::Task<> startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token);
-    // The first download of `refused` (the saved performer) failed with
+    // The first download for `refused` (the saved performer) failed with
     // `failure`, which trying again cannot mend: the model starts on the
-    // installed version instead and shows that performer's failure.
+    // installed version instead and, when its draft names that performer and
+    // its files are not here, shows the failure for it.
     void startOnInstalledContent(ContentLibrary::LiveContent installed, std::optional<std::string> refused,
         std::exception_ptr failure);
     QCoro::Task<> startModelOnInstalled(ContentLibrary::LiveContent installed, std::optional<std::string> refused,

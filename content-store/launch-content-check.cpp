@@ -56,8 +56,12 @@ std::optional<Performer> completeLaunchPerformer(const ContentLibrary& library, 
 
 std::optional<std::string> launchFallback(const ContentLibrary& library, const VersionIndex& index)
 {
+    // The launch check's own first steps with that performer. What the check
+    // asks beyond them, the performers of a desktop kept across an upgrade
+    // and of the published desktop, is what the failed download was to
+    // complete: the model start leaves out whatever of theirs is missing.
     const std::optional<Performer> fallback = completeLaunchPerformer(library, index);
-    if (!fallback || !validateLaunchContent(library, index, fallback->id))
+    if (!fallback || !library.isComplete(index))
         return std::nullopt;
     return fallback->id;
 }

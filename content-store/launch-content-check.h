@@ -30,12 +30,14 @@ bool validateLaunchContent(const ContentLibrary& library, const std::filesystem:
 // (the first when none fits). None when no playable performer is complete.
 std::optional<Performer> completeLaunchPerformer(const ContentLibrary& library, const VersionIndex& index);
 
-// The performer another start on the version in `index` could be served
-// with, when the first download cannot complete the saved performer's files
-// (it was refused: trying again cannot mend it while the service publishes
-// the same content): completeLaunchPerformer, when the version passes the
-// launch content check with it (validateLaunchContent). None otherwise.
-// Reads on the calling thread; never throws.
+// The performer a start on the version in `index` can be served with when the
+// first download cannot complete what the launch content check asked for
+// (the saved performer's files, the published desktop's or those of a
+// desktop kept across an upgrade: it was refused, and trying again cannot
+// mend that while the service publishes the same content):
+// completeLaunchPerformer, when the version's own manifest lists every file
+// its catalog needs. None otherwise. Reads on the calling thread; never
+// throws.
 std::optional<std::string> launchFallback(const ContentLibrary& library, const VersionIndex& index);
 
 } // namespace pellowmar

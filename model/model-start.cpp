@@ -126,14 +126,22 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
     std::set<std::string> ids;
     if (startPerformer)
         ids.insert(startPerformer->id);
+    bool replacementDue = false;
     try {
-        content.replacementDue = store.loadUpgradeJournal().recovery.has_value();
+        replacementDue = store.loadUpgradeJournal().recovery.has_value();
     } catch (const std::exception&) {
         // A journal that cannot be read asks for nothing.
     }
-    if (content.replacementDue) {
-        if (const auto forGrid = store.performerForShownGrid(playable))
-            ids.insert(forGrid->id);
+    std::optional<Performer>& replacement = content.replacement;
+    if (replacementDue && library) {
+        // The replacement goes onto the widgets at once: when the launch
+        // could not complete the performer for their grid (its download was
+        // refused), it is the one the start falls back to.
+        replacement = store.performerForShownGrid(playable);
+        if (replacement && !library->hasCompleteFiles(*replacement, index))
+            replacement = completeLaunchPerformer(*library, index);
+        if (replacement)
+            ids.insert(replacement->id);
     }
     if (library) {
         std::optional<LoadedPublication> published;
@@ -156,6 +164,12 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
             [&](const auto& entry) { return entry.first.id == startPerformer->id; });
     if (!startLoaded)
         throw ProductError::invalidContent();
+    if (replacementDue && !library) {
+        std::vector<Performer> loadedPerformers;
+        for (const auto& [performer, hero] : content.loaded.cast)
+            loadedPerformers.push_back(performer);
+        replacement = store.performerForShownGrid(loadedPerformers);
+    }
 
     auto brand = BrandArtwork::load(resources);
     if (!brand)
@@ -190,9 +204,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
         loadedPerformers.push_back(performer);
     }
 
-    std::optional<Performer> replacement;
-    if (content.replacementDue)
-        replacement = store.performerForShownGrid(library ? playable : loadedPerformers);
+    const std::optional<Performer>& replacement = content.replacement;
 
     const Performer& startPerformer = *content.startPerformer;
     const HeroMaterials materials = cast.at(startPerformer.id);

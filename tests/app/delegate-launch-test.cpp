@@ -14,9 +14,11 @@
 #include "content/product-error.h"
 #include "flow-ui/quick/content-download.h"
 #include "model/model-records.h"
+#include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "model/system-services.h"
 #include "model/user-settings.h"
+#include "stage/stage-player.h"
 #include "tests/content-store/content-version-fixture.h"
 #include "tests/content/picture-fixtures.h"
 #include "tests/support/async-test.h"
@@ -273,13 +275,14 @@ TEST_F(DelegateLaunch, QuitWithNothingToInstallEndsAtOnce)
 }
 
 // What the launch does with the content version it finds, over a store that
-// a first download of "alpha" and "beta" (with "alpha" complete) filled, and
-// with what the content service publishes at the launch: the model on the
-// saved performer, the first download completing it, or, when the service's
-// content for it is refused (trying again cannot mend that while it publishes
-// the same), the model on the installed content with another performer and
-// the saved one shown failed; else the first-download screen's failure and
-// its Retry.
+// a first download of "alpha" and "beta" (with one of them complete) filled,
+// and with what the content service publishes at the launch: the model on the
+// saved performer, the first download completing what the launch lacks, or,
+// when the service's content for it is refused (trying again cannot mend that
+// while it publishes the same), the model on the installed content with a
+// complete performer, what cannot be played left out and the saved performer
+// shown failed when its files are missing; else the first-download screen's
+// failure and its Retry.
 enum class Served {
     nothing,     // no service answers
     sameVersion, // the version installed (or, with nothing installed, the one a first download finds)
@@ -290,6 +293,8 @@ enum class Served {
 struct LaunchDecisionCase {
     const char* name;
     bool downloaded = true;
+    // The performer whose files the first download completed.
+    std::string installed = "alpha";
     std::function<void(const SharedStore&, const std::filesystem::path& version)> arrange;
     bool modelStarts = false;
     bool contentKept = false;
@@ -304,6 +309,12 @@ struct LaunchDecisionCase {
     // screen's without a model, the drafted performer's with one; none when
     // nothing failed.
     std::optional<std::string> failure;
+    // The source text of the model's start notice; none for none.
+    std::optional<std::string> notice;
+    // The performer of the replacement arrangement an upgrade asked for, on
+    // its way to the widgets; none when the stored arrangements stay as they
+    // are.
+    std::optional<std::string> replacement;
 };
 
 void PrintTo(const LaunchDecisionCase& c, std::ostream* out)
@@ -339,6 +350,35 @@ protected:
     test::FakeContentService service {published.path()};
 };
 
+// The bytes of the person's stored arrangements, none for a missing file.
+struct StoredArrangements {
+    std::optional<std::string> draft;
+    std::optional<std::string> published;
+    std::optional<std::string> pending;
+
+    static StoredArrangements of(const SharedStore& store)
+    {
+        const auto bytes = [](const std::filesystem::path& file) {
+            return std::filesystem::exists(file) ? std::optional(readFile(file)) : std::nullopt;
+        };
+        return {bytes(store.draftURL()), bytes(store.publishedDesktopURL()), bytes(store.pendingCompositionURL())};
+    }
+
+    // Nothing of them was lost or changed: the launch writes only a draft
+    // where there was none (the upgrade journal's step makes one of the
+    // published desktop) and, when `pendingReplaced`, the pending arrangement
+    // of an upgrade's replacement.
+    void expectKeptIn(const SharedStore& store, bool pendingReplaced = false) const
+    {
+        const StoredArrangements now = of(store);
+        if (draft)
+            EXPECT_EQ(now.draft, draft);
+        EXPECT_EQ(now.published, published);
+        if (!pendingReplaced)
+            EXPECT_EQ(now.pending, pending);
+    }
+};
+
 class LaunchDecision : public ServedLaunch, public testing::WithParamInterface<LaunchDecisionCase> { };
 
 TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
@@ -351,15 +391,14 @@ TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
     std::filesystem::path version;
     if (c.downloaded) {
         ContentLibrary library(store, ContentRemote(service.endpoint(), test::testContentKey()));
-        EXPECT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+        EXPECT_EQ(test::runTask(library.sync(c.installed, false, {}, {})), "0123abcd");
         version = library.storeFolder() / "0123abcd";
         if (c.arrange)
             c.arrange(store, version);
     }
     if (c.drafted)
         draft(store, *c.drafted);
-    const std::optional<std::string> draftBytes =
-        c.drafted ? std::optional(readFile(store.draftURL())) : std::nullopt;
+    const StoredArrangements before = StoredArrangements::of(store);
     if (anotherVersion)
         test::publishContentVersion(published.path(), files(c.damaged, "2"), "4567abcd");
     if (c.served == Served::refusal)
@@ -384,66 +423,160 @@ TEST_P(LaunchDecision, StartsTheModelOnlyOnContentThatServesTheLaunch)
         EXPECT_EQ(std::filesystem::exists(version), c.contentKept);
         EXPECT_EQ(reader.readPointer(ContentLibrary::currentPointerName).has_value(), c.contentKept);
     }
-    const auto beginsWithFailure = [&c](const QString& shown) {
-        return c.failure ? shown.toStdString().starts_with(Copy::text(*c.failure, UILanguage::zh)) : shown.isEmpty();
+    const auto beginsWith = [](const std::optional<std::string>& source, const std::string& shown) {
+        return source ? shown.starts_with(Copy::text(*source, UILanguage::zh)) : shown.empty();
     };
     if (const PellowmarModel* model = delegate->model()) {
         // The draft is the person's as it was, every performer's arrangement
         // in it; the model shows its performer, ready or failed.
-        if (c.drafted) {
+        if (c.drafted)
             EXPECT_EQ(model->draft().performer.toStdString(), *c.drafted);
-            EXPECT_EQ(readFile(store.draftURL()), *draftBytes);
-        }
-        EXPECT_TRUE(beginsWithFailure(model->performerLoadError())) << model->performerLoadError().toStdString();
+        EXPECT_TRUE(beginsWith(c.failure, model->performerLoadError().toStdString()))
+            << model->performerLoadError().toStdString();
         EXPECT_EQ(model->sceneFilesReady(), !c.failure);
         EXPECT_EQ(model->loadingPerformer().isValid(), c.failure.has_value());
         // The others stay offered in the performer picker.
         EXPECT_EQ(model->performers().size(), 2);
+        EXPECT_TRUE(beginsWith(c.notice, model->state().notice.value_or(""))) << model->state().notice.value_or("");
+
+        // Nothing the model would play lacks its files: what could not be
+        // loaded is left out, and the stored files stay as they were, but
+        // for the replacement an upgrade asked for.
+        const auto loaded = [model](const std::string& performer) { return model->cast().contains(performer); };
+        EXPECT_TRUE(loaded(model->desktop().composition().performer));
+        if (const auto& publication = model->state().publication)
+            EXPECT_TRUE(loaded(publication->composition.performer));
+        const auto& pending = model->state().pendingComposition;
+        if (pending)
+            EXPECT_TRUE(loaded(pending->performer));
+        EXPECT_EQ(model->automaticUpgradeReplacement(), c.replacement.has_value());
+        if (c.replacement) {
+            ASSERT_TRUE(pending);
+            EXPECT_EQ(pending->performer, *c.replacement);
+            EXPECT_EQ(store.loadPendingComposition(), pending);
+        }
+        before.expectKeptIn(store, c.replacement.has_value());
     } else if (ContentDownload* download = delegate->initialDownload()) {
         // The screen says why, and offers to try again.
-        EXPECT_TRUE(beginsWithFailure(download->message())) << download->message().toStdString();
+        EXPECT_TRUE(beginsWith(c.failure, download->message().toStdString())) << download->message().toStdString();
         EXPECT_FALSE(download->attempt().isRunning());
+        before.expectKeptIn(store);
     }
 }
 
+// A published 3 x 3 desktop of beta, and an arrangement of it waiting to be
+// placed.
+void publishWithPending(const SharedStore& store)
+{
+    test::publishDesktop(store, "beta", 2);
+    store.savePendingComposition(DesktopComposition {"beta", {3, 3}, std::vector<std::int64_t>(9, 2)});
+}
+
+// A desktop of a performer removed by an upgrade, 3 x 3: "alpha", the first
+// performer that shows that grid, replaces it.
+void keptAcrossUpgrade(const SharedStore& store, const std::filesystem::path&)
+{
+    test::keepDesktopAcrossUpgrade(store);
+}
+
+void withoutBetasScene(const SharedStore&, const std::filesystem::path& version)
+{
+    std::filesystem::remove(version / "Design" / "beta-scene.png");
+}
+
+const std::string damagedText = "下载的内容不完整，请重试。";
+const std::string unavailableText = "上次的出演暂不可用，请重新选择。";
+const std::string replacedText = "原出演已移除，已准备替代搭配。草稿仍保留。";
+
 INSTANTIATE_TEST_SUITE_P(Cases, LaunchDecision,
-    testing::Values(LaunchDecisionCase {"usableContent", true, {}, true, true, std::nullopt, Served::nothing, "",
-                        std::nullopt},
-        LaunchDecisionCase {"noContent", false, {}, false, false, std::nullopt, Served::nothing, "", "无法连接内容服务"},
+    testing::Values(LaunchDecisionCase {.name = "usableContent", .modelStarts = true, .contentKept = true},
+        LaunchDecisionCase {.name = "noContent", .downloaded = false, .failure = "无法连接内容服务"},
         // The published desktop's performer has no complete files here: the
         // first download completes it.
-        LaunchDecisionCase {"contentThatCannotServeTheLaunch", true,
-            [](const SharedStore& store, const std::filesystem::path&) { test::publishDesktop(store, "beta", 2); },
-            false, true, std::nullopt, Served::nothing, "", "无法连接内容服务"},
+        LaunchDecisionCase {.name = "contentThatCannotServeTheLaunch",
+            .arrange = [](const SharedStore& store, const std::filesystem::path&) { test::publishDesktop(store, "beta", 2); },
+            .contentKept = true,
+            .failure = "无法连接内容服务"},
         // Every file is there, but the performer's sprites do not load.
-        LaunchDecisionCase {"contentTheModelRefusesIsDiscarded", true,
-            [](const SharedStore&, const std::filesystem::path& version) {
+        LaunchDecisionCase {.name = "contentTheModelRefusesIsDiscarded",
+            .arrange = [](const SharedStore&, const std::filesystem::path& version) {
                 writeFileAtomically(version / "alpha-sprite" / "manifest.json", "{}");
             },
-            false, false, std::nullopt, Served::nothing, "", "无法连接内容服务"},
-        LaunchDecisionCase {"theSavedPerformerComplete", true, {}, true, true, "alpha", Served::sameVersion, "",
-            std::nullopt},
-        LaunchDecisionCase {"theSavedPerformerIncompleteAndFetchable", true, {}, true, true, "beta",
-            Served::sameVersion, "", std::nullopt},
+            .failure = "无法连接内容服务"},
+        LaunchDecisionCase {.name = "theSavedPerformerComplete", .modelStarts = true, .contentKept = true,
+            .drafted = "alpha", .served = Served::sameVersion},
+        LaunchDecisionCase {.name = "theSavedPerformerIncompleteAndFetchable", .modelStarts = true,
+            .contentKept = true, .drafted = "beta", .served = Served::sameVersion},
         // The service publishes the installed version still, with beta's
         // scene beyond its budget: alpha's content serves the start.
-        LaunchDecisionCase {"theSavedPerformerRefused", true, {}, true, true, "beta", Served::sameVersion, "beta",
-            "下载的内容不完整，请重试。"},
-        LaunchDecisionCase {"theSavedPerformerRefusedInANewVersion", true, {}, true, true, "beta",
-            Served::newVersion, "beta", "下载的内容不完整，请重试。"},
-        LaunchDecisionCase {"theSavedPerformerRefusedAsTheServiceRefusesTheApp", true, {}, true, true, "beta",
-            Served::refusal, "", "内容服务拒绝了这个版本的 pellowmar，请更新 App。"},
+        LaunchDecisionCase {.name = "theSavedPerformerRefused", .modelStarts = true, .contentKept = true,
+            .drafted = "beta", .served = Served::sameVersion, .damaged = "beta", .failure = damagedText},
+        LaunchDecisionCase {.name = "theSavedPerformerRefusedInANewVersion", .modelStarts = true,
+            .contentKept = true, .drafted = "beta", .served = Served::newVersion, .damaged = "beta",
+            .failure = damagedText},
+        LaunchDecisionCase {.name = "theSavedPerformerRefusedAsTheServiceRefusesTheApp", .modelStarts = true,
+            .contentKept = true, .drafted = "beta", .served = Served::refusal,
+            .failure = "内容服务拒绝了这个版本的 pellowmar，请更新 App。"},
         // No other performer is complete: nothing else can serve the start.
-        LaunchDecisionCase {"theSavedPerformerRefusedWithoutAnotherPlayablePerformer", true,
-            [](const SharedStore&, const std::filesystem::path& version) {
+        LaunchDecisionCase {.name = "theSavedPerformerRefusedWithoutAnotherPlayablePerformer",
+            .arrange = [](const SharedStore&, const std::filesystem::path& version) {
                 std::filesystem::remove(version / "Design" / "alpha-scene.png");
             },
-            false, true, "beta", Served::sameVersion, "beta", "下载的内容不完整，请重试。"},
+            .contentKept = true, .drafted = "beta", .served = Served::sameVersion, .damaged = "beta",
+            .failure = damagedText},
         // A network failure may pass: the screen offers to try again.
-        LaunchDecisionCase {"theSavedPerformerOutOfReach", true, {}, false, true, "beta", Served::nothing, "",
-            "无法连接内容服务"},
-        LaunchDecisionCase {"noContentAndARefusedVersion", false, {}, false, false, std::nullopt,
-            Served::sameVersion, "alpha", "下载的内容不完整，请重试。"}),
+        LaunchDecisionCase {.name = "theSavedPerformerOutOfReach", .contentKept = true, .drafted = "beta",
+            .failure = "无法连接内容服务"},
+        LaunchDecisionCase {.name = "noContentAndARefusedVersion", .downloaded = false,
+            .served = Served::sameVersion, .damaged = "alpha", .failure = damagedText},
+        // The published desktop (and the arrangement waiting to be placed)
+        // show beta, whose files the first download is to complete: refused,
+        // the start goes on with the draft's alpha and leaves beta's
+        // arrangements out, their files as they were.
+        LaunchDecisionCase {.name = "thePublishedPerformerRefused",
+            .arrange = [](const SharedStore& store, const std::filesystem::path&) { publishWithPending(store); },
+            .modelStarts = true, .contentKept = true, .drafted = "alpha", .served = Served::sameVersion,
+            .damaged = "beta", .notice = unavailableText},
+        // The draft names beta too: shown failed, as a saved performer whose
+        // download was refused.
+        LaunchDecisionCase {.name = "thePublishedAndDraftedPerformerRefused",
+            .arrange = [](const SharedStore& store, const std::filesystem::path&) { publishWithPending(store); },
+            .modelStarts = true, .contentKept = true, .drafted = "beta", .served = Served::sameVersion,
+            .damaged = "beta", .failure = damagedText, .notice = unavailableText},
+        // Without a draft, the launch makes one of the published desktop: it
+        // names beta, shown failed.
+        LaunchDecisionCase {.name = "thePublishedPerformerRefusedWithoutADraft",
+            .arrange = [](const SharedStore& store, const std::filesystem::path&) { test::publishDesktop(store, "beta", 2); },
+            .modelStarts = true, .contentKept = true, .served = Served::newVersion, .damaged = "beta",
+            .failure = damagedText, .notice = unavailableText},
+        LaunchDecisionCase {.name = "thePublishedPerformerRefusedWithoutAnotherPlayablePerformer",
+            .arrange = [](const SharedStore& store, const std::filesystem::path& version) {
+                publishWithPending(store);
+                std::filesystem::remove(version / "Design" / "alpha-scene.png");
+            },
+            .contentKept = true, .drafted = "alpha", .served = Served::sameVersion, .damaged = "beta",
+            .failure = damagedText},
+        LaunchDecisionCase {.name = "thePublishedPerformerOutOfReach",
+            .arrange = [](const SharedStore& store, const std::filesystem::path&) { publishWithPending(store); },
+            .contentKept = true, .drafted = "alpha", .failure = "无法连接内容服务"},
+        // A desktop kept across an upgrade asks for alpha, whose download is
+        // refused: the replacement is made with beta, complete here.
+        LaunchDecisionCase {.name = "theRecoveryPerformerRefused", .installed = "beta", .arrange = keptAcrossUpgrade,
+            .modelStarts = true, .contentKept = true, .drafted = "beta", .served = Served::sameVersion,
+            .damaged = "alpha", .notice = replacedText, .replacement = "beta"},
+        LaunchDecisionCase {.name = "theRecoveryPerformerRefusedWithoutADraft", .installed = "beta",
+            .arrange = keptAcrossUpgrade, .modelStarts = true, .contentKept = true, .served = Served::newVersion,
+            .damaged = "alpha", .notice = replacedText, .replacement = "beta"},
+        LaunchDecisionCase {.name = "theRecoveryPerformerRefusedWithoutAnotherPlayablePerformer", .installed = "beta",
+            .arrange =
+                [](const SharedStore& store, const std::filesystem::path& version) {
+                    keptAcrossUpgrade(store, version);
+                    withoutBetasScene(store, version);
+                },
+            .contentKept = true, .drafted = "beta", .served = Served::sameVersion, .damaged = "alpha",
+            .failure = damagedText},
+        LaunchDecisionCase {.name = "theRecoveryPerformerOutOfReach", .installed = "beta",
+            .arrange = keptAcrossUpgrade, .contentKept = true, .drafted = "beta", .failure = "无法连接内容服务"}),
     [](const testing::TestParamInfo<LaunchDecisionCase>& info) { return std::string(info.param.name); });
 
 // Once the service publishes a sound version, the performer refused before

@@ -54,7 +54,8 @@ struct LaunchCase {
     std::function<void(LaunchContent&, const fs::path&)> arrange;
     bool usable = true;
     // The performer the launch falls back to should the first download of
-    // the saved one be refused: a complete one the version serves with.
+    // what it lacks be refused: a complete one, whatever the published
+    // desktop or a desktop kept across an upgrade asks for.
     std::optional<std::string> fallback;
 };
 
@@ -98,13 +99,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchContentCheck,
             false, std::nullopt},
         LaunchCase {"aDesktopKeptAcrossAnUpgradeWhosePerformerIsIncomplete", "beta", "beta",
             [](LaunchContent& fixture, const fs::path&) { test::keepDesktopAcrossUpgrade(fixture.store()); }, false,
-            std::nullopt},
+            "beta"},
         LaunchCase {"aDesktopKeptAcrossAnUpgradeWhosePerformerIsComplete", "alpha", "alpha",
             [](LaunchContent& fixture, const fs::path&) { test::keepDesktopAcrossUpgrade(fixture.store()); }, true,
             "alpha"},
         LaunchCase {"thePublishedPerformerIncomplete", "alpha", "alpha",
             [](LaunchContent& fixture, const fs::path&) { test::publishDesktop(fixture.store(), "beta", 2); }, false,
-            std::nullopt},
+            "alpha"},
+        // The published desktop's performer is the only complete one.
+        LaunchCase {"thePublishedPerformerIsTheOnlyCompleteOne", "beta", "alpha",
+            [](LaunchContent& fixture, const fs::path&) { test::publishDesktop(fixture.store(), "beta", 2); }, false,
+            "beta"},
         LaunchCase {"thePublishedPerformerNotPlayableInThisVersion", "alpha", "alpha",
             [](LaunchContent& fixture, const fs::path& folder) {
                 test::publishDesktop(fixture.store(), "gamma", 3);
