@@ -6,8 +6,11 @@
 // again, the app reaches the home page on the installed content, Inkball shown
 // failed as before and every arrangement of the draft kept; Mira, chosen
 // again, plays over nine widgets; once the service publishes a sound version,
-// the next start downloads Inkball and it plays. Screenshots of each step go
-// to the test's folder in the build tree.
+// the next start downloads Inkball and it plays. Later, with Inkball on the
+// desktop and Mira in the draft, a version with Inkball damaged again comes
+// in: the start reaches the home page on Mira, Inkball's desktop left aside
+// and kept, and once the service mends it, it plays again. Screenshots of each
+// step go to the test's folder in the build tree.
 #include "app/setup-window.h"
 #include "base/file.h"
 #include "content-store/content-library.h"
@@ -51,7 +54,6 @@ protected:
         ASSERT_TRUE(fs::exists(demo / "catalog.json"));
         // The demo content with one of Inkball's scene pictures declaring
         // 120000 x 120000 pixels: its install check refuses Inkball.
-        const fs::path damaged = work.path() / "damaged";
         fs::copy(demo, damaged, fs::copy_options::recursive);
         const ContentCatalog catalog = loadContentCatalog(damaged / "catalog.json", false);
         for (const WorldScene& scene : catalog.allScenes()) {
@@ -181,11 +183,14 @@ protected:
     }
 
     test::TempDir work;
+    const fs::path damaged = work.path() / "damaged";
     test::TempDir served;
     std::optional<test::FakeContentService> service;
     std::optional<test::ScopedEnv> endpoint;
     const std::string damagedVersion = "badc0ffee0ddf00d";
     const std::string soundVersion = "0123abcd4567ef89";
+    const std::string damagedAgainVersion = "badc0ffee0ddf00e";
+    const std::string mendedAgainVersion = "0123abcd4567ef8a";
 };
 
 TEST_F(RefusedPerformerJourney, APerformerWhoseContentIsRefusedNeverLocksThePersonOut)
@@ -259,6 +264,64 @@ TEST_F(RefusedPerformerJourney, APerformerWhoseContentIsRefusedNeverLocksThePers
     if (HasFatalFailure())
         return;
     shot("7-inkball-playing");
+
+    // 8. Inkball plays on the desktop while the person goes on with Mira in
+    // the draft. The service publishes a version with Inkball damaged again,
+    // which the next start's content update stages with Mira's files alone.
+    pickPerformer(QStringLiteral("mira"));
+    ASSERT_TRUE(app->quit(10s));
+    app.reset();
+    const std::string publishedDesktop = readFile(store.publishedDesktopURL());
+    test::publishContentVersion(served.path(), damaged, damagedAgainVersion);
+    start();
+    ASSERT_TRUE(test::runUntil([&] {
+        return ContentLibrary(store).readPointer(ContentLibrary::stagedPointerName) == damagedAgainVersion;
+    }, 180s)) << "the content update did not stage the new version";
+    ASSERT_TRUE(app->quit(10s));
+    app.reset();
+    const std::string draftWithMira = readFile(store.draftURL());
+
+    // 9. Started again, the new version is live without Inkball's files, and
+    // the download of the published desktop's performer is refused: the app
+    // reaches the home page on Mira. Inkball's desktop is not played and says
+    // so; its file stays as it was.
+    start();
+    PellowmarModel& onMira = *app->model();
+    EXPECT_TRUE(app->alerts().empty());
+    EXPECT_EQ(ContentLibrary(store).readPointer(ContentLibrary::currentPointerName), damagedAgainVersion);
+    EXPECT_EQ(onMira.page(), AppPage::Desktop);
+    EXPECT_EQ(onMira.draft().performer, QStringLiteral("mira"));
+    EXPECT_TRUE(onMira.sceneFilesReady());
+    EXPECT_FALSE(onMira.publication().isValid());
+    const UILanguage language = onMira.state().language;
+    EXPECT_EQ(onMira.notice().toStdString(), Copy::text("上次的出演暂不可用，请重新选择。", language));
+    EXPECT_FALSE(onMira.located());
+    EXPECT_EQ(onMira.statusTitle().toStdString(), Copy::text("pellowmar · 已暂停", language));
+    EXPECT_EQ(readFile(store.publishedDesktopURL()), publishedDesktop);
+    EXPECT_EQ(readFile(store.draftURL()), draftWithMira);
+    shot("8-published-performer-refused");
+    // Inkball, looked for in the picker, shows its failure and Retry.
+    pickPerformer(QStringLiteral("inkball"));
+    ASSERT_TRUE(test::runUntil([&] { return !onMira.performerLoadError().isEmpty(); }, 120s));
+    EXPECT_EQ(onMira.performerLoadError().toStdString(), damagedText());
+    pickPerformer(QStringLiteral("mira"));
+    ASSERT_TRUE(app->quit(10s));
+    app.reset();
+    EXPECT_EQ(readFile(store.publishedDesktopURL()), publishedDesktop);
+
+    // 10. Once the service mends Inkball, the next start downloads it with
+    // the new version and Inkball's desktop plays again.
+    test::publishContentVersion(served.path(), test::demoContent("version"), mendedAgainVersion);
+    start();
+    PellowmarModel& mendedAgain = *app->model();
+    EXPECT_EQ(ContentLibrary(store).readPointer(ContentLibrary::currentPointerName), mendedAgainVersion);
+    EXPECT_EQ(mendedAgain.draft().performer, QStringLiteral("mira"));
+    ASSERT_TRUE(test::runUntil([&] {
+        return !mendedAgain.busy() && mendedAgain.located()
+            && mendedAgain.publication().value<PublicationRecord>().composition.performer == QStringLiteral("inkball");
+    }, 90s)) << "Inkball's desktop was not found again; page " << int(mendedAgain.page());
+    EXPECT_TRUE(playsOver(gridArea(side, side), 30s)) << "Inkball does not play over the widgets";
+    shot("9-inkball-desktop-back");
 }
 
 } // namespace
