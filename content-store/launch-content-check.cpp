@@ -49,9 +49,7 @@ bool validateLaunchContent(
 
 std::optional<Performer> completeLaunchPerformer(const ContentLibrary& library, const VersionIndex& index)
 {
-    std::vector<Performer> complete = index.playablePerformers();
-    std::erase_if(complete, [&](const Performer& performer) { return !library.hasCompleteFiles(performer, index); });
-    return library.store().performerForShownGrid(complete);
+    return library.store().performerForShownGrid(library.performersWithCompleteFiles(index));
 }
 
 std::optional<std::string> launchFallback(const ContentLibrary& library, const VersionIndex& index)
