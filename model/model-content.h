@@ -37,11 +37,10 @@ struct ModelContent {
 // while its files are complete and the replacement an upgrade asks for are
 // loaded; without a content library every performer is. With one, the start
 // performer and the replacement are performers whose files are complete
-// whenever one is. Installs the
-// version's performer directory. Any thread. Throws what loading the cast
-// throws, ProductError::invalidContent when the start performer's sprites or
-// the brand pictures in `resources` are missing, and CancelledError once the
-// work is cancelled.
+// whenever one is. Installs the version's performer directory. Any thread.
+// Throws what loading the cast throws, ProductError::invalidContent when the
+// start performer's sprites or the brand pictures in `resources` are missing,
+// and CancelledError once the work is cancelled.
 ModelContent readModelContent(const VersionIndex& index, const SharedStore& store, const ContentLibrary* library,
     const std::filesystem::path& resources);
 
