@@ -1,6 +1,7 @@
 // The delegate's first-download hand-off: with no usable content the window
 // shows the first-download screen, and the model starts once that download
-// has finished.
+// has finished, or, when that download was refused and the live version can
+// serve the start with another performer, on the content that is installed.
 #include "app/pellowmar-delegate.h"
 
 #include "app/app-hooks.h"
@@ -8,26 +9,47 @@
 #include "app/launch-content.h"
 #include "app/setup-window.h"
 #include "base/async-worker.h"
+#include "base/start-phases.h"
 #include "content-store/content-library.h"
 #include "content/version-index.h"
 #include "flow-ui/quick/content-download.h"
 #include "model/brand-artwork.h"
 #include "model/model-start-support.h"
+#include "model/pellowmar-model.h"
 #include "updater/app-updater.h"
 
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <functional>
+
 namespace pellowmar {
 
-void PellowmarDelegate::showInitialDownload()
+namespace {
+
+// What the model is made of, read on a content worker from the index files
+// housekeeping read.
+std::function<StartContent()> startContentOf(
+    const ContentLibrary::LiveContent& live, const SharedStore& store, const std::filesystem::path& resources)
+{
+    return [index = live.index, folder = live.folder, store, resources] {
+        VersionIndexes readings;
+        if (index)
+            readings.keep(index);
+        return readStartContent(*readings.of(folder), readings, store, resources);
+    };
+}
+
+} // namespace
+
+void PellowmarDelegate::showInitialDownload(std::optional<ContentLibrary::LiveContent> installed)
 {
     if ((shell_.desktop && !window_) || !library_)
         return;
     QPointer<PellowmarDelegate> self(this);
     const std::filesystem::path resources = shell_.resourcesFolder;
-    auto download = std::make_unique<ContentDownload>(
-        ContentDownload::forLibrary(library_, savedPerformer(*store_), castCheck()),
+    const std::optional<std::string> preferred = savedPerformer(*store_);
+    auto download = std::make_unique<ContentDownload>(ContentDownload::forLibrary(library_, preferred, castCheck()),
         [self](ContentLibrary::LiveContent live) {
             if (self)
                 self->finishInitialDownload(std::move(live));
@@ -36,6 +58,12 @@ void PellowmarDelegate::showInitialDownload()
         if (self && self->updater_)
             self->updater_->checkForUpdates();
     });
+    if (installed) {
+        download->setCannotMend([self, installed = *installed, preferred](std::exception_ptr failure) {
+            if (self)
+                self->startOnInstalledContent(installed, preferred, std::move(failure));
+        });
+    }
     initialDownload_ = std::move(download);
 
     if (window_) {
@@ -70,14 +98,7 @@ void PellowmarDelegate::finishInitialDownload(ContentLibrary::LiveContent live)
 QCoro::Task<> PellowmarDelegate::startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token)
 {
     QPointer<PellowmarDelegate> self(this);
-    // What the model is made of is read on a content worker, from the index
-    // files housekeeping read.
-    auto read = [index = live.index, folder = live.folder, store = *store_, resources = shell_.resourcesFolder] {
-        VersionIndexes readings;
-        if (index)
-            readings.keep(index);
-        return readStartContent(*readings.of(folder), readings, store, resources);
-    };
+    auto read = startContentOf(live, *store_, shell_.resourcesFolder);
     StartContent content;
     try {
         content = co_await runOnContentWorker(token, std::move(read));
@@ -91,6 +112,40 @@ QCoro::Task<> PellowmarDelegate::startModelAfterDownload(ContentLibrary::LiveCon
     } catch (...) {
         showStartFailure(std::current_exception());
     }
+}
+
+void PellowmarDelegate::startOnInstalledContent(ContentLibrary::LiveContent installed,
+    std::optional<std::string> refused, std::exception_ptr failure)
+{
+    // As after a finished download, the screen's attempt is still on the
+    // stack.
+    if (initialDownload_)
+        initialDownload_.release()->deleteLater();
+    FlowTask::start([this, installed = std::move(installed), refused = std::move(refused),
+                        failure = std::move(failure)](CancellationToken token) {
+        return startModelOnInstalled(installed, refused, failure, std::move(token));
+    });
+}
+
+QCoro::Task<> PellowmarDelegate::startModelOnInstalled(ContentLibrary::LiveContent installed,
+    std::optional<std::string> refused, std::exception_ptr failure, CancellationToken token)
+{
+    QPointer<PellowmarDelegate> self(this);
+    auto read = startContentOf(installed, *store_, shell_.resourcesFolder);
+    markStartPhase("installed content reading");
+    StartContent content;
+    try {
+        content = co_await runOnContentWorker(token, std::move(read));
+    } catch (const CancelledError&) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // The launch's own start on the version launch housekeeping left live;
+    // its download has just run, so no background update follows.
+    co_await startModelOrDownload(installed.folder, installed.changed, std::move(content));
+    if (self && self->model_ && refused)
+        self->model_->showRefusedPerformer(*refused, failure);
 }
 
 } // namespace pellowmar

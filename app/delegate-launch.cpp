@@ -288,7 +288,10 @@ QCoro::Task<> PellowmarDelegate::launchOnContent(CancellationToken token)
         co_return;
     }
     if (!content.live || !content.servesLaunch) {
-        showInitialDownload();
+        // The first download completes what the launch lacks; when the
+        // service's content for it is refused, the start goes on with another
+        // performer the live version can serve.
+        showInitialDownload(content.live && content.fallback ? content.live : std::nullopt);
         co_return;
     }
     co_await startModelOrDownload(content.live->folder, content.live->changed, std::move(content.start));

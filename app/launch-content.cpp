@@ -58,6 +58,8 @@ LaunchContent readLaunchContent(const SharedStore& store, const std::filesystem:
     content.servesLaunch = validateLaunchContent(reader, index, savedPerformer(store));
     if (content.servesLaunch)
         content.start = readStartContent(index, readings, store, resources);
+    else
+        content.fallback = launchFallback(reader, index);
     return content;
 }
 

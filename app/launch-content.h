@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace pellowmar {
 
@@ -42,6 +43,10 @@ struct LaunchContent {
     std::optional<ContentLibrary::LiveContent> live;
     // Whether it can serve the launch with the saved performer.
     bool servesLaunch = false;
+    // When it cannot: the performer it can serve the launch with instead,
+    // should the first download fail in a way trying again cannot mend
+    // (launchFallback); none when no complete performer can.
+    std::optional<std::string> fallback;
     // Read only when it can.
     StartContent start;
 };
@@ -49,8 +54,8 @@ struct LaunchContent {
 // The launch's reading of the content, each version's index files read once:
 // the downloaded-performer list the upgrade journal's step rebuilds, launch
 // housekeeping on `store`, the launch content check of the live version with
-// the saved performer, and the model's content when it passes. Any thread;
-// throws only CancelledError.
+// the saved performer (with the performer to fall back to when it fails), and
+// the model's content when it passes. Any thread; throws only CancelledError.
 LaunchContent readLaunchContent(const SharedStore& store, const std::filesystem::path& resources);
 
 } // namespace pellowmar

@@ -150,9 +150,20 @@ private:
     void bringWindowToFront();
 
     // Content.
-    void showInitialDownload();
+    // The first-download screen. With `installed`, the live version that can
+    // serve the launch with a complete performer: a download that fails in a
+    // way trying again cannot mend starts the model on it.
+    void showInitialDownload(std::optional<ContentLibrary::LiveContent> installed = std::nullopt);
     void finishInitialDownload(ContentLibrary::LiveContent live);
     QCoro::Task<> startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token);
+    // The first download for `refused` (the saved performer) failed with
+    // `failure`, which trying again cannot mend: the model starts on the
+    // installed version instead and, when its draft names that performer and
+    // its files are not here, shows the failure for it.
+    void startOnInstalledContent(ContentLibrary::LiveContent installed, std::optional<std::string> refused,
+        std::exception_ptr failure);
+    QCoro::Task<> startModelOnInstalled(ContentLibrary::LiveContent installed, std::optional<std::string> refused,
+        std::exception_ptr failure, CancellationToken token);
     // The content update after the launch; `live` holds the live version's
     // index files as the launch read them.
     void startContentUpdate(std::optional<std::string> performer, std::shared_ptr<const VersionIndex> live);

@@ -20,4 +20,17 @@ std::string ContentError::description() const
     return {};
 }
 
+bool retryCannotMend(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ContentError& error) {
+        return error.kind() == ContentError::Kind::damaged || error.kind() == ContentError::Kind::refused;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace pellowmar

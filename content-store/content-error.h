@@ -1,6 +1,7 @@
 #pragma once
 #include "base/error.h"
 
+#include <exception>
 #include <string>
 
 namespace pellowmar {
@@ -54,5 +55,13 @@ private:
     // detail from the network stack is shown as it came.
     bool detailIsSourceText_ = false;
 };
+
+// Whether trying the same content operation again cannot mend `failure` while
+// the content service publishes what it publishes now: content that failed
+// its checks (`damaged`, which the sync remembers for the version), or a
+// refusal (`refused`: of this app, or of what it asked for). A network
+// failure, a version that changed meanwhile, the file system's errors and a
+// cancellation may pass on another try; null is no failure.
+bool retryCannotMend(const std::exception_ptr& failure);
 
 } // namespace pellowmar

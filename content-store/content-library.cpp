@@ -177,6 +177,13 @@ bool ContentLibrary::hasCompleteFiles(const Performer& performer, const VersionI
     return index.hasCompleteFiles(performer);
 }
 
+std::vector<Performer> ContentLibrary::performersWithCompleteFiles(const VersionIndex& index) const
+{
+    if (isLive(index.folder()) && !index.directoryInstallable())
+        return {};
+    return index.performersWithCompleteFiles();
+}
+
 QCoro::Task<> ContentLibrary::prepareForInstallation(std::string version, std::int64_t build,
     CancellationToken cancellation)
 {

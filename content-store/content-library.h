@@ -160,6 +160,9 @@ public:
     bool hasCompleteFiles(const Performer& performer, const std::filesystem::path& folder) const;
     // The same from a version's index files read before; installs nothing.
     bool hasCompleteFiles(const Performer& performer, const VersionIndex& index) const;
+    // The version's playable performers that hasCompleteFiles holds for, in
+    // their order, read in one pass; installs nothing.
+    std::vector<Performer> performersWithCompleteFiles(const VersionIndex& index) const;
 
     // Honours and removes "preview.json": the live pointer returns to the pin's
     // `online` version when that is installed and is removed otherwise. Answers

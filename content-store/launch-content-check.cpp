@@ -47,6 +47,23 @@ bool validateLaunchContent(
     return true;
 }
 
+std::optional<Performer> completeLaunchPerformer(const ContentLibrary& library, const VersionIndex& index)
+{
+    return library.store().performerForShownGrid(library.performersWithCompleteFiles(index));
+}
+
+std::optional<std::string> launchFallback(const ContentLibrary& library, const VersionIndex& index)
+{
+    // The launch check's own first steps with that performer. What the check
+    // asks beyond them, the performers of a desktop kept across an upgrade
+    // and of the published desktop, is what the failed download was to
+    // complete: the model start leaves out whatever of theirs is missing.
+    const std::optional<Performer> fallback = completeLaunchPerformer(library, index);
+    if (!fallback || !library.isComplete(index))
+        return std::nullopt;
+    return fallback->id;
+}
+
 bool validateLaunchContent(const ContentLibrary& library, const std::filesystem::path& folder,
     const std::optional<std::string>& performerID)
 {

@@ -2,10 +2,13 @@
 
 #include "base/file.h"
 #include "base/json.h"
+#include "content/catalog-scene-index.h"
 #include "content/content-catalog-loading.h"
 #include "content/product-error.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace pellowmar {
 
@@ -113,6 +116,58 @@ bool VersionIndex::hasCompleteFiles(const Performer& performer) const
             return false;
     }
     return true;
+}
+
+std::vector<Performer> VersionIndex::performersWithCompleteFiles() const
+{
+    if (!manifest_ || !reading_->catalog)
+        return {};
+    std::vector<Performer> complete = playablePerformers();
+    if (complete.empty())
+        return complete;
+    // The files a performer needs are those of sceneFiles: the listed index
+    // files, the listed pictures of its scenes and every listed file under
+    // its sprite folder. Each is looked for on disk once.
+    std::vector<std::string_view> paths;
+    for (const ContentManifest::File& file : manifest_->files)
+        paths.emplace_back(file.path);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    const auto listed = [&paths](std::string_view path) -> const std::string_view* {
+        const auto found = std::lower_bound(paths.begin(), paths.end(), path);
+        return found != paths.end() && *found == path ? &*found : nullptr;
+    };
+    std::unordered_map<std::string_view, bool> present;
+    const auto here = [&](std::string_view path) {
+        const auto [entry, added] = present.try_emplace(path, false);
+        if (added) {
+            std::error_code error;
+            entry->second = fs::exists(folder_ / path, error);
+        }
+        return entry->second;
+    };
+    for (const std::string& path : ContentManifest::alwaysKeptPaths()) {
+        if (const std::string_view* found = listed(path); found && !here(*found))
+            return {};
+    }
+    const CatalogSceneIndex scenes(*reading_->catalog);
+    std::erase_if(complete, [&](const Performer& performer) {
+        for (const std::int64_t id : performer.sceneIDs) {
+            const WorldScene* scene = scenes.find(id);
+            if (!scene)
+                continue;
+            if (const std::string_view* found = listed("Design/" + scene->file); found && !here(*found))
+                return true;
+        }
+        const std::string prefix = performer.sprite + "/";
+        for (auto file = std::lower_bound(paths.begin(), paths.end(), std::string_view(prefix));
+             file != paths.end() && file->starts_with(prefix); ++file) {
+            if (!here(*file))
+                return true;
+        }
+        return false;
+    });
+    return complete;
 }
 
 bool VersionIndex::isComplete() const

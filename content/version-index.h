@@ -64,6 +64,11 @@ public:
     // the installation of the live version's directory they make on the way.
     bool hasCompleteFiles(const Performer& performer) const;
     bool isComplete() const;
+    // The playable performers that hasCompleteFiles holds for, in their
+    // order, from one pass over the manifest and the catalog: a version may
+    // list many performers and many files, and asking hasCompleteFiles of
+    // each would read all of them again for every one.
+    std::vector<Performer> performersWithCompleteFiles() const;
 
     // Whether installDirectory() would succeed.
     bool directoryInstallable() const;

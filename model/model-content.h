@@ -24,8 +24,8 @@ struct ModelContent {
     std::vector<Performer> playable;
     // The performer to start with, as far as the playable ones tell.
     std::optional<Performer> startPerformer;
-    // An upgrade asked for a replacement arrangement.
-    bool replacementDue = false;
+    // The performer of the replacement arrangement an upgrade asked for.
+    std::optional<Performer> replacement;
     // The catalog and the loaded performers.
     LoadedCast loaded;
     std::vector<Performer> awaitingUpdate;
@@ -35,11 +35,12 @@ struct ModelContent {
 // Reads the model's content from the version whose index files `index` holds,
 // with the state of `store`: the start performer, the published performer
 // while its files are complete and the replacement an upgrade asks for are
-// loaded; without a content library every performer is. Installs the
-// version's performer directory. Any thread. Throws what loading the cast
-// throws, ProductError::invalidContent when the start performer's sprites or
-// the brand pictures in `resources` are missing, and CancelledError once the
-// work is cancelled.
+// loaded; without a content library every performer is. With one, the start
+// performer and the replacement are performers whose files are complete
+// whenever one is. Installs the version's performer directory. Any thread.
+// Throws what loading the cast throws, ProductError::invalidContent when the
+// start performer's sprites or the brand pictures in `resources` are missing,
+// and CancelledError once the work is cancelled.
 ModelContent readModelContent(const VersionIndex& index, const SharedStore& store, const ContentLibrary* library,
     const std::filesystem::path& resources);
 

@@ -84,6 +84,24 @@ void PellowmarModel::openPerformerPicker()
     setDialog(AppDialog::Performers);
 }
 
+void PellowmarModel::showRefusedPerformer(const std::string& id, std::exception_ptr failure)
+{
+    const auto performer = listedPerformer(id);
+    if (!failure || !performer || state().draft.performer != id || performerTask_.isRunning() || sceneFilesReady())
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        // A failed load's state: the performer stays shown with its error,
+        // and Retry loads it again.
+        setLoadingPerformer(*performer);
+        setPerformerProgress(0);
+        setPerformerLoadError(errorDescription(error, state().language, "downloading the performer at launch"));
+        touch();
+    } catch (...) {
+    }
+}
+
 void PellowmarModel::applyPerformer(const Performer& performer)
 {
     setPerformerLoadError(std::nullopt);

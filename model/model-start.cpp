@@ -5,6 +5,7 @@
 
 #include "base/start-phases.h"
 #include "content-store/content-library.h"
+#include "content-store/launch-content-check.h"
 #include "content/content-catalog-loading.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
@@ -99,7 +100,11 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
 {
     ModelContent content;
 
-    // The performers this content can play, and the one to start with.
+    // The performers this content can play, and the one to start with: the
+    // saved one (else the one for the widgets' grid), unless its files are
+    // not all here (the launch's download of them was refused), when the
+    // start falls back to a performer whose files are, as the launch did;
+    // the draft keeps the saved one.
     if (library)
         content.playable = index.playablePerformers();
     const std::vector<Performer>& playable = content.playable;
@@ -111,20 +116,32 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
     }
     if (!startPerformer)
         startPerformer = store.performerForShownGrid(playable);
+    if (library && startPerformer && !library->hasCompleteFiles(*startPerformer, index)) {
+        if (auto complete = completeLaunchPerformer(*library, index))
+            startPerformer = std::move(complete);
+    }
 
     // What to load: the start performer, the replacement an upgrade asks for,
     // and the published performer while its files are complete.
     std::set<std::string> ids;
     if (startPerformer)
         ids.insert(startPerformer->id);
+    bool replacementDue = false;
     try {
-        content.replacementDue = store.loadUpgradeJournal().recovery.has_value();
+        replacementDue = store.loadUpgradeJournal().recovery.has_value();
     } catch (const std::exception&) {
         // A journal that cannot be read asks for nothing.
     }
-    if (content.replacementDue) {
-        if (const auto forGrid = store.performerForShownGrid(playable))
-            ids.insert(forGrid->id);
+    std::optional<Performer>& replacement = content.replacement;
+    if (replacementDue && library) {
+        // The replacement goes onto the widgets at once: when the launch
+        // could not complete the performer for their grid (its download was
+        // refused), it is the one the start falls back to.
+        replacement = store.performerForShownGrid(playable);
+        if (replacement && !library->hasCompleteFiles(*replacement, index))
+            replacement = completeLaunchPerformer(*library, index);
+        if (replacement)
+            ids.insert(replacement->id);
     }
     if (library) {
         std::optional<LoadedPublication> published;
@@ -147,6 +164,12 @@ ModelContent readModelContent(const VersionIndex& index, const SharedStore& stor
             [&](const auto& entry) { return entry.first.id == startPerformer->id; });
     if (!startLoaded)
         throw ProductError::invalidContent();
+    if (replacementDue && !library) {
+        std::vector<Performer> loadedPerformers;
+        for (const auto& [performer, hero] : content.loaded.cast)
+            loadedPerformers.push_back(performer);
+        replacement = store.performerForShownGrid(loadedPerformers);
+    }
 
     auto brand = BrandArtwork::load(resources);
     if (!brand)
@@ -181,9 +204,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
         loadedPerformers.push_back(performer);
     }
 
-    std::optional<Performer> replacement;
-    if (content.replacementDue)
-        replacement = store.performerForShownGrid(library ? playable : loadedPerformers);
+    const std::optional<Performer>& replacement = content.replacement;
 
     const Performer& startPerformer = *content.startPerformer;
     const HeroMaterials materials = cast.at(startPerformer.id);

@@ -115,6 +115,13 @@ public:
     void applySharedPreferences();
     void openWidgetSlot(int slot);
     bool openPerformerLink(const QString& performer);
+    // The launch's download of the draft's performer `id` failed with
+    // `failure` before the model started, in a way trying again cannot mend,
+    // and the model started on the content that was installed: the performer
+    // shows as a load of it that failed here, with the failure's text and
+    // Retry. Nothing when the draft names another performer, the model does
+    // not list it or its files are ready.
+    void showRefusedPerformer(const std::string& id, std::exception_ptr failure);
     // Winds the model down before an update installs or the app relaunches:
     // saves the draft, ends the performer load and the locate run, stops
     // content updates and playback. Fails at once while data is being cleared.

@@ -80,6 +80,11 @@ void ContentDownload::setUpdateRequired(std::function<void()> updateRequired)
     updateRequired_ = std::move(updateRequired);
 }
 
+void ContentDownload::setCannotMend(std::function<void(std::exception_ptr failure)> cannotMend)
+{
+    cannotMend_ = std::move(cannotMend);
+}
+
 void ContentDownload::begin()
 {
     showDownloading(0);
@@ -111,11 +116,14 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
     const Progress progress = [self](double fraction) { post(self, fraction); };
     std::optional<ContentLibrary::LiveContent> live;
     QString failure;
+    std::exception_ptr failed;
     bool refused = false;
+    bool synced = false;
     try {
         co_await steps_.sync(progress, token);
         if (!self)
             co_return;
+        synced = true;
         token.throwIfCancelled();
         auto housekeeping = steps_.housekeeping;
         live = co_await housekeeping(token);
@@ -127,6 +135,7 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
         // A stopped attempt is no failure to explain: the screen's title says
         // the download did not happen, and "重试" starts it again.
     } catch (const std::exception& error) {
+        failed = std::current_exception();
         if (const auto* content = dynamic_cast<const ContentError*>(&error))
             refused = content->kind() == ContentError::Kind::refused;
         failure = QString::fromStdString(errorDescription(error, UILanguage::current(), "downloading the content"));
@@ -136,6 +145,17 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
     if (live) {
         if (finished_)
             finished_(std::move(*live));
+        co_return;
+    }
+    if (cannotMend_ && !synced && retryCannotMend(failed)) {
+        // The sync could not bring the content: the app takes over from
+        // here; the screen, which it replaces, offers no retry meanwhile.
+        if (refused && updateRequired_)
+            updateRequired_();
+        if (!self)
+            co_return;
+        const auto cannotMend = cannotMend_;
+        cannotMend(failed);
         co_return;
     }
     fail(failure);

@@ -2,7 +2,8 @@
 // The first-download screen's object: one download of a content version at a
 // launch that has none usable. It runs the content sync inside the content
 // transfer gate, then launch housekeeping, and hands the live version to
-// `finished`; on failure it shows the reason and can be started again.
+// `finished`; on failure it shows the reason and can be started again, or,
+// for a failure trying again cannot mend, hands it to the app.
 // Main thread only.
 //
 // The two steps are callables so that tests can run the screen without a
@@ -17,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +63,12 @@ public:
     // Called when the content service refused this app version: the app's
     // update check.
     void setUpdateRequired(std::function<void()> updateRequired);
+    // Called, instead of the screen showing the failure, when an attempt
+    // failed in a way trying again cannot mend while the service publishes
+    // the same content (retryCannotMend), with what it failed with: the app
+    // starts on the content it has. A refusal asks for the update check
+    // first. Without it every failure is shown.
+    void setCannotMend(std::function<void(std::exception_ptr failure)> cannotMend);
 
     bool failed() const { return failed_; }
     double fraction() const { return fraction_; }
@@ -90,6 +98,7 @@ private:
     Steps steps_;
     std::function<void(ContentLibrary::LiveContent)> finished_;
     std::function<void()> updateRequired_;
+    std::function<void(std::exception_ptr)> cannotMend_;
     FlowTask task_;
     bool failed_ = false;
     double fraction_ = 0;

@@ -120,10 +120,14 @@ TEST_P(IndexAnswers, AreTheFilesOwn)
     const VersionIndex index = VersionIndex::read(folder);
     EXPECT_EQ(idsOf(index.playablePerformers()), idsOf(playablePerformers(folder)));
     EXPECT_EQ(idsOf(index.performersAwaitingUpdate()), idsOf(performersAwaitingUpdate(folder)));
+    std::vector<Performer> complete;
     for (const Performer& performer : performers) {
         EXPECT_EQ(library.hasCompleteFiles(performer, index), library.hasCompleteFiles(performer, folder))
             << performer.id;
+        if (library.hasCompleteFiles(performer, folder))
+            complete.push_back(performer);
     }
+    EXPECT_EQ(idsOf(library.performersWithCompleteFiles(index)), idsOf(complete));
     EXPECT_EQ(library.isComplete(index), library.isComplete(folder));
 }
 
@@ -138,6 +142,27 @@ INSTANTIATE_TEST_SUITE_P(Versions, IndexAnswers,
         IndexCase {"malformedDirectory",
             [](TwoPerformerVersion& v) { v.version.dir.write("performer-directory.json", "[]"); }},
         IndexCase {"missingPicture", [](TwoPerformerVersion& v) { fs::remove(v.version.path() / "Design/s1.png"); }},
+        IndexCase {"missingSpriteFile",
+            [](TwoPerformerVersion& v) { fs::remove(v.version.path() / "alpha-sprite/registration.json"); }},
+        IndexCase {"missingIndexFile",
+            [](TwoPerformerVersion& v) {
+                v.version.writeManifest({"catalog.json", "performer-directory.json", "stories.json",
+                    "alpha-sprite/manifest.json", "Design/s1.png"});
+            }},
+        IndexCase {"bothComplete",
+            [](TwoPerformerVersion& v) {
+                for (const char* name : {"manifest.json", "registration.json", "sprite-sheet-alpha.png"})
+                    v.version.dir.write(std::string("beta-sprite/") + name, "{}");
+            }},
+        // Beta's scene shows alpha's picture, which is missing.
+        IndexCase {"aSharedPictureMissing",
+            [](TwoPerformerVersion& v) {
+                for (const char* name : {"manifest.json", "registration.json", "sprite-sheet-alpha.png"})
+                    v.version.dir.write(std::string("beta-sprite/") + name, "{}");
+                v.version.scenes = {test::makeScene(1, "alpha", "s1"), test::makeScene(2, "beta", "s1")};
+                v.version.writeIndex();
+                fs::remove(v.version.path() / "Design/s1.png");
+            }},
         IndexCase {"betaNeedsAnUpdate",
             [](TwoPerformerVersion& v) {
                 v.version.listings = std::vector<Json> {test::documentListing("alpha", 0, {1}),

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 
 namespace pellowmar {
 namespace {
@@ -235,6 +236,46 @@ TEST_F(FirstDownload, RefusalAsksForTheUpdateCheckOncePerAttempt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return download.failed(); }, 2000));
     EXPECT_EQ(syncs, 2);
     EXPECT_EQ(updateChecks, 2);
+}
+
+// With the app's hand-over set, a failure trying again cannot mend (damaged
+// content, a refusal) goes to the app instead of the screen; any other stays
+// on the screen with its Retry, and so does a sync that succeeded.
+TEST_F(FirstDownload, HandsOverOnlyWhatTryingAgainCannotMend)
+{
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        bool handedOver;
+    } cases[] {
+        {"damaged", std::make_exception_ptr(ContentError::damaged()), true},
+        {"refused", std::make_exception_ptr(ContentError::refused()), true},
+        {"offline", std::make_exception_ptr(ContentError::offline("HTTP 503")), false},
+        {"manifestChanged", std::make_exception_ptr(ContentError::manifestChanged()), false},
+        {"file system", std::make_exception_ptr(std::runtime_error("disk")), false},
+        // The sync succeeded but left no live version.
+        {"no live version", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        syncError = c.error;
+        ContentDownload download(steps(), [](ContentLibrary::LiveContent) { ADD_FAILURE() << "finished"; });
+        int updateChecks = 0;
+        download.setUpdateRequired([&] { ++updateChecks; });
+        std::exception_ptr handed;
+        download.setCannotMend([&](std::exception_ptr failure) { handed = std::move(failure); });
+        download.begin();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handed || download.failed(); }, 2000));
+        EXPECT_EQ(handed != nullptr, c.handedOver);
+        EXPECT_EQ(download.failed(), !c.handedOver);
+        if (handed) {
+            EXPECT_EQ(handed, c.error);
+        }
+        // A refusal asks for the update check either way.
+        EXPECT_EQ(updateChecks, std::string(c.name) == "refused" ? 1 : 0);
+    }
+    EXPECT_TRUE(retryCannotMend(std::make_exception_ptr(ContentError::damaged())));
+    EXPECT_FALSE(retryCannotMend(nullptr));
 }
 
 TEST_F(FirstDownload, ScreenShowsProgressThenTheFailureWithItsButtons)

@@ -1,12 +1,16 @@
 // A downloaded performer's install started by the model, over a real content
 // library and a content service on this machine: a model that goes away in
-// the middle of it stops the install, which leaves the live version as it was.
+// the middle of it stops the install, which leaves the live version as it was;
+// a start whose draft names a performer the launch could not download starts
+// on one whose files are here and shows the other's failure.
 #include "tests/model/model-fixture.h"
 
 #include "base/file.h"
+#include "content-store/content-error.h"
 #include "content-store/content-remote.h"
 #include "content/version-index.h"
 #include "content/performer-directory.h"
+#include "model/model-records.h"
 #include "tests/support/fake-content-service.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +96,65 @@ TEST(ModelInstall, aModelGoneMidInstallLeavesNoHalfInstalledPerformer)
     EXPECT_FALSE(fs::exists(live->folder / "beta-sprite" / "performance.json"));
     EXPECT_FALSE(library.hasCompleteFiles(*beta, live->folder));
     EXPECT_EQ(entriesIn(library.stagingParent()), 0u);
+}
+
+// The launch's download of the draft's performer was refused and the model
+// starts on the installed content: on the performer whose files are here,
+// with the draft as it was, its performer shown failed with the launch's
+// failure and Retry.
+TEST(ModelInstall, aStartOnADraftWhosePerformerIsNotHereStartsOnOneThatIsAndShowsTheFailure)
+{
+    test::ModelFixture fixture;
+    test::TempDir published;
+    test::FakeContentService service(published.path());
+    test::publishContentVersion(published.path(), fixture.content.path(), "0123abcd");
+    fixture.library
+        = std::make_unique<ContentLibrary>(fixture.store, ContentRemote(service.endpoint(), test::testContentKey()));
+    ContentLibrary& library = *fixture.library;
+    ASSERT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
+    const auto live = library.launchHousekeeping();
+    ASSERT_TRUE(live);
+    fixture.store.saveSelection("beta");
+
+    ModelStart inputs = fixture.inputs();
+    inputs.contentFolder = live->folder;
+    inputs.content = std::make_shared<LibraryInstalls>(library);
+    auto model = PellowmarModel::start(std::move(inputs));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->starting().performer, "alpha");
+    EXPECT_TRUE(model->cast().contains("alpha"));
+    EXPECT_FALSE(model->cast().contains("beta"));
+    EXPECT_EQ(model->draft().performer, QString("alpha"));
+
+    // A draft that names beta is kept as it is.
+    model->selectPerformer(QString("beta"));
+    model->cancelPerformerLoad();
+    ASSERT_EQ(model->draft().performer, QString("beta"));
+    const std::string draft = readFile(fixture.store.draftURL());
+    model.reset();
+    ModelStart again = fixture.inputs();
+    again.contentFolder = live->folder;
+    again.content = std::make_shared<LibraryInstalls>(library);
+    model = PellowmarModel::start(std::move(again));
+    EXPECT_EQ(model->starting().performer, "alpha");
+    EXPECT_EQ(model->draft().performer, QString("beta"));
+    EXPECT_FALSE(model->loadingPerformer().isValid());
+
+    // Only the draft's performer shows the failure.
+    const auto refusal = std::make_exception_ptr(ContentError::damaged());
+    model->showRefusedPerformer("alpha", refusal);
+    EXPECT_FALSE(model->loadingPerformer().isValid());
+    model->showRefusedPerformer("beta", refusal);
+    EXPECT_EQ(model->loadingPerformer().value<PerformerRecord>().id, QString("beta"));
+    EXPECT_EQ(model->performerLoadError().toStdString(), ContentError::damaged().description());
+    EXPECT_FALSE(model->performerLoadRunning());
+    EXPECT_EQ(readFile(fixture.store.draftURL()), draft);
+
+    // Retry installs it: the service sends it whole.
+    model->loadCurrentPerformerIfNeeded();
+    ASSERT_TRUE(test::runUntil([&] { return !model->performerLoadRunning() && !model->loadingPerformer().isValid(); }));
+    EXPECT_TRUE(model->performerLoadError().isEmpty());
+    EXPECT_TRUE(model->sceneFilesReady());
 }
 
 } // namespace
