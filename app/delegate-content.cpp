@@ -21,23 +21,29 @@
 #include <QQmlEngine>
 #include <QUrl>
 
-#include <functional>
+#include <optional>
 
 namespace pellowmar {
 
 namespace {
 
 // What the model is made of, read on a content worker from the index files
-// housekeeping read.
-std::function<StartContent()> startContentOf(
-    const ContentLibrary::LiveContent& live, const SharedStore& store, const std::filesystem::path& resources)
+// housekeeping read; none once the work is cancelled.
+QCoro::Task<std::optional<StartContent>> readStartContentOnWorker(ContentLibrary::LiveContent live,
+    SharedStore store, std::filesystem::path resources, CancellationToken token)
 {
-    return [index = live.index, folder = live.folder, store, resources] {
+    auto read = [index = live.index, folder = live.folder, store = std::move(store),
+                    resources = std::move(resources)] {
         VersionIndexes readings;
         if (index)
             readings.keep(index);
         return readStartContent(*readings.of(folder), readings, store, resources);
     };
+    try {
+        co_return co_await runOnContentWorker(std::move(token), std::move(read));
+    } catch (const CancelledError&) {
+        co_return std::nullopt;
+    }
 }
 
 } // namespace
@@ -98,17 +104,12 @@ void PellowmarDelegate::finishInitialDownload(ContentLibrary::LiveContent live)
 QCoro::Task<> PellowmarDelegate::startModelAfterDownload(ContentLibrary::LiveContent live, CancellationToken token)
 {
     QPointer<PellowmarDelegate> self(this);
-    auto read = startContentOf(live, *store_, shell_.resourcesFolder);
-    StartContent content;
-    try {
-        content = co_await runOnContentWorker(token, std::move(read));
-    } catch (const CancelledError&) {
-        co_return;
-    }
-    if (!self)
+    std::optional<StartContent> content
+        = co_await readStartContentOnWorker(live, *store_, shell_.resourcesFolder, std::move(token));
+    if (!content || !self)
         co_return;
     try {
-        startModel(live.folder, true, std::move(content));
+        startModel(live.folder, true, std::move(*content));
     } catch (...) {
         showStartFailure(std::current_exception());
     }
@@ -131,19 +132,14 @@ QCoro::Task<> PellowmarDelegate::startModelOnInstalled(ContentLibrary::LiveConte
     std::optional<std::string> refused, std::exception_ptr failure, CancellationToken token)
 {
     QPointer<PellowmarDelegate> self(this);
-    auto read = startContentOf(installed, *store_, shell_.resourcesFolder);
     markStartPhase("installed content reading");
-    StartContent content;
-    try {
-        content = co_await runOnContentWorker(token, std::move(read));
-    } catch (const CancelledError&) {
-        co_return;
-    }
-    if (!self)
+    std::optional<StartContent> content
+        = co_await readStartContentOnWorker(installed, *store_, shell_.resourcesFolder, std::move(token));
+    if (!content || !self)
         co_return;
     // The launch's own start on the version launch housekeeping left live;
     // its download has just run, so no background update follows.
-    co_await startModelOrDownload(installed.folder, installed.changed, std::move(content));
+    co_await startModelOrDownload(installed.folder, installed.changed, std::move(*content));
     if (self && self->model_ && refused)
         self->model_->showRefusedPerformer(*refused, failure);
 }
