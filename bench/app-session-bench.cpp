@@ -605,40 +605,47 @@ Answer quitDuring(Processes& processes, const QString& program, std::chrono::mil
     return {std::chrono::duration<double, std::milli>(Clock::now() - began).count(), statusOf(launch)};
 }
 
-void printAnswers(const std::string& what, const std::vector<Answer>& answers)
-{
-    std::vector<double> ms;
-    std::string statuses;
-    for (const Answer& answer : answers) {
-        ms.push_back(answer.ms);
-        statuses += (statuses.empty() ? "" : " ") + std::to_string(answer.status);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu runs), statuses %s\n", what.c_str(),
-        ms[ms.size() / 2], ms.front(), ms.back(), ms.size(), statuses.c_str());
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
+// One figure of every run, in the runs' order.
+template <class Run>
+std::vector<double> figuresOf(const std::vector<Run>& runs, double Run::*figure)
+{
+    std::vector<double> values;
+    for (const Run& run : runs)
+        values.push_back(run.*figure);
+    return values;
+}
+
+template <class Run>
+double medianOf(const std::vector<Run>& runs, double Run::*figure)
+{
+    return median(figuresOf(runs, figure));
+}
+
+void printAnswers(const std::string& what, const std::vector<Answer>& answers)
+{
+    std::vector<double> ms = figuresOf(answers, &Answer::ms);
+    std::sort(ms.begin(), ms.end());
+    std::string statuses;
+    for (const Answer& answer : answers)
+        statuses += (statuses.empty() ? "" : " ") + std::to_string(answer.status);
+    std::printf("%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu runs), statuses %s\n", what.c_str(),
+        median(ms), ms.front(), ms.back(), ms.size(), statuses.c_str());
+}
+
 void printStarts(const std::string& what, const std::vector<Start>& starts)
 {
-    std::vector<double> ms;
-    std::vector<double> resident;
-    std::vector<double> peak;
-    for (const Start& start : starts) {
-        ms.push_back(start.ms);
-        resident.push_back(start.residentMiB);
-        peak.push_back(start.peakMiB);
-    }
+    std::vector<double> ms = figuresOf(starts, &Start::ms);
     std::sort(ms.begin(), ms.end());
     std::printf("cold start to the home page%s: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu starts)\n",
         what.c_str(), median(ms), ms.front(), ms.back(), ms.size());
     std::printf("  resident memory of the app as the home page shows: median %.1f MiB, high-water mark median %.1f MiB\n",
-        median(resident), median(peak));
+        medianOf(starts, &Start::residentMiB), medianOf(starts, &Start::peakMiB));
 }
 
 // CPU over one period of play, in % of one core.
@@ -695,12 +702,6 @@ void measureCompositorPairs(Processes& processes, qint64 app, qint64 host, int p
             }
         }
     }
-    const auto medianOf = [](const std::vector<CpuShares>& periods, double CpuShares::*share) {
-        std::vector<double> values;
-        for (const CpuShares& period : periods)
-            values.push_back(period.*share);
-        return median(values);
-    };
     const auto pairedMedian = [&](const std::function<double(const CpuShares&)>& figure) {
         std::vector<double> differences;
         for (std::size_t i = 0; i < cut.size(); ++i)
@@ -789,22 +790,12 @@ FirstLaunch timeFirstLaunch(
 
 void printFirstLaunches(const std::string& what, const std::vector<FirstLaunch>& launches)
 {
-    std::vector<double> installed;
-    std::vector<double> home;
-    std::vector<double> settled;
-    std::vector<double> cpu;
-    std::vector<double> peak;
-    for (const FirstLaunch& launch : launches) {
-        installed.push_back(launch.installedMs);
-        home.push_back(launch.homeMs);
-        settled.push_back(launch.settledMs);
-        cpu.push_back(launch.cpuSeconds);
-        peak.push_back(launch.peakMiB);
-    }
+    const std::vector<double> peak = figuresOf(launches, &FirstLaunch::peakMiB);
     std::printf("first launches%s (medians of %zu): content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
                 " %.1f CPU seconds, resident high-water mark %.1f MiB (largest %.1f MiB)\n",
-        what.c_str(), launches.size(), median(installed), median(home), median(settled), median(cpu), median(peak),
-        *std::max_element(peak.begin(), peak.end()));
+        what.c_str(), launches.size(), medianOf(launches, &FirstLaunch::installedMs),
+        medianOf(launches, &FirstLaunch::homeMs), medianOf(launches, &FirstLaunch::settledMs),
+        medianOf(launches, &FirstLaunch::cpuSeconds), median(peak), *std::max_element(peak.begin(), peak.end()));
 }
 
 // With --compare, the two builds take turns, each first every other time.

@@ -6,14 +6,14 @@
 // text is held to). Then the streaming reader (base/json-stream.h) over a
 // text whose member no reader looks at is made of such a shape.
 //
-// The heap is counted through the program's own operator new
-// (tests/support/heap-counter.h), so the figures are the allocator's, not
+// The heap is counted by the allocation meter on the benchmark's thread
+// (tests/support/allocation-meter.h), so the figures are the allocator's, not
 // the process's resident memory, up to the value's end: the library's
 // destruction of a value briefly takes as much again as its largest array's
 // elements, whoever parsed it.
 #include "base/json-stream.h"
 #include "base/json.h"
-#include "tests/support/heap-counter.h"
+#include "tests/support/allocation-meter.h"
 #include "tests/support/nested-json.h"
 
 #include <benchmark/benchmark.h>
@@ -84,14 +84,14 @@ void ParseJson(benchmark::State& state, const Shape& shape)
     std::ptrdiff_t held = 0;
     bool refused = false;
     for (auto _ : state) {
-        const test::HeapPeak heap;
+        const test::AllocationMeter heap;
         try {
             const Json value = parseJson(text);
-            held = heap.held();
-            peak = heap.peak();
+            held = heap.heldBytes();
+            peak = heap.peakBytes();
         } catch (const JsonLimitError&) {
             refused = true;
-            peak = heap.peak();
+            peak = heap.peakBytes();
         }
     }
     report(state, text.size(), peak, held, refused);
@@ -103,10 +103,10 @@ void LibraryParse(benchmark::State& state, const Shape& shape)
     std::size_t peak = 0;
     std::ptrdiff_t held = 0;
     for (auto _ : state) {
-        const test::HeapPeak heap;
+        const test::AllocationMeter heap;
         const Json value = Json::parse(text);
-        held = heap.held();
-        peak = heap.peak();
+        held = heap.heldBytes();
+        peak = heap.peakBytes();
         // Its destruction, which takes the library a copy of its largest
         // array's elements, is not counted.
     }
@@ -121,13 +121,13 @@ void StreamPastIt(benchmark::State& state, const Shape& shape)
     std::size_t peak = 0;
     bool refused = false;
     for (auto _ : state) {
-        const test::HeapPeak heap;
+        const test::AllocationMeter heap;
         try {
             streamArrayMember(text, "items", [] {}, [](const Json& item) { benchmark::DoNotOptimize(&item); });
         } catch (const JsonLimitError&) {
             refused = true;
         }
-        peak = heap.peak();
+        peak = heap.peakBytes();
     }
     report(state, text.size(), peak, 0, refused);
 }

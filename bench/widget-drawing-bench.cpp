@@ -59,6 +59,18 @@ std::optional<WidgetEntry> entryOf(int slot, const WidgetContext& context)
     return timeline->entries.front();
 }
 
+// Both ways run at 1 and 2 pixels a point on the small pictures, and at 1 on
+// the costly ones.
+void nineWidgetRuns(benchmark::internal::Benchmark* runs)
+{
+    runs->ArgNames({"ratio", "costly"})
+        ->Args({1, 0})
+        ->Args({2, 0})
+        ->Args({1, 1})
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 void DrawNineWidgets(benchmark::State& state)
 {
     useContent(state);
@@ -76,13 +88,7 @@ void DrawNineWidgets(benchmark::State& state)
         }
     }
 }
-BENCHMARK(DrawNineWidgets)
-    ->ArgNames({"ratio", "costly"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawNineWidgets)->Apply(nineWidgetRuns);
 
 void DrawNineKeptWidgets(benchmark::State& state)
 {
@@ -117,13 +123,7 @@ void DrawNineKeptWidgets(benchmark::State& state)
         benchmark::DoNotOptimize(window.constBits());
     }
 }
-BENCHMARK(DrawNineKeptWidgets)
-    ->ArgNames({"ratio", "costly"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawNineKeptWidgets)->Apply(nineWidgetRuns);
 
 } // namespace
 

@@ -3,12 +3,12 @@
 // 12 destroys its closure twice. The scan itself is proven on small snippets
 // first, so that a clean tree means something.
 #include "tests/base/await-lambda-scan.h"
+#include "tests/base/source-rule.h"
 #include "tests/base/source-text.h"
 #include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace pellowmar::test {
 namespace {
@@ -90,16 +90,15 @@ TEST(AwaitLambdaRule, NoProductSourceWritesACapturingLambdaInsideACoAwait)
 {
     const std::filesystem::path root = PELLOWMAR_SOURCE_DIR;
     const std::vector<std::filesystem::path> files = productSources(root);
-    // The scan must have reached the code that awaits, or it proves nothing.
-    for (const char* known : {"base/async-worker.h", "app/delegate-quit.cpp", "model/model-stage.cpp"})
-        ASSERT_NE(std::find(files.begin(), files.end(), root / known), files.end()) << known;
-    for (const std::filesystem::path& file : files) {
-        for (const AwaitedLambda& lambda : capturingLambdasInAwaits(sourceFile(file))) {
-            ADD_FAILURE() << std::filesystem::relative(file, root).string() << ":" << lambda.line
-                          << ": a lambda capturing [" << lambda.captures
-                          << "] inside a co_await expression; name it in a statement of its own first";
-        }
-    }
+    ASSERT_TRUE(holdsSources(files, root, {"base/async-worker.h", "app/delegate-quit.cpp", "model/model-stage.cpp"}));
+    const auto lambdas = [](std::string_view source) {
+        std::vector<SourceUse> found;
+        for (const AwaitedLambda& lambda : capturingLambdasInAwaits(source))
+            found.push_back({lambda.line, "a lambda capturing [" + lambda.captures + "]"});
+        return found;
+    };
+    expectOnlyAllowedUses(usesIn(files, root, lambdas), {},
+        "inside a co_await expression; name it in a statement of its own first");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // awaits a Task): no `qCoro(...)` wrapper, no other QCoro name, and no QCoro
 // header but QCoroTask, whose absence also keeps `co_await reply` on a Qt
 // object from compiling. The scan is proven on small snippets first.
+#include "tests/base/source-rule.h"
 #include "tests/base/source-text.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,10 @@
 namespace pellowmar::test {
 namespace {
 
-struct Use {
-    int line = 0;
-    std::string what;
-    bool operator==(const Use&) const = default;
-};
-
 // The uses of QCoro beyond its Task in `source`, in source order.
-std::vector<Use> qcoroAwaitables(std::string_view source)
+std::vector<SourceUse> qcoroAwaitables(std::string_view source)
 {
-    std::vector<Use> found;
+    std::vector<SourceUse> found;
     // The headers, on the preprocessor lines that the code scan leaves out.
     constexpr std::string_view include = "#include";
     for (std::size_t start = 0; start < source.size();) {
@@ -44,31 +39,20 @@ std::vector<Use> qcoroAwaitables(std::string_view source)
         start = end + 1;
     }
     const std::string code = codeOnly(source);
-    for (std::size_t at = 0; at < code.size();) {
-        if (!isIdentifierChar(code[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < code.size() && isIdentifierChar(code[end]))
-            ++end;
-        const std::string_view word(code.data() + at, end - at);
-        const bool wordStart = at == 0 || !isIdentifierChar(code[at - 1]);
-        if (wordStart && word == "qCoro") {
+    forEachWord(code, [&](std::string_view word, std::size_t at) {
+        const std::size_t end = at + word.size();
+        if (word == "qCoro") {
             found.push_back({lineAt(source, at), "qCoro"});
-        } else if (wordStart && word == "QCoro" && code.compare(end, 2, "::") == 0) {
-            std::size_t name = end + 2;
-            std::size_t nameEnd = name;
+        } else if (word == "QCoro" && code.compare(end, 2, "::") == 0) {
+            std::size_t nameEnd = end + 2;
             while (nameEnd < code.size() && isIdentifierChar(code[nameEnd]))
                 ++nameEnd;
-            const std::string_view member(code.data() + name, nameEnd - name);
+            const std::string_view member(code.data() + end + 2, nameEnd - end - 2);
             if (member != "Task" && member != "connect")
                 found.push_back({lineAt(source, at), "QCoro::" + std::string(member)});
-            end = nameEnd;
         }
-        at = end;
-    }
-    std::sort(found.begin(), found.end(), [](const Use& a, const Use& b) { return a.line < b.line; });
+    });
+    std::sort(found.begin(), found.end(), [](const SourceUse& a, const SourceUse& b) { return a.line < b.line; });
     return found;
 }
 
@@ -84,28 +68,18 @@ TEST(AwaitScan, FindsQCorosAwaitablesAndNothingElse)
                                     "QCoro::connect(run(), this, [] {});\n"
                                     "myqCoro(x); QCoroLike y;\n";
     EXPECT_EQ(qcoroAwaitables(source),
-        (std::vector<Use> {{2, "<QCoro/QCoroNetworkReply>"}, {4, "qCoro"}, {7, "QCoro::sleepFor"}}));
+        (std::vector<SourceUse> {{2, "<QCoro/QCoroNetworkReply>"}, {4, "qCoro"}, {7, "QCoro::sleepFor"}}));
 }
 
 TEST(AwaitRule, EveryWaitGoesThroughAWakeup)
 {
     const std::filesystem::path root = PELLOWMAR_SOURCE_DIR;
-    std::vector<std::filesystem::path> files = productSources(root);
-    // Developer tools and benchmarks are no part of the app.
-    std::erase_if(files, [&root](const std::filesystem::path& file) {
-        const std::string top = std::filesystem::relative(file, root).begin()->string();
-        return top == "tools" || top == "bench";
-    });
-    for (const char* known : {"base/async-wakeup.cpp", "platform/portable-update-framework.cpp",
-             "content-store/content-service-requests.cpp", "app/widget-diagnostics.cpp"})
-        ASSERT_NE(std::find(files.begin(), files.end(), root / known), files.end()) << known;
-
-    for (const std::filesystem::path& file : files) {
-        const std::string name = std::filesystem::relative(file, root).generic_string();
-        for (const Use& use : qcoroAwaitables(sourceFile(file)))
-            ADD_FAILURE() << name << ":" << use.line << ": " << use.what
-                          << " waits outside a Wakeup; wait through base/async-wakeup.h";
-    }
+    const std::vector<std::filesystem::path> files = productSourcesOutsideTools(root);
+    ASSERT_TRUE(holdsSources(files, root,
+        {"base/async-wakeup.cpp", "platform/portable-update-framework.cpp",
+            "content-store/content-service-requests.cpp", "app/widget-diagnostics.cpp"}));
+    expectOnlyAllowedUses(usesIn(files, root, qcoroAwaitables), {},
+        "waits outside a Wakeup; wait through base/async-wakeup.h");
 }
 
 } // namespace

@@ -5,12 +5,10 @@
 // clean tree means something; the few opens that are not of a user's or
 // content file are listed with their reason.
 #include "tests/base/file-open-scan.h"
-#include "tests/base/source-text.h"
+#include "tests/base/source-rule.h"
 #include "tests/support/case-name.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace pellowmar::test {
 namespace {
@@ -110,63 +108,39 @@ TEST_P(FileOpenScan, ReportsExactlyTheOpensOfPaths)
 INSTANTIATE_TEST_SUITE_P(Snippets, FileOpenScan, testing::ValuesIn(snippets()), NamedByContent());
 
 // The opens that are not of a user's or content file, or that cannot go
-// through the reader and are guarded otherwise.
-struct AllowedOpen {
-    const char* file;
-    const char* opener;
-    const char* reason;
-};
-
-constexpr AllowedOpen allowedOpens[] = {
-    {"base/file.cpp", "open", "the reader and the writer themselves"},
-    {"base/start-phases.cpp", "fopen", "/proc/self/stat, the kernel's account of this process"},
-    {"content-store/content-store-lock.cpp", "open",
-        "the store's lock, opened read and write, which Linux grants on a FIFO at once; only locked, never read"},
-    {"model/brand-artwork.cpp", "QFile", "the app's own installed brand pictures"},
-    {"platform/portable-update-framework.cpp", "QFile",
-        "writes the update archive into the staging folder the update has just made afresh"},
-    {"platform/qsettings-defaults.cpp", "QSettings",
-        "QSettings opens its file itself; it is handed only a file isAbsentOrRegularFile accepts"},
-    {"app/single-instance.cpp", "QLockFile",
-        "QLockFile opens its file itself; it is handed only a file isAbsentOrRegularFile accepts"},
-    {"widget-host/widget-host-server.cpp", "QLockFile",
-        "QLockFile opens its file itself; it is handed only a file isAbsentOrRegularFile accepts"},
+// through the reader and are guarded otherwise, each of the one opener named.
+constexpr AllowedUse allowedOpens[] = {
+    {"base/file.cpp", "the reader and the writer themselves", "open"},
+    {"base/start-phases.cpp", "/proc/self/stat, the kernel's account of this process", "fopen"},
+    {"content-store/content-store-lock.cpp",
+        "the store's lock, opened read and write, which Linux grants on a FIFO at once; only locked, never read",
+        "open"},
+    {"model/brand-artwork.cpp", "the app's own installed brand pictures", "QFile"},
+    {"platform/portable-update-framework.cpp",
+        "writes the update archive into the staging folder the update has just made afresh", "QFile"},
+    {"platform/qsettings-defaults.cpp",
+        "QSettings opens its file itself; it is handed only a file isAbsentOrRegularFile accepts", "QSettings"},
+    {"app/single-instance.cpp",
+        "QLockFile opens its file itself; it is handed only a file isAbsentOrRegularFile accepts", "QLockFile"},
+    {"widget-host/widget-host-server.cpp",
+        "QLockFile opens its file itself; it is handed only a file isAbsentOrRegularFile accepts", "QLockFile"},
 };
 
 TEST(FileOpenRule, NoProductSourceOpensAPathBesideTheReader)
 {
     const std::filesystem::path root = PELLOWMAR_SOURCE_DIR;
-    std::vector<std::filesystem::path> files = productSources(root);
-    // Developer tools and benchmarks read what their user hands them.
-    std::erase_if(files, [&root](const std::filesystem::path& file) {
-        const std::string top = std::filesystem::relative(file, root).begin()->string();
-        return top == "tools" || top == "bench";
-    });
-    // The scan must have reached the code that reads content, or it proves
-    // nothing.
-    for (const char* known : {"stage/sprite-hero-loader.cpp", "stage/scene-assets.cpp", "model/model-queries.cpp",
-             "content-store/portrait-check.cpp", "widgets/gallery-provider.cpp", "widget-host/widget-collection.cpp"})
-        ASSERT_NE(std::find(files.begin(), files.end(), root / known), files.end()) << known;
-
-    std::vector<const AllowedOpen*> used;
-    for (const std::filesystem::path& file : files) {
-        const std::string name = std::filesystem::relative(file, root).generic_string();
-        for (const FileOpen& open : fileOpensOfPaths(sourceFile(file))) {
-            const auto allowed = std::find_if(std::begin(allowedOpens), std::end(allowedOpens),
-                [&](const AllowedOpen& entry) { return name == entry.file && open.opener == entry.opener; });
-            if (allowed != std::end(allowedOpens)) {
-                used.push_back(allowed);
-                continue;
-            }
-            ADD_FAILURE() << name << ":" << open.line << ": " << open.opener
-                          << " opens a path; read the file through base/file (FileInput, readFile) and decode a "
-                             "picture from its bytes";
-        }
-    }
-    for (const AllowedOpen& entry : allowedOpens) {
-        EXPECT_NE(std::find(used.begin(), used.end(), &entry), used.end())
-            << entry.file << ": the allowed " << entry.opener << " is gone; take it off the list";
-    }
+    const std::vector<std::filesystem::path> files = productSourcesOutsideTools(root);
+    ASSERT_TRUE(holdsSources(files, root,
+        {"stage/sprite-hero-loader.cpp", "stage/scene-assets.cpp", "model/model-queries.cpp",
+            "content-store/portrait-check.cpp", "widgets/gallery-provider.cpp", "widget-host/widget-collection.cpp"}));
+    const auto opens = [](std::string_view source) {
+        std::vector<SourceUse> found;
+        for (FileOpen& open : fileOpensOfPaths(source))
+            found.push_back({open.line, std::move(open.opener)});
+        return found;
+    };
+    expectOnlyAllowedUses(usesIn(files, root, opens), allowedOpens,
+        "opens a path; read the file through base/file (FileInput, readFile) and decode a picture from its bytes");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // text, whatever the text's shape. A text within them reads as the JSON
 // library reads it; the memory is counted on the heap, never timed.
 #include "base/json.h"
-#include "tests/support/heap-counter.h"
+#include "tests/support/allocation-meter.h"
 #include "tests/support/nested-json.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +77,13 @@ TEST_P(JsonShapes, ReadWithinTheirLimitsOrAreRefusedBeforeTheirValueIsBuilt)
     std::string refusal;
     std::size_t peak = 0;
     {
-        const test::HeapPeak heap;
+        const test::AllocationMeter heap;
         try {
             value = parseJson(text);
         } catch (const JsonLimitError& error) {
             refusal = error.what();
         }
-        peak = heap.peak();
+        peak = heap.peakBytes();
     }
     EXPECT_LE(peak, parseAllowance(text.size())) << text.size() << " bytes";
     if (GetParam().outcome == Outcome::refused) {
@@ -92,17 +92,18 @@ TEST_P(JsonShapes, ReadWithinTheirLimitsOrAreRefusedBeforeTheirValueIsBuilt)
         EXPECT_LT(peak, measureAllowance(text.size())) << refusal;
     } else {
         ASSERT_TRUE(value) << refusal;
-        if (GetParam().outcome == Outcome::asTheLibrary)
+        if (GetParam().outcome == Outcome::asTheLibrary) {
             EXPECT_EQ(*value, Json::parse(text));
+        }
     }
 
     // The install check judges the text alike, by its measuring alone.
-    const test::HeapPeak heap;
+    const test::AllocationMeter heap;
     if (GetParam().outcome == Outcome::refused)
         EXPECT_THROW(checkJsonLimits(text), JsonLimitError);
     else
         EXPECT_NO_THROW(checkJsonLimits(text));
-    EXPECT_LT(heap.peak(), measureAllowance(text.size()));
+    EXPECT_LT(heap.peakBytes(), measureAllowance(text.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonShapes,
@@ -142,9 +143,9 @@ TEST(JsonShapes, ManyMembersReadInTheirOrder)
 {
     constexpr std::size_t count = 200000;
     const std::string text = members(count, false);
-    const test::HeapPeak heap;
+    const test::AllocationMeter heap;
     const Json value = parseJson(text);
-    EXPECT_LE(heap.peak(), parseAllowance(text.size()));
+    EXPECT_LE(heap.peakBytes(), parseAllowance(text.size()));
     ASSERT_EQ(value.size(), count);
     std::size_t i = 0;
     for (auto member = value.begin(); member != value.end(); ++member, ++i) {

@@ -4,7 +4,7 @@
 // the nesting limit all the same.
 #include "base/json-stream.h"
 #include "base/work-cancellation.h"
-#include "tests/support/heap-counter.h"
+#include "tests/support/allocation-meter.h"
 #include "tests/support/nested-json.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +89,11 @@ TEST(JsonStream, MembersReadPastAreHeldToTheNestingLimitButNeverBuilt)
     const std::string nests = test::arrayOf(test::nestedArrays(maxJsonNesting - 2), 17000);
     const std::string within = test::withUnreadMember(R"({"items":[{"id":1}]})", nests);
     ASSERT_GT(within.size(), std::size_t(4) << 20);
-    const test::HeapPeak heap;
+    const test::AllocationMeter heap;
     EXPECT_EQ(streamed(within), Answer(std::vector {Item {1}}));
     // The JSON library's own record of a run of brackets, up to three times
     // the run while it grows.
-    EXPECT_LT(heap.peak(), 4 * within.size());
+    EXPECT_LT(heap.peakBytes(), 4 * within.size());
     EXPECT_THROW(parseJson(within), JsonLimitError) << "its whole value would take 32 times its size";
 
     const std::string past = test::withUnreadMember(R"({"items":[{"id":1}]})", test::nestedArrays(maxJsonNesting));
@@ -112,10 +112,10 @@ TEST(JsonStream, HoldsOneElementAtATime)
             + R"(","more":[1,2,3,4,5,6,7,8]})";
     text += "]}";
     std::size_t count = 0;
-    const test::HeapPeak heap;
+    const test::AllocationMeter heap;
     streamArrayMember(text, "items", [] {}, [&count](const Json&) { ++count; });
     EXPECT_EQ(count, 20000u);
-    EXPECT_LT(heap.peak(), std::size_t(64) << 10);
+    EXPECT_LT(heap.peakBytes(), std::size_t(64) << 10);
 }
 
 TEST(JsonStream, StopsInsideACancelledJobOnly)

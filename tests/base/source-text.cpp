@@ -138,6 +138,21 @@ std::string codeOnly(std::string_view source)
     return code;
 }
 
+void forEachWord(std::string_view code, const std::function<void(std::string_view word, std::size_t at)>& visit)
+{
+    for (std::size_t at = 0; at < code.size();) {
+        if (!isIdentifierChar(code[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < code.size() && isIdentifierChar(code[end]))
+            ++end;
+        visit(code.substr(at, end - at), at);
+        at = end;
+    }
+}
+
 // The closing bracket that matches the opening one at `open`, or npos.
 std::size_t matchingCloser(std::string_view code, std::size_t open)
 {

@@ -5,6 +5,7 @@
 // No types are known; each rule says what its text patterns stand for.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::size_t previousSignificant(std::string_view code, std::size_t end);
 // lines turned into spaces. Line breaks stay, so offsets and line numbers are
 // those of the source.
 std::string codeOnly(std::string_view source);
+
+// Calls `visit` with each word of `code` (a run of letters, digits and
+// underscores: a name, a keyword or a number) and the offset of its first
+// character, in source order.
+void forEachWord(std::string_view code, const std::function<void(std::string_view word, std::size_t at)>& visit);
 
 // The closing bracket that matches the opening one at `open`, or npos.
 std::size_t matchingCloser(std::string_view code, std::size_t open);

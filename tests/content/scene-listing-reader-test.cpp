@@ -12,7 +12,7 @@
 #include "content/content-manifest.h"
 #include "tests/content/content-fixtures.h"
 #include "tests/support/demo-content-folder.h"
-#include "tests/support/heap-counter.h"
+#include "tests/support/allocation-meter.h"
 #include "tests/support/nested-json.h"
 
 #include <gtest/gtest.h>
@@ -127,20 +127,22 @@ TEST(SceneListingReader, CostsTheRecordsWhateverElseTheListingHolds)
     const std::string nests = test::arrayOf(test::nestedArrays(maxJsonNesting - 2), 34000);
     const std::string unread = test::withUnreadMember("{\"scenes\":[" + scene + "]}", nests);
     ASSERT_GT(unread.size(), std::size_t(8) << 20);
-    const test::HeapPeak heap;
-    EXPECT_EQ(readSceneListing(unread).size(), 1u);
-    // The JSON library's own record of a run of brackets, up to three times
-    // the run while it grows; its value would take 32 times it.
-    EXPECT_LT(heap.peak(), 4 * unread.size());
+    {
+        const test::AllocationMeter heap;
+        EXPECT_EQ(readSceneListing(unread).size(), 1u);
+        // The JSON library's own record of a run of brackets, up to three
+        // times the run while it grows; its value would take 32 times it.
+        EXPECT_LT(heap.peakBytes(), 4 * unread.size());
+    }
 
     // One text as long as the rest of the listing: the text's own bytes,
     // read apart, and the scene that holds it.
     WorldScene long_ = test::makeScene(1, "alpha", "s1");
     long_.description = std::string(std::size_t(8) << 20, 'x');
     const std::string text = dumpJson(ContentCatalog {{long_}, {}, {}}.toJson());
-    const test::HeapPeak longHeap;
+    const test::AllocationMeter longHeap;
     EXPECT_EQ(readSceneListing(text).front().description.size(), long_.description.size());
-    EXPECT_LT(longHeap.peak(), 4 * text.size());
+    EXPECT_LT(longHeap.peakBytes(), 4 * text.size());
 }
 
 } // namespace

@@ -53,19 +53,38 @@ std::size_t entriesIn(const fs::path& folder)
     return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-TEST(ModelInstall, aModelGoneMidInstallLeavesNoHalfInstalledPerformer)
-{
+// A content version published on a service on this machine, and a library
+// that has downloaded it with "alpha" complete; "beta" is installed on demand.
+class ModelInstall : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::publishContentVersion(published.path(), fixture.content.path(), "0123abcd");
+        fixture.library
+            = std::make_unique<ContentLibrary>(fixture.store, ContentRemote(service.endpoint(), test::testContentKey()));
+        ASSERT_EQ(test::runTask(fixture.library->sync("alpha", false, {}, {})), "0123abcd");
+        live = fixture.library->launchHousekeeping();
+        ASSERT_TRUE(live);
+    }
+
+    // The model's start on the live version, installing through the library.
+    ModelStart liveInputs()
+    {
+        ModelStart inputs = fixture.inputs();
+        inputs.contentFolder = live->folder;
+        inputs.content = std::make_shared<LibraryInstalls>(*fixture.library);
+        return inputs;
+    }
+
     test::ModelFixture fixture;
     test::TempDir published;
-    test::FakeContentService service(published.path());
-    test::publishContentVersion(published.path(), fixture.content.path(), "0123abcd");
-    fixture.library
-        = std::make_unique<ContentLibrary>(fixture.store, ContentRemote(service.endpoint(), test::testContentKey()));
+    test::FakeContentService service {published.path()};
+    std::optional<ContentLibrary::LiveContent> live;
+};
+
+TEST_F(ModelInstall, aModelGoneMidInstallLeavesNoHalfInstalledPerformer)
+{
     ContentLibrary& library = *fixture.library;
-    // A first download with "alpha" complete; "beta" is installed on demand.
-    ASSERT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
-    const auto live = library.launchHousekeeping();
-    ASSERT_TRUE(live);
     const std::string manifestBefore = readFile(live->folder / ".manifest.json");
     const auto beta = PerformerDirectory::performer("beta");
     ASSERT_TRUE(beta);
@@ -74,10 +93,7 @@ TEST(ModelInstall, aModelGoneMidInstallLeavesNoHalfInstalledPerformer)
     // Each download takes long enough for the model to go meanwhile.
     service.setObjectDelay(std::chrono::seconds(2));
     const int objects = service.requestCount("v1/objects/");
-    ModelStart inputs = fixture.inputs();
-    inputs.contentFolder = live->folder;
-    inputs.content = std::make_shared<LibraryInstalls>(library);
-    auto model = PellowmarModel::start(std::move(inputs));
+    auto model = PellowmarModel::start(liveInputs());
     model->selectPerformer(QString("beta"));
     ASSERT_TRUE(model->performerLoadRunning());
     ASSERT_TRUE(test::runUntil([&] { return service.requestCount("v1/objects/") > objects; }));
@@ -102,24 +118,11 @@ TEST(ModelInstall, aModelGoneMidInstallLeavesNoHalfInstalledPerformer)
 // starts on the installed content: on the performer whose files are here,
 // with the draft as it was, its performer shown failed with the launch's
 // failure and Retry.
-TEST(ModelInstall, aStartOnADraftWhosePerformerIsNotHereStartsOnOneThatIsAndShowsTheFailure)
+TEST_F(ModelInstall, aStartOnADraftWhosePerformerIsNotHereStartsOnOneThatIsAndShowsTheFailure)
 {
-    test::ModelFixture fixture;
-    test::TempDir published;
-    test::FakeContentService service(published.path());
-    test::publishContentVersion(published.path(), fixture.content.path(), "0123abcd");
-    fixture.library
-        = std::make_unique<ContentLibrary>(fixture.store, ContentRemote(service.endpoint(), test::testContentKey()));
-    ContentLibrary& library = *fixture.library;
-    ASSERT_EQ(test::runTask(library.sync("alpha", false, {}, {})), "0123abcd");
-    const auto live = library.launchHousekeeping();
-    ASSERT_TRUE(live);
     fixture.store.saveSelection("beta");
 
-    ModelStart inputs = fixture.inputs();
-    inputs.contentFolder = live->folder;
-    inputs.content = std::make_shared<LibraryInstalls>(library);
-    auto model = PellowmarModel::start(std::move(inputs));
+    auto model = PellowmarModel::start(liveInputs());
     ASSERT_TRUE(model);
     EXPECT_EQ(model->starting().performer, "alpha");
     EXPECT_TRUE(model->cast().contains("alpha"));
@@ -132,10 +135,7 @@ TEST(ModelInstall, aStartOnADraftWhosePerformerIsNotHereStartsOnOneThatIsAndShow
     ASSERT_EQ(model->draft().performer, QString("beta"));
     const std::string draft = readFile(fixture.store.draftURL());
     model.reset();
-    ModelStart again = fixture.inputs();
-    again.contentFolder = live->folder;
-    again.content = std::make_shared<LibraryInstalls>(library);
-    model = PellowmarModel::start(std::move(again));
+    model = PellowmarModel::start(liveInputs());
     EXPECT_EQ(model->starting().performer, "alpha");
     EXPECT_EQ(model->draft().performer, QString("beta"));
     EXPECT_FALSE(model->loadingPerformer().isValid());

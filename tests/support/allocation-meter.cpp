@@ -19,7 +19,6 @@ struct Counts {
     bool on;
     long long held;
     long long peak;
-    std::size_t largest;
 };
 thread_local Counts counts;
 
@@ -37,41 +36,42 @@ void __libc_free(void* block);
 
 namespace {
 
-void took(void* block)
+// What a block takes of the heap: its usable size and the allocator's header.
+long long takenBy(void* block)
 {
-    if (!block || !counts.on)
-        return;
-    const std::size_t size = malloc_usable_size(block);
-    counts.held += (long long)size;
-    counts.peak = std::max(counts.peak, counts.held);
-    counts.largest = std::max(counts.largest, size);
+    return (long long)(malloc_usable_size(block) + sizeof(std::size_t));
+}
+
+void* took(void* block)
+{
+    if (block && counts.on) {
+        counts.held += takenBy(block);
+        counts.peak = std::max(counts.peak, counts.held);
+    }
+    return block;
 }
 
 void gave(void* block)
 {
     if (block && counts.on)
-        counts.held -= (long long)malloc_usable_size(block);
+        counts.held -= takenBy(block);
 }
 
 } // namespace
 
 extern "C" void* malloc(std::size_t size)
 {
-    void* block = __libc_malloc(size);
-    took(block);
-    return block;
+    return took(__libc_malloc(size));
 }
 
 extern "C" void* calloc(std::size_t count, std::size_t size)
 {
-    void* block = __libc_calloc(count, size);
-    took(block);
-    return block;
+    return took(__libc_calloc(count, size));
 }
 
 extern "C" void* realloc(void* block, std::size_t size)
 {
-    const long long before = block && counts.on ? (long long)malloc_usable_size(block) : 0;
+    const long long before = block && counts.on ? takenBy(block) : 0;
     void* moved = __libc_realloc(block, size);
     if (moved || size == 0) {
         counts.held -= before;
@@ -82,9 +82,7 @@ extern "C" void* realloc(void* block, std::size_t size)
 
 extern "C" void* memalign(std::size_t alignment, std::size_t size)
 {
-    void* block = __libc_memalign(alignment, size);
-    took(block);
-    return block;
+    return took(__libc_memalign(alignment, size));
 }
 
 extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
@@ -115,7 +113,7 @@ namespace pellowmar::test {
 
 AllocationMeter::AllocationMeter()
 {
-    counts = Counts {available(), 0, 0, 0};
+    counts = Counts {available(), 0, 0};
 }
 
 AllocationMeter::~AllocationMeter()
@@ -133,9 +131,9 @@ std::size_t AllocationMeter::peakBytes() const
     return std::size_t(std::max(0LL, counts.peak));
 }
 
-std::size_t AllocationMeter::largestBlock() const
+std::ptrdiff_t AllocationMeter::heldBytes() const
 {
-    return counts.largest;
+    return std::ptrdiff_t(counts.held);
 }
 
 } // namespace pellowmar::test

@@ -12,13 +12,11 @@
 #include "tests/support/async-test.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/worker-order.h"
-#include "tests/ui/find-item.h"
+#include "tests/ui/view-window.h"
 #include "ui/quick/ui-registration.h"
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,16 +34,7 @@ namespace {
 
 class ModelPicturesView : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "ui-model-pictures-test";
-            static char* argv[] = {name, nullptr};
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            new QGuiApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::startViewApplication(); }
 
     ModelPicturesView()
     {
@@ -81,42 +70,18 @@ protected:
     // returns.
     QQuickItem* show(const QString& body, bool atOnce)
     {
-        QQmlComponent component(engine.get());
-        component.setData(("import QtQuick\nimport Pellowmar.Model\nimport Pellowmar.Ui\n" + body).toUtf8(),
-            QUrl::fromLocalFile(QStringLiteral("/ui-tests/model-pictures.qml")));
-        if (!component.isReady()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
         {
             std::optional<test::WorkersEndBeforeTheAwait> ordered;
             if (atOnce)
                 ordered.emplace();
-            QObject* made = component.createWithInitialProperties(
-                {{"appModel", QVariant::fromValue<QObject*>(model.get())}}, engine->rootContext());
-            root.reset(qobject_cast<QQuickItem*>(made));
-            if (!root) {
-                ADD_FAILURE() << "not an item: " << component.errorString().toStdString();
-                delete made;
+            if (!test::showView(*engine, body, model.get(), QSize(400, 400), root, window))
                 return nullptr;
-            }
-            window = std::make_unique<QQuickWindow>();
-            window->resize(400, 400);
-            root->setParentItem(window->contentItem());
-            root->setSize(QSizeF(400, 400));
-            window->show();
         }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return root.get();
     }
 
-    QQuickItem* item(const char* objectName) const
-    {
-        QQuickItem* found = root ? test::findItem(root.get(), QString::fromLatin1(objectName)) : nullptr;
-        if (!found)
-            ADD_FAILURE() << "no item " << objectName;
-        return found;
-    }
+    QQuickItem* item(const char* objectName) const { return test::requiredItem(root.get(), objectName); }
 
     // Whether the image shows a picture of that size (its source's picture,
     // not the clear placeholder of one pixel), once the event loop has run.

@@ -1,24 +1,16 @@
 #include "tests/ui/view-fixture.h"
 
-#include "tests/ui/find-item.h"
+#include "tests/ui/view-window.h"
 #include "ui/quick/ui-registration.h"
 
-#include <QGuiApplication>
-#include <QQmlComponent>
+#include <QCoreApplication>
 #include <QTest>
 
 namespace pellowmar::test {
 
 void ViewFixture::SetUpTestSuite()
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "ui-view-tests";
-        static char* argv[] = {name, nullptr};
-        // The software renderer draws the same everywhere, with or without a GPU.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        new QGuiApplication(argc, argv);
-    }
+    startViewApplication();
 }
 
 ViewFixture::ViewFixture()
@@ -36,28 +28,8 @@ ViewFixture::~ViewFixture()
 
 QQuickItem* ViewFixture::show(const QString& body, QSize size)
 {
-    QQmlComponent component(engine.get());
-    component.setData(("import QtQuick\nimport Pellowmar.Model\nimport Pellowmar.Ui\n" + body).toUtf8(),
-        QUrl::fromLocalFile(QStringLiteral("/ui-tests/view.qml")));
-    if (!component.isReady()) {
-        ADD_FAILURE() << component.errorString().toStdString();
+    if (!showView(*engine, body, &model, size, root, window))
         return nullptr;
-    }
-    QObject* made = component.beginCreate(engine->rootContext());
-    if (made && made->metaObject()->indexOfProperty("appModel") >= 0)
-        component.setInitialProperties(made, {{"appModel", QVariant::fromValue<QObject*>(&model)}});
-    component.completeCreate();
-    root.reset(qobject_cast<QQuickItem*>(made));
-    if (!root) {
-        ADD_FAILURE() << "not an item: " << component.errorString().toStdString();
-        delete made;
-        return nullptr;
-    }
-    window = std::make_unique<QQuickWindow>();
-    window->resize(size);
-    root->setParentItem(window->contentItem());
-    root->setSize(size);
-    window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->requestActivate();
     settle();
@@ -66,10 +38,7 @@ QQuickItem* ViewFixture::show(const QString& body, QSize size)
 
 QQuickItem* ViewFixture::item(const char* objectName) const
 {
-    QQuickItem* found = root ? findItem(root.get(), QString::fromLatin1(objectName)) : nullptr;
-    if (!found)
-        ADD_FAILURE() << "no item " << objectName;
-    return found;
+    return requiredItem(root.get(), objectName);
 }
 
 QRectF ViewFixture::frame(const char* objectName) const

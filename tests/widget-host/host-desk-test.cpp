@@ -12,6 +12,7 @@
 #include "tests/support/temp-dir.h"
 #include "tests/support/text-rows.h"
 #include "tests/widget-host/drawing-gate.h"
+#include "tests/widget-host/forwarding-extension.h"
 #include "tests/widget-host/manual-host-clock.h"
 #include "tests/widget-host/real-extension.h"
 #include "tests/widget-host/unsaveable-widget-files.h"
@@ -73,46 +74,32 @@ QStringList allKinds()
 // The real extension, counting the timelines the host asks of it, telling
 // `drawingPreview` of every preview the gallery draws, and counting the
 // drawings asked on the GUI thread, where the host must never draw.
-class CountingExtension : public WidgetExtension {
+class CountingExtension : public test::ForwardingExtension {
 public:
     explicit CountingExtension(const WidgetExtension& real)
-        : real_(real)
+        : ForwardingExtension(real)
     {
-    }
-    QList<WidgetKindDescription> kinds() const override { return real_.kinds(); }
-    std::optional<QJsonObject> normalizedConfiguration(const QString& kind, const QJsonObject& values) const override
-    {
-        return real_.normalizedConfiguration(kind, values);
-    }
-    std::optional<WidgetEntry> placeholder(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
-    {
-        return real_.placeholder(kind, configuration, context);
     }
     std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
     {
         if (context.isPreview && drawingPreview)
             drawingPreview();
-        return real_.snapshot(kind, configuration, context);
+        return ForwardingExtension::snapshot(kind, configuration, context);
     }
     std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
     {
         ++timelines;
-        return real_.timeline(kind, configuration, context);
+        return ForwardingExtension::timeline(kind, configuration, context);
     }
     RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++drawnOnGuiThread;
-        return real_.render(entry, displaySize, devicePixelRatio);
+        return ForwardingExtension::render(entry, displaySize, devicePixelRatio);
     }
-    QByteArray renderKey(const WidgetEntry& entry) const override { return real_.renderKey(entry); }
-    QString interfaceLanguage() const override { return real_.interfaceLanguage(); }
     mutable int timelines = 0;
     std::function<void()> drawingPreview;
     mutable std::atomic<int> drawnOnGuiThread = 0;
-
-private:
-    const WidgetExtension& real_;
 };
 
 class HostDeskTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 // wraps it, lies inside the arguments of a drawing's start(...); the one
 // place that defines the wrapper is listed. The scan is proven on snippets
 // first; the behaviour tests check the same rule on the running desk.
+#include "tests/base/source-rule.h"
 #include "tests/base/source-text.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +51,15 @@ std::vector<DrawingCall> drawingCalls(std::string_view source)
     const std::string code = codeOnly(source);
     std::vector<std::pair<std::size_t, std::size_t>> starts; // a drawing's start( ... )
     std::vector<std::size_t> calls;
-    for (std::size_t at = 0; at < code.size();) {
-        if (!isIdentifierChar(code[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < code.size() && isIdentifierChar(code[end]))
-            ++end;
-        const std::string_view word(code.data() + at, end - at);
-        const std::size_t open = nextSignificant(code, end);
+    forEachWord(code, [&](std::string_view word, std::size_t at) {
+        const std::size_t open = nextSignificant(code, at + word.size());
         if (open != std::string::npos && code[open] == '(') {
             if (word == "start" && namesADrawing(receiver(code, at)))
                 starts.emplace_back(open, matchingCloser(code, open));
             else if (word == "renderWidgetEntry" || (word == "render" && !receiver(code, at).empty()))
                 calls.push_back(at);
         }
-        at = end;
-    }
+    });
     std::vector<DrawingCall> found;
     for (std::size_t call : calls)
         found.push_back({lineAt(source, call), std::any_of(starts.begin(), starts.end(), [call](const auto& span) {
@@ -95,9 +87,9 @@ TEST(HostDrawingRule, TheHostDrawsPicturesOnlyOnWorkers)
     const std::filesystem::path root = PELLOWMAR_SOURCE_DIR;
     // The wrapper itself, declared and defined: it is what the workers run.
     const std::filesystem::path wrapper = root / "widget-host" / "widget-rendering";
-    std::vector<std::filesystem::path> files = productSources(root / "widget-host");
-    for (const char* known : {"widget-window.cpp", "gallery-window.cpp", "widget-rendering.cpp"})
-        ASSERT_NE(std::find(files.begin(), files.end(), root / "widget-host" / known), files.end()) << known;
+    const std::vector<std::filesystem::path> files = productSources(root / "widget-host");
+    ASSERT_TRUE(
+        holdsSources(files, root / "widget-host", {"widget-window.cpp", "gallery-window.cpp", "widget-rendering.cpp"}));
 
     int onWorkers = 0;
     for (const std::filesystem::path& file : files) {

@@ -14,6 +14,7 @@
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widget-host/drawing-gate.h"
+#include "tests/widget-host/forwarding-extension.h"
 #include "tests/widget-host/manual-host-clock.h"
 #include "tests/widget-host/real-extension.h"
 #include "tests/widgets/published-content.h"
@@ -37,40 +38,20 @@ namespace pellowmar {
 namespace {
 
 // The real extension, each drawing held at the gate first.
-class GatedExtension : public WidgetExtension {
+class GatedExtension : public test::ForwardingExtension {
 public:
     GatedExtension(const WidgetExtension& real, test::DrawingGate& gate)
-        : real_(real)
+        : ForwardingExtension(real)
         , gate_(gate)
     {
-    }
-    QList<WidgetKindDescription> kinds() const override { return real_.kinds(); }
-    std::optional<QJsonObject> normalizedConfiguration(const QString& kind, const QJsonObject& values) const override
-    {
-        return real_.normalizedConfiguration(kind, values);
-    }
-    std::optional<WidgetEntry> placeholder(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
-    {
-        return real_.placeholder(kind, configuration, context);
-    }
-    std::optional<WidgetEntry> snapshot(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
-    {
-        return real_.snapshot(kind, configuration, context);
-    }
-    std::optional<WidgetTimeline> timeline(const QString& kind, const QJsonObject& configuration, const WidgetContext& context) const override
-    {
-        return real_.timeline(kind, configuration, context);
     }
     RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
     {
         gate_.hold();
-        return real_.render(entry, displaySize, devicePixelRatio);
+        return ForwardingExtension::render(entry, displaySize, devicePixelRatio);
     }
-    QByteArray renderKey(const WidgetEntry& entry) const override { return real_.renderKey(entry); }
-    QString interfaceLanguage() const override { return real_.interfaceLanguage(); }
 
 private:
-    const WidgetExtension& real_;
     test::DrawingGate& gate_;
 };
 

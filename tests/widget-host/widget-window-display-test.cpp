@@ -22,41 +22,11 @@
 namespace pellowmar {
 namespace {
 
-// Widgets of one colour, whatever the kind.
-class SolidExtension final : public WidgetExtension {
-public:
-    QList<WidgetKindDescription> kinds() const override { return {}; }
-    std::optional<QJsonObject> normalizedConfiguration(const QString&, const QJsonObject& values) const override
-    {
-        return values;
-    }
-    std::optional<WidgetEntry> placeholder(const QString&, const QJsonObject&, const WidgetContext&) const override
-    {
-        return WidgetEntry {};
-    }
-    std::optional<WidgetEntry> snapshot(const QString&, const QJsonObject&, const WidgetContext&) const override
-    {
-        return WidgetEntry {};
-    }
-    std::optional<WidgetTimeline> timeline(const QString&, const QJsonObject&, const WidgetContext&) const override
-    {
-        return WidgetTimeline {{WidgetEntry {}}};
-    }
-    RenderedWidget render(const WidgetEntry&, const QSizeF& displaySize, qreal devicePixelRatio) const override
-    {
-        QImage image((displaySize * devicePixelRatio).toSize(), QImage::Format_RGB32);
-        image.fill(QColor(30, 120, 200));
-        image.setDevicePixelRatio(devicePixelRatio);
-        return {image, {}, {}, {}};
-    }
-    QByteArray renderKey(const WidgetEntry&) const override { return {}; }
-};
-
 // Widgets of the colour the timeline names at the moment it is asked for,
-// each drawing held at the gate first.
-class GatedColours final : public WidgetExtension {
+// whatever the kind; with a gate, each drawing is held at it first.
+class Colours final : public WidgetExtension {
 public:
-    explicit GatedColours(test::DrawingGate& gate)
+    explicit Colours(test::DrawingGate* gate = nullptr)
         : gate_(gate)
     {
     }
@@ -79,7 +49,8 @@ public:
     }
     RenderedWidget render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const override
     {
-        gate_.hold();
+        if (gate_)
+            gate_->hold();
         QImage image((displaySize * devicePixelRatio).toSize(), QImage::Format_RGB32);
         image.fill(colours[entry.slot]);
         image.setDevicePixelRatio(devicePixelRatio);
@@ -91,7 +62,7 @@ public:
     int colour = 0;
 
 private:
-    test::DrawingGate& gate_;
+    test::DrawingGate* gate_;
 };
 
 // Counts the window system's requests to paint a window again: Qt turns the
@@ -145,7 +116,7 @@ QColor shownColour(QWindow& window)
 TEST(WidgetWindowDisplay, AWindowChangingItsOutlineOverTheWidgetDoesNotWakeTheHost)
 {
     application();
-    const SolidExtension extension;
+    const Colours extension;
     WidgetWindow widget(extension, PlacedWidget {1, QStringLiteral("Solid"), HostFamily::small, {}, QPoint(300, 300)}, {});
     widget.show();
     // Its picture is drawn before the cover comes.
@@ -211,7 +182,7 @@ TEST(WidgetWindowDisplay, AWidgetShowsItsPictureOnceDrawnAndThenTheNewestAskedFo
 {
     application();
     test::DrawingGate gate;
-    GatedColours extension(gate);
+    Colours extension(&gate);
     // The drawings still held end before the extension does.
     const auto drawingsEnd = qScopeGuard([&] {
         gate.releaseAll();
@@ -225,7 +196,7 @@ TEST(WidgetWindowDisplay, AWidgetShowsItsPictureOnceDrawnAndThenTheNewestAskedFo
     EXPECT_TRUE(processUntil([&] { return shownColour(widget) == blank; })) << "before its first picture";
 
     gate.release(0);
-    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == GatedColours::colours[0]; }));
+    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == Colours::colours[0]; }));
 
     // Two new pictures asked while both are drawn; the older ends first and
     // is never shown, the newer is.
@@ -238,9 +209,9 @@ TEST(WidgetWindowDisplay, AWidgetShowsItsPictureOnceDrawnAndThenTheNewestAskedFo
     gate.release(1);
     ASSERT_TRUE(processUntil([&] { return gate.finished() == 2; }));
     test::drainEvents();
-    EXPECT_EQ(shownColour(widget), GatedColours::colours[0]) << "the older picture was shown";
+    EXPECT_EQ(shownColour(widget), Colours::colours[0]) << "the older picture was shown";
     gate.release(2);
-    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == GatedColours::colours[2]; }));
+    EXPECT_TRUE(processUntil([&] { return shownColour(widget) == Colours::colours[2]; }));
     EXPECT_FALSE(widget.isDrawingPicture());
 }
 
