@@ -726,6 +726,9 @@ void measureCompositorPairs(Processes& processes, qint64 app, qint64 host, int p
 
 // One first launch: the figures --first-launches reports, in ms and MiB.
 struct FirstLaunch {
+    // The install check refused the content as damaged: installedMs is when
+    // it said so, and the app is not waited for further.
+    bool refused = false;
     double installedMs = 0;
     double homeMs = 0;
     double settledMs = 0;
@@ -763,11 +766,27 @@ FirstLaunch timeFirstLaunch(
 
     FirstLaunch launch;
     const auto began = Clock::now();
-    QProcess& app = processes.start(program, {});
-    if (!waitUntil([&] { return std::filesystem::exists(current); }, std::chrono::seconds(600),
-            std::chrono::milliseconds(20)))
-        fail("the first launch did not install the content");
+    QProcess& app = processes.start(program, {}, true);
+    app.setReadChannel(QProcess::StandardError);
+    // Read as it comes, so that a full pipe never holds the app up.
+    QByteArray said;
+    const auto listen = [&] {
+        app.waitForReadyRead(10);
+        said += app.readAllStandardError();
+        launch.refused = said.contains("pellowmar.content.check");
+    };
+    if (!waitUntil([&] {
+            listen();
+            return launch.refused || std::filesystem::exists(current);
+        }, std::chrono::seconds(600), std::chrono::milliseconds(20)))
+        fail("the first launch neither installed the content nor refused it");
     launch.installedMs = since(began);
+    launch.peakMiB = memoryMiB(app.processId(), "VmHWM");
+    if (launch.refused) {
+        launch.cpuSeconds = cpuSeconds(app.processId());
+        Processes::stop(app);
+        return launch;
+    }
     awaitHomePage(windows, app);
     launch.homeMs = since(began);
     // Settled: twice running, less than 20 ms of CPU in half a second.
@@ -776,6 +795,7 @@ FirstLaunch timeFirstLaunch(
     const auto settleBegan = Clock::now();
     while (quiet < 2 && Clock::now() - settleBegan < std::chrono::seconds(300)) {
         QThread::msleep(500);
+        listen();
         const double now = cpuSeconds(app.processId());
         quiet = now - before < 0.02 ? quiet + 1 : 0;
         before = now;
@@ -805,6 +825,12 @@ void measureFirstLaunches(const Options& options, const QString& origin, const W
     std::vector<FirstLaunch> compared;
     const auto measure = [&](const QString& program, std::vector<FirstLaunch>& into) {
         const FirstLaunch launch = timeFirstLaunch(options, program, origin, windows);
+        if (launch.refused) {
+            std::printf("first launch of %s: the content refused as damaged after %.0f ms, %.1f CPU seconds,"
+                        " resident high-water mark %.1f MiB\n",
+                program.toStdString().c_str(), launch.installedMs, launch.cpuSeconds, launch.peakMiB);
+            return;
+        }
         std::printf("first launch of %s: content installed %.0f ms, home page %.0f ms, settled %.0f ms;"
                     " %.1f CPU seconds, resident high-water mark %.1f MiB\n",
             program.toStdString().c_str(), launch.installedMs, launch.homeMs, launch.settledMs, launch.cpuSeconds,
@@ -818,7 +844,8 @@ void measureFirstLaunches(const Options& options, const QString& origin, const W
         if (!options.compare.isEmpty() && i % 2 == 0)
             measure(options.compare, compared);
     }
-    printFirstLaunches("", ours);
+    if (!ours.empty())
+        printFirstLaunches("", ours);
     if (!compared.empty())
         printFirstLaunches(" of " + options.compare.toStdString(), compared);
 }
