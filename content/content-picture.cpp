@@ -125,26 +125,6 @@ QImage decodeJpeg(const QByteArray& bytes, const PictureHeader& header, ContentP
     return image;
 }
 
-class BytesSource final : public PngSource {
-public:
-    explicit BytesSource(std::string_view bytes)
-        : bytes_(bytes)
-    {
-    }
-
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override
-    {
-        const std::size_t given = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, given);
-        at_ += given;
-        return given;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
-
 // An open picture file, from its start: the bytes its header was judged by,
 // then the rest as it is read.
 class PictureFileSource final : public PngSource {
@@ -162,7 +142,7 @@ public:
     }
 
 private:
-    BytesSource start_;
+    PngBytesSource start_;
     FileInput& input_;
 };
 
@@ -218,7 +198,7 @@ QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSiz
     const QSize size = decodedSize(*header, box);
     switch (header->format) {
     case PictureFormat::png: {
-        BytesSource source(view);
+        PngBytesSource source(view);
         return decodePngPicture(source, declaredSize(*header), size);
     }
     case PictureFormat::jpeg:

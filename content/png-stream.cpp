@@ -9,6 +9,15 @@
 
 namespace pellowmar {
 
+std::size_t PngBytesSource::read(std::uint8_t* buffer, std::size_t size)
+{
+    const std::size_t given = std::min(size, bytes_.size() - at_);
+    if (given > 0)
+        std::memcpy(buffer, bytes_.data() + at_, given);
+    at_ += given;
+    return given;
+}
+
 PngError::PngError(Kind kind, std::string message)
     : std::runtime_error(kind == Kind::unsupported ? std::string("unsupported PNG format") : "invalid PNG: " + message)
     , kind_(kind)

@@ -55,6 +55,20 @@ public:
     virtual std::size_t read(std::uint8_t* buffer, std::size_t size) = 0;
 };
 
+// A source over bytes in memory, which the caller keeps alive while it reads.
+class PngBytesSource final : public PngSource {
+public:
+    explicit PngBytesSource(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override;
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
 // The IHDR chunk's fields as stored, not yet checked.
 struct PngHeader {
     std::uint32_t width = 0;

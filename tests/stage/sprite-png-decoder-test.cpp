@@ -18,25 +18,6 @@ namespace {
 
 using test::RgbaPixels;
 
-class MemorySource final : public PngSource {
-public:
-    explicit MemorySource(std::string bytes)
-        : bytes_(std::move(bytes))
-    {
-    }
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
-
 struct Decoded {
     std::vector<std::vector<std::uint8_t>> rows;
     std::optional<SpritePNGError> error;
@@ -45,7 +26,7 @@ struct Decoded {
 Decoded decodeBytes(const std::string& file, std::int64_t width, std::int64_t height)
 {
     Decoded result;
-    MemorySource source(file);
+    PngBytesSource source(file);
     try {
         decodePNG(source, width, height, [&](std::uint32_t row, const std::uint8_t* bytes) {
             EXPECT_EQ(row, result.rows.size());
@@ -329,7 +310,8 @@ TEST(SpritePngHandler, anErrorOfTheHandlerEndsDecodingUnchanged)
     struct Stop {
         std::uint32_t row;
     };
-    MemorySource source(test::buildPng(RgbaPixels::noise(4, 8, 4)));
+    const std::string png = test::buildPng(RgbaPixels::noise(4, 8, 4));
+    PngBytesSource source(png);
     std::vector<std::uint32_t> seen;
     try {
         decodePNG(source, 4, 8, [&](std::uint32_t row, const std::uint8_t*) {

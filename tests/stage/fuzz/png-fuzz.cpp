@@ -16,28 +16,6 @@
 
 namespace {
 
-class BytesSource final : public pellowmar::PngSource {
-public:
-    BytesSource(const std::uint8_t* data, std::size_t size)
-        : data_(data)
-        , size_(size)
-    {
-    }
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, size_ - at_);
-        if (n > 0)
-            std::memcpy(buffer, data_ + at_, n);
-        at_ += n;
-        return n;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
 std::uint32_t bigEndian(const std::uint8_t* p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -92,7 +70,7 @@ int decodeOnce(const std::uint8_t* data, std::size_t size, Size expected, bool o
 {
     const std::int64_t width = expected.width;
     const std::int64_t height = expected.height;
-    BytesSource source(data, size);
+    pellowmar::PngBytesSource source(std::string_view(reinterpret_cast<const char*>(data), size));
     std::uint64_t sum = 0;
     std::uint32_t expectedRow = 0;
     try {
