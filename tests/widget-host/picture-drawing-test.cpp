@@ -135,8 +135,9 @@ TEST_F(PictureDrawingTest, AsManyAreDrawnAtOnceAsAllowedAndOneSupersededWhileItW
         gate.release(n);
     ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(besideTheSuperseded));
     EXPECT_TRUE(delivered.empty());
-    if (besideTheSuperseded == wanted)
+    if (besideTheSuperseded == wanted) {
         EXPECT_EQ(gate.arrived(), wanted + besideTheSuperseded);
+    }
 
     gate.releaseAll();
     std::vector<const PictureDrawing*> owners {&waiting, &again};
