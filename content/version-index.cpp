@@ -103,28 +103,22 @@ std::vector<Performer> VersionIndex::performersAwaitingUpdate() const
 
 bool VersionIndex::hasCompleteFiles(const Performer& performer) const
 {
-    if (!manifest_ || !reading_->catalog)
-        return false;
     // Judged by the version's own directory, so that the answer for a staged
     // version does not depend on what is installed now.
     const std::vector<Performer> playable = playablePerformers();
-    if (std::none_of(playable.begin(), playable.end(), [&](const Performer& p) { return p.id == performer.id; }))
-        return false;
-    std::error_code error;
-    for (const ContentManifest::File& file : sceneFiles(performer, *reading_->catalog, manifest_->files)) {
-        if (!fs::exists(folder_ / file.path, error))
-            return false;
-    }
-    return true;
+    return std::any_of(playable.begin(), playable.end(), [&](const Performer& p) { return p.id == performer.id; })
+        && !withFilesOnDisk({performer}).empty();
 }
 
 std::vector<Performer> VersionIndex::performersWithCompleteFiles() const
 {
-    if (!manifest_ || !reading_->catalog)
+    return withFilesOnDisk(playablePerformers());
+}
+
+std::vector<Performer> VersionIndex::withFilesOnDisk(std::vector<Performer> complete) const
+{
+    if (!manifest_ || !reading_->catalog || complete.empty())
         return {};
-    std::vector<Performer> complete = playablePerformers();
-    if (complete.empty())
-        return complete;
     // The files a performer needs are those of sceneFiles: the listed index
     // files, the listed pictures of its scenes and every listed file under
     // its sprite folder. Each is looked for on disk once.

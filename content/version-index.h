@@ -79,6 +79,10 @@ public:
     void installDirectory() const;
 
 private:
+    // Those of `candidates` every file of which that sceneFiles names is on
+    // disk, in their order; each file is looked for once.
+    std::vector<Performer> withFilesOnDisk(std::vector<Performer> candidates) const;
+
     // The index files as read, shared by the readings of one version in
     // several folders.
     struct Reading {
