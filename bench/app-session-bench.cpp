@@ -750,6 +750,27 @@ QProcess& startHost(Processes& processes, const User& user, const QString& hostP
     return host;
 }
 
+// The log of an app started with its output kept, read as it comes, so that
+// a full pipe never holds the app up.
+struct AppLog {
+    explicit AppLog(QProcess& app)
+        : app(app)
+    {
+        app.setReadChannel(QProcess::StandardError);
+    }
+
+    void listen()
+    {
+        app.waitForReadyRead(10);
+        said += app.readAllStandardError();
+    }
+    // The install check refused the content as damaged: it logs why.
+    bool refused() const { return said.contains("pellowmar.content.check"); }
+
+    QProcess& app;
+    QByteArray said;
+};
+
 FirstLaunch timeFirstLaunch(
     const Options& options, const QString& program, const QString& origin, const WindowSystem& windows)
 {
@@ -767,19 +788,13 @@ FirstLaunch timeFirstLaunch(
     FirstLaunch launch;
     const auto began = Clock::now();
     QProcess& app = processes.start(program, {}, true);
-    app.setReadChannel(QProcess::StandardError);
-    // Read as it comes, so that a full pipe never holds the app up.
-    QByteArray said;
-    const auto listen = [&] {
-        app.waitForReadyRead(10);
-        said += app.readAllStandardError();
-        launch.refused = said.contains("pellowmar.content.check");
-    };
+    AppLog log(app);
     if (!waitUntil([&] {
-            listen();
-            return launch.refused || std::filesystem::exists(current);
+            log.listen();
+            return log.refused() || std::filesystem::exists(current);
         }, std::chrono::seconds(600), std::chrono::milliseconds(20)))
         fail("the first launch neither installed the content nor refused it");
+    launch.refused = log.refused();
     launch.installedMs = since(began);
     launch.peakMiB = memoryMiB(app.processId(), "VmHWM");
     if (launch.refused) {
@@ -795,7 +810,7 @@ FirstLaunch timeFirstLaunch(
     const auto settleBegan = Clock::now();
     while (quiet < 2 && Clock::now() - settleBegan < std::chrono::seconds(300)) {
         QThread::msleep(500);
-        listen();
+        log.listen();
         const double now = cpuSeconds(app.processId());
         quiet = now - before < 0.02 ? quiet + 1 : 0;
         before = now;
@@ -895,25 +910,21 @@ void runBench(const Options& options)
         // or refuses it as damaged: the install check logs why.
         const auto began = Clock::now();
         QProcess& first = processes.start(app, {}, true);
-        first.setReadChannel(QProcess::StandardError);
         const auto current = user.container() / "Library/Application Support/dev.pellowmar.app/CloudContent/current.json";
-        QByteArray said;
-        bool refused = false;
+        AppLog log(first);
         if (!waitUntil(
                 [&] {
-                    first.waitForReadyRead(10);
-                    said += first.readAllStandardError();
-                    refused = said.contains("pellowmar.content.check");
-                    return refused || said.contains("first frame");
+                    log.listen();
+                    return log.refused() || log.said.contains("first frame");
                 },
                 std::chrono::seconds(300), std::chrono::milliseconds(100)))
-            fail("the first launch neither installed the content nor refused it:\n" + said.toStdString());
+            fail("the first launch neither installed the content nor refused it:\n" + log.said.toStdString());
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-        if (refused) {
+        if (log.refused()) {
             std::printf("first launch: the content refused as damaged after %.0f ms, %.1f CPU seconds, resident memory"
                         " high-water mark %.1f MiB\n",
                 ms, cpuSeconds(first.processId()), memoryMiB(first.processId(), "VmHWM"));
-            std::fputs(said.constData(), stderr);
+            std::fputs(log.said.constData(), stderr);
             Processes::stop(first);
             return;
         }
@@ -921,9 +932,8 @@ void runBench(const Options& options)
             fail("the first launch showed its home page without installing the content");
         // The model starts on the new content before the app is stopped.
         QThread::sleep(2);
-        first.waitForReadyRead(10);
-        said += first.readAllStandardError();
-        std::fputs(said.constData(), stderr);
+        log.listen();
+        std::fputs(log.said.constData(), stderr);
         std::printf("first launch, installing the content: the home page at %.0f ms, %.1f CPU seconds, resident memory"
                     " high-water mark %.1f MiB\n",
             ms, cpuSeconds(first.processId()), memoryMiB(first.processId(), "VmHWM"));
