@@ -2,6 +2,7 @@
 
 #include "app/build-configuration.h"
 #include "app/desktop-entry.h"
+#include "app/widget-host-readiness.h"
 #include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "base/async-worker.h"
@@ -11,6 +12,7 @@
 #include "detection/widget-inventory.h"
 #include "platform/autostart-entry.h"
 #include "platform/widget-center-error.h"
+#include "platform/widget-center.h"
 #include "platform/widget-host-socket.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
@@ -63,7 +65,7 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64_t> order,
+QCoro::Task<GalleryCapture> captureOnWorker(GridSize grid, std::vector<std::int64_t> order,
     std::optional<ReferenceTiles> references, SystemServices::Progress progress, CancellationToken token)
 {
     QObject* mainThread = QCoreApplication::instance();
@@ -83,47 +85,37 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
     co_return co_await runOnWorker(token, std::move(work));
 }
 
-// How long a host that was just started may take to listen on its socket. A
-// host starting with the session, or on a machine busy with other work, can
-// take more than ten seconds to load its extension and listen; only a host
-// that cannot start at all is reported later for it.
-constexpr std::chrono::seconds hostStartTime {30};
-constexpr std::chrono::milliseconds hostStartPoll {100};
+// How soon the screen is read again while a host the app started brings its
+// widgets up.
+constexpr std::chrono::milliseconds comingUpLookAgain {500};
 
-// The widget host's widgets; also tells the window list how many pixels make
-// one of the host's points, so that its windows are measured as it lays them
-// out.
-QCoro::Task<std::vector<ConfiguredWidget>> askHost()
+QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64_t> order,
+    std::optional<ReferenceTiles> references, SystemServices::Progress progress, CancellationToken token)
 {
-    WidgetConfigurations answer = co_await currentWidgetConfigurations();
-    windowSystem()->setHostScales(std::move(answer.scales));
-    co_return configuredWidgets(answer.widgets);
+    return captureWhileHostComesUp(
+        [=] { return captureOnWorker(grid, order, references, progress, token); }, &widgetHostComingUp,
+        [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); }, comingUpLookAgain);
 }
 
 // The widget host is a program of its own that may end at any time (a crash,
 // a session tool, a person): when it no longer answers, the app starts it
 // again and asks the new one once it listens. A host that was started a
-// moment ago (by a follow tick that found its windows gone) is waited for the
-// same way: its widgets may show before its socket does.
+// moment ago (by the launch, or a follow tick that found its windows gone)
+// is waited for the same way, and so are its widgets, which show seconds
+// after it answers. The widgets' answer also tells the window list how many
+// pixels make one of the host's points, so that its windows are measured as
+// it lays them out.
 QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost(CancellationToken token)
 {
-    try {
-        co_return co_await askHost();
-    } catch (const WidgetCenterError& error) {
-        if (error.kind() != WidgetCenterError::Kind::hostNotRunning)
-            throw;
-    }
-    startWidgetHostIfNeeded();
-    const auto deadline = std::chrono::steady_clock::now() + hostStartTime;
-    for (;;) {
-        co_await sleepFor(token, hostStartPoll);
-        try {
-            co_return co_await askHost();
-        } catch (const WidgetCenterError& error) {
-            if (error.kind() != WidgetCenterError::Kind::hostNotRunning || std::chrono::steady_clock::now() >= deadline)
-                throw;
-        }
-    }
+    HostWaiting waiting;
+    waiting.ask = [] { return currentWidgetConfigurations(); };
+    waiting.startHost = &startWidgetHostIfNeeded;
+    waiting.pause = [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); };
+    waiting.startTime = widgetHostStartTime;
+    WidgetConfigurations answer = co_await widgetsOnceShown(std::move(waiting));
+    widgetHostAnswered(answer.shown == true);
+    windowSystem()->setHostScales(std::move(answer.scales));
+    co_return configuredWidgets(answer.widgets);
 }
 
 // Normal windows stand over the widgets, which live below them: the app's own

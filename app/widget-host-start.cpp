@@ -1,5 +1,6 @@
 #include "app/widget-host-start.h"
 
+#include "app/previous-process.h"
 #include "app/widget-host-files.h"
 #include "platform/widget-host-socket.h"
 
@@ -12,17 +13,45 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace pellowmar {
 namespace {
 
+// The host this app started last, while it may still be coming up.
+struct HostStart {
+    std::chrono::steady_clock::time_point at;
+    qint64 process = 0;
+    bool answered = false;
+    bool showedWidgets = false;
+};
+std::optional<HostStart> lastStart;
+
+// Within the host's start time, and its process has not ended (a host that
+// finds another one running ends at once).
+bool startRecent()
+{
+    return lastStart && std::chrono::steady_clock::now() - lastStart->at < widgetHostStartTime
+        && !isProcessGone(std::int32_t(lastStart->process));
+}
+
+// Once it answered, the host is up: one that ends later is started again.
+bool startUnderWay() { return startRecent() && !lastStart->answered; }
+
 void startWidgetHost()
 {
+    // Asked again before the host listens: the one started is coming.
+    if (startUnderWay())
+        return;
     for (const QString& program : widgetHostFileCandidates(QStringLiteral("pellowmar-widget-host"))) {
         if (QFileInfo(program).isExecutable()) {
-            if (!QProcess::startDetached(program, {}))
+            qint64 process = 0;
+            if (!QProcess::startDetached(program, {}, {}, &process)) {
                 qWarning("widget host: cannot start %s", qPrintable(program));
+                return;
+            }
+            lastStart = HostStart {std::chrono::steady_clock::now(), process, false};
             return;
         }
     }
@@ -79,8 +108,23 @@ void sendToWidgetHost(QByteArray line, std::function<void(QLocalSocket::LocalSoc
     socket->connectToServer(path);
 }
 
+bool widgetHostComingUp()
+{
+    return startRecent() && !lastStart->showedWidgets;
+}
+
+void widgetHostAnswered(bool showedWidgets)
+{
+    if (!lastStart)
+        return;
+    lastStart->answered = true;
+    lastStart->showedWidgets = lastStart->showedWidgets || showedWidgets;
+}
+
 void startWidgetHostIfNeeded()
 {
+    if (startUnderWay())
+        return;
     const QString path = widgetHostSocketPath();
     if (path.isEmpty()) {
         startWidgetHost();

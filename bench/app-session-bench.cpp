@@ -6,7 +6,7 @@
 //
 //   app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]
 //                     [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N]
-//                     [--performer ID] [--during-start MS] [--first-launches N]
+//                     [--performer ID] [--during-start MS] [--first-launches N] [--session-starts N]
 //
 // --performer picks the performer the starts and the play use (inkball unless
 // given); the start plans its round before the home page shows, so a
@@ -41,6 +41,13 @@
 // then; with --compare, the other build takes turns with it. Run it over the
 // demo content and over content at a limit (scripts/bench-app.sh --burden)
 // in turn to compare the two.
+//
+// --session-starts N measures, instead of the play, N pairs of starts with a
+// 3x3 story published and its nine widgets in the host's file, in turn: the
+// first start of a desktop session, where no widget host runs and the app
+// starts it, and a start with the host running. Each reports how long until
+// the widgets show and until the performer plays over them, and whether the
+// app started a second host (which says that another one already runs).
 //
 // --compositor-pairs then plays on in N pairs of periods, one with a
 // compositing manager (xcompmgr, started and stopped by the bench) and one
@@ -435,6 +442,7 @@ struct Options {
     std::string performer = "inkball";
     std::optional<int> duringStartMs;
     int firstLaunches = 0;
+    int sessionStarts = 0;
 };
 
 Options parse(const QStringList& arguments)
@@ -461,14 +469,16 @@ Options parse(const QStringList& arguments)
             options.duringStartMs = arguments[++i].toInt();
         else if (arguments[i] == "--first-launches" && i + 1 < arguments.size())
             options.firstLaunches = arguments[++i].toInt();
+        else if (arguments[i] == "--session-starts" && i + 1 < arguments.size())
+            options.sessionStarts = arguments[++i].toInt();
         else
             options.site = arguments[i];
     }
     if (options.site.isEmpty() || options.starts < 1 || options.seconds < 1 || options.compositorPairs < 0
-        || options.firstLaunches < 0)
+        || options.firstLaunches < 0 || options.sessionStarts < 0)
         fail("usage: app-session-bench <published demo site> [--starts N] [--seconds S] [--app PROGRAM]"
              " [--compare PROGRAM] [--host PROGRAM] [--starts-only] [--compositor-pairs N] [--performer ID]"
-             " [--during-start MS] [--first-launches N]");
+             " [--during-start MS] [--first-launches N] [--session-starts N]");
     return options;
 }
 
@@ -865,6 +875,127 @@ void measureFirstLaunches(const Options& options, const QString& origin, const W
         printFirstLaunches(" of " + options.compare.toStdString(), compared);
 }
 
+// The widget host's windows of a widget's size on the desktop now, and the
+// processes that show them.
+int widgetsShown(const WindowSystem& windows)
+{
+    int shown = 0;
+    for (const WindowInfo& window : windows.windows())
+        if (window.windowClass == "dev.pellowmar.widget-host" && window.bounds
+            && std::abs(window.bounds->width() - window.bounds->height()) < 1)
+            ++shown;
+    return shown;
+}
+
+std::set<std::int32_t> hostProcessesShown(const WindowSystem& windows)
+{
+    std::set<std::int32_t> found;
+    for (const WindowInfo& window : windows.windows())
+        if (window.windowClass == "dev.pellowmar.widget-host" && window.ownerPID)
+            found.insert(*window.ownerPID);
+    return found;
+}
+
+// Ends the session's widget host, whoever started it: its widgets leave the
+// desktop and nothing answers on its socket.
+void endWidgetHost(const WindowSystem& windows, const User& user, const QString& hostProgram)
+{
+    for (const std::int32_t pid : hostProcessesShown(windows))
+        ::kill(pid, SIGTERM);
+    if (!waitUntil([&] {
+            if (widgetsShown(windows) > 0)
+                return false;
+            QProcess list;
+            list.setProcessEnvironment(user.environment);
+            list.start(hostProgram, {QStringLiteral("list")});
+            return list.waitForFinished(5000) && (list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0);
+        }, std::chrono::seconds(20), std::chrono::milliseconds(100)))
+        fail("the widget host did not end");
+}
+
+struct SessionStart {
+    double shownMs = 0;
+    double playsMs = 0;
+    // The app started a second host, which found the first and ended.
+    bool secondHost = false;
+};
+
+// Starts the app over `cells` placed widgets and waits until the performer
+// plays over `grid`: the pixels there keep changing once all the widgets show
+// (the widgets appearing one by one are not the performer).
+SessionStart timeUntilPlaying(
+    Processes& processes, const WindowSystem& windows, const QString& program, const Rect& grid, int cells)
+{
+    const auto since = [](Clock::time_point began) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    };
+    SessionStart start;
+    const auto began = Clock::now();
+    QProcess& app = processes.start(program, {}, true);
+    AppLog log(app);
+    QImage before;
+    int changes = 0;
+    if (!waitUntil([&] {
+            log.listen();
+            if (widgetsShown(windows) < cells) {
+                changes = 0;
+                return false;
+            }
+            if (!start.shownMs)
+                start.shownMs = since(began);
+            const QImage now = screenArea(windows, grid);
+            changes = now == before ? 0 : changes + 1;
+            before = now;
+            return changes >= 5;
+        }, std::chrono::seconds(120), std::chrono::milliseconds(100)))
+        fail("the performer did not play over the widgets:\n" + log.said.toStdString());
+    start.playsMs = since(began);
+    log.listen();
+    start.secondHost = log.said.contains("already runs");
+    Processes::stop(app);
+    return start;
+}
+
+void printSessionStarts(const std::string& what, const std::vector<SessionStart>& starts)
+{
+    std::vector<double> plays = figuresOf(starts, &SessionStart::playsMs);
+    std::sort(plays.begin(), plays.end());
+    std::vector<double> afterShown;
+    int secondHosts = 0;
+    for (const SessionStart& start : starts) {
+        afterShown.push_back(start.playsMs - start.shownMs);
+        secondHosts += start.secondHost;
+    }
+    std::printf("%s: the performer plays at median %.0f ms (fastest %.0f ms, slowest %.0f ms), the widgets show at"
+                " median %.0f ms, plays median %.0f ms after they show (%zu starts; a second host started in %d)\n",
+        what.c_str(), median(plays), plays.front(), plays.back(), medianOf(starts, &SessionStart::shownMs),
+        median(afterShown), starts.size(), secondHosts);
+}
+
+// In turn, each kind first every other time: a start with the host running,
+// and the first start of a session, where the host is ended before it.
+void measureSessionStarts(Processes& processes, const User& user, const WindowSystem& windows, const Options& options,
+    const Rect& grid, int cells)
+{
+    std::vector<SessionStart> running;
+    std::vector<SessionStart> first;
+    const auto firstOfASession = [&] {
+        endWidgetHost(windows, user, options.host);
+        first.push_back(timeUntilPlaying(processes, windows, options.app, grid, cells));
+    };
+    for (int i = 0; i < options.sessionStarts; ++i) {
+        if (i % 2 == 1)
+            firstOfASession();
+        running.push_back(timeUntilPlaying(processes, windows, options.app, grid, cells));
+        if (i % 2 == 0)
+            firstOfASession();
+    }
+    printSessionStarts("first start of a session (no widget host running)", first);
+    printSessionStarts("start with the widget host running", running);
+    // The host the app started is no child of ours.
+    endWidgetHost(windows, user, options.host);
+}
+
 void runBench(const Options& options)
 {
     User user;
@@ -989,6 +1120,13 @@ void runBench(const Options& options)
     }
     const Rect grid(gridLeft, gridTop, columns * widgetSide + (columns - 1) * widgetGap,
         rows * widgetSide + (rows - 1) * widgetGap);
+    if (options.sessionStarts > 0) {
+        // The host shows the nine widgets before the first start.
+        if (!waitUntil([&] { return widgetsShown(*windows) >= rows * columns; }, std::chrono::seconds(60)))
+            fail("the widgets did not show");
+        measureSessionStarts(processes, user, *windows, options, grid, rows * columns);
+        return;
+    }
 
     // The app finds them at launch and plays: the pixels over the grid keep
     // changing.

@@ -36,13 +36,16 @@ WidgetConfigurations configurationsOf(const QByteArray& line)
         const JsonReader reader(answer);
         if (!reader.required<bool>("ok"))
             throw WidgetCenterError(WidgetCenterError::Kind::unreadableAnswer);
-        WidgetConfigurations configurations {reader.required<std::vector<WidgetInfo>>("widgets"), {}};
+        WidgetConfigurations configurations;
+        configurations.widgets = reader.required<std::vector<WidgetInfo>>("widgets");
         // The scales only refine how the windows are measured: one that makes
         // no sense is as good as none said.
         if (const Json* scales = reader.find("scales"); scales && scales->is_object())
             for (const auto& [screen, scale] : scales->items())
                 if (scale.is_number() && scale.get<double>() > 0)
                     configurations.scales.emplace(screen, scale.get<double>());
+        if (const Json* shown = reader.find("shown"); shown && shown->is_boolean())
+            configurations.shown = shown->get<bool>();
         return configurations;
     } catch (const JsonError&) {
         throw WidgetCenterError(WidgetCenterError::Kind::unreadableAnswer);

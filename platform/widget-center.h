@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct WidgetInfo {
 struct WidgetConfigurations {
     std::vector<WidgetInfo> widgets;
     std::map<std::string, double> scales;
+    // Whether every widget the host shows stands on the desktop with its
+    // picture; none from a host that does not say.
+    std::optional<bool> shown;
 
     bool operator==(const WidgetConfigurations&) const = default;
 };
@@ -46,7 +50,8 @@ inline constexpr std::chrono::milliseconds widgetCenterTimeout {5000};
 // The configured widgets in the host's order, with the host's scales. Throws
 // WidgetCenterError when no host listens at `socket` or it goes away before
 // answering, when it does not answer within `timeout`, or when its answer is
-// not a list of widgets (scales that are not positive numbers are left out).
+// not a list of widgets (scales that are not positive numbers, and a "shown"
+// that is not a boolean, are left out).
 // Runs on a thread with a Qt event loop.
 QCoro::Task<WidgetConfigurations> currentWidgetConfigurations();
 QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socket, std::chrono::milliseconds timeout);

@@ -5,7 +5,7 @@
 # makes the demo content and runs the measuring program in a private X session.
 #
 #   scripts/bench-app.sh [--starts N] [--seconds S] [--compositor-pairs N] [--performer ID]
-#                        [--starts-only] [--during-start MS]
+#                        [--starts-only] [--during-start MS] [--session-starts N]
 #                        [--title-bytes N [--titles N] | --burden BURDEN]
 #
 # --compositor-pairs N then plays on with a compositing manager and without
@@ -28,6 +28,9 @@
 # the home page, or to the refusal of content its install check finds
 # damaged, and its peak memory.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.
+# --session-starts N measures, instead of the play, N pairs of starts over nine
+# placed widgets: the first start of a session (no widget host running) and a
+# start with the host running, in turn.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 configure -DPELLOWMAR_BENCH=ON

@@ -84,6 +84,20 @@ void HostDesk::syncWindows()
     }
 }
 
+bool HostDesk::everyWidgetShown() const
+{
+    // Asked of the control's widgets, not of the windows: a widget just added
+    // has no window until the desk catches up with the change.
+    for (const PlacedWidget& widget : control_.widgets().widgets()) {
+        if (!control_.offers(widget.kind))
+            continue;
+        const auto found = windows_.find(widget.id);
+        if (found == windows_.end() || !found->second->hasShown())
+            return false;
+    }
+    return true;
+}
+
 void HostDesk::reloadAllTimelines()
 {
     // A reload asks every widget's timeline again. Asked again within a

@@ -66,6 +66,12 @@ public:
     // person told why.
     void dropWidget(int id, QPoint position);
 
+    // Whether every widget the host shows stands on the desktop with its
+    // picture (true for none). A widget's window shows only once its picture
+    // is drawn, which takes seconds after the host starts or a widget is
+    // added.
+    bool everyWidgetShown() const;
+
     // What is shown now, for tests.
     WidgetWindow* window(int id) const;
     GalleryWindow* gallery() const { return gallery_.get(); }

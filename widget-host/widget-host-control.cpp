@@ -39,7 +39,8 @@ QJsonObject refusal(const QString& message)
 }
 
 WidgetHostControl::WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets,
-    std::filesystem::path file, Listener listener, Screens screens, Scales scales, std::shared_ptr<const FileWriter> writer)
+    std::filesystem::path file, Listener listener, Screens screens, Scales scales, std::shared_ptr<const FileWriter> writer,
+    Shown shown)
     : extension_(extension)
     , widgets_(std::move(widgets))
     , file_(std::move(file))
@@ -47,6 +48,7 @@ WidgetHostControl::WidgetHostControl(const WidgetExtension& extension, WidgetCol
     , screens_(std::move(screens))
     , scales_(std::move(scales))
     , writer_(std::move(writer))
+    , shown_(std::move(shown))
 {
 }
 
@@ -180,6 +182,10 @@ QJsonObject WidgetHostControl::configurations() const
     QJsonObject reply {{"ok", true}, {"widgets", list}};
     if (scales_)
         reply.insert("scales", scales_());
+    // Said only by a host that knows: an app that finds no "shown" reads the
+    // widgets at once, as it did before hosts said it.
+    if (shown_)
+        reply.insert("shown", shown_());
     return reply;
 }
 

@@ -43,10 +43,14 @@ public:
     // the windows are laid out now: the app turns the windows' pixels into
     // the host's points with these, whatever its own environment says.
     using Scales = std::function<QJsonObject()>;
+    // Whether every widget shown stands on the desktop with its picture; the
+    // app waits for this before it reads the widgets back from the screen.
+    using Shown = std::function<bool()>;
 
     // Saves go through `writer`, the real file system's when none is given.
     WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file,
-        Listener listener, Screens screens = {}, Scales scales = {}, std::shared_ptr<const FileWriter> writer = nullptr);
+        Listener listener, Screens screens = {}, Scales scales = {}, std::shared_ptr<const FileWriter> writer = nullptr,
+        Shown shown = {});
 
     const WidgetCollection& widgets() const { return widgets_; }
     // The widget file the changes are saved to.
@@ -102,6 +106,7 @@ private:
     Screens screens_;
     Scales scales_;
     std::shared_ptr<const FileWriter> writer_;
+    Shown shown_;
 };
 
 QJsonObject refusal(const QString& message);

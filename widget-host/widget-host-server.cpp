@@ -83,7 +83,8 @@ QStringList WidgetHostServer::start()
             for (const QScreen* screen : QGuiApplication::screens())
                 scales.insert(screen->name(), screen->devicePixelRatio());
             return scales;
-        });
+        },
+        nullptr, [this] { return desk_ && desk_->everyWidgetShown(); });
     desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_, &appWindowFrames, clock_);
     notices << control_->unknownKinds();
     notices << control_->bringOnScreen();

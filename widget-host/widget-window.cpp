@@ -150,6 +150,10 @@ void WidgetWindow::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(QPoint(), size()), Qt::lightGray);
     else
         painter.drawImage(QRect(QPoint(), size()), picture_);
+    // A window is painted only once the window system exposes it, so what
+    // it painted is on the screen to be read back.
+    if (isVisible())
+        painted_ = true;
 }
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event)

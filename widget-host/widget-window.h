@@ -46,6 +46,10 @@ public:
     // a widget never stands on the desktop without its picture, as the app,
     // which reads the widgets back from the screen, expects.
     void showWhenDrawn();
+    // Whether the window has stood on the desktop with its picture: it has
+    // painted since it was shown. The app, which starts reading the widgets
+    // back once the host says every one has, waits for this.
+    bool hasShown() const { return painted_; }
     // Moves the window to the widget's place; a changed configuration is a new
     // widget for the extension, so its timeline is asked for again.
     void place(const PlacedWidget& widget);
@@ -77,6 +81,7 @@ private:
     std::optional<DrawnPictureKey> shownKey_;
     std::optional<DrawnPictureKey> drawingKey_;
     bool showWhenDrawn_ = false;
+    bool painted_ = false;
     // Last, so that its end drops a picture still coming before anything it
     // would be handed to.
     PictureDrawing drawing_;

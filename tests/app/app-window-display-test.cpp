@@ -8,6 +8,7 @@
 #include "tests/support/demo-content-folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,8 @@ std::optional<WindowInfo> mainWindow(const WindowSystem& windows, qint64 process
 
 TEST(AppWindow, StartsWithDemoContentServedLocallyAndShowsItsWindow)
 {
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("site/v1/manifest.json");
     const std::filesystem::path site = test::demoContent("site");
-    if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
     test::TempDir home;
     std::filesystem::create_directories(home / "runtime");
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);

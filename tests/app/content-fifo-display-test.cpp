@@ -13,6 +13,7 @@
 #include "tests/support/demo-content-folder.h"
 #include "tests/support/fake-content-service.h"
 #include "tests/support/fifo-trap.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,8 @@ class FifoInContent : public test::AppUser, public testing::TestWithParam<FifoCa
 protected:
     void SetUp() override
     {
+        PELLOWMAR_REQUIRE_DEMO_CONTENT("site/v1/manifest.json");
         const fs::path site = test::demoContent("site");
-        if (site.empty() || !fs::exists(site / "v1/manifest.json"))
-            GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
         test::FakeContentService::Options options;
         options.key = QByteArray::fromHex(PELLOWMAR_CONTENT_KEY_HEX).toStdString();
         service.emplace(site, options);

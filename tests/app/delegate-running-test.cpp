@@ -10,6 +10,7 @@
 #include "tests/app/demo-delegate.h"
 #include "tests/support/async-test.h"
 #include "tests/support/case-name.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,9 @@ public:
 protected:
     void SetUp() override
     {
-        if (!home->ready())
-            GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+        if (test::demoContent().empty())
+            GTEST_SKIP() << "no demo content configured (PELLOWMAR_DEMO_CONTENT is not set)";
+        ASSERT_TRUE(home->ready()) << home->problem;
     }
 
     PellowmarModel& model() { return *running.delegate->model(); }

@@ -5,6 +5,7 @@
 #include "accounts/memory-account-credentials.h"
 #include "base/json.h"
 #include "content-store/content-remote.h"
+#include "flow-ui/quick/content-download.h"
 #include "model/model-state.h"
 #include "model/pellowmar-model.h"
 #include "model/system-services.h"
@@ -34,22 +35,37 @@ bool contentInstalled(const std::filesystem::path& data)
 DemoHome::DemoHome()
 {
     const std::filesystem::path site = demoContent("site");
-    if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
+    if (site.empty()) {
+        problem = "no demo content configured (PELLOWMAR_DEMO_CONTENT is not set)";
         return;
+    }
+    if (!std::filesystem::exists(site / "v1/manifest.json")) {
+        problem = "PELLOWMAR_DEMO_CONTENT is set, but " + (site / "v1/manifest.json").string() + " is missing";
+        return;
+    }
     coreApplication();
     UILanguage::setCurrent(UILanguage::zh);
     service = std::make_unique<ChildProcesses>(QStringLiteral(PELLOWMAR_SOURCE_DIR "/scripts/content-service.sh"));
     QProcess& served = service->start({QString::fromStdString(site.string())});
-    if (!served.waitForReadyRead(30000))
+    if (!served.waitForReadyRead(30000)) {
+        problem = "the content service did not say where it serves " + site.string() + " within 30 s: "
+            + served.readAllStandardError().toStdString();
         return;
+    }
     origin = QString::fromUtf8(served.readLine()).trimmed().toStdString();
 
     const bool installedBefore = contentInstalled(home / "data");
     DemoDelegate first(*this);
     first.launch();
     PellowmarModel* model = first.delegate->model();
-    if (!model)
+    if (!model) {
+        problem = "the first launch on " + origin + " started no model within 60 s";
+        for (const DelegateAlert& alert : first.alerts)
+            problem += "; it said: " + alert.message + " " + alert.informative;
+        if (const ContentDownload* download = first.delegate->initialDownload(); download && download->failed())
+            problem += "; its download failed: " + download->message().toStdString();
         return;
+    }
     firstLaunchDownloaded = !installedBefore && contentInstalled(home / "data");
 
     // The demo's opening draft fills its four cells.

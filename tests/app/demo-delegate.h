@@ -7,6 +7,7 @@
 // launches a fresh delegate on the installed content.
 #include "app/pellowmar-delegate.h"
 #include "tests/support/child-processes.h"
+#include "tests/support/demo-content-folder.h"
 #include "tests/support/fake-defaults.h"
 #include "tests/support/scoped-env.h"
 #include "tests/support/temp-dir.h"
@@ -24,11 +25,12 @@ inline const std::vector<std::int64_t> demoWidgetOrder {5, 3, 0, 1};
 class DemoHome {
 public:
     // Serves the demo content (PELLOWMAR_DEMO_CONTENT) and runs the first
-    // launch; `ready()` says whether all of it worked.
+    // launch; `ready()` says whether all of it worked, and `problem` why not.
     DemoHome();
     ~DemoHome();
 
     bool ready() const { return !performer.empty(); }
+    std::string problem;
 
     TempDir home;
     ScopedEnv data {"XDG_DATA_HOME", (home / "data").string()};

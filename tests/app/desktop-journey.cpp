@@ -7,6 +7,7 @@
 #include "platform/x11-window-system.h"
 #include "store/published-desktop.h"
 #include "store/shared-store.h"
+#include "tests/support/demo-content-required.h"
 
 #include <QImage>
 #include <QProcess>
@@ -25,9 +26,8 @@ DesktopJourney::~DesktopJourney() = default;
 
 void DesktopJourney::SetUp()
 {
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("site/v1/manifest.json");
     site = demoSite();
-    if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
     widgetApplication();
     windows = openX11WindowSystem();
     ASSERT_FALSE(companions.serveContent(site).isEmpty());

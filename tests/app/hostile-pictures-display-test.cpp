@@ -14,6 +14,7 @@
 #include "tests/support/demo-content-folder.h"
 #include "tests/support/fake-content-service.h"
 #include "text/copy.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,7 @@ class HostilePicturesInContent : public test::AppUser, public testing::TestWithP
 protected:
     void SetUp() override
     {
-        if (test::demoContent("version").empty() || !fs::exists(test::demoContent("version") / "catalog.json"))
-            GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+        PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
         test::FakeContentService::Options options;
         options.key = QByteArray::fromHex(PELLOWMAR_CONTENT_KEY_HEX).toStdString();
         service.emplace(served.path(), options);

@@ -16,6 +16,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/fake-content-service.h"
 #include "tests/support/loopback-http-server.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,8 @@ class HostileSite : public test::AppUser, public testing::Test {
 protected:
     void SetUp() override
     {
+        PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
         const fs::path version = test::demoContent("version");
-        if (version.empty() || !fs::exists(version / "catalog.json"))
-            GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
         test::FakeContentService::Options options;
         options.key = QByteArray::fromHex(PELLOWMAR_CONTENT_KEY_HEX).toStdString();
         test::publishContentVersion(served.path(), version, "0123abcd");

@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "model/pellowmar-model.h"
 #include "tests/app/running-app.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,8 @@ class LanguageJourney : public testing::TestWithParam<std::string> {};
 
 TEST_P(LanguageJourney, TheFirstStartShowsTheHomePageInTheDesktopsLanguage)
 {
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("site/v1/manifest.json");
     const std::filesystem::path site = test::demoSite();
-    if (site.empty() || !std::filesystem::exists(site / "v1/manifest.json"))
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
     test::widgetApplication();
     test::TestUser user;
     // The desktop's locale, as a login in that language sets it.

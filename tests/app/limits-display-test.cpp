@@ -21,6 +21,7 @@
 #include "tests/support/temp-dir.h"
 #include "tools/demo-content/demo-burden.h"
 #include "tools/demo-content/demo-publication.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,8 @@ class StartAtEveryLimit : public ContentAtEveryLimit, public testing::Test { };
 
 TEST_F(StartAtEveryLimit, ShowsItsWindowAnswersASecondStartAndEndsWithStatusZero)
 {
-    if (!serve())
-        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
+    ASSERT_TRUE(serve());
     install();
     if (HasFatalFailure())
         return;
@@ -186,8 +187,8 @@ class QuitAtEveryLimit : public ContentAtEveryLimit, public testing::TestWithPar
 TEST_P(QuitAtEveryLimit, EndsWithStatusZeroAndTheNextStartComesUp)
 {
     const QuitCase& c = GetParam();
-    if (!serve())
-        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
+    ASSERT_TRUE(serve());
     if (c.installed) {
         install();
         if (HasFatalFailure())
@@ -232,8 +233,8 @@ protected:
 TEST_P(JsonShapeAtItsLimit, TheHomePageComesUpOverItOrTheVersionIsRefusedAndSigtermEndsTheApp)
 {
     const JsonShapeCase& c = GetParam();
-    if (!serve({c.burden}))
-        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
+    ASSERT_TRUE(serve({c.burden}));
     QProcess* app = nullptr;
     if (c.within) {
         // The first download installs it, and the next start reads it.

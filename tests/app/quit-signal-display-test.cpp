@@ -13,6 +13,7 @@
 #include "tests/support/demo-content-folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake-content-service.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,8 @@ class QuitSignalDuringADownload : public QuitSignal, public testing::TestWithPar
 
 TEST_P(QuitSignalDuringADownload, EndsThroughTheQuitPathWithStatusZeroAndNoStagingLeft)
 {
-    if (!serveContentSlowly())
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("site/v1/manifest.json");
+    ASSERT_TRUE(serveContentSlowly());
     QProcess& app = programs.start({});
     ASSERT_TRUE(test::eventually([&] { return !stagingFolders().empty(); }, 60s))
         << "the download did not begin: " << app.readAllStandardError().toStdString();
@@ -173,8 +174,8 @@ protected:
 
 TEST_P(QuitSignalDuringTheLaunch, EndsThroughTheQuitPathWithStatusZeroAndNoStagingLeft)
 {
-    if (!serveContentSlowly())
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("site/v1/manifest.json");
+    ASSERT_TRUE(serveContentSlowly());
     programs.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellowmar.start.debug=true"));
     QStringList arguments;
     if (GetParam().replacesAProcess) {

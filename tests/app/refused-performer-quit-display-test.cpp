@@ -20,6 +20,7 @@
 #include "tests/support/case-name.h"
 #include "tests/support/demo-content-folder.h"
 #include "tests/support/fake-content-service.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,8 @@ class QuitWhileStartingAroundARefusedPerformer : public test::AppUser, public te
 protected:
     void SetUp() override
     {
+        PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
         const fs::path demo = test::demoContent("version");
-        if (demo.empty() || !fs::exists(demo / "catalog.json"))
-            GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
         // The demo content with Inkball's first scene picture declaring
         // 120000 x 120000 pixels: its install check refuses Inkball.
         fs::copy(demo, damaged.path() / "version", fs::copy_options::recursive);

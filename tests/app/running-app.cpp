@@ -6,6 +6,7 @@
 #include "app/pellowmar-delegate.h"
 #include "app/setup-window.h"
 #include "app/single-instance.h"
+#include "app/widget-host-start.h"
 #include "base/async-sleep.h"
 #include "model/pellowmar-model.h"
 #include "platform/window-system.h"
@@ -172,7 +173,11 @@ RunningApp::RunningApp(QString relaunchedProgram)
     };
     delegate_ = std::make_unique<PellowmarDelegate>(PellowmarAppEnvironment::live(),
         QStringList {QStringLiteral("pellowmar")}, std::move(shell));
-    QObject::connect(delegate_.get(), &PellowmarDelegate::launchFinished, [this] { launched_ = true; });
+    // As the program does: a desktop session's first start brings the host up.
+    QObject::connect(delegate_.get(), &PellowmarDelegate::launchFinished, [this] {
+        launched_ = true;
+        startWidgetHostIfNeeded();
+    });
     // Later starts of the program hand their links to this app.
     QObject::connect(instance_.get(), &SingleInstance::received, delegate_.get(), &PellowmarDelegate::receive);
 }

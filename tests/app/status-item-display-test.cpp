@@ -34,8 +34,9 @@ TEST(StatusItemDisplay, AppearsInTheTrayAndItsPlayTogglePausesThePerformance)
     static QApplication* application = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     test::DemoHome home;
-    if (!home.ready())
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    if (test::demoContent().empty())
+        GTEST_SKIP() << "no demo content configured (PELLOWMAR_DEMO_CONTENT is not set)";
+    ASSERT_TRUE(home.ready()) << home.problem;
     ASSERT_TRUE(test::runUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, std::chrono::seconds(10)))
         << "no tray: run under scripts/x-session.sh";
 

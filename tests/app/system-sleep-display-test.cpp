@@ -57,8 +57,9 @@ TEST(SystemSleepDisplay, TheServersBlankingPausesTheStageUntilTheScreensComeBack
 {
     application();
     test::DemoHome home;
-    if (!home.ready())
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    if (test::demoContent().empty())
+        GTEST_SKIP() << "no demo content configured (PELLOWMAR_DEMO_CONTENT is not set)";
+    ASSERT_TRUE(home.ready()) << home.problem;
     ASSERT_TRUE(xset("reset"));
 
     test::DemoDelegate running(home);
@@ -82,8 +83,9 @@ TEST(SystemSleepDisplay, EveryLockPausesTheStageUntilThePersonIsBack)
 {
     application();
     test::DemoHome home;
-    if (!home.ready())
-        GTEST_SKIP() << "no published demo content (PELLOWMAR_DEMO_CONTENT)";
+    if (test::demoContent().empty())
+        GTEST_SKIP() << "no demo content configured (PELLOWMAR_DEMO_CONTENT is not set)";
+    ASSERT_TRUE(home.ready()) << home.problem;
     ASSERT_TRUE(systemBusIsTheSessions);
     const QString loginBus = QStringLiteral("stand-in-login");
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, loginBus);

@@ -14,6 +14,7 @@
 #include "tests/support/demo-content-folder.h"
 #include "tests/support/allocation-meter.h"
 #include "tests/support/nested-json.h"
+#include "tests/support/demo-content-required.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,8 @@ void expectOneAnswer(std::string_view text)
 // size a real version has.
 TEST(SceneListingReaders, AgreeOnTheDemoContent)
 {
+    PELLOWMAR_REQUIRE_DEMO_CONTENT("version/catalog.json");
     const fs::path version = test::demoContent("version");
-    if (version.empty() || !fs::exists(version / "catalog.json"))
-        GTEST_SKIP() << "no demo content (PELLOWMAR_DEMO_CONTENT)";
     for (const std::string name : {"catalog.json", "stories.json", "performer-scenes.json"}) {
         if (!fs::exists(version / name))
             continue;

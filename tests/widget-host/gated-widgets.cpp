@@ -27,6 +27,9 @@ GatedWidgets::GatedWidgets()
     real_ = qobject_cast<WidgetExtension*>(loader_.instance());
     if (!real_)
         qFatal("the gated widgets found no real extension: %s", qPrintable(loader_.errorString()));
+    // Every host program loads its extension once, before it looks for
+    // another host: this counts the hosts started.
+    log("loaded");
 }
 
 RenderedWidget GatedWidgets::render(const WidgetEntry& entry, const QSizeF& displaySize, qreal devicePixelRatio) const

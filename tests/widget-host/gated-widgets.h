@@ -3,7 +3,7 @@
 // drawings wait while the file named by PELLOWMAR_TEST_DRAWING_GATE is
 // missing, and which adds a line to the file named by
 // PELLOWMAR_TEST_DRAWING_LOG as each drawing begins ("began") and ends
-// ("ended"). A test sees the host while its pictures are still being drawn,
+// ("ended"), and as a host program loads it ("loaded"). A test sees the host while its pictures are still being drawn,
 // as it is for seconds with costly scene pictures, without such pictures or a
 // clock, and opens the gate by writing the file.
 #include "widgets/widget-extension-interface.h"

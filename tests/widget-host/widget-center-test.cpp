@@ -53,16 +53,18 @@ protected:
         }
     }
 
-    // The host program, drawing offscreen, with `widgets` as its widget file.
-    void startHost(const std::string& widgets)
+    // The host program, drawing offscreen, with `widgets` as its widget file;
+    // `gated`, it draws each picture only once the file "gate" exists.
+    void startHost(const std::string& widgets, bool gated = false)
     {
         writeFileAtomically(dir / "config" / "pellowmar-widget-host" / "widgets.json", widgets);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
-        environment.insert("PELLOWMAR_WIDGETS_PLUGIN", PELLOWMAR_WIDGETS_PLUGIN);
+        environment.insert("PELLOWMAR_WIDGETS_PLUGIN", gated ? PELLOWMAR_GATED_WIDGETS_PLUGIN : PELLOWMAR_WIDGETS_PLUGIN);
+        environment.insert("PELLOWMAR_TEST_DRAWING_GATE", QString::fromStdString((dir / "gate").string()));
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(PELLOWMAR_WIDGET_HOST), {});
         ASSERT_TRUE(host.waitForStarted(10000));
@@ -71,8 +73,13 @@ protected:
     }
     QString socket() const { return QString::fromStdString((dir / "runtime" / socketName).string()); }
 
+    std::optional<bool> shown() const { return test::runTask(currentWidgetConfigurations(socket(), 5s)).shown; }
+    void openGate() const { writeFileAtomically(dir / "gate", ""); }
+    void closeGate() const { std::filesystem::remove(dir / "gate"); }
+
     static constexpr const char* socketName = "pellowmar-widget-host.sock";
     test::TempDir dir;
+    QProcessEnvironment environment;
     QProcess host;
 };
 
@@ -111,6 +118,37 @@ TEST_F(WidgetCenter, AHostThatIsGoneOrHangsIsTheWidgetCentresError)
     host.kill();
     host.waitForFinished(5000);
     EXPECT_EQ(ask(socket()), Answer {Kind::hostNotRunning});
+}
+
+// The host answers before its widgets show, each once its picture is drawn;
+// it says whether every widget shows, so that the app reads the screen only
+// then. A widget added later counts as soon as the host holds it.
+TEST_F(WidgetCenter, TheHostSaysWhetherEveryWidgetItHoldsShows)
+{
+    startHost(R"({"widgets":[
+        {"id":1,"kind":"PellowmarGallerySlot1","family":"small","x":0,"y":0},
+        {"id":2,"kind":"PellowmarGallerySlot2","family":"small","x":180,"y":0}
+    ]})",
+        true);
+    EXPECT_EQ(shown(), false);
+    openGate();
+    EXPECT_TRUE(test::eventually([&] { return shown() == true; }));
+
+    closeGate();
+    QProcess add;
+    add.setProcessEnvironment(environment);
+    add.start(QStringLiteral(PELLOWMAR_WIDGET_HOST), {"add", "PellowmarGallerySlot3", "--at", "360,0"});
+    ASSERT_TRUE(add.waitForFinished(20000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+    EXPECT_EQ(shown(), false);
+    openGate();
+    EXPECT_TRUE(test::eventually([&] { return shown() == true; }));
+}
+
+TEST_F(WidgetCenter, AHostWithoutWidgetsSaysAtOnceThatAllShow)
+{
+    startHost(R"({"widgets":[]})", true);
+    EXPECT_EQ(shown(), true);
 }
 
 // A stand-in host that answers every request with `answer`, or hangs up
@@ -175,7 +213,15 @@ TEST_F(WidgetCenter, theHostsScalesComeWithTheWidgetsAndNonsenseScalesAreLeftOut
         EXPECT_TRUE(answer.widgets.empty());
         EXPECT_EQ(answer.scales, (std::map<std::string, double> {{"left", 2}, {"right", 1.25}}));
     }
-    // A host that says nothing sensible of its scales.
+    // A host that says nothing sensible of its scales, or of its widgets
+    // showing: an older host, or one that says it wrongly, is read at once.
+    for (const auto& [said, shown] : std::vector<std::pair<QByteArray, std::optional<bool>>> {
+             {R"("shown":true)", true}, {R"("shown":false)", false}, {R"("shown":"yes")", std::nullopt},
+             {R"("shown":1)", std::nullopt}, {R"("other":1)", std::nullopt}}) {
+        SCOPED_TRACE(said.toStdString());
+        ScriptedHost scripted(socket(), R"({"ok":true,"widgets":[],)" + said + "}\n");
+        EXPECT_EQ(test::runTask(currentWidgetConfigurations(socket(), 5s)).shown, shown);
+    }
     ScriptedHost silent(socket(), R"({"ok":true,"widgets":[],"scales":"none"})" "\n");
     EXPECT_TRUE(test::runTask(currentWidgetConfigurations(socket(), 5s)).scales.empty());
 }
