@@ -19,7 +19,8 @@
 namespace pellowmar {
 namespace {
 
-// The host this app started last, while it may still be coming up.
+// The host this app started last, while it may still be coming up. Read and
+// written on the main thread only.
 struct HostStart {
     std::chrono::steady_clock::time_point at;
     qint64 process = 0;
