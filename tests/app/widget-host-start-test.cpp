@@ -95,6 +95,11 @@ TEST_F(WidgetHostStart, StartsOneHostWhileItComesUpAndAnotherOnceItAnsweredAndEn
     // Its widget waits for its picture: coming, not missing.
     EXPECT_EQ(first->shown, false);
     EXPECT_TRUE(widgetHostComingUp());
+    // Answered without its widgets showing, as an older host that does not
+    // say answers too: the host is up (asked again, the app finds it
+    // listening) and still coming up.
+    widgetHostAnswered(false);
+    EXPECT_TRUE(widgetHostComingUp());
     startWidgetHostIfNeeded();
     test::runUntil([] { return false; }, 1s);
     EXPECT_EQ(hostsStarted(), 1);
