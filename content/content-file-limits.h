@@ -19,15 +19,26 @@ namespace pellowmar {
 // three times a normal start (at 16 MiB, of the smallest scenes, it took
 // 3.3 times).
 inline constexpr std::size_t maxSceneListingBytes = std::size_t(12) << 20; // 12 MiB
-// The manifests a version folder keeps: a few thousand files at most.
-inline constexpr std::size_t maxManifestBytes = std::size_t(64) << 20; // 64 MiB
-// "performer-directory.json": a few dozen performers.
-inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(32) << 20; // 32 MiB
+// The JSON files below are each read whole into their value at every start,
+// whose memory and time follow their size (base/json.h): each limit stands
+// some ten times above what a real file of its kind needs, no further.
+// The manifests a version folder keeps, written from the content service's
+// manifest, which arrives as a document of at most 8 MiB: the demo
+// version's lists 277 files in 37 KB, about 135 bytes a file, so this holds
+// some 60,000.
+inline constexpr std::size_t maxManifestBytes = std::size_t(8) << 20; // 8 MiB
+// "performer-directory.json": a few dozen performers; the demo version's
+// lists thirteen in 16 KB, so this holds some 3,000.
+inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(4) << 20; // 4 MiB
 // A sprite folder's "manifest.json", "registration.json", "patches.json" and
-// "props.json": the registrations of a few thousand frames at most.
-inline constexpr std::size_t maxSpriteDataBytes = std::size_t(64) << 20; // 64 MiB
-// A sprite folder's "performance.json": a few hundred beats and texts.
-inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(16) << 20; // 16 MiB
+// "props.json": the registrations of a few thousand frames at most. The
+// demo content's densest registrations take 138 bytes a frame and its
+// cutting 37; a sheet at its budget holds 16,384 frames of the demo's
+// 128-pixel cells, whose registrations take 2.2 MB.
+inline constexpr std::size_t maxSpriteDataBytes = std::size_t(8) << 20; // 8 MiB
+// A sprite folder's "performance.json": a few hundred beats and texts; the
+// demo content's largest takes 10 KB.
+inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(4) << 20; // 4 MiB
 // A portrait, a scene picture, a patch state's picture or a prop atlas.
 inline constexpr std::size_t maxPictureBytes = std::size_t(64) << 20; // 64 MiB
 // A sprite sheet: every frame of every clip of a performer on one picture.

@@ -601,8 +601,9 @@ TEST_P(OverlongDirectoryRows, AreNotUsedSoTheBuiltInOrTheSourceTextShows)
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlongDirectoryRows, testing::ValuesIn(overlongRows()), test::NamedByContent());
 
-// A row of 32 MiB makes the directory file larger than any directory: the file
-// is refused before it is read, and the directory installed before stays.
+// A row as long as the file may be makes the directory file larger than its
+// limit: the file is refused before it is read, and the directory installed
+// before stays.
 TEST(PerformerDirectory, ARowOfTheFilesWholeCapIsRefusedWithTheFile)
 {
     VersionFolder good(makeDirectory({makeListing("pip")}));
