@@ -52,12 +52,12 @@ inline constexpr std::size_t maxJsonNesting = 128;
 // JSON library's own record of the characters it read since its last string
 // or number (a run of brackets, commas, blanks and literals, kept twice over
 // while the record grows), and the text once more where it holds a long
-// string. The demo content's files take three to nine times their text (a
-// sprite folder's manifest and registrations, the densest, eight and a
-// half), and so do records of the smallest values a real file of any kind
-// holds: this leaves room of a third above them. A text made of nothing but
-// one-digit numbers takes eight; of pairs of one-digit numbers, empty
-// arrays, empty objects or empty strings, sixteen to twenty.
+// string. The demo content's files take three to eight times their text (a
+// sprite folder's manifest, the densest, eight), and records of the
+// smallest values any kind of file may hold (frames of one-digit
+// coordinates, props of four) up to ten: this leaves a fifth above them. A
+// text of nothing but one-digit numbers takes eight; of pairs of one-digit
+// numbers, empty arrays or empty objects, sixteen or more, beyond it.
 inline constexpr std::size_t maxJsonParseBytesPerTextByte = 12;
 inline constexpr std::size_t jsonParseBytesAlways = std::size_t(1) << 20;
 
