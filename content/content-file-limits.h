@@ -29,17 +29,17 @@ inline constexpr std::size_t maxSceneListingBytes = std::size_t(4) << 20; // 4 M
 // some 60,000.
 inline constexpr std::size_t maxManifestBytes = std::size_t(8) << 20; // 8 MiB
 // "performer-directory.json": a few dozen performers; the demo version's
-// lists thirteen in 16 KB, so this holds some 1,600.
-inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(2) << 20; // 2 MiB
+// lists thirteen in 16 KB, so this holds some 800.
+inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(1) << 20; // 1 MiB
 // A sprite folder's "manifest.json", "registration.json", "patches.json" and
 // "props.json": the registrations of a few thousand frames at most. The
 // demo content's densest registrations take 138 bytes a frame and its
-// cutting 37: this holds some 30,000 frames, and a sheet at its budget
-// holds 16,384 frames of the demo's 128-pixel cells.
-inline constexpr std::size_t maxSpriteDataBytes = std::size_t(4) << 20; // 4 MiB
+// cutting 37 (its largest, 1,429 frames, 198 KB): this holds some 15,000
+// frames.
+inline constexpr std::size_t maxSpriteDataBytes = std::size_t(2) << 20; // 2 MiB
 // A sprite folder's "performance.json": a few hundred beats and texts; the
 // demo content's largest takes 10 KB.
-inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(2) << 20; // 2 MiB
+inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(1) << 20; // 1 MiB
 
 // A portrait, a scene picture, a patch state's picture or a prop atlas.
 inline constexpr std::size_t maxPictureBytes = std::size_t(64) << 20; // 64 MiB
