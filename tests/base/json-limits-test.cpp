@@ -158,5 +158,19 @@ TEST(JsonShapes, ManyMembersReadInTheirOrder)
     }
 }
 
+// The JSON library drops an array by moving its elements into a list of
+// their own first: a member of small values would take twice its value
+// again. dropJson takes nothing beside the value, nested or not.
+TEST(JsonShapes, AValueIsDroppedHoldingNothingBesideIt)
+{
+    for (const std::string& member : {filled("0", std::size_t(1) << 20), filled("[0,0,0,0,0,0,0,0,0,0,0,0]", std::size_t(1) << 20)}) {
+        Json value = parseJson(test::withUnreadMember(R"({"name":"n"})", member));
+        const test::AllocationMeter heap;
+        dropJson(value);
+        EXPECT_LT(heap.peakBytes(), std::size_t(4) << 10);
+        EXPECT_TRUE(value.is_null());
+    }
+}
+
 } // namespace
 } // namespace pellowmar

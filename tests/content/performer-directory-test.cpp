@@ -554,11 +554,12 @@ std::vector<OverlongRow> overlongRows()
             "the source text of a copy row \"名名名"},
     };
     std::vector<OverlongRow> cases;
-    // A megabyte of each; and a row that fills a directory file to just under
-    // its cap, so that the cap alone does not keep it out, of each way in: the
-    // listing, its geometry and the copy.
+    // A quarter of the file's cap of each, far longer than any real row; and
+    // a row that fills a directory file to just under its cap, so that the
+    // cap alone does not keep it out, of each way in: the listing, its
+    // geometry and the copy.
     for (OverlongRow row : rows) {
-        row.bytes = std::size_t(1) << 20;
+        row.bytes = PerformerDirectory::maxFileBytes / 4;
         cases.push_back(row);
         if (row.name == "NewPerformersName" || row.name == "CopyRowOfADownloadedName"
             || row.name == "GeometryRefusal") {
