@@ -1,5 +1,6 @@
 #include "base/json-long-strings.h"
 
+#include "base/json-value-builder.h"
 #include "base/number-text.h"
 #include "base/uuid.h"
 #include "base/work-cancellation.h"
@@ -227,7 +228,9 @@ std::optional<LongStrings> LongStrings::takeOut(std::string_view text)
                 mark = Uuid::random().toString();
             } while (text.find(mark) != std::string_view::npos);
             taken->mark_ = std::string(1, '\0') + mark + ":";
-            taken->text_.reserve(text.size() / 8);
+            // Never more than the text: each stand-in is far shorter than
+            // the literal it stands for. Reserved whole, it never grows.
+            taken->text_.reserve(text.size());
         }
         taken->text_.append(text.substr(copied, open - copied));
         taken->text_ += "\"\\u0000" + taken->mark_.substr(1) + std::to_string(taken->strings_.size()) + "\"";
@@ -237,6 +240,11 @@ std::optional<LongStrings> LongStrings::takeOut(std::string_view text)
     if (taken)
         taken->text_.append(text.substr(copied));
     return taken;
+}
+
+std::size_t LongStrings::heldBeyondStrings() const
+{
+    return heapOf(text_) + heapBlock(strings_.capacity() * sizeof(std::string));
 }
 
 std::optional<std::size_t> LongStrings::indexOf(const std::string& value) const

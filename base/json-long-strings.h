@@ -33,6 +33,9 @@ public:
     // The string `value` stands in for, when it is a stand-in; null
     // otherwise.
     const std::string* standsFor(const std::string& value) const;
+    // The heap memory held beside the strings themselves: the text with
+    // stand-ins and the list of the strings.
+    std::size_t heldBeyondStrings() const;
 
 private:
     std::optional<std::size_t> indexOf(const std::string& value) const;

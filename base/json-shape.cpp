@@ -6,18 +6,48 @@
 #include "base/work-cancellation.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace pellowmar::detail {
 
 namespace {
 
+JsonLimitError beyondBudget()
+{
+    return JsonLimitError("a text that would take more than " + std::to_string(maxJsonParseBytesPerTextByte)
+        + " times its size in memory to read");
+}
+
+bool startsNumber(char c)
+{
+    return c == '-' || (c >= '0' && c <= '9');
+}
+
+bool inNumber(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// What a buffer of chars that grows by doubling as `length` characters are
+// added one by one holds at most: its last two sizes, while the last takes
+// over from the one before.
+std::size_t doublingBufferBytes(std::size_t length)
+{
+    if (length == 0)
+        return 0;
+    const std::size_t capacity = std::bit_ceil(length);
+    return heapBlock(capacity) + heapBlock(capacity / 2);
+}
+
 // The events of a text, counted as its value would be built.
 class Measure {
 public:
-    Measure(const LongStrings* longStrings, std::size_t budget)
+    Measure(const LongStrings* longStrings, std::size_t budget, const JsonTextScan& scan)
         : longStrings_(longStrings)
         , budget_(budget)
+        , transient_(transientReadingBytes(scan, longStrings, budget))
     {
+        shape_.sizes.reserve(scan.containers);
     }
 
     JsonShape& shape() { return shape_; }
@@ -92,14 +122,14 @@ private:
     void add(std::size_t bytes)
     {
         shape_.valueBytes += bytes;
-        if (shape_.valueBytes + shape_.sizes.heldBytes() > budget_)
-            throw JsonLimitError("a value that would take more than " + std::to_string(maxJsonValueBytesPerTextByte)
-                + " times the text's size in memory");
+        if (shape_.valueBytes + shape_.sizes.heldBytes() + transient_ > budget_)
+            throw beyondBudget();
     }
 
     JsonWalk walk_;
     const LongStrings* longStrings_;
     std::size_t budget_;
+    std::size_t transient_;
     JsonShape shape_;
     std::vector<Open> open_;
 };
@@ -157,19 +187,73 @@ bool JsonWalk::goOn()
     return !cancelled_;
 }
 
-std::size_t jsonValueBudget(std::size_t bytes)
+std::size_t jsonParseBudget(std::size_t bytes)
 {
-    return maxJsonValueBytesPerTextByte * bytes + jsonValueBytesAlways;
+    return maxJsonParseBytesPerTextByte * bytes + jsonParseBytesAlways;
+}
+
+JsonTextScan scanJsonText(std::string_view text)
+{
+    JsonTextScan scan;
+    // The library starts its record afresh where a string or a number
+    // begins, and adds every character it reads after that.
+    std::size_t recordStart = 0;
+    std::size_t longestRecord = 0;
+    const auto startRecord = [&](std::size_t at) {
+        longestRecord = std::max(longestRecord, at - recordStart);
+        recordStart = at;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"') {
+            startRecord(at);
+            // To the closing quote, past every escaped character.
+            ++at;
+            while (at < text.size()) {
+                const std::size_t stop = text.find_first_of("\\\"", at);
+                if (stop == std::string_view::npos || text[stop] == '"') {
+                    at = stop == std::string_view::npos ? text.size() : stop + 1;
+                    break;
+                }
+                at = stop + 2;
+            }
+            continue;
+        }
+        if (startsNumber(c)) {
+            startRecord(at);
+            do
+                ++at;
+            while (at < text.size() && inNumber(text[at]));
+            continue;
+        }
+        if (c == '[' || c == '{')
+            ++scan.containers;
+        ++at;
+    }
+    startRecord(std::min(at, text.size()));
+    // The record holds one character more than it read: the one it stopped at.
+    scan.lexerRecordBytes = doublingBufferBytes(longestRecord + 1);
+    return scan;
+}
+
+std::size_t transientReadingBytes(const JsonTextScan& scan, const LongStrings* longStrings, std::size_t budget)
+{
+    const std::size_t bytes = scan.lexerRecordBytes + (longStrings ? longStrings->heldBeyondStrings() : 0);
+    if (bytes > budget)
+        throw beyondBudget();
+    return bytes;
 }
 
 JsonShape measureJson(std::string_view text, const LongStrings* longStrings, std::size_t budget)
 {
-    Measure measure(longStrings, budget);
+    const JsonTextScan scan = scanJsonText(text);
+    Measure measure(longStrings, budget, scan);
     Json::sax_parse(text.begin(), text.end(), &measure);
     if (measure.cancelled())
         throw CancelledError();
     JsonShape shape = std::move(measure.shape());
-    shape.valueBytes += shape.sizes.heldBytes();
+    shape.readingBytes = shape.sizes.heldBytes() + transientReadingBytes(scan, longStrings, budget);
     return shape;
 }
 

@@ -35,14 +35,30 @@ private:
     bool cancelled_ = false;
 };
 
-// The heap memory the value of a text of `bytes` bytes may hold.
-std::size_t jsonValueBudget(std::size_t bytes);
+// The heap memory a parse of a text of `bytes` bytes may take.
+std::size_t jsonParseBudget(std::size_t bytes);
+
+// What reading a text takes on the heap beside its value, found from its
+// bytes before any of it is parsed.
+struct JsonTextScan {
+    // Its arrays and objects.
+    std::size_t containers = 0;
+    // The most the JSON library's own record of the characters it read takes
+    // at once: it keeps every character from the start of one string or
+    // number to the start of the next, in a buffer that grows by doubling.
+    std::size_t lexerRecordBytes = 0;
+};
+// Scans `text` as the JSON library will read it. A malformed text is
+// scanned as far as it goes, for the library to refuse where it refuses it.
+JsonTextScan scanJsonText(std::string_view text);
 
 // The number of elements of each array and object of a text, in the order
 // they open: a byte each for all but the few of 255 elements and more, so
 // that counting them costs little beside the text whatever its shape.
 class ContainerSizes {
 public:
+    // Room for `containers` sizes, so that measuring never grows them.
+    void reserve(std::size_t containers) { small_.reserve(containers); }
     // Measuring: an array or object opens, and answers its place in the
     // order; it closes with `count` elements.
     std::size_t open();
@@ -68,15 +84,24 @@ private:
 
 struct JsonShape {
     ContainerSizes sizes;
-    // The heap memory the value built at those sizes holds, the sizes
-    // counted in.
+    // The heap memory the value built at those sizes holds.
     std::size_t valueBytes = 0;
+    // What its reading holds beside the value: the sizes, the library's
+    // record of characters, the text read apart from its long strings.
+    std::size_t readingBytes = 0;
 };
+
+// What reading `text` holds on the heap beside its value and the sizes of
+// its arrays and objects: the library's record of characters and, where its
+// long strings were read apart (`longStrings`, may be null), the text
+// without them. Throws JsonLimitError when that alone is beyond `budget`.
+std::size_t transientReadingBytes(const JsonTextScan& scan, const LongStrings* longStrings, std::size_t budget);
 
 // Measures `text`, in which the long strings of `longStrings` (may be null)
 // stand in their stand-ins' place. Throws JsonLimitError for a text beyond
-// the limits of base/json.h (its value over `budget`), the JSON library's
-// own exception for a malformed one, CancelledError for cancelled work.
+// the limits of base/json.h (its parse over `budget`, all it holds
+// counted), the JSON library's own exception for a malformed one,
+// CancelledError for cancelled work.
 JsonShape measureJson(std::string_view text, const LongStrings* longStrings, std::size_t budget);
 
 } // namespace pellowmar::detail

@@ -24,6 +24,10 @@ public:
     {
     }
 
+    ~MemberEvents() { dropJson(value_); }
+    MemberEvents(const MemberEvents&) = delete;
+    MemberEvents& operator=(const MemberEvents&) = delete;
+
     bool cancelled() const { return walk_.cancelled(); }
 
     // What reading the member as a record would have thrown.
@@ -174,7 +178,7 @@ private:
             failure_ = error.prefixed("[" + std::to_string(index_) + "]").prefixed(member_);
         }
         ++index_;
-        value_ = Json();
+        dropJson(value_);
         return walk_.goOn();
     }
 
@@ -205,7 +209,11 @@ private:
 void stream(std::string_view text, std::size_t bytes, std::string_view member, const std::function<void()>& restart,
     const std::function<void(const Json&)>& element, detail::LongStrings* longStrings)
 {
-    MemberEvents events(member, restart, element, longStrings, detail::jsonValueBudget(bytes));
+    // Each element is built within what the parse may take beside what its
+    // reading holds all along.
+    const std::size_t budget = detail::jsonParseBudget(bytes);
+    const std::size_t reading = detail::transientReadingBytes(detail::scanJsonText(text), longStrings, budget);
+    MemberEvents events(member, restart, element, longStrings, budget - reading);
     Json::sax_parse(text.begin(), text.end(), &events);
     if (events.cancelled())
         throw CancelledError();
@@ -225,8 +233,9 @@ void streamArrayMember(std::string_view text, std::string_view member, const std
                 return;
             } catch (const nlohmann::json::exception&) {
                 // Malformed: the error is told as the text itself shows it,
-                // at its own place.
+                // at its own place, once the text read apart is given back.
             }
+            longStrings.reset();
         }
         stream(text, text.size(), member, restart, element, nullptr);
     } catch (const nlohmann::json::exception& error) {

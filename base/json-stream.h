@@ -8,10 +8,11 @@
 // holds beside them.
 //
 // The text is held to the nesting limit of base/json.h everywhere, the parts
-// read past too, and each element to the value budget a whole parse has
-// (json-value-builder.h). The answer is the one reading the member with
-// JsonReader::required<std::vector<T>> from parseJson's value would give:
-// the same elements, and the same error for the same text.
+// read past too, and each element to what a whole parse may take, less what
+// reading the text holds beside it (json-shape.h). The answer is the one
+// reading the member with JsonReader::required<std::vector<T>> from
+// parseJson's value would give: the same elements, and the same error for
+// the same text.
 #include "base/json.h"
 
 #include <functional>

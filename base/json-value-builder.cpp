@@ -3,6 +3,7 @@
 #include "base/json-long-strings.h"
 #include "base/json-shape.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -125,8 +126,21 @@ void JsonValueBuilder::hold(std::size_t bytes)
 {
     held_ += bytes;
     if (held_ > budget_)
-        throw JsonLimitError("a value that would take more than " + std::to_string(maxJsonValueBytesPerTextByte)
-            + " times the text's size in memory");
+        throw JsonLimitError("a text that would take more than " + std::to_string(maxJsonParseBytesPerTextByte)
+            + " times its size in memory to read");
+}
+
+// An array or object made without its size grows by doubling, and holds
+// its old block while it moves over to the new one: both count, before the
+// new one is taken.
+void JsonValueBuilder::roomForOne(Open& open, std::size_t size, std::size_t capacity, std::size_t bytesEach)
+{
+    if (size < capacity)
+        return;
+    const std::size_t grown = heapBlock(std::max<std::size_t>(2 * size, 1) * bytesEach);
+    hold(grown);
+    release(open.storageBytes);
+    open.storageBytes = grown;
 }
 
 std::size_t JsonValueBuilder::nextSize()
@@ -144,13 +158,8 @@ Json& JsonValueBuilder::place()
     if (open.object)
         return open.members()[open.member].second;
     Json::array_t& elements = open.elements();
+    roomForOne(open, elements.size(), elements.capacity(), sizeof(Json));
     elements.emplace_back();
-    const std::size_t storage = heapBlock(elements.capacity() * sizeof(Json));
-    if (storage != open.storageBytes) {
-        release(open.storageBytes);
-        open.storageBytes = storage;
-        hold(storage);
-    }
     return elements.back();
 }
 
@@ -181,14 +190,9 @@ void JsonValueBuilder::key(std::string& value)
     }
     Members& members = object.members();
     hold(heapOf(value));
+    roomForOne(object, members.size(), members.capacity(), sizeof(Members::value_type));
     members.emplace_back(std::move(value), Json());
     object.member = members.size() - 1;
-    const std::size_t storage = heapBlock(members.capacity() * sizeof(Members::value_type));
-    if (storage != object.storageBytes) {
-        release(object.storageBytes);
-        object.storageBytes = storage;
-        hold(storage);
-    }
     if (!object.table.empty() && 2 * members.size() <= object.table.size()) {
         object.enter(object.member);
     } else if (members.size() > walkedMembers) {

@@ -85,6 +85,7 @@ private:
     void startContainer(Json::value_t type);
     void hold(std::size_t bytes);
     void release(std::size_t bytes) { held_ -= bytes; }
+    void roomForOne(Open& open, std::size_t size, std::size_t capacity, std::size_t bytesEach);
     std::size_t nextSize();
 
     Json& result_;

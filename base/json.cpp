@@ -6,6 +6,7 @@
 #include "base/work-cancellation.h"
 
 #include <optional>
+#include <vector>
 
 namespace pellowmar {
 
@@ -101,11 +102,11 @@ std::string describe(const std::string& path, const std::string& reason)
 // object at its exact size.
 Json parsed(std::string_view text, detail::LongStrings* longStrings, std::size_t bytes)
 {
-    const std::size_t budget = detail::jsonValueBudget(bytes);
+    const std::size_t budget = detail::jsonParseBudget(bytes);
     try {
         detail::JsonShape shape = detail::measureJson(text, longStrings, budget);
         Json result;
-        detail::JsonValueBuilder builder(result, budget, &shape.sizes, longStrings);
+        detail::JsonValueBuilder builder(result, budget - shape.readingBytes, &shape.sizes, longStrings);
         BuildingEvents events(builder);
         Json::sax_parse(text.begin(), text.end(), &events);
         if (events.cancelled())
@@ -140,10 +141,41 @@ Json parseJson(std::string_view text)
             throw;
         } catch (const JsonError&) {
             // Malformed: the error is told as the text itself shows it, at
-            // its own place.
+            // its own place, once the text read apart is given back.
         }
+        longStrings.reset();
     }
     return parsed(text, nullptr, text.size());
+}
+
+void dropJson(Json& value) noexcept
+{
+    // Each array and object is emptied from its last element back, going
+    // down into each element that holds more before it goes: what is held
+    // meanwhile is the path down, one step for each level of nesting.
+    std::vector<Json*> path;
+    path.reserve(maxJsonNesting + 1);
+    path.push_back(&value);
+    while (!path.empty()) {
+        Json& at = *path.back();
+        Json* last = nullptr;
+        if (at.is_array() && !at.empty())
+            last = &at.get_ref<Json::array_t&>().back();
+        else if (at.is_object() && !at.empty())
+            last = &static_cast<Json::object_t::Container&>(at.get_ref<Json::object_t&>()).back().second;
+        if (!last) {
+            path.pop_back();
+            continue;
+        }
+        if (last->is_structured() && !last->empty()) {
+            path.push_back(last);
+        } else if (at.is_array()) {
+            at.get_ref<Json::array_t&>().pop_back();
+        } else {
+            static_cast<Json::object_t::Container&>(at.get_ref<Json::object_t&>()).pop_back();
+        }
+    }
+    value = nullptr;
 }
 
 void checkJsonLimits(std::string_view text)
@@ -151,7 +183,7 @@ void checkJsonLimits(std::string_view text)
     const std::optional<detail::LongStrings> longStrings = detail::LongStrings::takeOut(text);
     const std::string_view measured = longStrings ? std::string_view(longStrings->text()) : text;
     try {
-        detail::measureJson(measured, longStrings ? &*longStrings : nullptr, detail::jsonValueBudget(text.size()));
+        detail::measureJson(measured, longStrings ? &*longStrings : nullptr, detail::jsonParseBudget(text.size()));
     } catch (const nlohmann::json::exception&) {
         // Malformed, which its readers refuse on their own.
     }

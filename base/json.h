@@ -46,17 +46,20 @@ private:
 // limit. Arrays and objects lie at most this deep inside one another; the
 // demo content's files nest seven levels at most.
 inline constexpr std::size_t maxJsonNesting = 128;
-// The value a parse builds holds at most this many times the text's bytes
-// on the heap, and `jsonValueBytesAlways` more for a small text. The demo
-// content's files take three to nine times their text (a sprite folder's
-// manifest, the densest, eight); a text of nothing but pairs of one-digit
-// numbers takes sixteen, of empty arrays or objects sixteen, of empty
-// strings twenty-one, and of arrays holding one array each thirty-two.
-// Beside the value, the JSON library keeps its own record of the characters
-// it reads between two values (a run of brackets, commas and blanks), up to
-// three times the run while the record grows.
-inline constexpr std::size_t maxJsonValueBytesPerTextByte = 20;
-inline constexpr std::size_t jsonValueBytesAlways = std::size_t(1) << 20;
+// A parse takes at most this many times the text's bytes on the heap, and
+// `jsonParseBytesAlways` more for a small text: the value it builds and all
+// it holds while it reads, the sizes of the text's arrays and objects, the
+// JSON library's own record of the characters it read since its last string
+// or number (a run of brackets, commas, blanks and literals, kept twice over
+// while the record grows), and the text once more where it holds a long
+// string. The demo content's files take three to eight times their text (a
+// sprite folder's manifest, the densest, eight), and records of the
+// smallest values any kind of file may hold (frames of one-digit
+// coordinates, props of four) up to ten: this leaves a fifth above them. A
+// text of nothing but one-digit numbers takes eight; of pairs of one-digit
+// numbers, empty arrays or empty objects, sixteen or more, beyond it.
+inline constexpr std::size_t maxJsonParseBytesPerTextByte = 12;
+inline constexpr std::size_t jsonParseBytesAlways = std::size_t(1) << 20;
 
 // A JSON text beyond the shape above: damaged, as a malformed one.
 class JsonLimitError : public JsonError {
@@ -71,6 +74,31 @@ public:
 // shape above JsonLimitError, before its value is built. Inside a cancelled
 // job (base/work-cancellation.h) the parse stops early with CancelledError.
 Json parseJson(std::string_view text);
+
+// Drops `value`, leaving it null, holding nothing beside it meanwhile. The
+// JSON library drops an array or object by moving every element into a
+// list of its own first, which grows by doubling: for a downloaded text of
+// small values, two to three times its value again.
+void dropJson(Json& value) noexcept;
+
+// The value of a JSON text read from outside (parseJson), dropped by
+// dropJson as it goes: a reader takes its record from it and lets it go.
+class ParsedJson {
+public:
+    explicit ParsedJson(std::string_view text)
+        : value_(parseJson(text))
+    {
+    }
+    ~ParsedJson() { dropJson(value_); }
+    ParsedJson(const ParsedJson&) = delete;
+    ParsedJson& operator=(const ParsedJson&) = delete;
+
+    const Json& operator*() const { return value_; }
+    const Json* operator->() const { return &value_; }
+
+private:
+    Json value_;
+};
 
 // Whether `text` is within the shape above, judged without building its
 // value: JsonLimitError when it is not. A malformed text is not judged here

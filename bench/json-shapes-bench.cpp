@@ -61,6 +61,8 @@ const Shape shapes[] = {
     {"emptyArrays", [] { return filled("[]"); }},
     {"emptyObjects", [] { return filled("{}"); }},
     {"emptyStrings", [] { return filled("\"\""); }},
+    {"literals", [] { return filled("true"); }},
+    {"blanks", [] { return "[0" + std::string(textBytes, ' ') + "]"; }},
     // Nested as deep as a member of an object may nest them.
     {"arraysNestedToTheLimit", [] { return filled(test::nestedArrays(maxJsonNesting - 2)); }},
     {"manyMembers", [] { return members(false); }, false},

@@ -299,7 +299,7 @@ QCoro::Task<> ContentLibrary::stageVersion(std::shared_ptr<SyncStaging> staged, 
 
     // 2. The service's manifest.
     const QByteArray manifestBody = co_await fetch("v1/manifest.json", true, token);
-    staged->manifest = ContentManifest::fromJson(parseJson(view(manifestBody)));
+    staged->manifest = ContentManifest::fromJson(*ParsedJson(view(manifestBody)));
     if (!staged->manifest.isValid())
         throw ContentError::refused();
 

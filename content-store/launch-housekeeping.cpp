@@ -63,7 +63,7 @@ bool isReferenced(const fs::path& folder, const std::vector<DownloadedPerformer>
     std::optional<ContentManifest> manifest;
     try {
         manifest = ContentManifest::fromJson(
-            parseJson(readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxManifestBytes)));
+            *ParsedJson(readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxManifestBytes)));
     } catch (const FileError&) {
     } catch (const JsonError&) {
     }

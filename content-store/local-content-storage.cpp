@@ -215,7 +215,7 @@ void LocalContentStorage::removePerformer(const std::string& id) const
         ContentManifest manifest;
         try {
             bytes = readFile(folder / ContentLibrary::installedManifestName, FollowLinks::no, maxManifestBytes);
-            manifest = ContentManifest::fromJson(parseJson(bytes));
+            manifest = ContentManifest::fromJson(*ParsedJson(bytes));
         } catch (const FileError&) {
             continue;
         } catch (const JsonError&) {

@@ -29,7 +29,7 @@ std::string_view view(const QByteArray& bytes)
 // throws its JsonError.
 ContentManifest decodeManifest(const QByteArray& body)
 {
-    return ContentManifest::fromJson(parseJson(view(body)));
+    return ContentManifest::fromJson(*ParsedJson(view(body)));
 }
 
 // A version that changed under a transfer, or an object the service no longer
@@ -57,7 +57,7 @@ ContentLibrary::LocalFileIndex ContentLibrary::localFileIndex() const
         std::optional<ContentManifest> manifest;
         try {
             manifest = ContentManifest::fromJson(
-                parseJson(readFile(entry.path() / installedManifestName, FollowLinks::no, maxManifestBytes)));
+                *ParsedJson(readFile(entry.path() / installedManifestName, FollowLinks::no, maxManifestBytes)));
         } catch (const FileError&) {
         } catch (const JsonError&) {
         }

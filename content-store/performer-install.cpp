@@ -24,7 +24,7 @@ void ContentLibrary::addFiles(const std::vector<ContentManifest::File>& entries,
     std::vector<ContentManifest::File> listed;
     try {
         listed = ContentManifest::fromJson(
-            parseJson(readFile(target / installedManifestName, FollowLinks::no, maxManifestBytes)))
+            *ParsedJson(readFile(target / installedManifestName, FollowLinks::no, maxManifestBytes)))
                      .files;
     } catch (const FileError&) {
     } catch (const JsonError&) {

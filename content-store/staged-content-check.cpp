@@ -43,11 +43,11 @@ std::optional<std::string> namedSpriteFile(const fs::path& folder, const std::se
     if (!staged.contains(path))
         return std::nullopt;
     try {
-        const Json json = parseJson(readFile(folder / path, FollowLinks::yes, maxSpriteDataBytes));
-        if (!json.is_object())
+        const ParsedJson json(readFile(folder / path, FollowLinks::yes, maxSpriteDataBytes));
+        if (!json->is_object())
             return std::nullopt;
-        const auto named = json.find(key);
-        if (named == json.end() || !named->is_string())
+        const auto named = json->find(key);
+        if (named == json->end() || !named->is_string())
             return std::nullopt;
         return (fs::path(sprite) / named->get<std::string>()).lexically_normal().generic_string();
     } catch (const FileError&) {

@@ -155,7 +155,7 @@ std::optional<ContentManifest> versionManifest(const std::filesystem::path& fold
     for (const std::string_view name : {ContentManifest::remoteCopyName, ContentManifest::installedCopyName}) {
         try {
             ContentManifest manifest
-                = ContentManifest::fromJson(parseJson(readFile(folder / name, FollowLinks::yes, maxManifestBytes)));
+                = ContentManifest::fromJson(*ParsedJson(readFile(folder / name, FollowLinks::yes, maxManifestBytes)));
             if (manifest.isValid())
                 return manifest;
         } catch (const FileError&) {

@@ -11,23 +11,36 @@
 
 namespace pellowmar {
 
+// Every start reads a version's index files and its performer's sprite data
+// and performance document whole, each at the pace of its bytes, so their
+// limits together bound the start: with every one of them at its limit at
+// once, in the shape that holds the most values, the home page shows within
+// about three times a normal start. Each stands some ten times above what a
+// real file of its kind needs, no further.
 // "catalog.json" and the story and performer scene listings: a few thousand
-// scenes at most, a few hundred bytes each. Every start reads them whole into
-// their scenes, and a megabyte of the smallest scenes (some 6,000) takes
-// about 50 ms on a fast machine, so their limit bounds the start as well: a
-// catalog at this limit, of any shape, shows the home page within about
-// three times a normal start (at 16 MiB, of the smallest scenes, it took
-// 3.3 times).
-inline constexpr std::size_t maxSceneListingBytes = std::size_t(12) << 20; // 12 MiB
-// The manifests a version folder keeps: a few thousand files at most.
-inline constexpr std::size_t maxManifestBytes = std::size_t(64) << 20; // 64 MiB
-// "performer-directory.json": a few dozen performers.
-inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(32) << 20; // 32 MiB
+// scenes at most, a few hundred bytes each (the demo version's stories take
+// 34 KB). Their scenes stream into their records as they are read, and a
+// megabyte of the smallest scenes (some 6,000) takes about 50 ms on a fast
+// machine.
+inline constexpr std::size_t maxSceneListingBytes = std::size_t(4) << 20; // 4 MiB
+// The manifests a version folder keeps, written from the content service's
+// manifest, which arrives as a document of at most 8 MiB: the demo
+// version's lists 277 files in 37 KB, about 135 bytes a file, so this holds
+// some 60,000.
+inline constexpr std::size_t maxManifestBytes = std::size_t(8) << 20; // 8 MiB
+// "performer-directory.json": a few dozen performers; the demo version's
+// lists thirteen in 16 KB, so this holds some 800.
+inline constexpr std::size_t maxPerformerDirectoryBytes = std::size_t(1) << 20; // 1 MiB
 // A sprite folder's "manifest.json", "registration.json", "patches.json" and
-// "props.json": the registrations of a few thousand frames at most.
-inline constexpr std::size_t maxSpriteDataBytes = std::size_t(64) << 20; // 64 MiB
-// A sprite folder's "performance.json": a few hundred beats and texts.
-inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(16) << 20; // 16 MiB
+// "props.json": the registrations of a few thousand frames at most. The
+// demo content's densest registrations take 138 bytes a frame and its
+// cutting 37 (its largest, 1,429 frames, 198 KB): this holds some 15,000
+// frames.
+inline constexpr std::size_t maxSpriteDataBytes = std::size_t(2) << 20; // 2 MiB
+// A sprite folder's "performance.json": a few hundred beats and texts; the
+// demo content's largest takes 10 KB.
+inline constexpr std::size_t maxPerformanceDocumentBytes = std::size_t(1) << 20; // 1 MiB
+
 // A portrait, a scene picture, a patch state's picture or a prop atlas.
 inline constexpr std::size_t maxPictureBytes = std::size_t(64) << 20; // 64 MiB
 // A sprite sheet: every frame of every clip of a performer on one picture.

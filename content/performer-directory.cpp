@@ -142,7 +142,7 @@ PerformerDirectory::Prepared PerformerDirectory::prepare(const std::filesystem::
     try {
         const std::optional<std::string> bytes = readFileIfExists(folder / fileName, FollowLinks::yes, maxFileBytes);
         if (bytes) {
-            const File file = File::fromJson(parseJson(*bytes));
+            const File file = File::fromJson(*ParsedJson(*bytes));
             prepared.contents = read(file, folder, scenes);
             prepared.contentCopy = mergedContentCopy(file.copy, shownAsNames(prepared.contents, scenes));
         } else {

@@ -465,7 +465,7 @@ std::vector<std::string> unsupportedRequirements(const std::vector<std::string>&
 std::shared_ptr<const PerformanceDocument> decodeValidatedDocument(std::string_view bytes)
 {
     try {
-        auto document = std::make_shared<PerformanceDocument>(PerformanceDocument::fromJson(parseJson(bytes)));
+        auto document = std::make_shared<PerformanceDocument>(PerformanceDocument::fromJson(*ParsedJson(bytes)));
         if (!boundDocumentTexts(*document))
             return nullptr;
         document->validate();

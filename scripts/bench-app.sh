@@ -24,7 +24,11 @@
 # or catalog.json, performer-directory.json or that performer's
 # performance.json at its size limit with a member no reader looks at, nested
 # to the nesting limit over and over (catalog-nested, directory-nested,
-# document-nested). The first launch reports how long its download took to
+# document-nested), that performer's registration.json and manifest.json at
+# their size limit with such a member made of empty arrays or of zeros
+# (sprite-data-tiny, sprite-data-numbers), or every index file and every JSON
+# file of that performer's sprite folder at its limit at once with such a
+# member of zeros (json-all). The first launch reports how long its download took to
 # the home page, or to the refusal of content its install check finds
 # damaged, and its peak memory.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.

@@ -22,9 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Json readJsonFile(const fs::path& path)
+// The record `decode` reads from the sprite data file at `path`.
+template <class Decode>
+auto readSpriteData(const fs::path& path, Decode decode)
 {
-    return parseJson(readFile(path, FollowLinks::yes, maxSpriteDataBytes));
+    return decode(*ParsedJson(readFile(path, FollowLinks::yes, maxSpriteDataBytes)));
 }
 
 // The sheet's size and pixel format as the platform decoder reads them from
@@ -142,7 +144,7 @@ std::map<std::string, ScenePatch> loadPatches(const fs::path& folder, PartPixels
     const fs::path file = folder / "patches.json";
     if (!isFile(file))
         return patches;
-    const ScenePatchListings listings = decodePatchListings(readJsonFile(file));
+    const ScenePatchListings listings = readSpriteData(file, decodePatchListings);
     for (const auto& [name, listing] : listings) {
         const std::optional<Rect> rect = listing.checkedRect();
         if (!rect)
@@ -168,7 +170,7 @@ std::map<std::string, std::shared_ptr<const SpriteImage>> loadProps(const fs::pa
     const fs::path file = folder / "props.json";
     if (!isFile(file))
         return props;
-    const ScenePropAtlas atlas = ScenePropAtlas::fromJson(readJsonFile(file));
+    const ScenePropAtlas atlas = readSpriteData(file, ScenePropAtlas::fromJson);
     const auto path = fileDirectlyIn(folder, atlas.atlas);
     const QImage image = path ? readPicture(*path, ContentPictureKind::spritePart) : QImage();
     if (image.isNull())
@@ -187,7 +189,7 @@ std::map<std::string, std::shared_ptr<const SpriteImage>> loadProps(const fs::pa
 
 std::shared_ptr<const SpriteHero> loadSpriteHero(const fs::path& manifestPath, const std::vector<std::string>& clips)
 {
-    const SpriteManifest manifest = SpriteManifest::fromJson(readJsonFile(manifestPath));
+    const SpriteManifest manifest = readSpriteData(manifestPath, SpriteManifest::fromJson);
 
     // The sheet must lie directly in the folder; its size and format come from
     // the platform decoder's header read, without decoding the pixels.
@@ -198,7 +200,7 @@ std::shared_ptr<const SpriteHero> loadSpriteHero(const fs::path& manifestPath, c
         || sheet.height != manifest.frameLayout.sheetHeight)
         throw SpriteLoadError("精灵图路径或尺寸与 manifest 不一致");
 
-    const SpriteRegistrations registrations = SpriteRegistrations::fromJson(readJsonFile(folder / "registration.json"));
+    const SpriteRegistrations registrations = readSpriteData(folder / "registration.json", SpriteRegistrations::fromJson);
     if (!std::isfinite(registrations.landingOffset))
         throw SpriteLoadError("落点不是有限数值");
 

@@ -225,7 +225,7 @@ void IdentityMigration::verifyCurrentContent(const MigrationContentAccess& conte
     ContentManifest manifest;
     try {
         manifest = ContentManifest::fromJson(
-            parseJson(readFile(*folder / ".manifest.json", FollowLinks::no, maxManifestBytes)));
+            *ParsedJson(readFile(*folder / ".manifest.json", FollowLinks::no, maxManifestBytes)));
     } catch (const FileError&) {
         throw ProductError::invalidContent();
     } catch (const JsonError&) {

@@ -274,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, JsonShapeAtItsLimit,
     testing::Values(JsonShapeCase {"catalogOfManySmallScenes", demo::Burden::catalogScenes, true},
         JsonShapeCase {"catalogWithANestedMemberNoReaderLooksAt", demo::Burden::catalogNested, true},
         JsonShapeCase {"directoryWithANestedMemberNoReaderLooksAt", demo::Burden::directoryNested, false},
-        JsonShapeCase {"documentWithANestedMemberNoReaderLooksAt", demo::Burden::documentNested, false}),
+        JsonShapeCase {"documentWithANestedMemberNoReaderLooksAt", demo::Burden::documentNested, false},
+        JsonShapeCase {"spriteDataWithEmptyArraysNoReaderLooksAt", demo::Burden::spriteDataTiny, false},
+        JsonShapeCase {"spriteDataWithZerosNoReaderLooksAt", demo::Burden::spriteDataNumbers, true},
+        JsonShapeCase {"everyJsonFileAtItsLimit", demo::Burden::jsonAll, true}),
     test::NamedByContent());
 
 INSTANTIATE_TEST_SUITE_P(Moments, QuitAtEveryLimit,

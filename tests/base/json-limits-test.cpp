@@ -1,7 +1,7 @@
 // The shape every JSON text read from outside is held to (base/json.h):
 // arrays and objects nested up to the limit and no deeper, members no record
-// reads included, and a value that never takes more than its multiple of the
-// text, whatever the text's shape. A text within them reads as the JSON
+// reads included, and a parse that never takes more than its multiple of the
+// text, all it holds while it reads counted, whatever the text's shape. A text within them reads as the JSON
 // library reads it; the memory is counted on the heap, never timed.
 #include "base/json.h"
 #include "tests/support/allocation-meter.h"
@@ -43,14 +43,13 @@ std::string members(std::size_t count, bool sameKey)
 // sizes of the text's arrays and objects, at most half a byte a byte.
 std::size_t measureAllowance(std::size_t bytes)
 {
-    return 4 * bytes + jsonValueBytesAlways;
+    return 4 * bytes + jsonParseBytesAlways;
 }
 
-// And while it is parsed: the value's budget beside that, and the text read
-// apart once more.
+// And while it is parsed, all of it counted: no more than its budget.
 std::size_t parseAllowance(std::size_t bytes)
 {
-    return (maxJsonValueBytesPerTextByte + 5) * bytes + jsonValueBytesAlways + (std::size_t(256) << 10);
+    return maxJsonParseBytesPerTextByte * bytes + jsonParseBytesAlways;
 }
 
 enum class Outcome {
@@ -128,9 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonShapes,
             },
             Outcome::asTheLibrary},
         ShapeCase {"smallNumbers", [] { return filled("0", std::size_t(1) << 20); }, Outcome::asTheLibrary},
-        ShapeCase {"pairsOfSmallNumbers", [] { return filled("[1,2]", std::size_t(4) << 20); }, Outcome::read},
-        ShapeCase {"emptyArrays", [] { return filled("[]", std::size_t(4) << 20); }, Outcome::read},
-        ShapeCase {"emptyObjects", [] { return filled("{}", std::size_t(4) << 20); }, Outcome::read},
+        ShapeCase {"literals", [] { return filled("true", std::size_t(4) << 20); }, Outcome::asTheLibrary},
+        ShapeCase {"blanks", [] { return "[0" + std::string(std::size_t(4) << 20, ' ') + "]"; }, Outcome::asTheLibrary},
+        ShapeCase {"longTextAmongSmallNumbers",
+            [] { return "[\"" + std::string(std::size_t(1) << 20, 'x') + "\"," + filled("0", std::size_t(3) << 20) + "]"; },
+            Outcome::asTheLibrary},
+        ShapeCase {"pairsOfSmallNumbers", [] { return filled("[1,2]", std::size_t(4) << 20); }, Outcome::refused},
+        ShapeCase {"emptyArrays", [] { return filled("[]", std::size_t(4) << 20); }, Outcome::refused},
+        ShapeCase {"emptyObjects", [] { return filled("{}", std::size_t(4) << 20); }, Outcome::refused},
         ShapeCase {"emptyStrings", [] { return filled("\"\"", std::size_t(4) << 20); }, Outcome::refused},
         ShapeCase {"arraysOfOneArrayNestedToTheLimit",
             [] { return filled(test::nestedArrays(maxJsonNesting - 1), std::size_t(4) << 20); }, Outcome::refused}),
@@ -151,6 +155,20 @@ TEST(JsonShapes, ManyMembersReadInTheirOrder)
     for (auto member = value.begin(); member != value.end(); ++member, ++i) {
         ASSERT_EQ(member.key(), "k" + std::to_string(i));
         ASSERT_EQ(member.value(), i);
+    }
+}
+
+// The JSON library drops an array by moving its elements into a list of
+// their own first: a member of small values would take twice its value
+// again. dropJson takes nothing beside the value, nested or not.
+TEST(JsonShapes, AValueIsDroppedHoldingNothingBesideIt)
+{
+    for (const std::string& member : {filled("0", std::size_t(1) << 20), filled("[0,0,0,0,0,0,0,0,0,0,0,0]", std::size_t(1) << 20)}) {
+        Json value = parseJson(test::withUnreadMember(R"({"name":"n"})", member));
+        const test::AllocationMeter heap;
+        dropJson(value);
+        EXPECT_LT(heap.peakBytes(), std::size_t(4) << 10);
+        EXPECT_TRUE(value.is_null());
     }
 }
 

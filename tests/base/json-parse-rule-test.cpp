@@ -77,5 +77,38 @@ TEST(JsonParseRule, OnlyBaseReadsAJsonText)
         "reads a JSON text unbounded; read it with base/json.h or base/json-stream.h", "reader");
 }
 
+// The second rule, over the readers of downloaded content (the content
+// model, the documents, the sprites, the content store): a text is read
+// through ParsedJson, which drops its value without the JSON library's own
+// list of every element, or streams through streamArrayMember. parseJson's
+// bare value stays for the app's own small files, listed with their reasons.
+std::vector<SourceUse> bareParses(std::string_view source)
+{
+    return wordsWhere(source, [](std::string_view, std::string_view word, std::size_t) { return word == "parseJson"; });
+}
+
+constexpr AllowedUse allowedBareParses[] = {
+    {"content/desktop-composition.cpp", "a composition the app itself stored, as an older build wrote it"},
+    {"content-store/content-library.cpp", "the store's own pointer records"},
+    {"content-store/content-service-requests.cpp", "a refusal's body, read no further than its few kilobytes"},
+    {"content-store/local-content-storage.cpp", "the widget receipt the app itself writes"},
+};
+
+TEST(JsonParseRule, DownloadedContentIsReadThroughParsedJson)
+{
+    const std::filesystem::path root = PELLOWMAR_SOURCE_DIR;
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& file : productSourcesOutsideTools(root)) {
+        const std::string path = file.lexically_relative(root).generic_string();
+        for (const char* folder : {"content/", "performance/", "stage/", "content-store/"}) {
+            if (path.starts_with(folder))
+                files.push_back(file);
+        }
+    }
+    ASSERT_TRUE(holdsSources(files, root, {"stage/sprite-hero-loader.cpp", "content/performer-directory.cpp"}));
+    expectOnlyAllowedUses(usesIn(files, root, bareParses), allowedBareParses,
+        "keeps a downloaded text's value for the JSON library to drop; read it through ParsedJson", "parse");
+}
+
 } // namespace
 } // namespace pellowmar::test

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "content-catalog-loading-fixtures.h"
 #include "content-fixtures.h"
+#include "content/content-file-limits.h"
 #include "content/performer-directory.h"
 #include "content/product-error.h"
 #include "performance/performance-document.h"
@@ -131,8 +132,8 @@ TEST(CatalogLoading, readsTheOptionalListsAndInstallsOnlyWhenAsked)
 
 // Scene texts longer than any real one: a name gives way to the scene's slug,
 // a label or description to nothing, and the log says which was dropped. Rows
-// of a megabyte and of 11 MiB, each in a file of its own (a scene listing may
-// hold 12 MiB).
+// of a megabyte and of a megabyte below a scene listing's limit, each in a
+// file of its own.
 class OverlongSceneTexts : public testing::TestWithParam<std::size_t> { };
 
 TEST_P(OverlongSceneTexts, AreNotUsed)
@@ -164,7 +165,8 @@ TEST_P(OverlongSceneTexts, AreNotUsed)
     EXPECT_LT(log.size(), 1000u) << "the log holds lines, never the texts";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OverlongSceneTexts, testing::Values(std::size_t(1) << 20, std::size_t(11) << 20),
+INSTANTIATE_TEST_SUITE_P(Rows, OverlongSceneTexts,
+    testing::Values(std::size_t(1) << 20, maxSceneListingBytes - (std::size_t(1) << 20)),
     [](const testing::TestParamInfo<std::size_t>& info) { return std::to_string(info.param >> 20) + "MiB"; });
 
 TEST(CatalogLoading, readingAndDecodingErrorsPassUnchanged)

@@ -554,11 +554,12 @@ std::vector<OverlongRow> overlongRows()
             "the source text of a copy row \"名名名"},
     };
     std::vector<OverlongRow> cases;
-    // A megabyte of each; and a row that fills a directory file to just under
-    // its cap, so that the cap alone does not keep it out, of each way in: the
-    // listing, its geometry and the copy.
+    // A quarter of the file's cap of each, far longer than any real row; and
+    // a row that fills a directory file to just under its cap, so that the
+    // cap alone does not keep it out, of each way in: the listing, its
+    // geometry and the copy.
     for (OverlongRow row : rows) {
-        row.bytes = std::size_t(1) << 20;
+        row.bytes = PerformerDirectory::maxFileBytes / 4;
         cases.push_back(row);
         if (row.name == "NewPerformersName" || row.name == "CopyRowOfADownloadedName"
             || row.name == "GeometryRefusal") {
@@ -601,8 +602,9 @@ TEST_P(OverlongDirectoryRows, AreNotUsedSoTheBuiltInOrTheSourceTextShows)
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlongDirectoryRows, testing::ValuesIn(overlongRows()), test::NamedByContent());
 
-// A row of 32 MiB makes the directory file larger than any directory: the file
-// is refused before it is read, and the directory installed before stays.
+// A row as long as the file may be makes the directory file larger than its
+// limit: the file is refused before it is read, and the directory installed
+// before stays.
 TEST(PerformerDirectory, ARowOfTheFilesWholeCapIsRefusedWithTheFile)
 {
     VersionFolder good(makeDirectory({makeListing("pip")}));

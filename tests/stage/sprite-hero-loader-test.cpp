@@ -507,7 +507,8 @@ TEST(SpriteHeroLoading, thePerformanceDocumentIsKeptOnlyWhenValid)
 // are not kept when they are longer than any real name; the rest loads.
 TEST(SpriteHeroLoading, titlesLongerThanAnyRealOneAreNotKept)
 {
-    const std::string title(std::size_t(4) << 20, 't');
+    // Far longer than any title, within both files' limits.
+    const std::string title(maxPerformanceDocumentBytes / 2, 't');
     SpriteFolder folder;
     folder.manifest["performances"] = {
         {"bow", {{"name", title}, {"timing", {{"forward", {1, 2}}, {"return", {3}}, {"settle", 4}}}}},

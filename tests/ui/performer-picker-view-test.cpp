@@ -260,9 +260,9 @@ TEST_P(OverlongDownloadedNames, GiveWayToTheBuiltInOrTheSourceName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlongDownloadedNames,
-    testing::Values(std::size_t(1) << 20, PerformerDirectory::maxFileBytes - (64 << 10)),
+    testing::Values(PerformerDirectory::maxFileBytes / 4, PerformerDirectory::maxFileBytes - (64 << 10)),
     [](const testing::TestParamInfo<std::size_t>& info) {
-        return info.param < PerformerDirectory::maxFileBytes / 2 ? "AMegabyte" : "UnderTheFileCap";
+        return info.param < PerformerDirectory::maxFileBytes / 2 ? "AQuarterOfTheFileCap" : "UnderTheFileCap";
     });
 
 // The site previews against a fake site.

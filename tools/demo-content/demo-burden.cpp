@@ -38,29 +38,67 @@ void padToLimit(const fs::path& file, std::size_t limit, const Json::json_pointe
     writeBytes(file, dumpJson(json));
 }
 
-// The JSON object file made `limit` bytes long by a first member no reader
-// looks at, "unread": an array of arrays nested as deep as a text may nest
-// them (the file's object and the member's array hold the rest), again and
-// again, then blanks.
-void fillWithNests(const fs::path& file, std::size_t limit)
+// The JSON file made `limit` bytes long by a member no reader looks at,
+// "unread", last in the object `at` points to: an array of `element` again
+// and again, then blanks.
+void fillWithUnread(const fs::path& file, std::size_t limit, std::string_view element,
+    const Json::json_pointer& at = Json::json_pointer())
 {
-    const std::string text = readFile(file);
-    const std::size_t open = text.find('{');
-    if (open == std::string::npos)
-        throw std::invalid_argument(file.string() + " is no JSON object");
-    const bool empty = text.find_first_not_of(" \t\r\n", open + 1) == text.find('}', open + 1);
-    const std::string tail = (empty ? "]" : "],") + text.substr(open + 1);
-    std::string filled = text.substr(0, open + 1) + "\"unread\":[";
-    const std::size_t depth = maxJsonNesting - 2;
-    const std::string nest = std::string(depth, '[') + std::string(depth, ']');
-    if (filled.size() + nest.size() + tail.size() > limit)
+    Json json = parseJson(readFile(file));
+    if (!json.at(at).is_object())
+        throw std::invalid_argument(file.string() + " holds no JSON object there");
+    const std::string mark = "\"@unread@\"";
+    json[at]["unread"] = "@unread@";
+    const std::string text = dumpJson(json);
+    const std::size_t place = text.find(mark);
+    const std::size_t room = limit - std::min(limit, text.size() - mark.size());
+    if (room < 2)
         throw std::invalid_argument(file.string() + " is too large to fill");
-    filled.reserve(limit);
-    for (bool first = true; filled.size() + nest.size() + 1 + tail.size() <= limit; first = false)
-        filled += (first ? "" : ",") + nest;
-    filled.append(limit - filled.size() - tail.size(), ' ');
-    filled += tail;
-    writeBytes(file, filled);
+    std::string unread = "[";
+    unread.reserve(room);
+    for (bool first = true; unread.size() + (first ? 0 : 1) + element.size() + 1 <= room; first = false) {
+        if (!first)
+            unread += ',';
+        unread += element;
+    }
+    unread += "]";
+    unread.append(room - unread.size(), ' ');
+    writeBytes(file, text.substr(0, place) + unread + text.substr(place + mark.size()));
+}
+
+// Arrays nested as deep as a text may nest them in a member of its top
+// object (the object and the member's array hold the rest).
+std::string nestToTheLimit()
+{
+    const std::size_t depth = maxJsonNesting - 2;
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// The files of `performer`'s sprite folder that are JSON texts, each with
+// its limit and the object a member no reader looks at may go in: the
+// sprite data, its patch listings' first listing, the performance document.
+struct SpriteText {
+    fs::path file;
+    std::size_t limit;
+    Json::json_pointer unreadIn = Json::json_pointer();
+};
+
+std::vector<SpriteText> spriteTextsOf(const fs::path& sprites)
+{
+    std::vector<SpriteText> texts {
+        {sprites / "manifest.json", maxSpriteDataBytes}, {sprites / "registration.json", maxSpriteDataBytes}};
+    if (fs::exists(sprites / "props.json"))
+        texts.push_back({sprites / "props.json", maxSpriteDataBytes});
+    if (fs::exists(sprites / "patches.json")) {
+        // Its members are all listings: the first listing takes it.
+        const Json patches = parseJson(readFile(sprites / "patches.json"));
+        if (!patches.empty())
+            texts.push_back({sprites / "patches.json", maxSpriteDataBytes,
+                Json::json_pointer("/" + patches.begin().key())});
+    }
+    if (fs::exists(sprites / "performance.json"))
+        texts.push_back({sprites / "performance.json", maxPerformanceDocumentBytes});
+    return texts;
 }
 
 void putBigEndian(std::string& out, std::uint32_t value)
@@ -191,6 +229,12 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::directoryNested;
     if (name == "document-nested")
         return Burden::documentNested;
+    if (name == "sprite-data-tiny")
+        return Burden::spriteDataTiny;
+    if (name == "sprite-data-numbers")
+        return Burden::spriteDataNumbers;
+    if (name == "json-all")
+        return Burden::jsonAll;
     return std::nullopt;
 }
 
@@ -291,16 +335,35 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
         break;
     }
     case Burden::catalogNested:
-        fillWithNests(folder / "catalog.json", maxSceneListingBytes);
+        fillWithUnread(folder / "catalog.json", maxSceneListingBytes, nestToTheLimit());
         break;
     case Burden::directoryNested:
-        fillWithNests(folder / "performer-directory.json", maxPerformerDirectoryBytes);
+        fillWithUnread(folder / "performer-directory.json", maxPerformerDirectoryBytes, nestToTheLimit());
         break;
     case Burden::documentNested: {
         const fs::path document = spriteFolderOf(folder, performer) / "performance.json";
         if (!fs::exists(document))
             throw std::invalid_argument("performer " + performer + " has no performance document");
-        fillWithNests(document, maxPerformanceDocumentBytes);
+        fillWithUnread(document, maxPerformanceDocumentBytes, nestToTheLimit());
+        break;
+    }
+    case Burden::spriteDataTiny:
+    case Burden::spriteDataNumbers: {
+        const fs::path sprites = spriteFolderOf(folder, performer);
+        const std::string_view element = burden == Burden::spriteDataTiny ? "[]" : "0";
+        fillWithUnread(sprites / "registration.json", maxSpriteDataBytes, element);
+        fillWithUnread(sprites / "manifest.json", maxSpriteDataBytes, element);
+        break;
+    }
+    case Burden::jsonAll: {
+        // The smallest value a text may hold the most of within its
+        // budget, in every text a start reads for the performer.
+        for (const std::string& index : ContentManifest::indexFiles()) {
+            if (fs::exists(folder / index))
+                fillWithUnread(folder / index, indexFileBytes(index), "0");
+        }
+        for (const SpriteText& text : spriteTextsOf(spriteFolderOf(folder, performer)))
+            fillWithUnread(text.file, text.limit, "0", text.unreadIn);
         break;
     }
     }

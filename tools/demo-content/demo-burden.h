@@ -18,7 +18,13 @@
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
 //   "performer-directory.json" or a performer's "performance.json" at its
 //   size limit with a member no reader looks at, arrays nested to the
-//   nesting limit of a JSON text (base/json.h) over and over.
+//   nesting limit of a JSON text (base/json.h) over and over;
+// - sprite-data-tiny, sprite-data-numbers: a performer's "registration.json"
+//   and "manifest.json" at their size limit with a member no reader looks
+//   at, an array of empty arrays or of zeros;
+// - json-all: every index file of the version and every JSON file of a
+//   performer's sprite folder at its size limit at once, each with a member
+//   no reader looks at, an array of zeros: the most values a text may hold.
 #include "content/content-manifest.h"
 
 #include <filesystem>
@@ -29,10 +35,24 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, catalogScenes, directory, sheet, scenes, pictures, catalogNested, directoryNested, documentNested };
+enum class Burden {
+    catalog,
+    catalogScenes,
+    directory,
+    sheet,
+    scenes,
+    pictures,
+    catalogNested,
+    directoryNested,
+    documentNested,
+    spriteDataTiny,
+    spriteDataNumbers,
+    jsonAll,
+};
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
-// "catalog-nested", "directory-nested" or "document-nested".
+// "catalog-nested", "directory-nested", "document-nested",
+// "sprite-data-tiny", "sprite-data-numbers" or "json-all".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
