@@ -102,6 +102,9 @@ struct Layout {
     const char* name;
     std::function<std::string()> make;
     bool sheetFormat; // 8-bit RGBA, not interlaced: the sheet's rows stream
+    // The plain file of that size it is held to, when not the plain file of
+    // its format.
+    std::function<std::string()> yardstick = nullptr;
 };
 
 // The yardstick: about a megabyte of image data, stored, in one chunk.
@@ -157,7 +160,7 @@ std::vector<Layout> pngLayouts()
 
 // --- JPEG layouts -------------------------------------------------------------
 
-std::string realJpeg(int side)
+std::string realJpeg(int side, bool progressive = false)
 {
     QImage image(side, side, QImage::Format_RGB32);
     for (int y = 0; y < side; ++y) {
@@ -169,6 +172,7 @@ std::string realJpeg(int side)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(100);
+    writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(image));
     return bytes.toStdString();
 }
@@ -201,7 +205,7 @@ std::vector<Layout> jpegLayouts()
                 shape.moreScans = maxPictureScans - 1;
                 return jpegGrownWith(test::emptyJpeg(shape), std::string("\xFF\xFE\xFF\xFF", 4) + std::string(65533, 'c'));
             },
-            false},
+            false, [] { return realJpeg(820, true); }},
     };
 }
 
@@ -279,7 +283,7 @@ TEST_P(PictureLayoutCost, EveryReaderPaysForTheBytesNotTheirLayout)
     const Case& c = GetParam();
     test::TempDir dir;
     const std::string bytes = c.layout.make();
-    const std::string plain = c.jpeg ? realJpeg(710) : plainPng();
+    const std::string plain = c.layout.yardstick ? c.layout.yardstick() : c.jpeg ? realJpeg(710) : plainPng();
     ASSERT_GT(bytes.size(), fileSize * 9 / 10);
     ASSERT_LT(bytes.size(), fileSize * 12 / 10);
     ASSERT_GT(plain.size(), fileSize * 9 / 10);
