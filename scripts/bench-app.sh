@@ -24,7 +24,9 @@
 # or catalog.json, performer-directory.json or that performer's
 # performance.json at its size limit with a member no reader looks at, nested
 # to the nesting limit over and over (catalog-nested, directory-nested,
-# document-nested). The first launch reports how long its download took to
+# document-nested), or that performer's sprite sheet grown to its 256 MiB
+# limit, or every portrait to 60 MiB, by empty chunks, pixels unchanged
+# (sheet-chunks, portraits-chunks). The first launch reports how long its download took to
 # the home page, or to the refusal of content its install check finds
 # damaged, and its peak memory.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.

@@ -81,6 +81,33 @@ void writeChunk(std::FILE* file, const char* type, const std::string& data)
         throw std::runtime_error("cannot write a PNG chunk");
 }
 
+// The PNG at `path` grown to `size` bytes by empty chunks of a private
+// ancillary kind right after its header, before anything a decoder reads of
+// its pixels: every reader walks through them all, and the pixels stay.
+void growWithEmptyChunks(const fs::path& path, std::size_t size)
+{
+    const std::string png = readFile(path);
+    constexpr std::size_t headerEnd = 8 + 12 + 13;
+    std::string empty;
+    putBigEndian(empty, 0);
+    empty += "pmPd";
+    putBigEndian(empty, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>("pmPd"), 4)));
+    if (png.size() < headerEnd || png.size() > size)
+        throw std::invalid_argument(path.string() + " is no PNG below " + std::to_string(size) + " bytes");
+    std::string block;
+    for (int i = 0; i < 4096; ++i)
+        block += empty;
+    FileOutput out = FileOutput::create(path);
+    out.write(std::string_view(png).substr(0, headerEnd));
+    std::size_t count = (size - png.size()) / empty.size();
+    for (; count >= 4096; count -= 4096)
+        out.write(block);
+    for (; count > 0; --count)
+        out.write(empty);
+    out.write(std::string_view(png).substr(headerEnd));
+    out.close();
+}
+
 // Fills "catalog.json" with small scenes, copies of its first scene of
 // `performer` (else of its first scene) under new ids and keys, until about a
 // megabyte is left below the limit; the rest is padding.
@@ -191,6 +218,10 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::directoryNested;
     if (name == "document-nested")
         return Burden::documentNested;
+    if (name == "sheet-chunks")
+        return Burden::sheetChunks;
+    if (name == "portraits-chunks")
+        return Burden::portraitsChunks;
     return std::nullopt;
 }
 
@@ -290,6 +321,16 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
             writeDeepPicture(picture, side, seed++);
         break;
     }
+    case Burden::sheetChunks: {
+        const fs::path sprites = spriteFolderOf(folder, performer);
+        const Json manifest = parseJson(readFile(sprites / "manifest.json"));
+        growWithEmptyChunks(sprites / manifest.at("sprite_sheet_alpha").get<std::string>(), maxSpriteSheetBytes);
+        break;
+    }
+    case Burden::portraitsChunks:
+        for (const fs::path& portrait : portraitsOf(folder))
+            growWithEmptyChunks(portrait, std::size_t(60) << 20);
+        break;
     case Burden::catalogNested:
         fillWithNests(folder / "catalog.json", maxSceneListingBytes);
         break;

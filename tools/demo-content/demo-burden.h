@@ -15,6 +15,9 @@
 // - pictures: every portrait and every scene picture of the version at its
 //   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
 //   most a decoder can be made to work through within the budgets).
+// - sheet-chunks: a performer's sprite sheet grown to the sheet's file limit
+//   by empty chunks before its image data, its pixels unchanged;
+// - portraits-chunks: every portrait grown so to 60 MiB.
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
 //   "performer-directory.json" or a performer's "performance.json" at its
 //   size limit with a member no reader looks at, arrays nested to the
@@ -29,10 +32,23 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, catalogScenes, directory, sheet, scenes, pictures, catalogNested, directoryNested, documentNested };
+enum class Burden {
+    catalog,
+    catalogScenes,
+    directory,
+    sheet,
+    scenes,
+    pictures,
+    catalogNested,
+    directoryNested,
+    documentNested,
+    sheetChunks,
+    portraitsChunks,
+};
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
-// "catalog-nested", "directory-nested" or "document-nested".
+// "catalog-nested", "directory-nested", "document-nested", "sheet-chunks" or
+// "portraits-chunks".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
