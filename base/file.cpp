@@ -251,13 +251,24 @@ std::size_t FileInput::read(void* buffer, std::size_t size)
     if (done > 0)
         std::memcpy(bytes, block_.get() + at_, done);
     at_ += done;
+    // A reader of large pieces keeps a buffer of its own: once a read of one
+    // takes what the small reads before it left in the block, the block is
+    // let go, so the two are not held side by side for the rest of the file.
+    if (block_ && at_ == end_ && done == size && size > blockBytes / 2) {
+        block_.reset();
+        at_ = end_ = 0;
+    }
+    bool direct = false;
     while (done < size) {
         const std::size_t left = size - done;
-        if (left >= blockBytes) {
+        // Once a read went straight to the caller, the rest does too: a
+        // short read there is the file's end, not a reason to take a block.
+        if (left >= blockBytes || direct) {
             const std::size_t count = readOnce(bytes + done, left);
             if (count == 0)
                 break;
             done += count;
+            direct = true;
             continue;
         }
         if (!block_)

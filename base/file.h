@@ -91,7 +91,8 @@ void createDirectories(const std::filesystem::path& path);
 // The file is read a block at a time: a reader that asks for a few bytes at
 // a time (a chunk's header, its checksum) costs one system call a block, not
 // one a piece, so what a file costs to read follows its bytes, not how they
-// are laid out. A read of a block or more goes straight to the caller.
+// are laid out. A read of a block or more goes straight to the caller, and
+// the block is let go once such a reader has taken what was left in it.
 class FileInput {
 public:
     // Throws FileError; a missing file is ENOENT.

@@ -9,8 +9,7 @@
 // bit depth and size: at most the output (4 bytes a pixel), two scanlines of
 // the file (up to 8 bytes a declared pixel of width each), 16 bytes an output
 // column of sums (16 an output pixel for an interlaced file reduced in
-// size), a 64 KiB read piece, the file reader's block and the inflate
-// state.
+// size), a 64 KiB read piece and the inflate state.
 #include "content/png-stream.h"
 
 #include <QImage>
