@@ -260,13 +260,16 @@ public:
     {
     }
 
-    void run()
+    // To the end of the file, or only as far as the image data begins: what
+    // the chunks before it say is image(), and nothing of the data is read.
+    enum class Extent { wholeFile, untilImage };
+
+    void run(Extent extent = Extent::wholeFile)
     {
         std::uint8_t header[8];
         take(header, 8);
         if (std::memcmp(header, signature, 8) != 0)
             fail("signature");
-        inflater_.emplace();
 
         for (;;) {
             take(header, 8);
@@ -296,8 +299,12 @@ public:
                 if (isIDAT) {
                     if (idatEnded_)
                         fail("nonconsecutive IDAT");
-                    if (!idatSeen_)
+                    if (!idatSeen_) {
+                        describeImage();
+                        if (extent == Extent::untilImage)
+                            return;
                         beginImage();
+                    }
                     idatSeen_ = true;
                 } else if (idatSeen_) {
                     idatEnded_ = true;
@@ -373,10 +380,8 @@ private:
         ihdrSeen_ = true;
     }
 
-    // The palette and transparency as the pixels use them, then the passes
-    // and their buffers, sized only now that the consumer has judged the
-    // header.
-    void beginImage()
+    // The palette and transparency as the pixels use them.
+    void describeImage()
     {
         const PngHeader& header = image_.header;
         if (header.colour == 3) {
@@ -404,7 +409,13 @@ private:
                 = std::array<std::uint16_t, 3> {bigEndian16(alpha), bigEndian16(alpha + 2), bigEndian16(alpha + 4)};
         }
         consumer_.image(image_);
+    }
 
+    // The passes and their buffers, sized only now that the consumer has
+    // judged the header, and the inflater.
+    void beginImage()
+    {
+        inflater_.emplace();
         passes_ = passesOf(image_);
         std::size_t widest = 0;
         for (const Pass& pass : passes_) {
@@ -564,6 +575,19 @@ private:
 void readPng(PngSource& source, PngConsumer& consumer, PngStrictness strictness)
 {
     Reader(source, consumer, strictness).run();
+}
+
+PngImage readPngImage(PngSource& source, PngStrictness strictness)
+{
+    class ImageKeeper final : public PngConsumer {
+    public:
+        void image(const PngImage& image) override { image_ = image; }
+        void scanline(const PngScanline&) override { }
+        PngImage image_;
+    };
+    ImageKeeper keeper;
+    Reader(source, keeper, strictness).run(Reader::Extent::untilImage);
+    return std::move(keeper.image_);
 }
 
 } // namespace pellowmar

@@ -145,4 +145,16 @@ enum class PngStrictness {
 // Throws PngError, what the source throws and what the consumer throws.
 void readPng(PngSource& source, PngConsumer& consumer, PngStrictness strictness = PngStrictness::everyChunk);
 
+// What the chunks before the image data of the PNG in `source` say of its
+// pixels, read as readPng reads them up to where the image data begins:
+// nothing of that data is inflated, and the source is read no further than
+// the piece that holds its first chunk's header. Throws PngError and what the
+// source throws.
+PngImage readPngImage(PngSource& source, PngStrictness strictness);
+
+// What the chunks before the image data of the PNG in `source` say of its
+// pixels, read as readPng reads them and no further: nothing of the image
+// data is read or inflated. Throws PngError and what the source throws.
+PngImage readPngImage(PngSource& source, PngStrictness strictness);
+
 } // namespace pellowmar

@@ -217,6 +217,10 @@ struct Reader {
     bool png = true;
     bool jpeg = false;
     bool sheetOnly = false;
+    // Reads only what a picture declares: of a PNG, what its chunks before
+    // the image data say, a piece of the file at a time; a JPEG whole, for
+    // its scans, held once.
+    bool headerOnly = false;
 };
 
 std::vector<Reader> readers()
@@ -224,7 +228,7 @@ std::vector<Reader> readers()
     return {
         {"installCheckHeader",
             [](const fs::path& file, QSize) { budgetedPictureFileHeader(file, ContentPictureKind::scenePicture); },
-            true, true},
+            true, true, false, true},
         {"portraitCheck", [](const fs::path& file, QSize) { pictureDecodes(file, ContentPictureKind::portrait); }},
         {"sceneThumbnail",
             [](const fs::path& file, QSize) { readPictureThumbnail(file, ContentPictureKind::scenePicture, 768); },
@@ -232,7 +236,11 @@ std::vector<Reader> readers()
         {"scenePictureCheck",
             [](const fs::path& file, QSize) { pictureDecodes(file, ContentPictureKind::scenePicture); }, false, true},
         {"patchOrPropPicture", [](const fs::path& file, QSize) { readPicture(file, ContentPictureKind::spritePart); }},
-        {"sheetHeader", [](const fs::path& file, QSize) { readPictureInfo(file, ContentPictureKind::spriteSheet); }},
+        {"sheetHeader",
+            [](const fs::path& file, QSize) {
+                EXPECT_TRUE(readPictureInfo(file, ContentPictureKind::spriteSheet));
+            },
+            true, false, false, true},
         {"sheetRows",
             [](const fs::path& file, QSize size) {
                 std::size_t rows = 0;
@@ -304,6 +312,9 @@ TEST_P(PictureLayoutCost, EveryReaderPaysForTheBytesNotTheirLayout)
         // pixels), and the reader's own pieces come on top.
         EXPECT_LE(cost.peakBytes, 4 * plainCost.peakBytes + (256 << 10))
             << "the plain file's reading took " << plainCost.peakBytes;
+        if (reader.headerOnly) {
+            EXPECT_LE(cost.peakBytes, (c.jpeg ? bytes.size() : 0) + (std::size_t(256) << 10));
+        }
         std::cout << "[ cost     ] " << c.layout.name << " " << reader.name << ": " << cost.reads << " reads, "
                   << cost.peakBytes / 1024 << " KiB (plain " << plainCost.reads << ", " << plainCost.peakBytes / 1024
                   << " KiB)\n";

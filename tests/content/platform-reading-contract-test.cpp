@@ -169,5 +169,106 @@ TEST_P(PlatformReading, ShowsWhatThePlatformsDecoderShows)
 INSTANTIATE_TEST_SUITE_P(Damage, PlatformReading, testing::ValuesIn(cases()),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A picture's header read tells the pixel format the platform's decoder
+// gives it, though that decoder never sees the file: over every colour type
+// and depth, with and without a transparency chunk (sound, of the wrong
+// length for its colour type, or with a failing CRC), interlaced or not,
+// ours says what the platform's says of the same file.
+struct FormatCase {
+    test::PngFormat format;
+    // "" none, "sound", "wrongLength", "badCrc"
+    std::string transparency;
+};
+void PrintTo(const FormatCase& c, std::ostream* out)
+{
+    *out << "colour " << int(c.format.colour) << " depth " << int(c.format.depth)
+         << (c.format.interlaced ? " interlaced" : "") << " " << c.transparency;
+}
+
+std::string formatCaseName(const testing::TestParamInfo<FormatCase>& info)
+{
+    const FormatCase& c = info.param;
+    return "colour" + std::to_string(c.format.colour) + "depth" + std::to_string(c.format.depth)
+        + (c.format.interlaced ? "Interlaced" : "") + (c.transparency.empty() ? "" : "_" + c.transparency);
+}
+
+std::string withFormat(const FormatCase& c)
+{
+    const test::PngFormat& format = c.format;
+    const std::uint32_t entries = 1u << std::min<int>(format.depth, 8);
+    std::vector<std::string> before;
+    if (format.colour == 3) {
+        std::string colours;
+        for (std::uint32_t i = 0; i < entries; ++i)
+            colours += std::string {char(i), char(255 - i), char(i * 7)};
+        before.push_back(pngChunk("PLTE", colours));
+    }
+    if (!c.transparency.empty()) {
+        // The length that colour type's tRNS takes (a palette's: one alpha an
+        // entry, here for half of them).
+        const std::size_t length = format.colour == 0 ? 2 : format.colour == 2 ? 6 : format.colour == 3 ? entries / 2 + 1 : 2;
+        const std::string alphas(c.transparency == "wrongLength" ? length + 1 : length, '\x01');
+        before.push_back(c.transparency == "badCrc" ? pngChunkWithCrc("tRNS", alphas, 3) : pngChunk("tRNS", alphas));
+    }
+    const std::uint32_t largest = format.colour == 3 ? entries - 1 : (1u << format.depth) - 1;
+    return test::buildPngOf(9, 6, format,
+        [largest](std::uint32_t x, std::uint32_t y, int channel) { return std::uint16_t((x * 5 + y * 3 + channel) & largest); },
+        before);
+}
+
+class PlatformFormat : public testing::TestWithParam<FormatCase> { };
+
+TEST_P(PlatformFormat, TheHeaderReadTellsThePlatformsPixelFormat)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "sheet.png";
+    std::ofstream(file, std::ios::binary) << withFormat(GetParam());
+    QImageReader platform(QString::fromStdString(file.string()), "png");
+    const QImage::Format expected = platform.imageFormat();
+    ASSERT_NE(expected, QImage::Format_Invalid) << "the platform's decoder reads the file";
+
+    const std::optional<PictureInfo> info = readPictureInfo(file, ContentPictureKind::spriteSheet);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->header, (PictureHeader {PictureFormat::png, 9, 6}));
+    EXPECT_EQ(info->format, expected);
+}
+
+std::vector<FormatCase> formatCases()
+{
+    const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> depths {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    std::vector<FormatCase> all;
+    for (const auto& [colour, colourDepths] : depths) {
+        for (const std::uint8_t depth : colourDepths) {
+            for (const bool interlaced : {false, true}) {
+                for (const char* transparency : {"", "sound", "wrongLength", "badCrc"})
+                    all.push_back({{depth, colour, interlaced}, transparency});
+            }
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPngFormat, PlatformFormat, testing::ValuesIn(formatCases()), formatCaseName);
+
+// A JPEG's format is the platform decoder's own answer, grey or colour.
+TEST(PlatformFormat, AJpegsFormatIsThePlatformsOwn)
+{
+    test::TempDir dir;
+    for (const QImage::Format made : {QImage::Format_Grayscale8, QImage::Format_RGB32}) {
+        QImage image(12, 8, made);
+        image.fill(Qt::darkCyan);
+        const fs::path file = dir / "picture.jpg";
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "jpeg"));
+        const QImage::Format expected = QImageReader(QString::fromStdString(file.string()), "jpeg").imageFormat();
+        ASSERT_NE(expected, QImage::Format_Invalid);
+        const std::optional<PictureInfo> info = readPictureInfo(file, ContentPictureKind::scenePicture);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->header.format, PictureFormat::jpeg);
+        EXPECT_EQ(info->format, expected);
+    }
+    EXPECT_FALSE(readPictureInfo(dir / "picture.jpg", ContentPictureKind::spriteSheet)) << "sheets are PNG";
+}
+
 } // namespace
 } // namespace pellowmar
