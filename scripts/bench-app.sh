@@ -26,7 +26,8 @@
 # to the nesting limit over and over (catalog-nested, directory-nested,
 # document-nested), or that performer's sprite sheet grown to its 256 MiB
 # limit, or every portrait to 60 MiB, by empty chunks, pixels unchanged
-# (sheet-chunks, portraits-chunks). The first launch reports how long its download took to
+# (sheet-chunks, portraits-chunks), or that sheet at its limit made of image
+# data chunks of one byte each (sheet-idats). The first launch reports how long its download took to
 # the home page, or to the refusal of content its install check finds
 # damaged, and its peak memory.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.

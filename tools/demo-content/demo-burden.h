@@ -18,6 +18,8 @@
 // - sheet-chunks: a performer's sprite sheet grown to the sheet's file limit
 //   by empty chunks before its image data, its pixels unchanged;
 // - portraits-chunks: every portrait grown so to 60 MiB.
+// - sheet-idats: a performer's sprite sheet at the sheet's file limit made of
+//   image data chunks of one byte each, its pixels unchanged.
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
 //   "performer-directory.json" or a performer's "performance.json" at its
 //   size limit with a member no reader looks at, arrays nested to the
@@ -44,11 +46,12 @@ enum class Burden {
     documentNested,
     sheetChunks,
     portraitsChunks,
+    sheetIdats,
 };
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
-// "catalog-nested", "directory-nested", "document-nested", "sheet-chunks" or
-// "portraits-chunks".
+// "catalog-nested", "directory-nested", "document-nested", "sheet-chunks",
+// "portraits-chunks" or "sheet-idats".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
