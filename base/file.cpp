@@ -1,5 +1,6 @@
 #include "base/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -212,6 +213,9 @@ FileInput::FileInput(FileInput&& other) noexcept
     , maxBytes_(other.maxBytes_)
     , sizeAtOpen_(other.sizeAtOpen_)
     , total_(other.total_)
+    , block_(std::move(other.block_))
+    , at_(std::exchange(other.at_, 0))
+    , end_(std::exchange(other.end_, 0))
 {
 }
 
@@ -221,26 +225,62 @@ FileInput::~FileInput()
         ::close(fd_); // nothing was written: a failed close loses nothing
 }
 
-std::size_t FileInput::read(void* buffer, std::size_t size)
+std::size_t FileInput::readOnce(char* bytes, std::size_t size)
 {
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        if (fd_ < 0)
-            throw FileError("read", path_, EBADF);
-        const ssize_t count = ::read(fd_, bytes + done, size - done);
+    if (fd_ < 0)
+        throw FileError("read", path_, EBADF);
+    for (;;) {
+        const ssize_t count = ::read(fd_, bytes, size);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             throw FileError("read", path_, errno);
         }
-        if (count == 0)
-            break;
-        done += static_cast<std::size_t>(count);
         // The file may grow while it is read.
         total_ += static_cast<std::size_t>(count);
         if (total_ > maxBytes_)
             throw FileError("read", path_, EFBIG);
+        return static_cast<std::size_t>(count);
+    }
+}
+
+std::size_t FileInput::read(void* buffer, std::size_t size)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = std::min(size, end_ - at_);
+    if (done > 0)
+        std::memcpy(bytes, block_.get() + at_, done);
+    at_ += done;
+    // A reader of large pieces keeps a buffer of its own: once a read of one
+    // takes what the small reads before it left in the block, the block is
+    // let go, so the two are not held side by side for the rest of the file.
+    if (block_ && at_ == end_ && done == size && size > blockBytes / 2) {
+        block_.reset();
+        at_ = end_ = 0;
+    }
+    bool direct = false;
+    while (done < size) {
+        const std::size_t left = size - done;
+        // Once a read went straight to the caller, the rest does too: a
+        // short read there is the file's end, not a reason to take a block.
+        if (left >= blockBytes || direct) {
+            const std::size_t count = readOnce(bytes + done, left);
+            if (count == 0)
+                break;
+            done += count;
+            direct = true;
+            continue;
+        }
+        if (!block_)
+            block_ = std::make_unique<char[]>(blockBytes);
+        at_ = 0;
+        end_ = readOnce(block_.get(), blockBytes);
+        if (end_ == 0)
+            break;
+        const std::size_t given = std::min(left, end_);
+        std::memcpy(bytes + done, block_.get(), given);
+        at_ = given;
+        done += given;
     }
     return done;
 }
@@ -253,7 +293,7 @@ bool readFilePieces(const fs::path& path, FollowLinks follow, std::size_t maxByt
         return false;
     if (sizeAtOpen)
         *sizeAtOpen = input->sizeAtOpen();
-    char buffer[65536];
+    char buffer[FileInput::blockBytes];
     for (;;) {
         const std::size_t count = input->read(buffer, sizeof buffer);
         if (count > 0)

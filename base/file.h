@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -86,6 +87,12 @@ void createDirectories(const std::filesystem::path& path);
 // refused (ELOOP). A folder is refused (EISDIR), a FIFO, a device or a socket
 // (EINVAL), and a file larger than maxBytes (EFBIG) before anything is read;
 // a file that grows past maxBytes while it is read is refused then.
+//
+// The file is read a block at a time: a reader that asks for a few bytes at
+// a time (a chunk's header, its checksum) costs one system call a block, not
+// one a piece, so what a file costs to read follows its bytes, not how they
+// are laid out. A read of a block or more goes straight to the caller, and
+// the block is let go once such a reader has taken what was left in it.
 class FileInput {
 public:
     // Throws FileError; a missing file is ENOENT.
@@ -103,13 +110,25 @@ public:
     // fewer than asked only at the end of the file. Throws FileError.
     std::size_t read(void* buffer, std::size_t size);
 
+    // The bytes one system call asks the file for.
+    static constexpr std::size_t blockBytes = 65536;
+
 private:
     FileInput(int fd, std::filesystem::path path, std::size_t maxBytes, std::size_t sizeAtOpen);
+    // One read of the file (retried when interrupted), counted against
+    // maxBytes; 0 at its end.
+    std::size_t readOnce(char* bytes, std::size_t size);
+
     int fd_;
     std::filesystem::path path_;
     std::size_t maxBytes_;
     std::size_t sizeAtOpen_;
     std::size_t total_ = 0;
+    // Bytes read ahead of the caller: block_[at_, end_). Made on the first
+    // small read, so a reader of whole blocks never holds one.
+    std::unique_ptr<char[]> block_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
 };
 
 // Reads a whole file, opened as FileInput opens it.

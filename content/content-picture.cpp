@@ -4,6 +4,7 @@
 #include "content/area-downscaler.h"
 #include "content/content-file-limits.h"
 #include "content/png-picture.h"
+#include "content/png-platform-format.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -27,24 +28,6 @@ static_assert(maxScenePicturePixels <= AreaDownscaler::maxSourcePixels
 // The most bytes a pixel takes once the platform decodes it: 16-bit
 // components with alpha.
 constexpr std::int64_t largestPixelBytes = 8;
-
-std::optional<QByteArray> readPictureBytes(const std::filesystem::path& file, ContentPictureKind kind)
-{
-    QByteArray bytes;
-    std::size_t size = 0;
-    const auto append = [&bytes, &size](std::string_view piece) {
-        if (bytes.isEmpty())
-            bytes.reserve(qsizetype(size));
-        bytes.append(piece.data(), qsizetype(piece.size()));
-    };
-    try {
-        if (!readFilePieces(file, FollowLinks::yes, pictureFileLimit(kind), append, &size))
-            return std::nullopt;
-    } catch (const FileError&) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 const char* formatName(PictureFormat format)
 {
@@ -154,12 +137,12 @@ bool isDecodable(const PictureHeader& header)
 // The picture file opened and judged, then handed to `png` or `jpeg` by its
 // format; `failed` when it cannot be read or is beyond its budget.
 template <class Result, class Png, class Jpeg>
-Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kind, Result failed, const Png& png,
+Result withBudgetedPicture(const std::filesystem::path& file, ContentPictureKind kind, Result failed, const Png& png,
     const Jpeg& jpeg)
 {
     try {
         std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
-        if (!opened || !isDecodable(opened->header))
+        if (!opened)
             return failed;
         switch (opened->header.format) {
         case PictureFormat::png: {
@@ -172,6 +155,20 @@ Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kin
     } catch (const FileError&) {
     }
     return failed;
+}
+
+// The same for a picture decoded here, which must also be one this process
+// can decode whole.
+template <class Result, class Png, class Jpeg>
+Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kind, Result failed, const Png& png,
+    const Jpeg& jpeg)
+{
+    return withBudgetedPicture(
+        file, kind, failed,
+        [&](PngSource& source, const PictureHeader& header) { return isDecodable(header) ? png(source, header) : failed; },
+        [&](const QByteArray& bytes, const PictureHeader& header) {
+            return isDecodable(header) ? jpeg(bytes, header) : failed;
+        });
 }
 
 QImage readFilePicture(const std::filesystem::path& file, ContentPictureKind kind, int longerSide)
@@ -234,17 +231,24 @@ bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind)
 
 std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, ContentPictureKind kind)
 {
-    const std::optional<QByteArray> bytes = readPictureBytes(file, kind);
-    if (!bytes)
-        return std::nullopt;
-    const std::optional<PictureHeader> header
-        = budgetedPictureHeader(std::string_view(bytes->constData(), std::size_t(bytes->size())), kind);
-    if (!header)
-        return std::nullopt;
-    BudgetedReader budgeted(*bytes, *header, kind);
-    if (!budgeted.agrees())
-        return std::nullopt;
-    return PictureInfo {*header, budgeted.reader().imageFormat()};
+    return withBudgetedPicture(
+        file, kind, std::optional<PictureInfo>(),
+        [](PngSource& source, const PictureHeader& header) -> std::optional<PictureInfo> {
+            // Only the chunks before the image data, read as the platform's
+            // decoder reads them for its header; how many there are costs
+            // their bytes, streamed, and nothing is held of them.
+            try {
+                return PictureInfo {header, platformPixelFormat(readPngImage(source, PngStrictness::criticalChunks))};
+            } catch (const PngError&) {
+                return std::nullopt;
+            }
+        },
+        [kind](const QByteArray& bytes, const PictureHeader& header) -> std::optional<PictureInfo> {
+            BudgetedReader budgeted(bytes, header, kind);
+            if (!budgeted.agrees())
+                return std::nullopt;
+            return PictureInfo {header, budgeted.reader().imageFormat()};
+        });
 }
 
 } // namespace pellowmar

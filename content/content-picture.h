@@ -56,7 +56,12 @@ bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind);
 // What the header of the picture at `file` declares, and the pixel format
 // the platform would decode it to, without decoding it; no value for a
 // picture that cannot be read, has no header the platform's decoder reads or
-// is beyond its budget.
+// is beyond its budget. A PNG is read only up to its image data, a piece at
+// a time, as the platform's decoder reads it for its header (an ancillary
+// chunk whose CRC fails passed over), and its format worked out from those
+// chunks (content/png-platform-format.h): a sheet of millions of chunks costs
+// their bytes, streamed, and holds none of them. A JPEG is read whole, for
+// its scans, and its format is the platform decoder's answer.
 struct PictureInfo {
     PictureHeader header;
     QImage::Format format = QImage::Format_Invalid;

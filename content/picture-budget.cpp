@@ -96,9 +96,9 @@ std::optional<BudgetedPictureFile> openBudgetedPicture(const std::filesystem::pa
     const std::optional<PictureHeader> start = readPictureHeader(bytes);
     if (takesFormat(kind, PictureFormat::jpeg) && (!start || start->format == PictureFormat::jpeg)
         && input->sizeAtOpen() > bytes.size()) {
-        std::string rest(input->sizeAtOpen() - bytes.size(), '\0');
-        rest.resize(input->read(rest.data(), rest.size()));
-        bytes += rest;
+        const std::size_t start = bytes.size();
+        bytes.resize(input->sizeAtOpen()); // read in place: the JPEG is held once
+        bytes.resize(start + input->read(bytes.data() + start, bytes.size() - start));
     }
     const std::optional<PictureHeader> header = budgetedPictureHeader(bytes, kind);
     if (!header)

@@ -87,7 +87,7 @@ QImage decodePngPicture(PngSource& source, QSize declared, QSize target)
 {
     PictureScanlines scanlines(declared, target);
     try {
-        readPng(source, scanlines);
+        readPng(source, scanlines, PngStrictness::criticalChunks);
     } catch (const PngError&) {
         return {};
     } catch (const std::bad_alloc&) {
@@ -100,7 +100,7 @@ bool pngDecodes(PngSource& source, QSize declared)
 {
     DeclaredScanlines scanlines(declared);
     try {
-        readPng(source, scanlines);
+        readPng(source, scanlines, PngStrictness::criticalChunks);
     } catch (const PngError&) {
         return false;
     }

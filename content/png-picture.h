@@ -2,7 +2,9 @@
 // A content PNG decoded at the size it is used: its scanlines stream out of
 // our own reader (content/png-stream.h), are turned into premultiplied 8-bit
 // pixels whatever their format (content/png-pixels.h) and reduced to the
-// wanted size as they arrive (content/area-downscaler.h). So the memory a
+// wanted size as they arrive (content/area-downscaler.h). The file is read
+// as the platform's decoder reads a picture (PngStrictness::criticalChunks):
+// what that decoder shows, this shows. The memory a
 // decode takes is the picture it makes plus a few rows, whatever the file's
 // bit depth and size: at most the output (4 bytes a pixel), two scanlines of
 // the file (up to 8 bytes a declared pixel of width each), 16 bytes an output

@@ -252,25 +252,27 @@ std::vector<Pass> passesOf(const PngImage& image)
 
 class Reader {
 public:
-    Reader(PngSource& source, PngConsumer& consumer)
+    Reader(PngSource& source, PngConsumer& consumer, PngStrictness strictness)
         : source_(source)
         , consumer_(consumer)
+        , strictness_(strictness)
         , piece_(pieceSize)
     {
     }
 
-    void run()
+    // To the end of the file, or only as far as the image data begins: what
+    // the chunks before it say is image(), and nothing of the data is read.
+    enum class Extent { wholeFile, untilImage };
+
+    void run(Extent extent = Extent::wholeFile)
     {
         std::uint8_t header[8];
-        if (source_.read(header, 8) != 8)
-            fail("truncated");
+        take(header, 8);
         if (std::memcmp(header, signature, 8) != 0)
             fail("signature");
-        inflater_.emplace();
 
         for (;;) {
-            if (source_.read(header, 8) != 8)
-                fail("truncated");
+            take(header, 8);
             const std::uint32_t length = bigEndian32(header);
             const std::uint8_t* type = header + 4;
             const bool isIHDR = isType(type, "IHDR");
@@ -278,13 +280,17 @@ public:
                 fail("chunk order");
             std::uint32_t crc = crc32(0L, type, 4);
             const bool isIEND = isType(type, "IEND");
+            const bool critical = (type[0] & 0x20) == 0;
+            // The palette and the transparency of the pixels, kept from the
+            // chunks that say something of them until their CRC is known.
+            std::string kept;
+            bool keepsTransparency = false;
 
             if (isIHDR) {
                 if (length != 13 || ihdrSeen_)
                     fail("IHDR");
                 std::uint8_t data[13];
-                if (source_.read(data, 13) != 13)
-                    fail("truncated");
+                take(data, 13);
                 crc = crc32(crc, data, 13);
                 readHeader(data);
             } else {
@@ -293,13 +299,16 @@ public:
                 if (isIDAT) {
                     if (idatEnded_)
                         fail("nonconsecutive IDAT");
-                    if (!idatSeen_)
+                    if (!idatSeen_) {
+                        describeImage();
+                        if (extent == Extent::untilImage)
+                            return;
                         beginImage();
+                    }
                     idatSeen_ = true;
                 } else if (idatSeen_) {
                     idatEnded_ = true;
                 }
-                const bool critical = (type[0] & 0x20) == 0;
                 const bool isPLTE = isType(type, "PLTE");
                 if (critical && !isIDAT && !isIEND && !isPLTE)
                     fail("unknown critical chunk");
@@ -310,34 +319,40 @@ public:
                 const bool keepPalette = isPLTE && colour == 3;
                 if (keepPalette && (paletteSeen_ || idatSeen_ || length == 0 || length % 3 != 0 || length > 3 * 256))
                     fail("PLTE");
-                const bool keepTransparency = isType(type, "tRNS") && !idatSeen_ && colour != 4 && colour != 6
-                    && length <= 256;
-                std::string kept;
+                keepsTransparency = isType(type, "tRNS") && !idatSeen_ && colour != 4 && colour != 6 && length <= 256;
+                // The data is taken where it lies in the read piece: a chunk
+                // costs its bytes, whatever their number, and an empty one
+                // reaches neither the CRC nor the inflater.
                 std::uint32_t left = length;
                 while (left > 0) {
-                    const std::size_t ask = std::min<std::size_t>(left, pieceSize);
-                    if (source_.read(piece_.data(), ask) != ask)
-                        fail("truncated");
-                    crc = crc32(crc, piece_.data(), static_cast<uInt>(ask));
+                    const std::size_t given = available(left);
+                    std::uint8_t* data = piece_.data() + at_;
+                    at_ += given;
+                    crc = crc32(crc, data, static_cast<uInt>(given));
                     if (isIDAT)
-                        feed(piece_.data(), ask);
-                    else if (keepPalette || keepTransparency)
-                        kept.append(reinterpret_cast<const char*>(piece_.data()), ask);
-                    left -= static_cast<std::uint32_t>(ask);
+                        feed(data, given);
+                    else if (keepPalette || keepsTransparency)
+                        kept.append(reinterpret_cast<const char*>(data), given);
+                    left -= static_cast<std::uint32_t>(given);
                 }
                 if (keepPalette) {
                     paletteSeen_ = true;
                     palette_ = std::move(kept);
-                } else if (keepTransparency) {
-                    transparency_ = std::move(kept);
                 }
             }
 
             std::uint8_t stored[4];
-            if (source_.read(stored, 4) != 4)
-                fail("truncated");
-            if (bigEndian32(stored) != crc)
-                fail("CRC");
+            take(stored, 4);
+            if (bigEndian32(stored) != crc) {
+                // The platform's decoder passes over an ancillary chunk
+                // whose CRC fails, and so does a reading that follows it;
+                // the image's own chunks stay damage either way.
+                if (critical || strictness_ == PngStrictness::everyChunk)
+                    fail("CRC");
+                continue;
+            }
+            if (keepsTransparency)
+                transparency_ = std::move(kept);
             if (isIEND) {
                 finish(length);
                 return;
@@ -365,10 +380,8 @@ private:
         ihdrSeen_ = true;
     }
 
-    // The palette and transparency as the pixels use them, then the passes
-    // and their buffers, sized only now that the consumer has judged the
-    // header.
-    void beginImage()
+    // The palette and transparency as the pixels use them.
+    void describeImage()
     {
         const PngHeader& header = image_.header;
         if (header.colour == 3) {
@@ -396,7 +409,13 @@ private:
                 = std::array<std::uint16_t, 3> {bigEndian16(alpha), bigEndian16(alpha + 2), bigEndian16(alpha + 4)};
         }
         consumer_.image(image_);
+    }
 
+    // The passes and their buffers, sized only now that the consumer has
+    // judged the header, and the inflater.
+    void beginImage()
+    {
+        inflater_.emplace();
         passes_ = passesOf(image_);
         std::size_t widest = 0;
         for (const Pass& pass : passes_) {
@@ -406,6 +425,34 @@ private:
         current_.assign(widest + 1, 0);
         previous_.assign(widest + 1, 0);
         unfilter_ = unfilterFor(image_.bitsPerPixel());
+    }
+
+    // Makes the read piece hold at least one byte and answers how many of
+    // up to `wanted` it holds from at_; the input ends too early:
+    // "truncated".
+    std::size_t available(std::size_t wanted)
+    {
+        if (at_ == end_) {
+            at_ = 0;
+            end_ = ended_ ? 0 : source_.read(piece_.data(), piece_.size());
+            // A source gives fewer bytes than asked only at its end.
+            ended_ = end_ < piece_.size();
+            if (end_ == 0)
+                fail("truncated");
+        }
+        return std::min(wanted, end_ - at_);
+    }
+
+    // The next `size` bytes of the file, whichever read pieces hold them.
+    void take(std::uint8_t* out, std::size_t size)
+    {
+        while (size > 0) {
+            const std::size_t given = available(size);
+            std::memcpy(out, piece_.data() + at_, given);
+            at_ += given;
+            out += given;
+            size -= given;
+        }
     }
 
     std::size_t rowSize() const { return passes_[std::min(passIndex_, passes_.size() - 1)].rowBytes + 1; }
@@ -483,13 +530,18 @@ private:
         if (iendLength != 0 || !ihdrSeen_ || !idatSeen_ || !streamEnded_ || passIndex_ != passes_.size()
             || filled_ != 0 || inflater_->stream().total_out != expectedOutput_)
             fail("incomplete image");
+        // What follows IEND is not read as the platform's decoder reads a
+        // picture; a sprite sheet, our tools' own, ends there.
+        if (strictness_ == PngStrictness::criticalChunks)
+            return;
         std::uint8_t extra;
-        if (source_.read(&extra, 1) != 0)
+        if (at_ != end_ || (!ended_ && source_.read(&extra, 1) != 0))
             fail("trailing PNG bytes");
     }
 
     PngSource& source_;
     PngConsumer& consumer_;
+    PngStrictness strictness_;
     PngImage image_;
     std::string palette_;
     std::string transparency_;
@@ -501,7 +553,12 @@ private:
     // without a copy.
     std::vector<std::uint8_t> current_;
     std::vector<std::uint8_t> previous_;
+    // The file is read a piece at a time, and chunks are parsed out of the
+    // piece: bytes piece_[at_, end_) are read and not yet parsed.
     std::vector<std::uint8_t> piece_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
     std::optional<Inflater> inflater_;
     std::size_t filled_ = 0;
     std::size_t passIndex_ = 0;
@@ -515,9 +572,22 @@ private:
 
 } // namespace
 
-void readPng(PngSource& source, PngConsumer& consumer)
+void readPng(PngSource& source, PngConsumer& consumer, PngStrictness strictness)
 {
-    Reader(source, consumer).run();
+    Reader(source, consumer, strictness).run();
+}
+
+PngImage readPngImage(PngSource& source, PngStrictness strictness)
+{
+    class ImageKeeper final : public PngConsumer {
+    public:
+        void image(const PngImage& image) override { image_ = image; }
+        void scanline(const PngScanline&) override { }
+        PngImage image_;
+    };
+    ImageKeeper keeper;
+    Reader(source, keeper, strictness).run(Reader::Extent::untilImage);
+    return std::move(keeper.image_);
 }
 
 } // namespace pellowmar

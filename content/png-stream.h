@@ -10,10 +10,13 @@
 // stream, the row filters and the amount of image data.
 //
 // The input is untrusted: whatever the bytes, the reader keeps to two
-// scanline buffers of the declared width, one read piece of at most 64 KiB
-// and the inflate state, and reports a malformed file as PngError. What the
-// header declares is the caller's to judge before that (the header callback
-// comes before any image data is read).
+// scanline buffers of the declared width, one read piece of 64 KiB and the
+// inflate state, and reports a malformed file as PngError. What the header
+// declares is the caller's to judge before that (the header callback comes
+// before any image data is read). And what a file costs follows its bytes,
+// not how its chunks cut them: the source is asked for whole pieces, chunks
+// are parsed out of the piece in place, and an empty chunk costs its twelve
+// bytes of header and CRC, nothing more.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -126,8 +129,32 @@ public:
     virtual void scanline(const PngScanline&) = 0;
 };
 
-// Reads the PNG in `source` to its end. Throws PngError, what the source
-// throws and what the consumer throws.
-void readPng(PngSource& source, PngConsumer& consumer);
+// How much of the container must be sound for a file to read.
+enum class PngStrictness {
+    // Every chunk's CRC, and nothing after IEND: the sprite sheets' rule.
+    everyChunk,
+    // As the platform's decoder reads a picture: an ancillary chunk whose CRC
+    // fails is passed over, its data unused (a tRNS in it makes nothing
+    // transparent), and nothing after IEND is read (a transfer that appends
+    // a newline leaves the picture as it was). A bad CRC on IHDR, PLTE, IDAT
+    // or IEND, and image data cut short or undecodable, stay damage.
+    criticalChunks,
+};
+
+// Reads the PNG in `source` to its end (its IEND, with criticalChunks).
+// Throws PngError, what the source throws and what the consumer throws.
+void readPng(PngSource& source, PngConsumer& consumer, PngStrictness strictness = PngStrictness::everyChunk);
+
+// What the chunks before the image data of the PNG in `source` say of its
+// pixels, read as readPng reads them up to where the image data begins:
+// nothing of that data is inflated, and the source is read no further than
+// the piece that holds its first chunk's header. Throws PngError and what the
+// source throws.
+PngImage readPngImage(PngSource& source, PngStrictness strictness);
+
+// What the chunks before the image data of the PNG in `source` say of its
+// pixels, read as readPng reads them and no further: nothing of the image
+// data is read or inflated. Throws PngError and what the source throws.
+PngImage readPngImage(PngSource& source, PngStrictness strictness);
 
 } // namespace pellowmar

@@ -26,9 +26,12 @@
 # to the nesting limit over and over (catalog-nested, directory-nested,
 # document-nested), that performer's registration.json and manifest.json at
 # their size limit with such a member made of empty arrays or of zeros
-# (sprite-data-tiny, sprite-data-numbers), or every index file and every JSON
+# (sprite-data-tiny, sprite-data-numbers), every index file and every JSON
 # file of that performer's sprite folder at its limit at once with such a
-# member of zeros (json-all). The first launch reports how long its download took to
+# member of zeros (json-all), or that performer's sprite sheet grown to its
+# 256 MiB limit, or every portrait to 60 MiB, by empty chunks, pixels
+# unchanged (sheet-chunks, portraits-chunks), or that sheet at its limit made
+# of image data chunks of one byte each (sheet-idats). The first launch reports how long its download took to
 # the home page, or to the refusal of content its install check finds
 # damaged, and its peak memory.
 # --during-start MS also measures a second start, and SIGTERM, MS into a start.

@@ -29,8 +29,8 @@ auto readSpriteData(const fs::path& path, Decode decode)
     return decode(*ParsedJson(readFile(path, FollowLinks::yes, maxSpriteDataBytes)));
 }
 
-// The sheet's size and pixel format as the platform decoder reads them from
-// its header; an empty record when the sheet cannot be read, has no header
+// The sheet's size and the pixel format the platform decoder would give it,
+// from the chunks before its pixels; an empty record when the sheet cannot be read, has no header
 // the decoder knows or declares more than a sheet's budget of pixels.
 SpriteSheetInfo readSheetInfo(const fs::path& path)
 {
@@ -192,7 +192,7 @@ std::shared_ptr<const SpriteHero> loadSpriteHero(const fs::path& manifestPath, c
     const SpriteManifest manifest = readSpriteData(manifestPath, SpriteManifest::fromJson);
 
     // The sheet must lie directly in the folder; its size and format come from
-    // the platform decoder's header read, without decoding the pixels.
+    // its header, read without decoding the pixels.
     const fs::path folder = manifestPath.parent_path().lexically_normal();
     const auto sheetPath = fileDirectlyIn(folder, manifest.spriteSheetAlpha);
     const SpriteSheetInfo sheet = sheetPath ? readSheetInfo(*sheetPath) : SpriteSheetInfo {};

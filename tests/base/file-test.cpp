@@ -1,5 +1,6 @@
 #include "base/file.h"
 #include "tests/support/fifo-trap.h"
+#include "tests/support/file-read-counter.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace pellowmar;
 namespace fs = std::filesystem;
@@ -109,6 +111,36 @@ TEST(FileInput, ReadsToTheEndAndStopsAFileThatGrowsPastTheLimit)
         ADD_FAILURE() << "opened a file beyond the limit";
     } catch (const FileError& error) {
         EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
+}
+
+// Whatever pieces a reader asks for, from a byte at a time to more than a
+// block, it gets the file's bytes in order, and the file is read a block at a
+// time: the system calls follow the bytes, not the pieces.
+TEST(FileInput, SmallPiecesCostOneReadABlock)
+{
+    test::TempDir dir;
+    std::string bytes(5 * FileInput::blockBytes + 1234, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    const fs::path file = dir.write("pieces", bytes);
+    const std::vector<std::vector<std::size_t>> patterns {
+        {1}, {12}, {8, 4}, {13, 70000, 4, 3}, {FileInput::blockBytes - 1}, {FileInput::blockBytes, 1}, {200000}};
+    for (const std::vector<std::size_t>& pattern : patterns) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << testing::PrintToString(pattern));
+        test::FileReadCounter counter(file);
+        FileInput input = FileInput::open(file, FollowLinks::no, bytes.size());
+        std::string read;
+        std::vector<char> piece(200000);
+        for (std::size_t i = 0;; ++i) {
+            const std::size_t asked = pattern[i % pattern.size()];
+            const std::size_t given = input.read(piece.data(), asked);
+            read.append(piece.data(), given);
+            if (given < asked)
+                break;
+        }
+        EXPECT_EQ(read, bytes);
+        EXPECT_LE(counter.reads(), bytes.size() / FileInput::blockBytes + 3);
     }
 }
 

@@ -228,6 +228,15 @@ TEST_F(ObjectTransfer, APortraitThatIsNotAnImageIsDamaged)
     EXPECT_NO_THROW(verifyPortraits(version.path(), directory, catalog, files));
     version.dir.write("alpha-sprite/portrait.png", "not a picture");
     EXPECT_THROW(verifyPortraits(version.path(), directory, catalog, files), ContentError);
+    // Judged as the platform's decoder reads a portrait: a newline a
+    // transfer appended leaves it whole; damaged image data does not.
+    const std::string sound = test::buildPng(test::RgbaPixels::noise(60, 40, 1));
+    version.dir.write("alpha-sprite/portrait.png", sound + "\n");
+    EXPECT_NO_THROW(verifyPortraits(version.path(), directory, catalog, files));
+    std::string damaged = sound;
+    damaged[sound.size() - 20] ^= 0x10; // inside the image data, whose CRC then fails
+    version.dir.write("alpha-sprite/portrait.png", damaged);
+    EXPECT_THROW(verifyPortraits(version.path(), directory, catalog, files), ContentError);
 
     // Read as every content file is: grown beyond the picture limit (a
     // picture, then zeros), a device or a FIFO in its place is no picture,

@@ -119,6 +119,101 @@ void writeChunk(std::FILE* file, const char* type, const std::string& data)
         throw std::runtime_error("cannot write a PNG chunk");
 }
 
+// The PNG at `path` grown to `size` bytes by empty chunks of a private
+// ancillary kind right after its header, before anything a decoder reads of
+// its pixels: every reader walks through them all, and the pixels stay.
+void growWithEmptyChunks(const fs::path& path, std::size_t size)
+{
+    const std::string png = readFile(path);
+    constexpr std::size_t headerEnd = 8 + 12 + 13;
+    std::string empty;
+    putBigEndian(empty, 0);
+    empty += "pmPd";
+    putBigEndian(empty, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>("pmPd"), 4)));
+    if (png.size() < headerEnd || png.size() > size)
+        throw std::invalid_argument(path.string() + " is no PNG below " + std::to_string(size) + " bytes");
+    std::string block;
+    for (int i = 0; i < 4096; ++i)
+        block += empty;
+    FileOutput out = FileOutput::create(path);
+    out.write(std::string_view(png).substr(0, headerEnd));
+    std::size_t count = (size - png.size()) / empty.size();
+    for (; count >= 4096; count -= 4096)
+        out.write(block);
+    for (; count > 0; --count)
+        out.write(empty);
+    out.write(std::string_view(png).substr(headerEnd));
+    out.close();
+}
+
+// The 8-bit RGBA sheet at `path` made `size` bytes at most by image data in
+// chunks of one byte each, its pixels unchanged: the rows deflated again into
+// stored blocks, as many as make the stream fill the file that way.
+void cutImageDataIntoBytes(const fs::path& path, std::size_t size)
+{
+    const std::string png = readFile(path);
+    std::string before;
+    std::string after;
+    std::string stream;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const auto bigEndianAt = [&png](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = at; i < at + 4; ++i)
+            value = (value << 8) | std::uint8_t(png.at(i));
+        return value;
+    };
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = bigEndianAt(at);
+        const std::string_view chunk = std::string_view(png).substr(at, 12 + std::size_t(length));
+        if (chunk.substr(4, 4) == "IHDR" && chunk.size() == 25) {
+            width = bigEndianAt(at + 8);
+            height = bigEndianAt(at + 12);
+            if (chunk[16] != 8 || chunk[17] != 6 || chunk[20] != 0)
+                throw std::invalid_argument(path.string() + " is no plain 8-bit RGBA sheet");
+        }
+        if (chunk.substr(4, 4) == "IDAT")
+            stream += chunk.substr(8, length);
+        else
+            (stream.empty() ? before : after) += chunk;
+        at += chunk.size();
+    }
+    uLongf rawSize = uLongf(height) * (4 * uLongf(width) + 1);
+    std::string raw(rawSize, '\0');
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(stream.data()),
+            uLong(stream.size()))
+            != Z_OK
+        || rawSize != raw.size())
+        throw std::invalid_argument(path.string() + " has image data that does not inflate to its rows");
+    constexpr std::size_t chunkBytes = 13; // length, type, one byte, CRC
+    const std::size_t room = (size - 8 - before.size() - after.size()) / chunkBytes;
+    // A zlib header, stored blocks of 5 bytes each before their data, and the
+    // Adler-32 of the rows.
+    // The rows are shared out evenly, the first blocks a byte longer.
+    const std::size_t blocks
+        = std::min(raw.size(), room > raw.size() + 6 ? std::max<std::size_t>(1, (room - raw.size() - 6) / 5) : 1);
+    if (raw.size() / blocks >= 65535 || raw.size() + 6 + 5 * blocks > room)
+        throw std::invalid_argument(path.string() + " holds too many pixels to fill " + std::to_string(size) + " bytes");
+    std::string stored = "\x78\x01";
+    for (std::size_t at = 0, block = 0; block < blocks; ++block) {
+        const auto length = std::uint16_t(raw.size() / blocks + (block < raw.size() % blocks ? 1 : 0));
+        stored += char(block + 1 == blocks ? 1 : 0);
+        stored += {char(length & 0xff), char(length >> 8), char(~length & 0xff), char((~length >> 8) & 0xff)};
+        stored.append(raw, at, length);
+        at += length;
+    }
+    putBigEndian(stored,
+        std::uint32_t(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(raw.data()), uInt(raw.size()))));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(png.data(), 1, 8, file.get()) != 8
+        || std::fwrite(before.data(), 1, before.size(), file.get()) != before.size())
+        throw std::runtime_error("cannot write " + path.string());
+    for (const char byte : stored)
+        writeChunk(file.get(), "IDAT", std::string(1, byte));
+    if (std::fwrite(after.data(), 1, after.size(), file.get()) != after.size() || std::fclose(file.release()) != 0)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
 // Fills "catalog.json" with small scenes, copies of its first scene of
 // `performer` (else of its first scene) under new ids and keys, until about a
 // megabyte is left below the limit; the rest is padding.
@@ -235,6 +330,12 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::spriteDataNumbers;
     if (name == "json-all")
         return Burden::jsonAll;
+    if (name == "sheet-chunks")
+        return Burden::sheetChunks;
+    if (name == "portraits-chunks")
+        return Burden::portraitsChunks;
+    if (name == "sheet-idats")
+        return Burden::sheetIdats;
     return std::nullopt;
 }
 
@@ -334,6 +435,22 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
             writeDeepPicture(picture, side, seed++);
         break;
     }
+    case Burden::sheetChunks: {
+        const fs::path sprites = spriteFolderOf(folder, performer);
+        const Json manifest = parseJson(readFile(sprites / "manifest.json"));
+        growWithEmptyChunks(sprites / manifest.at("sprite_sheet_alpha").get<std::string>(), maxSpriteSheetBytes);
+        break;
+    }
+    case Burden::sheetIdats: {
+        const fs::path sprites = spriteFolderOf(folder, performer);
+        const Json manifest = parseJson(readFile(sprites / "manifest.json"));
+        cutImageDataIntoBytes(sprites / manifest.at("sprite_sheet_alpha").get<std::string>(), maxSpriteSheetBytes);
+        break;
+    }
+    case Burden::portraitsChunks:
+        for (const fs::path& portrait : portraitsOf(folder))
+            growWithEmptyChunks(portrait, std::size_t(60) << 20);
+        break;
     case Burden::catalogNested:
         fillWithUnread(folder / "catalog.json", maxSceneListingBytes, nestToTheLimit());
         break;

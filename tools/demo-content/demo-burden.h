@@ -15,6 +15,11 @@
 // - pictures: every portrait and every scene picture of the version at its
 //   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
 //   most a decoder can be made to work through within the budgets).
+// - sheet-chunks: a performer's sprite sheet grown to the sheet's file limit
+//   by empty chunks before its image data, its pixels unchanged;
+// - portraits-chunks: every portrait grown so to 60 MiB.
+// - sheet-idats: a performer's sprite sheet at the sheet's file limit made of
+//   image data chunks of one byte each, its pixels unchanged.
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
 //   "performer-directory.json" or a performer's "performance.json" at its
 //   size limit with a member no reader looks at, arrays nested to the
@@ -48,11 +53,15 @@ enum class Burden {
     spriteDataTiny,
     spriteDataNumbers,
     jsonAll,
+    sheetChunks,
+    portraitsChunks,
+    sheetIdats,
 };
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
 // "catalog-nested", "directory-nested", "document-nested",
-// "sprite-data-tiny", "sprite-data-numbers" or "json-all".
+// "sprite-data-tiny", "sprite-data-numbers", "json-all", "sheet-chunks",
+// "portraits-chunks" or "sheet-idats".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
