@@ -57,6 +57,12 @@ int contentWorkerCount()
     return detail::contentWorkers()->maxThreadCount();
 }
 
+void setWorkerIdleLife(std::chrono::milliseconds life)
+{
+    QThreadPool::globalInstance()->setExpiryTimeout(int(life.count()));
+    detail::contentWorkers()->setExpiryTimeout(int(life.count()));
+}
+
 bool endContentWork(std::chrono::milliseconds grace)
 {
     cancelAllWork();

@@ -134,6 +134,12 @@ QCoro::Task<Result> runOnContentWorker(CancellationToken token, Work work)
 // wait for a free worker.
 int contentWorkerCount();
 
+// How long an idle thread of runOnWorker and runOnContentWorker lives before
+// it ends (half a minute unless set). A program whose work comes in rare
+// bursts sets it short, before its first job, so that between bursts it holds
+// no threads with their stacks and the allocator's caches of them.
+void setWorkerIdleLife(std::chrono::milliseconds life);
+
 // For the process's end, once nothing starts new work: cancels all work
 // (cancelAllWork), waits up to `grace` for the content workers' jobs to notice
 // and end, and answers whether they all did; their threads are then gone. A

@@ -20,24 +20,35 @@ endif()
 set(PELLOWMAR_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz test runs")
 
 # pellowmar_add_fuzz_target(<name> PREFIX <folder.> SOURCES ... LIBS ...
-#                           [DEPENDS <target> ...])
+#                           MAX_LEN <bytes> TIMEOUT <seconds> RSS_LIMIT_MB <MiB>
+#                           MALLOC_LIMIT_MB <MiB> [DEPENDS <target> ...])
 # One libFuzzer program <folder>-<name>-fuzz, in the fuzz build only. It runs
 # for PELLOWMAR_FUZZ_SECONDS (a minute) as the slow test <folder.>Fuzz.<name>,
 # starting from its seeds (fuzz/<name>-seeds beside the calling CMakeLists.txt),
 # from every input that once made it fail (fuzz/<name>-findings, when there is
 # one) and from what earlier runs in this build folder found (<name>-corpus in
 # the build folder).
-# A failing input is written to the build folder as <name>-crash-... and the
-# like. DEPENDS names targets the program needs at run time (a plug-in).
+# The limits are the target's own, set from what an input of MAX_LEN bytes may
+# cost the readers it drives, so that an input that costs more is a finding,
+# not a slow run: TIMEOUT bounds one input's run, MALLOC_LIMIT_MB any single
+# allocation (the largest block such an input may rightly need, with a
+# margin) and RSS_LIMIT_MB the process (what the program holds after its
+# seeds, plus the input's own cost, plus the room the address sanitizer
+# keeps freed memory in, which is up to 256 MiB).
+# A failing input is written to the build folder as <name>-crash-... (or
+# -timeout-, -oom-) and the like. DEPENDS names targets the program needs at
+# run time (a plug-in).
 # Outside the fuzz build the call does nothing.
 function(pellowmar_add_fuzz_target name)
   if(NOT PELLOWMAR_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;DEPENDS" ${ARGN})
-  if(NOT ARG_PREFIX OR NOT ARG_SOURCES)
-    message(FATAL_ERROR "pellowmar_add_fuzz_target(${name}): PREFIX and SOURCES are required")
-  endif()
+  cmake_parse_arguments(ARG "" "PREFIX;MAX_LEN;TIMEOUT;RSS_LIMIT_MB;MALLOC_LIMIT_MB" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  foreach(required PREFIX SOURCES MAX_LEN TIMEOUT RSS_LIMIT_MB MALLOC_LIMIT_MB)
+    if(NOT ARG_${required})
+      message(FATAL_ERROR "pellowmar_add_fuzz_target(${name}): ${required} is required")
+    endif()
+  endforeach()
   string(REGEX REPLACE "\\.$" "" folder "${ARG_PREFIX}")
   set(target ${folder}-${name}-fuzz)
   set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-seeds)
@@ -60,7 +71,8 @@ function(pellowmar_add_fuzz_target name)
     list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-findings)
   endif()
   add_test(NAME ${ARG_PREFIX}Fuzz.${name}
-    COMMAND ${target} -max_total_time=${PELLOWMAR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+    COMMAND ${target} -max_total_time=${PELLOWMAR_FUZZ_SECONDS} -max_len=${ARG_MAX_LEN} -timeout=${ARG_TIMEOUT}
+            -rss_limit_mb=${ARG_RSS_LIMIT_MB} -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB}
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${inputs})
   math(EXPR timeout "${PELLOWMAR_FUZZ_SECONDS} + 120")
   set_tests_properties(${ARG_PREFIX}Fuzz.${name} PROPERTIES LABELS slow TIMEOUT ${timeout})

@@ -8,6 +8,7 @@
 #include "text/ui-language.h"
 #include "widget-host/configuration-intents.h"
 #include "widget-host/extension-loader.h"
+#include "widget-host/freed-memory-soon.h"
 #include "widget-host/host-command-line.h"
 #include "widget-host/host-desk.h"
 #include "widget-host/host-desktop-entry.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     const bool gallery = std::holds_alternative<HostGallery>(parsed);
     // The host runs for the whole session: before any thread exists.
     limitRetainedMemory();
+    setWorkerIdleLife(hostWorkerIdleLife);
 
     // Without a session bus, the first D-Bus call of Qt's desktop integration
     // would autolaunch a bus daemon that outlives the host. The host needs no bus.

@@ -6,6 +6,7 @@
 #include "widget-host/window-identity.h"
 
 #include <QDesktopServices>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +20,9 @@ WidgetWindow::WidgetWindow(const WidgetExtension& extension, PlacedWidget widget
     : extension_(extension)
     , widget_(std::move(widget))
     , callbacks_(std::move(callbacks))
+    , backingStore_(this)
 {
+    setSurfaceType(QSurface::RasterSurface);
     // Frameless so that the window is exactly the tile the app reads back.
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
     setTitle(QStringLiteral("pellowmar widget %1").arg(widget_.id));
@@ -79,9 +82,8 @@ void WidgetWindow::showCurrentEntry()
         drawing_.cancel();
         drawingKey_.reset();
         shownKey_.reset();
-        picture_ = QImage();
         link_.clear();
-        update();
+        paintPicture(QImage());
         pictureSettled();
         return;
     }
@@ -116,10 +118,11 @@ void WidgetWindow::drawPicture()
             // A drawing that failed leaves what is shown, and the next
             // showing of the entry tries again.
             if (drawn) {
-                picture_ = std::move(drawn->image);
                 link_ = drawn->link;
                 shownKey_ = key;
-                update();
+                paintPicture(drawn->image);
+                // The picture itself goes with this call: the backing store
+                // holds its pixels.
                 returnFreedMemorySoon();
             }
             pictureSettled();
@@ -139,21 +142,65 @@ void WidgetWindow::pictureSettled()
         show();
 }
 
-void WidgetWindow::paintEvent(QPaintEvent*)
+QImage WidgetWindow::picture() const
 {
-    // Moved to a screen of another scale: drawn again at its pixels, and
-    // meanwhile the picture there is stretched to the window.
-    if (shownKey_ && shownKey_->devicePixelRatio != devicePixelRatio())
-        drawPicture();
-    QPainter painter(this);
-    if (picture_.isNull())
-        painter.fillRect(QRect(QPoint(), size()), Qt::lightGray);
-    else
-        painter.drawImage(QRect(QPoint(), size()), picture_);
-    // A window is painted only once the window system exposes it, so what
-    // it painted is on the screen to be read back.
+    if (!holdsPicture_)
+        return QImage();
+    // The store's image is read between the calls that make it valid; an
+    // empty region paints nothing.
+    backingStore_.beginPaint(QRegion());
+    QImage copy;
+    if (QPaintDevice* device = backingStore_.paintDevice(); device && device->devType() == QInternal::Image)
+        copy = static_cast<const QImage*>(device)->copy();
+    backingStore_.endPaint();
+    return copy;
+}
+
+void WidgetWindow::paintPicture(const QImage& picture)
+{
+    const QRect whole(QPoint(), size());
+    backingStore_.resize(size());
+    backingStore_.beginPaint(whole);
+    {
+        QPainter painter(backingStore_.paintDevice());
+        if (picture.isNull())
+            painter.fillRect(whole, Qt::lightGray);
+        else
+            painter.drawImage(whole, picture);
+    }
+    backingStore_.endPaint();
+    holdsPicture_ = !picture.isNull();
+    paintedRatio_ = devicePixelRatio();
+    if (isExposed())
+        flushWhole();
+}
+
+void WidgetWindow::flushWhole()
+{
+    backingStore_.flush(QRect(QPoint(), size()));
+    // The store reaches the screen only while the window system exposes the
+    // window, so what it flushed is on the screen to be read back.
     if (isVisible())
         painted_ = true;
+}
+
+void WidgetWindow::exposeEvent(QExposeEvent*)
+{
+    if (!isExposed())
+        return;
+    if (paintedRatio_ == devicePixelRatio() && backingStore_.size() == size()) {
+        flushWhole();
+        return;
+    }
+    // Shown before any picture came, or moved to a screen of another scale,
+    // where the store's pixels are gone: blank, and a picture that was shown
+    // is drawn again at the new scale's pixels.
+    const bool lost = holdsPicture_;
+    paintPicture(QImage());
+    if (lost) {
+        shownKey_.reset();
+        drawPicture();
+    }
 }
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event)
@@ -201,7 +248,7 @@ void WidgetWindow::keyPressEvent(QKeyEvent* event)
     const bool menuKey = event->key() == Qt::Key_Menu
         || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     if (!menuKey) {
-        QRasterWindow::keyPressEvent(event);
+        QWindow::keyPressEvent(event);
         return;
     }
     if (callbacks_.menuRequested)

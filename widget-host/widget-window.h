@@ -2,23 +2,26 @@
 // One placed widget: a square, frameless window that shows the picture the
 // extension drew for the widget's current entry. The picture is drawn off the
 // GUI thread once for each change of what it shows (another entry, its scene
-// picture rewritten, another size or scale) and kept; until it comes, the
-// window shows what it showed before. A click opens the widget's link; a drag
-// moves the window and reports where it was dropped; a right press, the menu
-// key or Shift+F10 asks for the widget's menu.
+// picture rewritten, another size or scale); until it comes, the window shows
+// what it showed before. The window's backing store is the one copy of its
+// pixels the host keeps: a picture is painted into it as it comes and let go,
+// and an expose only shows the store again. A click opens the widget's link;
+// a drag moves the window and reports where it was dropped; a right press,
+// the menu key or Shift+F10 asks for the widget's menu.
 #include "widget-host/picture-drawing.h"
 #include "widget-host/widget-collection.h"
 #include "widget-host/widget-rendering.h"
 #include "widgets/widget-extension-interface.h"
 
+#include <QBackingStore>
 #include <QImage>
-#include <QRasterWindow>
+#include <QWindow>
 
 #include <functional>
 
 namespace pellowmar {
 
-class WidgetWindow : public QRasterWindow {
+class WidgetWindow : public QWindow {
 public:
     struct Callbacks {
         std::function<void(int id, QPoint position)> moved;
@@ -29,9 +32,10 @@ public:
     WidgetWindow(const WidgetExtension& extension, PlacedWidget widget, Callbacks callbacks);
 
     const PlacedWidget& widget() const { return widget_; }
-    // The picture shown now, at the device pixel ratio it was drawn for; null
-    // before the first one came.
-    const QImage& picture() const { return picture_; }
+    // A copy of the picture shown now, at the device pixel ratio it was drawn
+    // for; null before the first one came, and while the window waits for
+    // one drawn at another scale.
+    QImage picture() const;
     // Whether a picture asked for has not come yet.
     bool isDrawingPicture() const { return drawing_.isRunning(); }
     // Asks the extension for the widget's timeline again and shows its
@@ -55,7 +59,7 @@ public:
     void place(const PlacedWidget& widget);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -67,6 +71,11 @@ private:
     void drawPicture();
     // A picture asked for came, or none will: a window waiting for it shows.
     void pictureSettled();
+    // Paints `picture` over the whole window, or the blank tile for a null
+    // one, into the backing store, and shows it where the window is exposed.
+    void paintPicture(const QImage& picture);
+    // Shows the whole backing store on the screen.
+    void flushWhole();
 
     const WidgetExtension& extension_;
     PlacedWidget widget_;
@@ -75,7 +84,11 @@ private:
     // The entry shown, and the extension's key of its view.
     std::optional<WidgetEntry> entry_;
     QByteArray entryKey_;
-    QImage picture_;
+    mutable QBackingStore backingStore_;
+    // Whether the backing store holds a picture, and at which device pixel
+    // ratio it was painted: at another, its pixels are gone.
+    bool holdsPicture_ = false;
+    std::optional<qreal> paintedRatio_;
     // The link of the picture shown: it goes with what the person sees.
     QString link_;
     std::optional<DrawnPictureKey> shownKey_;

@@ -1,6 +1,6 @@
 // What the host holds for its widgets, read from the allocator in this
 // process: nine widgets showing scenes on the real extension, drawing
-// offscreen. A widget needs its picture at its own size; the full tiles and the
+// offscreen. A widget needs its picture once, at its own size; the full tiles and the
 // scene pictures they are drawn from must not stay behind, neither while the
 // widgets show nor after they are gone.
 #include "store/shared-store.h"
@@ -21,6 +21,7 @@
 
 #include <malloc.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -117,9 +118,15 @@ TEST_F(WidgetMemoryTest, NineWidgetsKeepLittleMoreThanTheirPicturesAndGiveItBack
         ASSERT_TRUE(std::filesystem::exists(SharedStore::appGroup().receiptURL(slot))) << slot;
     }
     const double shown = heapInUse();
-    // A 164-point picture is 105 KiB and the window's own buffer as much
-    // again: nine of each are under 2 MiB. A full tile alone is 2.25 MiB.
-    EXPECT_LT((shown - before) / mebibyte, 4.0);
+    // Each widget keeps its picture once, at the pixels it is drawn at (a
+    // 164-point picture is 105 KiB), in its window's buffer, and a little
+    // bookkeeping: a second copy of the nine pictures, or any full tile
+    // (2.25 MiB) or scene picture left behind, is beyond this.
+    const qreal ratio = desk->window(ids.front())->devicePixelRatio();
+    const double side = std::ceil(hostFamilySide(HostFamily::small) * ratio);
+    const double pictures = 9 * side * side * 4;
+    EXPECT_LT(shown - before, pictures + 0.5 * mebibyte)
+        << "nine pictures of " << pictures / mebibyte << " MiB took " << (shown - before) / mebibyte << " MiB";
 
     for (int id : ids)
         remove(id);

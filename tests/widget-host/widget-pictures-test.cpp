@@ -249,9 +249,10 @@ TEST_P(NewerWidgetPicture, IsShownWhicheverDrawingEndsFirst)
     const std::int64_t thirdScene = third.sceneBySlot().at(0);
     ASSERT_NE(thirdScene, second.sceneBySlot().at(0));
     ASSERT_NE(thirdScene, publication.sceneBySlot().at(0));
+    // In the format of the window's pixels, which hold the pictures shown.
     const QImage newest
         = renderWidgetEntry(real, WidgetEntry {0, 0, thirdScene, true}, QSizeF(smallSide, smallSide), window(1)->devicePixelRatio())
-              .image;
+              .image.convertToFormat(first.format());
 
     gate.release(GetParam().olderEndsFirst ? 1 : 2);
     ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(1));
