@@ -42,6 +42,25 @@ std::int64_t picturePixelBudget(ContentPictureKind kind)
     return maxUnpackedSpriteSheetPixels;
 }
 
+std::int64_t pictureSideLimit(ContentPictureKind kind)
+{
+    switch (kind) {
+    case ContentPictureKind::scenePicture:
+        return maxScenePictureSide;
+    case ContentPictureKind::portrait:
+        return maxPortraitSide;
+    case ContentPictureKind::spritePart:
+        return maxSpritePartSide;
+    case ContentPictureKind::spriteSheet:
+        return maxSpriteSheetSide;
+    case ContentPictureKind::sitePortrait:
+        return maxSitePortraitSide;
+    case ContentPictureKind::unpackedSpriteSheet:
+        break;
+    }
+    return maxUnpackedSpriteSheetSide;
+}
+
 namespace {
 
 // Only scene pictures and the web site's pictures may be photographs; the
@@ -52,25 +71,31 @@ bool takesFormat(ContentPictureKind kind, PictureFormat format)
         || kind == ContentPictureKind::sitePortrait;
 }
 
+// A progressive JPEG, or one whose components come in scans of their own,
+// is decoded scan after scan into the coefficients of the whole picture;
+// a sequential one of a single scan a row of blocks at a time.
+bool keepsEveryCoefficient(const PictureHeader& header)
+{
+    return header.progressive || header.scans > 1;
+}
+
 } // namespace
 
 bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind)
 {
-    const bool sheet = kind == ContentPictureKind::spriteSheet || kind == ContentPictureKind::unpackedSpriteSheet;
     if (!takesFormat(kind, header.format) || header.width < 1 || header.height < 1)
         return false;
-    if (sheet && (header.width > maxSpriteSheetSide || header.height > maxSpriteSheetSide))
-        return false;
-    // Either side within the budget first, so that the product cannot
+    // Either side within its limit first, so that the product cannot
     // overflow.
-    const std::int64_t budget = picturePixelBudget(kind);
-    if (header.width > budget || header.height > budget || header.pixels() > budget)
+    const std::int64_t side = pictureSideLimit(kind);
+    if (header.width > side || header.height > side || header.pixels() > picturePixelBudget(kind))
         return false;
     switch (header.format) {
     case PictureFormat::png:
         return true;
     case PictureFormat::jpeg:
-        return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans;
+        return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans
+            && (!keepsEveryCoefficient(header) || header.coefficientBytes <= maxPictureCoefficientBytes);
     }
     return false;
 }

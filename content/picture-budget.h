@@ -1,12 +1,13 @@
 #pragma once
 // The rule every picture of a content version is held to, by whoever reads
 // it: the app, the widgets and the install check. Each kind of picture has a
-// file limit, the formats it comes in and a budget of pixels
-// (content/content-file-limits.h). A picture is judged by the size its header
-// declares before anything is decoded: one beyond its kind's budget, in
-// another format, or whose decoder would take more than the budget allows (a
-// JPEG with too many scans) is a damaged picture, shown as none and refused
-// by the install check.
+// file limit, the formats it comes in, a budget of pixels and a limit to
+// either side (content/content-file-limits.h). A picture is judged by the
+// size its header declares before anything is decoded: one beyond its
+// kind's budget or side, in another format, or whose decoder would take more
+// than the budget allows (a JPEG with too many scans, or too many
+// coefficients kept) is a damaged picture, shown as none and refused by the
+// install check.
 #include "base/file.h"
 #include "content/picture-header.h"
 
@@ -32,11 +33,15 @@ enum class ContentPictureKind {
 std::size_t pictureFileLimit(ContentPictureKind kind);
 // The most pixels a picture of the kind may declare.
 std::int64_t picturePixelBudget(ContentPictureKind kind);
+// The longest side a picture of the kind may declare: a decode holds a few
+// rows of the declared width beside the picture it makes.
+std::int64_t pictureSideLimit(ContentPictureKind kind);
 
 // Whether a picture of `kind` may declare `header`: a format the kind comes
-// in, within the kind's budget (a sheet also within 32768 pixels a side),
-// and for a JPEG one or three colour components and at most
-// maxPictureScans scans.
+// in, within the kind's budget and side limit, and for a JPEG one or three
+// colour components, at most maxPictureScans scans and, when its decoder
+// keeps the coefficients of the whole picture, at most
+// maxPictureCoefficientBytes of them.
 bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind);
 
 // The header of the picture in `bytes` when it is one `kind` may hold; no

@@ -1,5 +1,6 @@
 #include "content/picture-header.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -89,9 +90,17 @@ std::size_t endOfEntropyData(const Byte* bytes, std::size_t size, std::size_t at
     return size;
 }
 
+std::int64_t blocksOf(std::int64_t samples, int factor, int largestFactor)
+{
+    const std::int64_t blocks = (samples * factor + largestFactor * 8 - 1) / (largestFactor * 8);
+    // The decoder keeps whole sampling units of each component.
+    return (blocks + factor - 1) / factor * factor;
+}
+
 // The frame header's segment: precision, height, width, components and three
-// bytes for each component.
-std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size)
+// bytes for each component (its identifier, its horizontal and vertical
+// sampling factors of 1 to 4, its quantisation table).
+std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size, bool progressive)
 {
     if (size < 6)
         return std::nullopt;
@@ -103,11 +112,29 @@ std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size)
     // not read.
     if (precision != 8 || width == 0 || height == 0 || components == 0 || size != 6 + std::size_t(components) * 3)
         return std::nullopt;
+    int largestAcross = 1;
+    int largestDown = 1;
+    for (int c = 0; c < components; ++c) {
+        const int across = segment[6 + 3 * c + 1] >> 4;
+        const int down = segment[6 + 3 * c + 1] & 0x0F;
+        // Factors the decoder refuses.
+        if (across < 1 || across > 4 || down < 1 || down > 4)
+            return std::nullopt;
+        largestAcross = std::max(largestAcross, across);
+        largestDown = std::max(largestDown, down);
+    }
     PictureHeader header;
     header.format = PictureFormat::jpeg;
     header.width = width;
     header.height = height;
     header.components = components;
+    header.progressive = progressive;
+    for (int c = 0; c < components; ++c) {
+        const int across = segment[6 + 3 * c + 1] >> 4;
+        const int down = segment[6 + 3 * c + 1] & 0x0F;
+        header.coefficientBytes
+            += blocksOf(width, across, largestAcross) * blocksOf(height, down, largestDown) * 64 * 2;
+    }
     return header;
 }
 
@@ -157,7 +184,7 @@ std::optional<PictureHeader> jpegHeader(const Byte* bytes, std::size_t size)
         if (isFrameHeader(marker)) {
             if (header || !isKnownFrame(marker))
                 return std::nullopt;
-            header = frameHeader(segment, length - 2);
+            header = frameHeader(segment, length - 2, marker == 0xC2);
             if (!header)
                 return std::nullopt;
         } else if (marker == startOfScan) {

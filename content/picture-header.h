@@ -27,6 +27,12 @@ struct PictureHeader {
     // picture and walks all of them once per scan, so both count.
     int components = 0;
     int scans = 0;
+    // JPEG only: whether the frame is progressive, and what the coefficients
+    // of the whole picture take in its decoder (2 bytes each, 64 a block of
+    // each component at its sampling): a decoder keeps them all through a
+    // file of more than one scan.
+    bool progressive = false;
+    std::int64_t coefficientBytes = 0;
 
     std::int64_t pixels() const { return width * height; }
     bool operator==(const PictureHeader&) const = default;

@@ -148,6 +148,10 @@ TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
         const std::int64_t height = picturePixelBudget(kind) / width + 1;
         EXPECT_FALSE(GetParam().reads(
             written(dir, "beyond.png", test::zeroPng(std::uint32_t(width), std::uint32_t(height))), kind));
+        // Within the budget, a pixel longer than the kind's side.
+        const auto side = std::uint32_t(pictureSideLimit(kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "wide.png", test::zeroPng(side + 1, 1)), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "tall.png", test::zeroPng(1, side + 1)), kind));
         EXPECT_FALSE(GetParam().reads(written(dir, "bomb.png", test::zeroPng(120000, 120000)), kind));
         EXPECT_FALSE(GetParam().reads(written(dir, "bomb.jpg", test::emptyJpeg({30000, 30000})), kind));
     }
@@ -159,6 +163,10 @@ TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
             written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans - 1})), kind));
         EXPECT_FALSE(
             GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans})), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "wide.jpg", test::emptyJpeg({16385, 8, 3, 0xC2})), kind));
+        // Progressive in full colour: every coefficient kept, more of them
+        // than a picture may keep.
+        EXPECT_FALSE(GetParam().reads(written(dir, "deep.jpg", test::emptyJpeg({4096, 4096, 3, 0xC2})), kind));
     }
 }
 
