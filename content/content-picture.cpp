@@ -28,24 +28,6 @@ static_assert(maxScenePicturePixels <= AreaDownscaler::maxSourcePixels
 // components with alpha.
 constexpr std::int64_t largestPixelBytes = 8;
 
-std::optional<QByteArray> readPictureBytes(const std::filesystem::path& file, ContentPictureKind kind)
-{
-    QByteArray bytes;
-    std::size_t size = 0;
-    const auto append = [&bytes, &size](std::string_view piece) {
-        if (bytes.isEmpty())
-            bytes.reserve(qsizetype(size));
-        bytes.append(piece.data(), qsizetype(piece.size()));
-    };
-    try {
-        if (!readFilePieces(file, FollowLinks::yes, pictureFileLimit(kind), append, &size))
-            return std::nullopt;
-    } catch (const FileError&) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 const char* formatName(PictureFormat format)
 {
     switch (format) {
@@ -57,19 +39,17 @@ const char* formatName(PictureFormat format)
     return "png";
 }
 
-// A reader of a picture's bytes that decodes with the platform's decoder of
-// its header's format and nothing else. It is used only when it agrees with
-// the header on the picture's size, so that the size the budget judged is the
+// A reader of a picture that decodes with the platform's decoder of its
+// header's format and nothing else. It is used only when it agrees with the
+// header on the picture's size, so that the size the budget judged is the
 // one decoded. The platform's allocation limit stays as a second guard, set
 // to what the budget allows.
 class BudgetedReader {
 public:
-    BudgetedReader(const QByteArray& bytes, const PictureHeader& header, ContentPictureKind kind)
+    BudgetedReader(QIODevice& device, const PictureHeader& header, ContentPictureKind kind)
         : header_(header)
     {
-        buffer_.setData(bytes);
-        buffer_.open(QIODevice::ReadOnly);
-        reader_.setDevice(&buffer_);
+        reader_.setDevice(&device);
         reader_.setFormat(formatName(header.format));
         reader_.setAutoDetectImageFormat(false);
         const std::int64_t budgetBytes = picturePixelBudget(kind) * largestPixelBytes;
@@ -81,7 +61,6 @@ public:
 
 private:
     PictureHeader header_;
-    QBuffer buffer_;
     QImageReader reader_;
 };
 
@@ -113,7 +92,10 @@ QSize thumbnailBox(int longerSide)
 // built; the rest of the way is a smooth scaling of the smaller one.
 QImage decodeJpeg(const QByteArray& bytes, const PictureHeader& header, ContentPictureKind kind, QSize size)
 {
-    BudgetedReader budgeted(bytes, header, kind);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BudgetedReader budgeted(buffer, header, kind);
     if (!budgeted.agrees())
         return {};
     QImageReader& reader = budgeted.reader();
@@ -144,6 +126,33 @@ public:
 private:
     PngBytesSource start_;
     FileInput& input_;
+};
+
+// The same as a device, for the platform's decoder: it reads of the file
+// only as far as it asks. A file that fails to read ends there.
+class PictureFileDevice final : public QIODevice {
+public:
+    explicit PictureFileDevice(BudgetedPictureFile& file)
+        : source_(file)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        try {
+            return qint64(source_.read(reinterpret_cast<std::uint8_t*>(data), std::size_t(size)));
+        } catch (const FileError&) {
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    PictureFileSource source_;
 };
 
 bool isDecodable(const PictureHeader& header)
@@ -234,17 +243,20 @@ bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind)
 
 std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, ContentPictureKind kind)
 {
-    const std::optional<QByteArray> bytes = readPictureBytes(file, kind);
-    if (!bytes)
+    // The platform's decoder reads a header and the chunks before the image
+    // data: a sheet of hundreds of megabytes is not read whole for them.
+    try {
+        std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
+        if (!opened)
+            return std::nullopt;
+        PictureFileDevice device(*opened);
+        BudgetedReader budgeted(device, opened->header, kind);
+        if (!budgeted.agrees())
+            return std::nullopt;
+        return PictureInfo {opened->header, budgeted.reader().imageFormat()};
+    } catch (const FileError&) {
         return std::nullopt;
-    const std::optional<PictureHeader> header
-        = budgetedPictureHeader(std::string_view(bytes->constData(), std::size_t(bytes->size())), kind);
-    if (!header)
-        return std::nullopt;
-    BudgetedReader budgeted(*bytes, *header, kind);
-    if (!budgeted.agrees())
-        return std::nullopt;
-    return PictureInfo {*header, budgeted.reader().imageFormat()};
+    }
 }
 
 } // namespace pellowmar
