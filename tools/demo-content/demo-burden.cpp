@@ -139,17 +139,17 @@ std::vector<fs::path> portraitsOf(const fs::path& folder)
     return portraits;
 }
 
-// A picture of `side` x `side` at 16 bits a sample that deflate keeps to a
+// A picture of `width` x `height` at 16 bits a sample that deflate keeps to a
 // few megabytes and a decoder still works through sample by sample: every
 // row filtered by Sub to the same bytes but its first pixel, which holds the
 // row's own colour; `seed` makes each picture a file of its own. Opaque, so
 // that a portrait's figure is all of it.
-void writeDeepPicture(const fs::path& path, int side, int seed)
+void writeDeepPicture(const fs::path& path, int width, int height, int seed)
 {
     const unsigned char steps[8] = {0, static_cast<unsigned char>(37 + seed), 0, 11, 0,
         static_cast<unsigned char>(23 + 2 * seed), 0, 0};
-    writeStreamedPng(path, side, side, [side, &steps](int y, unsigned char* bytes) {
-        for (int x = 1; x < side; ++x)
+    writeStreamedPng(path, width, height, [width, &steps](int y, unsigned char* bytes) {
+        for (int x = 1; x < width; ++x)
             std::copy(std::begin(steps), std::end(steps), bytes + 8 * x);
         const unsigned char first[8] = {static_cast<unsigned char>(y >> 4), static_cast<unsigned char>(y * 13),
             static_cast<unsigned char>(255 - (y >> 4)), static_cast<unsigned char>(y * 7),
@@ -185,6 +185,8 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::scenes;
     if (name == "pictures")
         return Burden::pictures;
+    if (name == "wide-pictures")
+        return Burden::widePictures;
     if (name == "catalog-nested")
         return Burden::catalogNested;
     if (name == "directory-nested")
@@ -281,13 +283,19 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
         }
         break;
     }
-    case Burden::pictures: {
-        const int side = int(std::sqrt(double(std::min(maxScenePicturePixels, maxPortraitPixels))));
+    case Burden::pictures:
+    case Burden::widePictures: {
+        const std::int64_t budget = std::min(maxScenePicturePixels, maxPortraitPixels);
+        const auto square = std::int64_t(std::sqrt(double(budget)));
+        // As wide as both kinds' sides allow, the rest of the budget tall.
+        const std::int64_t width
+            = burden == Burden::pictures ? square : std::min(maxScenePictureSide, maxPortraitSide);
+        const int height = int(budget / width);
         int seed = 0;
         for (const fs::path& picture : portraitsOf(folder))
-            writeDeepPicture(picture, side, seed++);
+            writeDeepPicture(picture, int(width), height, seed++);
         for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
-            writeDeepPicture(picture, side, seed++);
+            writeDeepPicture(picture, int(width), height, seed++);
         break;
     }
     case Burden::catalogNested:

@@ -14,7 +14,9 @@
 // - scenes: a performer's scene pictures at their pixel budget;
 // - pictures: every portrait and every scene picture of the version at its
 //   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
-//   most a decoder can be made to work through within the budgets).
+//   most a decoder can be made to work through within the budgets);
+// - wide-pictures: the same as wide as their side limit allows, each row
+//   the widest a decoder may be made to hold.
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
 //   "performer-directory.json" or a performer's "performance.json" at its
 //   size limit with a member no reader looks at, arrays nested to the
@@ -29,15 +31,26 @@
 
 namespace pellowmar::demo {
 
-enum class Burden { catalog, catalogScenes, directory, sheet, scenes, pictures, catalogNested, directoryNested, documentNested };
+enum class Burden {
+    catalog,
+    catalogScenes,
+    directory,
+    sheet,
+    scenes,
+    pictures,
+    widePictures,
+    catalogNested,
+    directoryNested,
+    documentNested,
+};
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
-// "catalog-nested", "directory-nested" or "document-nested".
+// "wide-pictures", "catalog-nested", "directory-nested" or "document-nested".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
 // scene pictures and the performance document of `performer`; the pictures
-// burden takes every performer's), then its ".manifest.json". Returns the
+// burdens take every performer's), then its ".manifest.json". Returns the
 // new manifest; throws std::invalid_argument for a performer the version does
 // not hold, and the file errors.
 ContentManifest burdenDemoContent(const std::filesystem::path& folder, Burden burden, const std::string& performer);

@@ -1,0 +1,192 @@
+// Each kind of content picture at its pixel budget, decoded as its readers
+// decode it, in the shapes that cost a decoder most: 16 bits a sample, as
+// wide as the kind's side allows, as tall, interlaced, and for the kinds that
+// take JPEG a progressive one at the most coefficients it may keep. The
+// yardstick is the plain square at the budget ("square"), measured in the
+// same run. Counter "peak_MiB" is the most heap the decode held at once on
+// its thread (tests/support/allocation-meter.h), output included; "made_MiB"
+// is the picture it made. A packed sprite sheet is streamed into its frames
+// at its own budget, as wide as a sheet may be.
+#include "content/content-file-limits.h"
+#include "content/content-picture.h"
+#include "stage/sprite-frame-store.h"
+#include "tests/content/picture-fixtures.h"
+#include "tests/support/allocation-meter.h"
+#include "tests/support/temp-dir.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace pellowmar;
+namespace fs = std::filesystem;
+
+constexpr double mebibyte = 1 << 20;
+
+struct Reading {
+    const char* name;
+    ContentPictureKind kind;
+    // The picture made, or a 1 x 1 one for a reading that makes none and
+    // only checks.
+    std::function<QImage(const fs::path&, const QByteArray&)> decode;
+    bool takesJpeg = false;
+};
+
+const Reading readings[] = {
+    {"sceneThumbnail", ContentPictureKind::scenePicture,
+        [](const fs::path& f, const QByteArray&) {
+            return readPictureThumbnail(f, ContentPictureKind::scenePicture, 768);
+        },
+        true},
+    {"portraitThumbnail", ContentPictureKind::portrait,
+        [](const fs::path& f, const QByteArray&) {
+            return readPictureThumbnail(f, ContentPictureKind::portrait, 480);
+        }},
+    {"portraitCheck", ContentPictureKind::portrait,
+        [](const fs::path& f, const QByteArray&) {
+            return pictureDecodes(f, ContentPictureKind::portrait) ? QImage(1, 1, QImage::Format_ARGB32) : QImage();
+        }},
+    {"partWhole", ContentPictureKind::spritePart,
+        [](const fs::path& f, const QByteArray&) { return readPicture(f, ContentPictureKind::spritePart); }},
+    {"unpackedSheetWhole", ContentPictureKind::unpackedSpriteSheet,
+        [](const fs::path& f, const QByteArray&) {
+            return readPicture(f, ContentPictureKind::unpackedSpriteSheet);
+        }},
+    {"sitePortraitOnItsCard", ContentPictureKind::sitePortrait,
+        [](const fs::path&, const QByteArray& bytes) {
+            return decodePictureToFit(bytes, ContentPictureKind::sitePortrait, QSize(472, 176));
+        },
+        true},
+};
+
+struct Shape {
+    const char* name;
+    std::function<std::string(std::int64_t side, std::int64_t budget)> bytes;
+    bool jpeg = false;
+};
+
+std::uint16_t squareOf(std::int64_t pixels)
+{
+    return std::uint16_t(std::sqrt(double(pixels)));
+}
+
+const Shape shapes[] = {
+    {"square", [](std::int64_t, std::int64_t budget) { return test::blankPng(squareOf(budget), squareOf(budget)); }},
+    {"widest",
+        [](std::int64_t side, std::int64_t budget) {
+            return test::blankPng(std::uint32_t(side), std::uint32_t(budget / side));
+        }},
+    {"tallest",
+        [](std::int64_t side, std::int64_t budget) {
+            return test::blankPng(std::uint32_t(budget / side), std::uint32_t(side));
+        }},
+    {"widestInterlaced",
+        [](std::int64_t side, std::int64_t budget) {
+            return test::blankPng(std::uint32_t(side), std::uint32_t(budget / side), 16, 6, true);
+        }},
+    {"jpegHalfColourSquare",
+        [](std::int64_t, std::int64_t budget) {
+            return test::emptyJpeg({squareOf(budget), squareOf(budget), 3, 0xC2, maxPictureScans - 1, 8, 0x22});
+        },
+        true},
+    {"jpegHalfColourWidest",
+        [](std::int64_t side, std::int64_t budget) {
+            return test::emptyJpeg({std::uint16_t(side), std::uint16_t(budget / side), 3, 0xC2, 0, 8, 0x22});
+        },
+        true},
+    {"jpegFullColour",
+        [](std::int64_t, std::int64_t) {
+            const std::uint16_t side = squareOf(maxPictureCoefficientBytes / (3 * 2));
+            return test::emptyJpeg({side, side, 3, 0xC2});
+        },
+        true},
+};
+
+// Made once for the run, in a folder of its own.
+const fs::path& pictureFile(const Shape& shape, const Reading& reading, std::string* bytes)
+{
+    static test::TempDir dir;
+    static std::map<std::string, std::pair<fs::path, std::string>> made;
+    const std::int64_t side = pictureSideLimit(reading.kind);
+    const std::int64_t budget = picturePixelBudget(reading.kind);
+    const std::string key = std::string(shape.name) + "-" + std::to_string(side) + "-" + std::to_string(budget);
+    auto found = made.find(key);
+    if (found == made.end()) {
+        std::string picture = shape.bytes(side, budget);
+        found = made.emplace(key, std::pair {dir.write(key, picture), std::move(picture)}).first;
+    }
+    *bytes = found->second.second;
+    return found->second.first;
+}
+
+void decodeAtBudget(benchmark::State& state, const Reading& reading, const Shape& shape)
+{
+    std::string bytes;
+    const fs::path& file = pictureFile(shape, reading, &bytes);
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    std::size_t peak = 0;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        test::AllocationMeter meter;
+        QImage image = reading.decode(file, data);
+        peak = std::max(peak, meter.peakBytes());
+        made = std::size_t(image.sizeInBytes());
+        if (image.isNull())
+            state.SkipWithError("the picture did not decode");
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["peak_MiB"] = double(peak) / mebibyte;
+    state.counters["made_MiB"] = double(made) / mebibyte;
+    state.counters["file_KiB"] = double(bytes.size()) / 1024;
+}
+
+// A packed sheet at its budget, as wide as a sheet may be, streamed into
+// frames of 512 x 512 along its first rows: the decoder's rows and the
+// frames' bands, never the sheet.
+void packedSheetAtBudget(benchmark::State& state)
+{
+    const auto width = std::uint32_t(maxSpriteSheetSide);
+    const auto height = std::uint32_t(maxSpriteSheetPixels / maxSpriteSheetSide);
+    test::TempDir dir;
+    const fs::path sheet = dir.write("sheet.png", test::blankPng(width, height, 8, 6));
+    std::vector<SpriteRect> rects;
+    for (std::int64_t x = 0; x + 512 <= width; x += 512)
+        rects.push_back({x, 0, 512, 512});
+    const SpriteSheetInfo info {width, height, QImage::Format_ARGB32};
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        test::AllocationMeter meter;
+        std::shared_ptr<SpriteFrameStore> store = SpriteFrameStore::create(sheet, info, rects);
+        peak = std::max(peak, meter.peakBytes());
+        benchmark::DoNotOptimize(store);
+    }
+    state.counters["peak_MiB"] = double(peak) / mebibyte;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    for (const Reading& reading : readings) {
+        for (const Shape& shape : shapes) {
+            if (shape.jpeg && !reading.takesJpeg)
+                continue;
+            benchmark::RegisterBenchmark((std::string(reading.name) + "/" + shape.name).c_str(),
+                [&reading, &shape](benchmark::State& state) { decodeAtBudget(state, reading, shape); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+    }
+    benchmark::RegisterBenchmark("packedSheet/widest", packedSheetAtBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
