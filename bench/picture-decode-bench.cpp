@@ -1,15 +1,13 @@
 // Each kind of content picture at its pixel budget, decoded as its readers
-// decode it, in the shapes that cost a decoder most: 16 bits a sample, as
-// wide as the kind's side allows, as tall, interlaced, and for the kinds that
-// take JPEG a progressive one at the most coefficients it may keep. The
-// yardstick is the plain square at the budget ("square"), measured in the
-// same run. Counter "peak_MiB" is the most heap the decode held at once on
+// decode it, in the shapes that cost a decoder most
+// (tests/content/costly-picture-shapes.h). The yardstick is the plain square
+// at the budget ("square"), measured in the same run. Counter "peak_MiB" is the most heap the decode held at once on
 // its thread (tests/support/allocation-meter.h), output included; "made_MiB"
 // is the picture it made. A packed sprite sheet is streamed into its frames
 // at its own budget, as wide as a sheet may be.
 #include "content/content-file-limits.h"
-#include "content/content-picture.h"
 #include "stage/sprite-frame-store.h"
+#include "tests/content/costly-picture-shapes.h"
 #include "tests/content/picture-fixtures.h"
 #include "tests/support/allocation-meter.h"
 #include "tests/support/temp-dir.h"
@@ -18,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <functional>
 #include <map>
 
 namespace {
@@ -29,87 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr double mebibyte = 1 << 20;
 
-struct Reading {
-    const char* name;
-    ContentPictureKind kind;
-    // The picture made, or a 1 x 1 one for a reading that makes none and
-    // only checks.
-    std::function<QImage(const fs::path&, const QByteArray&)> decode;
-    bool takesJpeg = false;
-};
-
-const Reading readings[] = {
-    {"sceneThumbnail", ContentPictureKind::scenePicture,
-        [](const fs::path& f, const QByteArray&) {
-            return readPictureThumbnail(f, ContentPictureKind::scenePicture, 768);
-        },
-        true},
-    {"portraitThumbnail", ContentPictureKind::portrait,
-        [](const fs::path& f, const QByteArray&) {
-            return readPictureThumbnail(f, ContentPictureKind::portrait, 480);
-        }},
-    {"portraitCheck", ContentPictureKind::portrait,
-        [](const fs::path& f, const QByteArray&) {
-            return pictureDecodes(f, ContentPictureKind::portrait) ? QImage(1, 1, QImage::Format_ARGB32) : QImage();
-        }},
-    {"partWhole", ContentPictureKind::spritePart,
-        [](const fs::path& f, const QByteArray&) { return readPicture(f, ContentPictureKind::spritePart); }},
-    {"unpackedSheetWhole", ContentPictureKind::unpackedSpriteSheet,
-        [](const fs::path& f, const QByteArray&) {
-            return readPicture(f, ContentPictureKind::unpackedSpriteSheet);
-        }},
-    {"sitePortraitOnItsCard", ContentPictureKind::sitePortrait,
-        [](const fs::path&, const QByteArray& bytes) {
-            return decodePictureToFit(bytes, ContentPictureKind::sitePortrait, QSize(472, 176));
-        },
-        true},
-};
-
-struct Shape {
-    const char* name;
-    std::function<std::string(std::int64_t side, std::int64_t budget)> bytes;
-    bool jpeg = false;
-};
-
-std::uint16_t squareOf(std::int64_t pixels)
-{
-    return std::uint16_t(std::sqrt(double(pixels)));
-}
-
-const Shape shapes[] = {
-    {"square", [](std::int64_t, std::int64_t budget) { return test::blankPng(squareOf(budget), squareOf(budget)); }},
-    {"widest",
-        [](std::int64_t side, std::int64_t budget) {
-            return test::blankPng(std::uint32_t(side), std::uint32_t(budget / side));
-        }},
-    {"tallest",
-        [](std::int64_t side, std::int64_t budget) {
-            return test::blankPng(std::uint32_t(budget / side), std::uint32_t(side));
-        }},
-    {"widestInterlaced",
-        [](std::int64_t side, std::int64_t budget) {
-            return test::blankPng(std::uint32_t(side), std::uint32_t(budget / side), 16, 6, true);
-        }},
-    {"jpegHalfColourSquare",
-        [](std::int64_t, std::int64_t budget) {
-            return test::emptyJpeg({squareOf(budget), squareOf(budget), 3, 0xC2, maxPictureScans - 1, 8, 0x22});
-        },
-        true},
-    {"jpegHalfColourWidest",
-        [](std::int64_t side, std::int64_t budget) {
-            return test::emptyJpeg({std::uint16_t(side), std::uint16_t(budget / side), 3, 0xC2, 0, 8, 0x22});
-        },
-        true},
-    {"jpegFullColour",
-        [](std::int64_t, std::int64_t) {
-            const std::uint16_t side = squareOf(maxPictureCoefficientBytes / (3 * 2));
-            return test::emptyJpeg({side, side, 3, 0xC2});
-        },
-        true},
-};
-
 // Made once for the run, in a folder of its own.
-const fs::path& pictureFile(const Shape& shape, const Reading& reading, std::string* bytes)
+const fs::path& pictureFile(
+    const test::CostlyPictureShape& shape, const test::PictureReading& reading, std::string* bytes)
 {
     static test::TempDir dir;
     static std::map<std::string, std::pair<fs::path, std::string>> made;
@@ -125,7 +43,8 @@ const fs::path& pictureFile(const Shape& shape, const Reading& reading, std::str
     return found->second.first;
 }
 
-void decodeAtBudget(benchmark::State& state, const Reading& reading, const Shape& shape)
+void decodeAtBudget(
+    benchmark::State& state, const test::PictureReading& reading, const test::CostlyPictureShape& shape)
 {
     std::string bytes;
     const fs::path& file = pictureFile(shape, reading, &bytes);
@@ -174,8 +93,8 @@ void packedSheetAtBudget(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    for (const Reading& reading : readings) {
-        for (const Shape& shape : shapes) {
+    for (const test::PictureReading& reading : test::pictureReadings()) {
+        for (const test::CostlyPictureShape& shape : test::costlyPictureShapes()) {
             if (shape.jpeg && !reading.takesJpeg)
                 continue;
             benchmark::RegisterBenchmark((std::string(reading.name) + "/" + shape.name).c_str(),
@@ -184,7 +103,9 @@ int main(int argc, char** argv)
                 ->Iterations(3);
         }
     }
-    benchmark::RegisterBenchmark("packedSheet/widest", packedSheetAtBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("packedSheet/widest", packedSheetAtBudget)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
