@@ -7,61 +7,32 @@
 
 namespace pellowmar {
 
-std::size_t pictureFileLimit(ContentPictureKind kind)
-{
-    switch (kind) {
-    case ContentPictureKind::spriteSheet:
-    case ContentPictureKind::unpackedSpriteSheet:
-        return maxSpriteSheetBytes;
-    case ContentPictureKind::sitePortrait:
-        return maxSitePortraitBytes;
-    case ContentPictureKind::scenePicture:
-    case ContentPictureKind::portrait:
-    case ContentPictureKind::spritePart:
-        break;
-    }
-    return maxPictureBytes;
-}
-
-std::int64_t picturePixelBudget(ContentPictureKind kind)
-{
-    switch (kind) {
-    case ContentPictureKind::scenePicture:
-        return maxScenePicturePixels;
-    case ContentPictureKind::portrait:
-        return maxPortraitPixels;
-    case ContentPictureKind::spritePart:
-        return maxSpritePartPixels;
-    case ContentPictureKind::spriteSheet:
-        return maxSpriteSheetPixels;
-    case ContentPictureKind::sitePortrait:
-        return maxSitePortraitPixels;
-    case ContentPictureKind::unpackedSpriteSheet:
-        break;
-    }
-    return maxUnpackedSpriteSheetPixels;
-}
-
-std::int64_t pictureSideLimit(ContentPictureKind kind)
-{
-    switch (kind) {
-    case ContentPictureKind::scenePicture:
-        return maxScenePictureSide;
-    case ContentPictureKind::portrait:
-        return maxPortraitSide;
-    case ContentPictureKind::spritePart:
-        return maxSpritePartSide;
-    case ContentPictureKind::spriteSheet:
-        return maxSpriteSheetSide;
-    case ContentPictureKind::sitePortrait:
-        return maxSitePortraitSide;
-    case ContentPictureKind::unpackedSpriteSheet:
-        break;
-    }
-    return maxUnpackedSpriteSheetSide;
-}
-
 namespace {
+
+struct KindLimits {
+    std::size_t fileBytes;
+    std::int64_t pixels;
+    std::int64_t side;
+};
+
+KindLimits limitsOf(ContentPictureKind kind)
+{
+    switch (kind) {
+    case ContentPictureKind::scenePicture:
+        return {maxPictureBytes, maxScenePicturePixels, maxScenePictureSide};
+    case ContentPictureKind::portrait:
+        return {maxPictureBytes, maxPortraitPixels, maxPortraitSide};
+    case ContentPictureKind::spritePart:
+        return {maxPictureBytes, maxSpritePartPixels, maxSpritePartSide};
+    case ContentPictureKind::spriteSheet:
+        return {maxSpriteSheetBytes, maxSpriteSheetPixels, maxSpriteSheetSide};
+    case ContentPictureKind::sitePortrait:
+        return {maxSitePortraitBytes, maxSitePortraitPixels, maxSitePortraitSide};
+    case ContentPictureKind::unpackedSpriteSheet:
+        break;
+    }
+    return {maxSpriteSheetBytes, maxUnpackedSpriteSheetPixels, maxUnpackedSpriteSheetSide};
+}
 
 // Only scene pictures and the web site's pictures may be photographs; the
 // sprite folder's pictures and the content's portraits are PNG by their format.
@@ -80,6 +51,21 @@ bool keepsEveryCoefficient(const PictureHeader& header)
 }
 
 } // namespace
+
+std::size_t pictureFileLimit(ContentPictureKind kind)
+{
+    return limitsOf(kind).fileBytes;
+}
+
+std::int64_t picturePixelBudget(ContentPictureKind kind)
+{
+    return limitsOf(kind).pixels;
+}
+
+std::int64_t pictureSideLimit(ContentPictureKind kind)
+{
+    return limitsOf(kind).side;
+}
 
 bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind)
 {
