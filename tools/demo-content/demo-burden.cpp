@@ -4,8 +4,14 @@
 #include "base/json.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
+#include "content/picture-budget.h"
 #include "tools/demo-content/demo-version.h"
 #include "tools/demo-content/sprite-folder-builder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <zlib.h>
 
@@ -158,6 +164,37 @@ void writeDeepPicture(const fs::path& path, int width, int height, int seed)
     }, StreamedPngFormat {16, 1});
 }
 
+// A progressive JPEG whose decoder keeps as many coefficients as a scene
+// picture may: at the whole budget with its colour at half resolution, else
+// (an encoder that keeps full colour) at the most full-colour pixels. A
+// smooth picture: a few hundred kilobytes on disk, the same memory to decode.
+void writeCostliestJpeg(const fs::path& path, int seed)
+{
+    const auto encoded = [seed, &path](int side) {
+        QImage picture(side, side, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, side, side);
+        gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 230));
+        gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 160, 90));
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(85);
+        if (!writer.write(picture))
+            throw std::runtime_error("cannot encode " + path.string());
+        return buffer.data().toStdString();
+    };
+    std::string bytes = encoded(int(std::sqrt(double(maxScenePicturePixels))));
+    if (!budgetedPictureHeader(bytes, ContentPictureKind::scenePicture))
+        bytes = encoded(int(std::sqrt(double(maxPictureCoefficientBytes / (3 * 2)))));
+    if (!budgetedPictureHeader(bytes, ContentPictureKind::scenePicture))
+        throw std::runtime_error("no JPEG within a scene picture's budget for " + path.string());
+    writeBytes(path, bytes);
+}
+
 // The sprite folder of `performer` in the version's directory.
 fs::path spriteFolderOf(const fs::path& folder, const std::string& performer)
 {
@@ -187,6 +224,8 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::pictures;
     if (name == "wide-pictures")
         return Burden::widePictures;
+    if (name == "jpeg-scenes")
+        return Burden::jpegScenes;
     if (name == "catalog-nested")
         return Burden::catalogNested;
     if (name == "directory-nested")
@@ -296,6 +335,12 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
             writeDeepPicture(picture, int(width), height, seed++);
         for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
             writeDeepPicture(picture, int(width), height, seed++);
+        break;
+    }
+    case Burden::jpegScenes: {
+        int seed = 0;
+        for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
+            writeCostliestJpeg(picture, seed++);
         break;
     }
     case Burden::catalogNested:

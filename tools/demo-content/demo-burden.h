@@ -16,7 +16,9 @@
 //   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
 //   most a decoder can be made to work through within the budgets);
 // - wide-pictures: the same as wide as their side limit allows, each row
-//   the widest a decoder may be made to hold.
+//   the widest a decoder may be made to hold;
+// - jpeg-scenes: every scene picture a progressive JPEG keeping as many
+//   coefficients as a scene picture may, the most one decode may hold.
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
 //   "performer-directory.json" or a performer's "performance.json" at its
 //   size limit with a member no reader looks at, arrays nested to the
@@ -39,13 +41,15 @@ enum class Burden {
     scenes,
     pictures,
     widePictures,
+    jpegScenes,
     catalogNested,
     directoryNested,
     documentNested,
 };
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
-// "wide-pictures", "catalog-nested", "directory-nested" or "document-nested".
+// "wide-pictures", "jpeg-scenes", "catalog-nested", "directory-nested" or
+// "document-nested".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
