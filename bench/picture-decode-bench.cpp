@@ -16,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-
 namespace {
 
 using namespace pellowmar;
@@ -25,29 +23,12 @@ namespace fs = std::filesystem;
 
 constexpr double mebibyte = 1 << 20;
 
-// Made once for the run, in a folder of its own.
-const fs::path& pictureFile(
-    const test::CostlyPictureShape& shape, const test::PictureReading& reading, std::string* bytes)
-{
-    static test::TempDir dir;
-    static std::map<std::string, std::pair<fs::path, std::string>> made;
-    const std::int64_t side = pictureSideLimit(reading.kind);
-    const std::int64_t budget = picturePixelBudget(reading.kind);
-    const std::string key = std::string(shape.name) + "-" + std::to_string(side) + "-" + std::to_string(budget);
-    auto found = made.find(key);
-    if (found == made.end()) {
-        std::string picture = shape.bytes(side, budget);
-        found = made.emplace(key, std::pair {dir.write(key, picture), std::move(picture)}).first;
-    }
-    *bytes = found->second.second;
-    return found->second.first;
-}
-
 void decodeAtBudget(
     benchmark::State& state, const test::PictureReading& reading, const test::CostlyPictureShape& shape)
 {
-    std::string bytes;
-    const fs::path& file = pictureFile(shape, reading, &bytes);
+    const std::string& bytes = test::costlyPicture(shape, reading.kind);
+    const test::TempDir dir;
+    const fs::path file = dir.write("picture", bytes);
     const QByteArray data = QByteArray::fromStdString(bytes);
     std::size_t peak = 0;
     std::size_t made = 0;

@@ -5,6 +5,8 @@
 #include "tests/content/picture-fixtures.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace pellowmar::test {
 
@@ -85,6 +87,20 @@ const std::vector<CostlyPictureShape>& costlyPictureShapes()
             true},
     };
     return all;
+}
+
+const std::string& costlyPicture(const CostlyPictureShape& shape, ContentPictureKind kind)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::string> made;
+    const std::int64_t side = pictureSideLimit(kind);
+    const std::int64_t budget = picturePixelBudget(kind);
+    const std::string key = std::string(shape.name) + " " + std::to_string(side) + " " + std::to_string(budget);
+    const std::lock_guard guard(lock);
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.emplace(key, shape.bytes(side, budget)).first;
+    return found->second;
 }
 
 } // namespace pellowmar::test

@@ -36,4 +36,8 @@ struct CostlyPictureShape {
 };
 const std::vector<CostlyPictureShape>& costlyPictureShapes();
 
+// The bytes of `shape` at the side limit and budget of `kind`, made once for
+// the program: kinds of the same limits share them.
+const std::string& costlyPicture(const CostlyPictureShape& shape, ContentPictureKind kind);
+
 } // namespace pellowmar::test

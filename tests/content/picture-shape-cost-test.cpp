@@ -26,7 +26,7 @@ TEST(PictureShapeCost, EveryKindInItsCostliestShapesHoldsWhatItMakesAndAFewRows)
             if (shape.jpeg && !reading.takesJpeg)
                 continue;
             SCOPED_TRACE(std::string(reading.name) + " " + shape.name);
-            const std::string bytes = shape.bytes(side, picturePixelBudget(reading.kind));
+            const std::string& bytes = test::costlyPicture(shape, reading.kind);
             const std::optional<PictureHeader> header = budgetedPictureHeader(bytes, reading.kind);
             ASSERT_TRUE(header) << "the shape is one the kind may declare";
             const std::filesystem::path file = dir.write("picture", bytes);
