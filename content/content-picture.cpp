@@ -135,7 +135,7 @@ public:
     explicit PictureFileDevice(BudgetedPictureFile& file)
         : source_(file)
     {
-        open(QIODevice::ReadOnly);
+        QIODevice::open(QIODevice::ReadOnly);
     }
 
     bool isSequential() const override { return true; }
