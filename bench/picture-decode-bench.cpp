@@ -1,11 +1,14 @@
 // Each kind of content picture at its pixel budget, decoded as its readers
 // decode it, in the shapes that cost a decoder most
-// (tests/content/costly-picture-shapes.h). The yardstick is the plain square
-// at the budget ("square"), measured in the same run. Counter "peak_MiB" is the most heap the decode held at once on
-// its thread (tests/support/allocation-meter.h), output included; "made_MiB"
-// is the picture it made. A packed sprite sheet is streamed into its frames
+// (tests/content/costly-picture-shapes.h). The yardsticks, measured in the
+// same run: the plain square at the budget ("square"), and a picture of the
+// whole budget in one row, which a kind could declare before each had a
+// longest side, decoded unjudged. Counter "peak_MiB" is the most heap the
+// decode held at once on its thread (tests/support/allocation-meter.h),
+// output included; "made_MiB" is the picture it made. A packed sprite sheet is streamed into its frames
 // at its own budget, as wide as a sheet may be.
 #include "content/content-file-limits.h"
+#include "content/png-picture.h"
 #include "stage/sprite-frame-store.h"
 #include "tests/content/costly-picture-shapes.h"
 #include "tests/content/picture-fixtures.h"
@@ -43,6 +46,24 @@ void decodeAtBudget(
     }
     state.counters["peak_MiB"] = double(peak) / mebibyte;
     state.counters["made_MiB"] = double(made) / mebibyte;
+    state.counters["file_KiB"] = double(bytes.size()) / 1024;
+}
+
+// The yardstick of the side limits: a picture of the whole budget in one
+// row, which no kind may declare any more, handed to the PNG decoder as if
+// it had been judged by its pixels alone, and made into a thumbnail.
+void oneRowUnjudged(benchmark::State& state)
+{
+    const std::string bytes = test::blankPng(std::uint32_t(maxScenePicturePixels), 1);
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        test::AllocationMeter meter;
+        PngBytesSource source(bytes);
+        QImage image = decodePngPicture(source, QSize(int(maxScenePicturePixels), 1), QSize(768, 1));
+        peak = std::max(peak, meter.peakBytes());
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["peak_MiB"] = double(peak) / mebibyte;
     state.counters["file_KiB"] = double(bytes.size()) / 1024;
 }
 
@@ -84,6 +105,9 @@ int main(int argc, char** argv)
                 ->Iterations(3);
         }
     }
+    benchmark::RegisterBenchmark("yardstick/oneRowOfTheWholeBudgetUnjudged", oneRowUnjudged)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("packedSheet/widest", packedSheetAtBudget)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
