@@ -82,6 +82,12 @@ inline constexpr int maxPictureScans = 100;
 // whole budget with its colour at half resolution (4:2:0) takes this; one in
 // full colour, 8 million pixels (3840 x 2160 fits).
 inline constexpr std::int64_t maxPictureCoefficientBytes = std::int64_t(48) << 20; // 48 MiB
+// What a JPEG's comment, EXIF and colour profile segments may hold together:
+// its decoder keeps every one and copies it (comments as text), up to seven
+// times their bytes held through the decode, so a file grown by them to its
+// limit would hold hundreds of megabytes. A photograph's are a few dozen kilobytes; a large
+// colour profile a few hundred.
+inline constexpr std::int64_t maxPictureKeptSegmentBytes = std::int64_t(1) << 20; // 1 MiB
 
 // A portrait of the product's web site, which the performer picker shows on a
 // card about 260 by 90 points: no file of a content version, but outside data

@@ -89,13 +89,13 @@ QSize thumbnailBox(int longerSide)
 }
 
 // A JPEG scales while it decodes (by eighths), so the full picture is never
-// built; the rest of the way is a smooth scaling of the smaller one.
-QImage decodeJpeg(const QByteArray& bytes, const PictureHeader& header, ContentPictureKind kind, QSize size)
+// built; the rest of the way is a smooth scaling of the smaller one. Its
+// decoder reads it from `device` a buffer at a time, so what the file holds
+// beside its picture (segments no decoder keeps, at the file's whole limit)
+// costs its bytes read, not held.
+QImage decodeJpeg(QIODevice& device, const PictureHeader& header, ContentPictureKind kind, QSize size)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    BudgetedReader budgeted(buffer, header, kind);
+    BudgetedReader budgeted(device, header, kind);
     if (!budgeted.agrees())
         return {};
     QImageReader& reader = budgeted.reader();
@@ -175,8 +175,10 @@ Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kin
             PictureFileSource source(*opened);
             return png(source, opened->header);
         }
-        case PictureFormat::jpeg:
-            return jpeg(QByteArray::fromRawData(opened->bytes.data(), qsizetype(opened->bytes.size())), opened->header);
+        case PictureFormat::jpeg: {
+            PictureFileDevice device(*opened);
+            return jpeg(device, opened->header);
+        }
         }
     } catch (const FileError&) {
     }
@@ -191,8 +193,8 @@ QImage readFilePicture(const std::filesystem::path& file, ContentPictureKind kin
         [box](PngSource& source, const PictureHeader& header) {
             return decodePngPicture(source, declaredSize(header), decodedSize(header, box));
         },
-        [kind, box](const QByteArray& bytes, const PictureHeader& header) {
-            return decodeJpeg(bytes, header, kind, decodedSize(header, box));
+        [kind, box](QIODevice& device, const PictureHeader& header) {
+            return decodeJpeg(device, header, kind, decodedSize(header, box));
         });
 }
 
@@ -210,8 +212,14 @@ QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSiz
         PngBytesSource source(view);
         return decodePngPicture(source, declaredSize(*header), size);
     }
-    case PictureFormat::jpeg:
-        return decodeJpeg(bytes, *header, kind, size);
+    case PictureFormat::jpeg: {
+        // Read where the bytes are: the platform's decoder takes a buffer's
+        // bytes in place.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return decodeJpeg(buffer, *header, kind, size);
+    }
     }
     return {};
 }
@@ -236,8 +244,8 @@ bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind)
     return withPictureFile(
         file, kind, false,
         [](PngSource& source, const PictureHeader& header) { return pngDecodes(source, declaredSize(header)); },
-        [kind](const QByteArray& bytes, const PictureHeader& header) {
-            return !decodeJpeg(bytes, header, kind, decodedSize(header, thumbnailBox(1))).isNull();
+        [kind](QIODevice& device, const PictureHeader& header) {
+            return !decodeJpeg(device, header, kind, decodedSize(header, thumbnailBox(1))).isNull();
         });
 }
 

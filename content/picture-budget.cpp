@@ -81,7 +81,8 @@ bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind)
         return true;
     case PictureFormat::jpeg:
         return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans
-            && (!keepsEveryCoefficient(header) || header.coefficientBytes <= maxPictureCoefficientBytes);
+            && (!keepsEveryCoefficient(header) || header.coefficientBytes <= maxPictureCoefficientBytes)
+            && header.keptSegmentBytes <= maxPictureKeptSegmentBytes;
     }
     return false;
 }
@@ -94,34 +95,58 @@ std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, Conte
     return header;
 }
 
+namespace {
+
+// The header of the open picture file, judged: a PNG's signature and first
+// chunk, kept in `start` for its decoder; a JPEG's scans counted through the
+// whole file a piece at a time, where the kind takes one.
+std::optional<PictureHeader> judgedFileHeader(FileInput& input, ContentPictureKind kind, std::string& start)
+{
+    constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
+    start.resize(pngHeaderBytes);
+    start.resize(input.read(start.data(), start.size()));
+    PictureHeaderReader reader;
+    if (reader.read(start) && takesFormat(kind, PictureFormat::jpeg)) {
+        constexpr std::size_t pieceBytes = std::size_t(64) << 10;
+        std::string piece(pieceBytes, '\0');
+        while (const std::size_t read = input.read(piece.data(), piece.size()))
+            if (!reader.read(std::string_view(piece.data(), read)))
+                break;
+    }
+    std::optional<PictureHeader> header = reader.header();
+    if (!header || !isWithinBudget(*header, kind))
+        return std::nullopt;
+    return header;
+}
+
+} // namespace
+
 std::optional<BudgetedPictureFile> openBudgetedPicture(const std::filesystem::path& file, ContentPictureKind kind)
 {
     std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
     if (!input)
         return std::nullopt;
-    // A PNG's signature and IHDR chunk say all; a JPEG, where the kind
-    // takes one, is read whole, for its scans.
-    constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
-    std::string bytes(pngHeaderBytes, '\0');
-    bytes.resize(input->read(bytes.data(), bytes.size()));
-    const std::optional<PictureHeader> start = readPictureHeader(bytes);
-    if (takesFormat(kind, PictureFormat::jpeg) && (!start || start->format == PictureFormat::jpeg)
-        && input->sizeAtOpen() > bytes.size()) {
-        std::string rest(input->sizeAtOpen() - bytes.size(), '\0');
-        rest.resize(input->read(rest.data(), rest.size()));
-        bytes += rest;
-    }
-    const std::optional<PictureHeader> header = budgetedPictureHeader(bytes, kind);
+    std::string start;
+    const std::optional<PictureHeader> header = judgedFileHeader(*input, kind, start);
     if (!header)
         return std::nullopt;
-    return BudgetedPictureFile {*header, std::move(*input), std::move(bytes)};
+    if (header->format == PictureFormat::jpeg) {
+        // Its decoder reads the JPEG from its start once more, as the file
+        // that was judged: one of another size since is no picture to read.
+        std::optional<FileInput> again = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
+        if (!again || again->sizeAtOpen() != input->sizeAtOpen())
+            return std::nullopt;
+        return BudgetedPictureFile {*header, std::move(*again), {}};
+    }
+    return BudgetedPictureFile {*header, std::move(*input), std::move(start)};
 }
 
 std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind)
 {
     try {
-        const std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
-        return opened ? std::optional<PictureHeader>(opened->header) : std::nullopt;
+        std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
+        std::string start;
+        return input ? judgedFileHeader(*input, kind, start) : std::nullopt;
     } catch (const FileError&) {
         return std::nullopt;
     }

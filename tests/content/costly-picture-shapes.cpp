@@ -51,6 +51,9 @@ std::uint16_t squareOf(std::int64_t pixels)
 
 const std::vector<CostlyPictureShape>& costlyPictureShapes()
 {
+    const auto halfColourSquare = [](std::int64_t, std::int64_t budget) {
+        return emptyJpeg({squareOf(budget), squareOf(budget), 3, 0xC2, maxPictureScans - 1, 8, 0x22});
+    };
     static const std::vector<CostlyPictureShape> all {
         {"square", [](std::int64_t, std::int64_t budget) { return blankPng(squareOf(budget), squareOf(budget)); }},
         {"widest",
@@ -69,11 +72,8 @@ const std::vector<CostlyPictureShape>& costlyPictureShapes()
         // At the budget with the colour at half resolution, of a hundred
         // scans, and as wide as the side allows; in full colour at the most
         // coefficients a picture may keep.
-        {"jpegHalfColourSquare",
-            [](std::int64_t, std::int64_t budget) {
-                return emptyJpeg({squareOf(budget), squareOf(budget), 3, 0xC2, maxPictureScans - 1, 8, 0x22});
-            },
-            true},
+        {"jpegHalfColourSquare", halfColourSquare, true},
+        {"jpegHalfColourSquarePadded", halfColourSquare, true, false, true},
         {"jpegHalfColourWidest",
             [](std::int64_t side, std::int64_t budget) {
                 return emptyJpeg({std::uint16_t(side), std::uint16_t(budget / side), 3, 0xC2, 0, 8, 0x22});
@@ -95,11 +95,17 @@ const std::string& costlyPicture(const CostlyPictureShape& shape, ContentPicture
     static std::map<std::string, std::string> made;
     const std::int64_t side = pictureSideLimit(kind);
     const std::int64_t budget = picturePixelBudget(kind);
-    const std::string key = std::string(shape.name) + " " + std::to_string(side) + " " + std::to_string(budget);
+    const std::size_t fileBytes = shape.paddedToFileLimit ? pictureFileLimit(kind) : 0;
+    const std::string key = std::string(shape.name) + " " + std::to_string(side) + " " + std::to_string(budget) + " "
+        + std::to_string(fileBytes);
     const std::lock_guard guard(lock);
     auto found = made.find(key);
-    if (found == made.end())
-        found = made.emplace(key, shape.bytes(side, budget)).first;
+    if (found == made.end()) {
+        std::string bytes = shape.bytes(side, budget);
+        if (fileBytes)
+            bytes = paddedJpeg(jpegWithComments(bytes, std::size_t(maxPictureKeptSegmentBytes)), fileBytes);
+        found = made.emplace(key, std::move(bytes)).first;
+    }
     return found->second;
 }
 

@@ -3,8 +3,9 @@
 // budget, and the ways each kind is read, for the tests and the benchmark of
 // what a decode holds: 16 bits a sample as wide as the kind's side allows,
 // as tall, interlaced, and for the kinds that take JPEG progressive ones
-// that keep every coefficient. Each picture is made without holding its
-// rows (a few hundred kilobytes at most).
+// that keep every coefficient, one of them grown to the kind's file limit.
+// Each picture is made without holding its rows (a few hundred kilobytes
+// but for the one grown).
 #include "content/picture-budget.h"
 
 #include <QByteArray>
@@ -33,6 +34,9 @@ struct CostlyPictureShape {
     std::function<std::string(std::int64_t side, std::int64_t budget)> bytes;
     bool jpeg = false;
     bool interlaced = false;
+    // With all the comments a JPEG may hold, its decoder keeps them, and
+    // grown to the kind's file limit by segments it reads past.
+    bool paddedToFileLimit = false;
 };
 const std::vector<CostlyPictureShape>& costlyPictureShapes();
 

@@ -113,6 +113,10 @@ std::vector<DeclaredSize> declaredSizes()
         {"jpegSceneOfAHundredScans", jpeg(640, 480, maxPictureScans - 1), scene, true},
         {"jpegSceneOfAHundredAndOneScans", jpeg(640, 480, maxPictureScans), scene, false},
         {"jpegSceneOfAThousandScans", jpeg(64, 64, 1000), scene, false},
+        // Comments, EXIF and colour profiles, which its decoder keeps:
+        // within a mebibyte in all.
+        {"jpegSceneOfAMebibyteOfComments", test::jpegWithComments(jpeg(640, 480), 1 << 20), scene, true},
+        {"jpegSceneOfAByteMoreComments", test::jpegWithComments(jpeg(640, 480), (1 << 20) + 1), scene, false},
         {"cmykJpegScene", jpeg(640, 480, 0, 4), scene, false},
         {"twoComponentJpegScene", jpeg(640, 480, 0, 2), scene, false},
         {"jpegPortrait", jpeg(64, 64), portrait, false},
@@ -150,6 +154,16 @@ TEST_P(PictureBudget, TakesAPictureOnlyWithinItsKindsBudget)
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureBudget, testing::ValuesIn(declaredSizes()),
     [](const testing::TestParamInfo<DeclaredSize>& info) { return info.param.name; });
 
+// What the header reader makes of `bytes` handed to it a byte at a time, as
+// a file's pieces may split them anywhere.
+std::optional<PictureHeader> readByteByByte(std::string_view bytes)
+{
+    PictureHeaderReader reader;
+    for (std::size_t at = 0; at < bytes.size() && reader.read(bytes.substr(at, 1)); ++at) {
+    }
+    return reader.header();
+}
+
 TEST(PictureHeader, ReadsTheDeclaredSizeAndTheScans)
 {
     EXPECT_EQ(readPictureHeader(test::zeroPng(120000, 30000)), (PictureHeader {PictureFormat::png, 120000, 30000}));
@@ -173,6 +187,12 @@ TEST(PictureHeader, ReadsTheDeclaredSizeAndTheScans)
     // Cut short after the frame header, a JPEG ends where it is cut, as its
     // decoder ends it.
     EXPECT_EQ(readPictureHeader(twoScans.substr(0, secondScan + 3))->scans, 1);
+    // The same a byte at a time; what follows the end marker is never read.
+    for (const std::string& bytes :
+        {test::zeroPng(120000, 30000), jpeg(30000, 20000, 4), coded, twoScans.substr(0, secondScan + 3),
+            test::jpegWithComments(jpeg(64, 64), 70000) + "after the end"})
+        EXPECT_EQ(readByteByByte(bytes), readPictureHeader(bytes));
+    EXPECT_EQ(readPictureHeader(test::jpegWithComments(jpeg(64, 64), 70000))->keptSegmentBytes, 70000);
 }
 
 TEST(PictureHeader, NoHeaderForBytesThatDeclareNoPictureOfAKnownKind)
@@ -209,13 +229,14 @@ TEST(PictureHeader, NoHeaderForBytesThatDeclareNoPictureOfAKnownKind)
              Case {"jpegCutBeforeItsFrame", jpeg(64, 64).substr(0, 40)},
          }) {
         EXPECT_FALSE(readPictureHeader(c.bytes)) << c.name;
+        EXPECT_FALSE(readByteByByte(c.bytes)) << c.name;
         for (const ContentPictureKind kind : {scene, portrait, part, sheet, unpacked, site})
             EXPECT_FALSE(budgetedPictureHeader(c.bytes, kind)) << c.name;
     }
 }
 
 // The install check reads headers from files: a PNG's first chunk only, a
-// JPEG whole; as every content file, only a regular file within its kind's
+// JPEG through to its end; as every content file, only a regular file within its kind's
 // limit, and never waiting on the open.
 TEST(PictureFileHeader, IsReadAsEveryContentFileAndOnlyAsFarAsItsHeaderNeeds)
 {
@@ -230,6 +251,11 @@ TEST(PictureFileHeader, IsReadAsEveryContentFileAndOnlyAsFarAsItsHeaderNeeds)
     EXPECT_EQ(budgetedPictureFileHeader(write("scans.jpg", jpeg(64, 64, 9)), scene)->scans, 10);
     EXPECT_FALSE(budgetedPictureFileHeader(dir / "scans.jpg", portrait));
     EXPECT_FALSE(budgetedPictureFileHeader(write("many-scans.jpg", jpeg(64, 64, maxPictureScans)), scene));
+    // Read through, its scans counted past the pieces it is read in.
+    EXPECT_EQ(budgetedPictureFileHeader(
+                  write("padded.jpg", test::paddedJpeg(jpeg(64, 64, 9), maxPictureBytes - 1000)), scene)
+                  ->scans,
+        10);
 
     // Beyond the limit of its kind, whatever its header says.
     const auto grown = write("grown.png", test::zeroPng(64, 64));

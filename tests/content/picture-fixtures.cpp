@@ -171,4 +171,32 @@ std::string emptyJpeg(const JpegShape& shape)
     return file + std::string {char(0xFF), char(0xD9)};
 }
 
+std::string jpegWithComments(const std::string& jpeg, std::size_t commentBytes)
+{
+    std::string comments;
+    for (std::size_t left = commentBytes; left > 0;) {
+        const std::size_t taken = std::min<std::size_t>(left, 65533);
+        comments += segment(0xFE, std::string(taken, 'c'));
+        left -= taken;
+    }
+    return jpeg.substr(0, 2) + comments + jpeg.substr(2);
+}
+
+std::string paddedJpeg(const std::string& jpeg, std::size_t size)
+{
+    constexpr std::size_t largestSegment = 4 + 65533;
+    std::string padding;
+    padding.reserve(size - jpeg.size());
+    std::size_t left = size - jpeg.size();
+    while (left > 0) {
+        std::size_t taken = std::min(left, largestSegment);
+        // None is left shorter than a segment's marker and length.
+        if (left > taken && left - taken < 4)
+            taken -= 4;
+        padding += segment(0xEF, std::string(taken - 4, ' '));
+        left -= taken;
+    }
+    return jpeg.substr(0, 2) + padding + jpeg.substr(2);
+}
+
 } // namespace pellowmar::test

@@ -51,4 +51,13 @@ struct JpegShape {
 // picture of the declared size.
 std::string emptyJpeg(const JpegShape& shape);
 
+// `jpeg` with comment segments of `commentBytes` in all after its start
+// marker: its decoder keeps them.
+std::string jpegWithComments(const std::string& jpeg, std::size_t commentBytes);
+
+// `jpeg` grown to `size` bytes (at least 4 more) by application segments of
+// a kind no decoder reads (APP15) after its start marker: its decoder reads
+// past them.
+std::string paddedJpeg(const std::string& jpeg, std::size_t size);
+
 } // namespace pellowmar::test

@@ -44,10 +44,13 @@ TEST(PictureShapeCost, EveryKindInItsCostliestShapesHoldsWhatItMakesAndAFewRows)
             // A PNG: two scanlines of up to 8 bytes a declared pixel, a row
             // of 4, 16 bytes a column of sums (a pixel, interlaced and made
             // smaller), the inflate state and the read pieces. A JPEG: the
-            // coefficients it keeps and its decoder's rows of blocks.
+            // coefficients it keeps, the segments it keeps and copies (up to
+            // seven times their bytes) and its decoder's rows of blocks; the
+            // rest of its file read, not held.
             const std::size_t sums
                 = 16 * std::size_t(image.width()) * (shape.interlaced && !whole ? std::size_t(image.height()) : 1);
-            const std::size_t beside = shape.jpeg ? std::size_t(header->coefficientBytes) + 4 * mebibyte
+            const std::size_t beside = shape.jpeg
+                ? std::size_t(header->coefficientBytes) + 8 * std::size_t(header->keptSegmentBytes) + 4 * mebibyte
                                                   : std::size_t(20 * side) + sums + mebibyte / 2;
             EXPECT_LE(peak, made + beside) << double(peak) / mebibyte << " MiB";
             // One made whole (64 MiB at 4096 x 4096) holds under a mebibyte
