@@ -2,8 +2,10 @@
 
 #include "base/thread-handoff.h"
 
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -40,12 +42,18 @@ QThreadPool* pool = nullptr;
 
 } // namespace
 
+// Every job may decode a picture, which holds up to a decode's bound: the
+// process's worst case is that bound times the workers, so a machine of many
+// cores has no more of them than this.
+constexpr int mostContentWorkers = 8;
+
 QThreadPool* contentWorkers()
 {
     const std::lock_guard guard(poolLock);
     if (!pool) {
         pool = new QThreadPool;
         pool->setObjectName(QStringLiteral("content-workers"));
+        pool->setMaxThreadCount(std::min(QThread::idealThreadCount(), mostContentWorkers));
     }
     return pool;
 }

@@ -130,8 +130,8 @@ QCoro::Task<Result> runOnContentWorker(CancellationToken token, Work work)
     return detail::runOn<Work, Result>(detail::contentWorkers(), std::move(token), std::move(work));
 }
 
-// How many jobs of runOnContentWorker run at once (one a core); the others
-// wait for a free worker.
+// How many jobs of runOnContentWorker run at once (one a core, at most 8);
+// the others wait for a free worker.
 int contentWorkerCount();
 
 // How long an idle thread of runOnWorker and runOnContentWorker lives before

@@ -53,32 +53,54 @@ constexpr std::size_t indexFileBytes(std::string_view name)
     return name == "performer-directory.json" ? maxPerformerDirectoryBytes : maxSceneListingBytes;
 }
 
-// How many pixels a picture of each kind may declare. A picture file can be
-// small and still declare a size whose decoding takes minutes and gigabytes,
-// so the size in its header is checked before anything is decoded. Each
-// budget stands far above any real picture of its kind; a picture beyond it
-// is a damaged one.
+// How many pixels a picture of each kind may declare, and how long a side.
+// A picture file can be small and still declare a size whose decoding takes
+// minutes and gigabytes, so the size in its header is checked before anything
+// is decoded. Its rows stream through the decoder, which holds two of them at
+// up to 8 bytes a declared pixel (16-bit RGBA) and one more of 4, so a
+// picture's width sets what a decode holds beside the picture it makes: a
+// 16777216 x 1 picture within the pixel budget would take 320 MiB of rows.
+// Each budget and side stands far above any real picture of its kind (the
+// sides let through a 16:1 panorama at the whole budget); a picture beyond
+// either is a damaged one.
 // A scene picture: shown as a thumbnail of at most 768 pixels a side.
 inline constexpr std::int64_t maxScenePicturePixels = std::int64_t(1) << 24; // 4096 x 4096
+inline constexpr std::int64_t maxScenePictureSide = 16384;
 // A performer portrait: shown as a thumbnail of at most 320 pixels a side.
 inline constexpr std::int64_t maxPortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
+inline constexpr std::int64_t maxPortraitSide = 16384;
 // A patch state's picture or a prop atlas, held decoded while a performer plays;
 // all of a performer's patch pictures and the images cut from its atlas
 // together too.
 inline constexpr std::int64_t maxSpritePartPixels = std::int64_t(1) << 24; // 4096 x 4096
+inline constexpr std::int64_t maxSpritePartSide = 16384;
 // A sprite sheet: every frame of a performer, within 32768 pixels a side.
 // Its rows stream through our own decoder into packed frames, so the whole
-// sheet is never held.
+// sheet is never held; a packed sheet is 8-bit RGBA, so its rows at that side
+// take 128 KiB each.
 inline constexpr std::int64_t maxSpriteSheetPixels = std::int64_t(1) << 28; // 16384 x 16384
 inline constexpr std::int64_t maxSpriteSheetSide = 32768;
 // A sprite sheet that cannot be packed (another pixel format than 8-bit
 // RGBA) is decoded whole, at 4 bytes a pixel whatever its depth, and its
 // frames are cut from that: its own, smaller budget.
 inline constexpr std::int64_t maxUnpackedSpriteSheetPixels = std::int64_t(1) << 24; // 4096 x 4096
+inline constexpr std::int64_t maxUnpackedSpriteSheetSide = 16384;
 // How many scans a JPEG picture may hold. A progressive decoder walks the
 // coefficients of the whole picture once per scan, and a scan takes ten
 // bytes, so a small file can hold a million of them; encoders write about ten.
 inline constexpr int maxPictureScans = 100;
+// What the coefficients of a JPEG of more than one scan may take: its
+// decoder keeps those of the whole picture (2 bytes a sample of each
+// component at its sampling) whatever size it decodes to. A photograph at the
+// whole budget with its colour at half resolution (4:2:0) takes this; one in
+// full colour, 8 million pixels (3840 x 2160 fits).
+inline constexpr std::int64_t maxPictureCoefficientBytes = std::int64_t(48) << 20; // 48 MiB
+// What a JPEG's comment, EXIF and colour profile segments may hold together:
+// its decoder keeps every one and copies it (comments as text), up to seven
+// times their bytes held through the decode, so a file grown by them to its
+// limit would hold hundreds of megabytes. A photograph's are a few dozen kilobytes; a large
+// colour profile a few hundred.
+inline constexpr std::int64_t maxPictureKeptSegmentBytes = std::int64_t(1) << 20; // 1 MiB
 
 // A portrait of the product's web site, which the performer picker shows on a
 // card about 260 by 90 points: no file of a content version, but outside data
@@ -86,5 +108,6 @@ inline constexpr int maxPictureScans = 100;
 // the limit; a real one is a few dozen kilobytes.
 inline constexpr std::size_t maxSitePortraitBytes = std::size_t(4) << 20; // 4 MiB
 inline constexpr std::int64_t maxSitePortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
+inline constexpr std::int64_t maxSitePortraitSide = 16384;
 
 } // namespace pellowmar

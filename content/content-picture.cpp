@@ -40,19 +40,17 @@ const char* formatName(PictureFormat format)
     return "png";
 }
 
-// A reader of a picture's bytes that decodes with the platform's decoder of
-// its header's format and nothing else. It is used only when it agrees with
-// the header on the picture's size, so that the size the budget judged is the
+// A reader of a picture that decodes with the platform's decoder of its
+// header's format and nothing else. It is used only when it agrees with the
+// header on the picture's size, so that the size the budget judged is the
 // one decoded. The platform's allocation limit stays as a second guard, set
 // to what the budget allows.
 class BudgetedReader {
 public:
-    BudgetedReader(const QByteArray& bytes, const PictureHeader& header, ContentPictureKind kind)
+    BudgetedReader(QIODevice& device, const PictureHeader& header, ContentPictureKind kind)
         : header_(header)
     {
-        buffer_.setData(bytes);
-        buffer_.open(QIODevice::ReadOnly);
-        reader_.setDevice(&buffer_);
+        reader_.setDevice(&device);
         reader_.setFormat(formatName(header.format));
         reader_.setAutoDetectImageFormat(false);
         const std::int64_t budgetBytes = picturePixelBudget(kind) * largestPixelBytes;
@@ -64,7 +62,6 @@ public:
 
 private:
     PictureHeader header_;
-    QBuffer buffer_;
     QImageReader reader_;
 };
 
@@ -93,10 +90,13 @@ QSize thumbnailBox(int longerSide)
 }
 
 // A JPEG scales while it decodes (by eighths), so the full picture is never
-// built; the rest of the way is a smooth scaling of the smaller one.
-QImage decodeJpeg(const QByteArray& bytes, const PictureHeader& header, ContentPictureKind kind, QSize size)
+// built; the rest of the way is a smooth scaling of the smaller one. Its
+// decoder reads it from `device` a buffer at a time, so what the file holds
+// beside its picture (segments no decoder keeps, at the file's whole limit)
+// costs its bytes read, not held.
+QImage decodeJpeg(QIODevice& device, const PictureHeader& header, ContentPictureKind kind, QSize size)
 {
-    BudgetedReader budgeted(bytes, header, kind);
+    BudgetedReader budgeted(device, header, kind);
     if (!budgeted.agrees())
         return {};
     QImageReader& reader = budgeted.reader();
@@ -129,6 +129,33 @@ private:
     FileInput& input_;
 };
 
+// The same as a device, for the platform's decoder: it reads of the file
+// only as far as it asks. A file that fails to read ends there.
+class PictureFileDevice final : public QIODevice {
+public:
+    explicit PictureFileDevice(BudgetedPictureFile& file)
+        : source_(file)
+    {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        try {
+            return qint64(source_.read(reinterpret_cast<std::uint8_t*>(data), std::size_t(size)));
+        } catch (const FileError&) {
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    PictureFileSource source_;
+};
+
 bool isDecodable(const PictureHeader& header)
 {
     return header.pixels() <= AreaDownscaler::maxSourcePixels;
@@ -149,8 +176,10 @@ Result withBudgetedPicture(const std::filesystem::path& file, ContentPictureKind
             PictureFileSource source(*opened);
             return png(source, opened->header);
         }
-        case PictureFormat::jpeg:
-            return jpeg(QByteArray::fromRawData(opened->bytes.data(), qsizetype(opened->bytes.size())), opened->header);
+        case PictureFormat::jpeg: {
+            PictureFileDevice device(*opened);
+            return jpeg(device, opened->header);
+        }
         }
     } catch (const FileError&) {
     }
@@ -166,8 +195,8 @@ Result withPictureFile(const std::filesystem::path& file, ContentPictureKind kin
     return withBudgetedPicture(
         file, kind, failed,
         [&](PngSource& source, const PictureHeader& header) { return isDecodable(header) ? png(source, header) : failed; },
-        [&](const QByteArray& bytes, const PictureHeader& header) {
-            return isDecodable(header) ? jpeg(bytes, header) : failed;
+        [&](QIODevice& device, const PictureHeader& header) {
+            return isDecodable(header) ? jpeg(device, header) : failed;
         });
 }
 
@@ -179,8 +208,8 @@ QImage readFilePicture(const std::filesystem::path& file, ContentPictureKind kin
         [box](PngSource& source, const PictureHeader& header) {
             return decodePngPicture(source, declaredSize(header), decodedSize(header, box));
         },
-        [kind, box](const QByteArray& bytes, const PictureHeader& header) {
-            return decodeJpeg(bytes, header, kind, decodedSize(header, box));
+        [kind, box](QIODevice& device, const PictureHeader& header) {
+            return decodeJpeg(device, header, kind, decodedSize(header, box));
         });
 }
 
@@ -198,8 +227,14 @@ QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSiz
         PngBytesSource source(view);
         return decodePngPicture(source, declaredSize(*header), size);
     }
-    case PictureFormat::jpeg:
-        return decodeJpeg(bytes, *header, kind, size);
+    case PictureFormat::jpeg: {
+        // Read where the bytes are: the platform's decoder takes a buffer's
+        // bytes in place.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return decodeJpeg(buffer, *header, kind, size);
+    }
     }
     return {};
 }
@@ -224,8 +259,8 @@ bool pictureDecodes(const std::filesystem::path& file, ContentPictureKind kind)
     return withPictureFile(
         file, kind, false,
         [](PngSource& source, const PictureHeader& header) { return pngDecodes(source, declaredSize(header)); },
-        [kind](const QByteArray& bytes, const PictureHeader& header) {
-            return !decodeJpeg(bytes, header, kind, decodedSize(header, thumbnailBox(1))).isNull();
+        [kind](QIODevice& device, const PictureHeader& header) {
+            return !decodeJpeg(device, header, kind, decodedSize(header, thumbnailBox(1))).isNull();
         });
 }
 
@@ -243,8 +278,8 @@ std::optional<PictureInfo> readPictureInfo(const std::filesystem::path& file, Co
                 return std::nullopt;
             }
         },
-        [kind](const QByteArray& bytes, const PictureHeader& header) -> std::optional<PictureInfo> {
-            BudgetedReader budgeted(bytes, header, kind);
+        [kind](QIODevice& device, const PictureHeader& header) -> std::optional<PictureInfo> {
+            BudgetedReader budgeted(device, header, kind);
             if (!budgeted.agrees())
                 return std::nullopt;
             return PictureInfo {header, budgeted.reader().imageFormat()};

@@ -20,7 +20,8 @@
 // bounded by that size, not by the file's: a PNG streams through our own
 // reader from the file, its rows reduced to 8-bit pixels and to the wanted
 // size as they arrive (content/png-picture.h states the bound);
-// a JPEG decodes scaled by the platform's decoder, from its bytes. So a
+// a JPEG decodes scaled by the platform's decoder, reading the file a buffer
+// at a time (bytes already in memory where they are). So a
 // thumbnail of a 16-bit picture at its budget costs the thumbnail and a few
 // rows, and a whole picture 4 bytes a pixel at most, whatever its depth.
 // Either way decoding stops between rows once the work it runs in is

@@ -7,42 +7,32 @@
 
 namespace pellowmar {
 
-std::size_t pictureFileLimit(ContentPictureKind kind)
-{
-    switch (kind) {
-    case ContentPictureKind::spriteSheet:
-    case ContentPictureKind::unpackedSpriteSheet:
-        return maxSpriteSheetBytes;
-    case ContentPictureKind::sitePortrait:
-        return maxSitePortraitBytes;
-    case ContentPictureKind::scenePicture:
-    case ContentPictureKind::portrait:
-    case ContentPictureKind::spritePart:
-        break;
-    }
-    return maxPictureBytes;
-}
-
-std::int64_t picturePixelBudget(ContentPictureKind kind)
-{
-    switch (kind) {
-    case ContentPictureKind::scenePicture:
-        return maxScenePicturePixels;
-    case ContentPictureKind::portrait:
-        return maxPortraitPixels;
-    case ContentPictureKind::spritePart:
-        return maxSpritePartPixels;
-    case ContentPictureKind::spriteSheet:
-        return maxSpriteSheetPixels;
-    case ContentPictureKind::sitePortrait:
-        return maxSitePortraitPixels;
-    case ContentPictureKind::unpackedSpriteSheet:
-        break;
-    }
-    return maxUnpackedSpriteSheetPixels;
-}
-
 namespace {
+
+struct KindLimits {
+    std::size_t fileBytes;
+    std::int64_t pixels;
+    std::int64_t side;
+};
+
+KindLimits limitsOf(ContentPictureKind kind)
+{
+    switch (kind) {
+    case ContentPictureKind::scenePicture:
+        return {maxPictureBytes, maxScenePicturePixels, maxScenePictureSide};
+    case ContentPictureKind::portrait:
+        return {maxPictureBytes, maxPortraitPixels, maxPortraitSide};
+    case ContentPictureKind::spritePart:
+        return {maxPictureBytes, maxSpritePartPixels, maxSpritePartSide};
+    case ContentPictureKind::spriteSheet:
+        return {maxSpriteSheetBytes, maxSpriteSheetPixels, maxSpriteSheetSide};
+    case ContentPictureKind::sitePortrait:
+        return {maxSitePortraitBytes, maxSitePortraitPixels, maxSitePortraitSide};
+    case ContentPictureKind::unpackedSpriteSheet:
+        break;
+    }
+    return {maxSpriteSheetBytes, maxUnpackedSpriteSheetPixels, maxUnpackedSpriteSheetSide};
+}
 
 // Only scene pictures and the web site's pictures may be photographs; the
 // sprite folder's pictures and the content's portraits are PNG by their format.
@@ -52,25 +42,47 @@ bool takesFormat(ContentPictureKind kind, PictureFormat format)
         || kind == ContentPictureKind::sitePortrait;
 }
 
+// A progressive JPEG, or one whose components come in scans of their own,
+// is decoded scan after scan into the coefficients of the whole picture;
+// a sequential one of a single scan a row of blocks at a time.
+bool keepsEveryCoefficient(const PictureHeader& header)
+{
+    return header.progressive || header.scans > 1;
+}
+
 } // namespace
+
+std::size_t pictureFileLimit(ContentPictureKind kind)
+{
+    return limitsOf(kind).fileBytes;
+}
+
+std::int64_t picturePixelBudget(ContentPictureKind kind)
+{
+    return limitsOf(kind).pixels;
+}
+
+std::int64_t pictureSideLimit(ContentPictureKind kind)
+{
+    return limitsOf(kind).side;
+}
 
 bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind)
 {
-    const bool sheet = kind == ContentPictureKind::spriteSheet || kind == ContentPictureKind::unpackedSpriteSheet;
     if (!takesFormat(kind, header.format) || header.width < 1 || header.height < 1)
         return false;
-    if (sheet && (header.width > maxSpriteSheetSide || header.height > maxSpriteSheetSide))
-        return false;
-    // Either side within the budget first, so that the product cannot
+    // Either side within its limit first, so that the product cannot
     // overflow.
-    const std::int64_t budget = picturePixelBudget(kind);
-    if (header.width > budget || header.height > budget || header.pixels() > budget)
+    const std::int64_t side = pictureSideLimit(kind);
+    if (header.width > side || header.height > side || header.pixels() > picturePixelBudget(kind))
         return false;
     switch (header.format) {
     case PictureFormat::png:
         return true;
     case PictureFormat::jpeg:
-        return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans;
+        return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans
+            && (!keepsEveryCoefficient(header) || header.coefficientBytes <= maxPictureCoefficientBytes)
+            && header.keptSegmentBytes <= maxPictureKeptSegmentBytes;
     }
     return false;
 }
@@ -83,34 +95,58 @@ std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, Conte
     return header;
 }
 
+namespace {
+
+// The header of the open picture file, judged: a PNG's signature and first
+// chunk, kept in `start` for its decoder; a JPEG's scans counted through the
+// whole file a piece at a time, where the kind takes one.
+std::optional<PictureHeader> judgedFileHeader(FileInput& input, ContentPictureKind kind, std::string& start)
+{
+    constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
+    start.resize(pngHeaderBytes);
+    start.resize(input.read(start.data(), start.size()));
+    PictureHeaderReader reader;
+    if (reader.read(start) && takesFormat(kind, PictureFormat::jpeg)) {
+        constexpr std::size_t pieceBytes = std::size_t(64) << 10;
+        std::string piece(pieceBytes, '\0');
+        while (const std::size_t read = input.read(piece.data(), piece.size()))
+            if (!reader.read(std::string_view(piece.data(), read)))
+                break;
+    }
+    std::optional<PictureHeader> header = reader.header();
+    if (!header || !isWithinBudget(*header, kind))
+        return std::nullopt;
+    return header;
+}
+
+} // namespace
+
 std::optional<BudgetedPictureFile> openBudgetedPicture(const std::filesystem::path& file, ContentPictureKind kind)
 {
     std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
     if (!input)
         return std::nullopt;
-    // A PNG's signature and IHDR chunk say all; a JPEG, where the kind
-    // takes one, is read whole, for its scans.
-    constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
-    std::string bytes(pngHeaderBytes, '\0');
-    bytes.resize(input->read(bytes.data(), bytes.size()));
-    const std::optional<PictureHeader> start = readPictureHeader(bytes);
-    if (takesFormat(kind, PictureFormat::jpeg) && (!start || start->format == PictureFormat::jpeg)
-        && input->sizeAtOpen() > bytes.size()) {
-        const std::size_t start = bytes.size();
-        bytes.resize(input->sizeAtOpen()); // read in place: the JPEG is held once
-        bytes.resize(start + input->read(bytes.data() + start, bytes.size() - start));
-    }
-    const std::optional<PictureHeader> header = budgetedPictureHeader(bytes, kind);
+    std::string start;
+    const std::optional<PictureHeader> header = judgedFileHeader(*input, kind, start);
     if (!header)
         return std::nullopt;
-    return BudgetedPictureFile {*header, std::move(*input), std::move(bytes)};
+    if (header->format == PictureFormat::jpeg) {
+        // Its decoder reads the JPEG from its start once more, as the file
+        // that was judged: one of another size since is no picture to read.
+        std::optional<FileInput> again = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
+        if (!again || again->sizeAtOpen() != input->sizeAtOpen())
+            return std::nullopt;
+        return BudgetedPictureFile {*header, std::move(*again), {}};
+    }
+    return BudgetedPictureFile {*header, std::move(*input), std::move(start)};
 }
 
 std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind)
 {
     try {
-        const std::optional<BudgetedPictureFile> opened = openBudgetedPicture(file, kind);
-        return opened ? std::optional<PictureHeader>(opened->header) : std::nullopt;
+        std::optional<FileInput> input = FileInput::openIfExists(file, FollowLinks::yes, pictureFileLimit(kind));
+        std::string start;
+        return input ? judgedFileHeader(*input, kind, start) : std::nullopt;
     } catch (const FileError&) {
         return std::nullopt;
     }

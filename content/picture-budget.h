@@ -1,12 +1,13 @@
 #pragma once
 // The rule every picture of a content version is held to, by whoever reads
 // it: the app, the widgets and the install check. Each kind of picture has a
-// file limit, the formats it comes in and a budget of pixels
-// (content/content-file-limits.h). A picture is judged by the size its header
-// declares before anything is decoded: one beyond its kind's budget, in
-// another format, or whose decoder would take more than the budget allows (a
-// JPEG with too many scans) is a damaged picture, shown as none and refused
-// by the install check.
+// file limit, the formats it comes in, a budget of pixels and a limit to
+// either side (content/content-file-limits.h). A picture is judged by the
+// size its header declares before anything is decoded: one beyond its
+// kind's budget or side, in another format, or whose decoder would take more
+// than the budget allows (a JPEG with too many scans, too many coefficients
+// or too much metadata kept) is a damaged picture, shown as none and refused by the
+// install check.
 #include "base/file.h"
 #include "content/picture-header.h"
 
@@ -32,11 +33,16 @@ enum class ContentPictureKind {
 std::size_t pictureFileLimit(ContentPictureKind kind);
 // The most pixels a picture of the kind may declare.
 std::int64_t picturePixelBudget(ContentPictureKind kind);
+// The longest side a picture of the kind may declare: a decode holds a few
+// rows of the declared width beside the picture it makes.
+std::int64_t pictureSideLimit(ContentPictureKind kind);
 
 // Whether a picture of `kind` may declare `header`: a format the kind comes
-// in, within the kind's budget (a sheet also within 32768 pixels a side),
-// and for a JPEG one or three colour components and at most
-// maxPictureScans scans.
+// in, within the kind's budget and side limit, and for a JPEG one or three
+// colour components, at most maxPictureScans scans, at most
+// maxPictureKeptSegmentBytes of segments its decoder keeps and, when its
+// decoder keeps the coefficients of the whole picture, at most
+// maxPictureCoefficientBytes of them.
 bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind);
 
 // The header of the picture in `bytes` when it is one `kind` may hold; no
@@ -46,13 +52,16 @@ std::optional<PictureHeader> budgetedPictureHeader(std::string_view bytes, Conte
 // The same for the picture file at `file`, read as every content file is
 // (base/file's reader, within the kind's file limit; no value when it cannot
 // be read) and only as far as its header needs: a PNG's first chunk, a JPEG
-// whole, for its scans.
+// through to its end marker, for its scans, a piece at a time and never held
+// whole.
 std::optional<PictureHeader> budgetedPictureFileHeader(const std::filesystem::path& file, ContentPictureKind kind);
 
 // A picture file opened and judged as above, for a reader that goes on: its
-// header, the file still open, and the bytes read from it so far (a PNG's
-// signature and first chunk, a JPEG's all). No value as above; throws
-// FileError when the file cannot be opened or read.
+// header, the file open where its decoder starts, and the bytes to hand that
+// decoder before the rest of the file (a PNG's signature and first chunk,
+// read for its header). A JPEG, read through for its header, is opened once
+// more from its start, and is no value when its size has changed since. No
+// value as above; throws FileError when the file cannot be opened or read.
 struct BudgetedPictureFile {
     PictureHeader header;
     FileInput input;

@@ -1,5 +1,6 @@
 #include "content/picture-header.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -24,10 +25,11 @@ std::uint16_t bigEndian16(const Byte* bytes)
 
 // The signature, then IHDR as the first chunk: its length 13, its type, the
 // width and the height. PNG allows sides from 1 to 2^31 - 1.
+constexpr std::size_t pngHeaderBytes = 8 + 8 + 13;
+
 std::optional<PictureHeader> pngHeader(const Byte* bytes, std::size_t size)
 {
-    constexpr std::size_t headerEnd = 8 + 8 + 13;
-    if (size < headerEnd || std::memcmp(bytes, pngSignature, 8) != 0)
+    if (size < pngHeaderBytes || std::memcmp(bytes, pngSignature, 8) != 0)
         return std::nullopt;
     if (bigEndian32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return std::nullopt;
@@ -49,6 +51,12 @@ constexpr Byte endOfImage = 0xD9;
 constexpr Byte startOfScan = 0xDA;
 constexpr Byte temporary = 0x01;
 
+// The segments the decoder keeps: comments, EXIF and colour profiles.
+bool isKeptSegment(Byte marker)
+{
+    return marker == 0xFE || marker == 0xE1 || marker == 0xE2;
+}
+
 bool isRestart(Byte marker)
 {
     return marker >= 0xD0 && marker <= 0xD7;
@@ -67,31 +75,17 @@ bool isKnownFrame(Byte marker)
     return marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
 }
 
-// Where the entropy-coded data that starts at `at` ends: the first 0xFF of the
-// marker that follows it. Inside the data, 0xFF is followed by a stuffed 0,
-// by more 0xFF (fill) or by a restart marker, none of which ends it.
-std::size_t endOfEntropyData(const Byte* bytes, std::size_t size, std::size_t at)
+std::int64_t blocksOf(std::int64_t samples, int factor, int largestFactor)
 {
-    while (at < size) {
-        const void* found = std::memchr(bytes + at, 0xFF, size - at);
-        if (!found)
-            return size;
-        const std::size_t mark = std::size_t(static_cast<const Byte*>(found) - bytes);
-        std::size_t next = mark + 1;
-        while (next < size && bytes[next] == 0xFF)
-            ++next;
-        if (next >= size)
-            return size;
-        if (bytes[next] != 0x00 && !isRestart(bytes[next]))
-            return mark;
-        at = next + 1;
-    }
-    return size;
+    const std::int64_t blocks = (samples * factor + largestFactor * 8 - 1) / (largestFactor * 8);
+    // The decoder keeps whole sampling units of each component.
+    return (blocks + factor - 1) / factor * factor;
 }
 
 // The frame header's segment: precision, height, width, components and three
-// bytes for each component.
-std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size)
+// bytes for each component (its identifier, its horizontal and vertical
+// sampling factors of 1 to 4, its quantisation table).
+std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size, bool progressive)
 {
     if (size < 6)
         return std::nullopt;
@@ -103,84 +97,197 @@ std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size)
     // not read.
     if (precision != 8 || width == 0 || height == 0 || components == 0 || size != 6 + std::size_t(components) * 3)
         return std::nullopt;
+    int largestAcross = 1;
+    int largestDown = 1;
+    for (int c = 0; c < components; ++c) {
+        const int across = segment[6 + 3 * c + 1] >> 4;
+        const int down = segment[6 + 3 * c + 1] & 0x0F;
+        // Factors the decoder refuses.
+        if (across < 1 || across > 4 || down < 1 || down > 4)
+            return std::nullopt;
+        largestAcross = std::max(largestAcross, across);
+        largestDown = std::max(largestDown, down);
+    }
     PictureHeader header;
     header.format = PictureFormat::jpeg;
     header.width = width;
     header.height = height;
     header.components = components;
+    header.progressive = progressive;
+    for (int c = 0; c < components; ++c) {
+        const int across = segment[6 + 3 * c + 1] >> 4;
+        const int down = segment[6 + 3 * c + 1] & 0x0F;
+        header.coefficientBytes
+            += blocksOf(width, across, largestAcross) * blocksOf(height, down, largestDown) * 64 * 2;
+    }
     return header;
 }
 
-// The markers from the start of the image: segments up to the frame header,
-// then the scans, each followed by its entropy-coded data, up to the end of
-// the image. Only 0xFF may come where a marker is due; the decoder would skip
-// other bytes there, but a file that has them is no picture a content tool
-// wrote. A file cut short after its frame header ends where it is cut, as
-// the decoder ends it.
-std::optional<PictureHeader> jpegHeader(const Byte* bytes, std::size_t size)
-{
-    if (size < 2 || bytes[0] != 0xFF || bytes[1] != startOfImage)
-        return std::nullopt;
-    std::optional<PictureHeader> header;
-    int scans = 0;
-    std::size_t at = 2;
-    bool inScan = false;
-    while (true) {
-        if (inScan) {
-            at = endOfEntropyData(bytes, size, at);
-            inScan = false;
-        }
-        if (at >= size)
-            break;
-        if (bytes[at] != 0xFF)
-            return std::nullopt;
-        while (at < size && bytes[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            break;
-        const Byte marker = bytes[at++];
-        if (marker == endOfImage)
-            break;
-        if (marker == 0x00 || marker == startOfImage)
-            return std::nullopt;
-        if (isRestart(marker) || marker == temporary)
-            continue;
-        if (size - at < 2)
-            break;
-        const std::size_t length = bigEndian16(bytes + at);
-        if (length < 2)
-            return std::nullopt;
-        if (length > size - at)
-            break;
-        const Byte* segment = bytes + at + 2;
-        at += length;
-        if (isFrameHeader(marker)) {
-            if (header || !isKnownFrame(marker))
-                return std::nullopt;
-            header = frameHeader(segment, length - 2);
-            if (!header)
-                return std::nullopt;
-        } else if (marker == startOfScan) {
-            if (!header)
-                return std::nullopt;
-            ++scans;
-            inScan = true;
-        }
-    }
-    if (!header)
-        return std::nullopt;
-    header->scans = scans;
-    return header;
-}
+// A frame header of 255 components, the most its count can say.
+constexpr std::size_t largestFrameSegment = 6 + 255 * 3;
 
 } // namespace
 
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes)
 {
-    const auto* data = reinterpret_cast<const Byte*>(bytes.data());
-    if (bytes.size() >= 1 && data[0] == pngSignature[0])
-        return pngHeader(data, bytes.size());
-    return jpegHeader(data, bytes.size());
+    PictureHeaderReader reader;
+    reader.read(bytes);
+    return reader.header();
+}
+
+// A PNG is its signature and first chunk. A JPEG is read marker by marker
+// from the start of the image: segments up to the frame header, then the
+// scans, each followed by its entropy-coded data, up to the end of the image.
+// Only 0xFF may come where a marker is due; the decoder would skip other bytes
+// there, but a file that has them is no picture a content tool wrote. Inside
+// entropy-coded data, 0xFF is followed by a stuffed 0, by more 0xFF (fill) or
+// by a restart marker, none of which ends it. A file cut short after its
+// frame header ends where it is cut, as the decoder ends it.
+bool PictureHeaderReader::read(std::string_view piece)
+{
+    const auto* bytes = reinterpret_cast<const Byte*>(piece.data());
+    const std::size_t size = piece.size();
+    std::size_t at = 0;
+    while (at < size) {
+        switch (step_) {
+        case Step::start:
+            png_ = bytes[at] == pngSignature[0];
+            step_ = png_ ? Step::pngHeader : Step::jpegSignature;
+            break;
+        case Step::pngHeader: {
+            const std::size_t taken = std::min(pngHeaderBytes - kept_.size(), size - at);
+            kept_.append(piece.substr(at, taken));
+            at += taken;
+            if (kept_.size() == pngHeaderBytes)
+                step_ = Step::ended;
+            break;
+        }
+        case Step::jpegSignature:
+            if (bytes[at] != (kept_.empty() ? 0xFF : startOfImage)) {
+                step_ = Step::refused;
+                break;
+            }
+            kept_.push_back(char(bytes[at++]));
+            if (kept_.size() == 2) {
+                kept_.clear();
+                step_ = Step::markerDue;
+            }
+            break;
+        case Step::markerDue:
+            step_ = bytes[at++] == 0xFF ? Step::marker : Step::refused;
+            break;
+        case Step::marker:
+        case Step::entropyMarker: {
+            const Byte marker = bytes[at++];
+            if (marker == 0xFF)
+                break;
+            if (step_ == Step::entropyMarker && (marker == 0x00 || isRestart(marker)))
+                step_ = Step::entropyData;
+            else
+                takeMarker(marker);
+            break;
+        }
+        case Step::lengthHigh:
+            segmentLeft_ = std::size_t(bytes[at++]) << 8;
+            step_ = Step::lengthLow;
+            break;
+        case Step::lengthLow:
+            segmentLeft_ |= bytes[at++];
+            startSegment();
+            break;
+        case Step::segment: {
+            const std::size_t taken = std::min(segmentLeft_, size - at);
+            if (isFrameHeader(marker_))
+                kept_.append(piece.substr(at, taken));
+            at += taken;
+            segmentLeft_ -= taken;
+            if (segmentLeft_ == 0)
+                endSegment();
+            break;
+        }
+        case Step::entropyData: {
+            const void* found = std::memchr(bytes + at, 0xFF, size - at);
+            if (!found) {
+                at = size;
+                break;
+            }
+            at = std::size_t(static_cast<const Byte*>(found) - bytes) + 1;
+            step_ = Step::entropyMarker;
+            break;
+        }
+        case Step::ended:
+        case Step::refused:
+            return false;
+        }
+    }
+    return step_ != Step::ended && step_ != Step::refused;
+}
+
+void PictureHeaderReader::takeMarker(unsigned char marker)
+{
+    if (marker == endOfImage)
+        step_ = Step::ended;
+    else if (marker == 0x00 || marker == startOfImage)
+        step_ = Step::refused;
+    else if (isRestart(marker) || marker == temporary)
+        step_ = Step::markerDue;
+    else {
+        marker_ = marker;
+        step_ = Step::lengthHigh;
+    }
+}
+
+void PictureHeaderReader::startSegment()
+{
+    if (segmentLeft_ < 2) {
+        step_ = Step::refused;
+        return;
+    }
+    segmentLeft_ -= 2;
+    // A second frame, one of a kind not read, one longer than any frame
+    // header can be, or a scan before the frame: the decoder refuses each.
+    if (isFrameHeader(marker_)
+        && (frame_ || !isKnownFrame(marker_) || segmentLeft_ > largestFrameSegment)) {
+        step_ = Step::refused;
+        return;
+    }
+    if (marker_ == startOfScan && !frame_) {
+        step_ = Step::refused;
+        return;
+    }
+    if (isKeptSegment(marker_))
+        keptSegmentBytes_ += std::int64_t(segmentLeft_);
+    step_ = Step::segment;
+    if (segmentLeft_ == 0)
+        endSegment();
+}
+
+void PictureHeaderReader::endSegment()
+{
+    step_ = Step::markerDue;
+    if (isFrameHeader(marker_)) {
+        frame_ = frameHeader(reinterpret_cast<const Byte*>(kept_.data()), kept_.size(), marker_ == 0xC2);
+        kept_.clear();
+        if (!frame_)
+            step_ = Step::refused;
+    } else if (marker_ == startOfScan) {
+        ++scans_;
+        step_ = Step::entropyData;
+    }
+}
+
+std::optional<PictureHeader> PictureHeaderReader::header() const
+{
+    if (step_ == Step::refused)
+        return std::nullopt;
+    if (png_)
+        return pngHeader(reinterpret_cast<const Byte*>(kept_.data()), kept_.size());
+    if (!frame_)
+        return std::nullopt;
+    PictureHeader header = *frame_;
+    header.scans = scans_;
+    header.keptSegmentBytes = keptSegmentBytes_;
+    return header;
 }
 
 } // namespace pellowmar

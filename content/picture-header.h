@@ -9,8 +9,10 @@
 // Two formats are known, the ones content pictures come in: PNG, and the JPEG
 // of the common encoders (Huffman-coded, 8 bits a sample, baseline, extended
 // or progressive). Anything else has no header here.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pellowmar {
@@ -27,6 +29,16 @@ struct PictureHeader {
     // picture and walks all of them once per scan, so both count.
     int components = 0;
     int scans = 0;
+    // JPEG only: whether the frame is progressive, and what the coefficients
+    // of the whole picture take in its decoder (2 bytes each, 64 a block of
+    // each component at its sampling): a decoder keeps them all through a
+    // file of more than one scan.
+    bool progressive = false;
+    std::int64_t coefficientBytes = 0;
+    // JPEG only: the bytes of its comment, EXIF and colour profile segments
+    // (COM, APP1, APP2), which its decoder keeps, and copies, through the
+    // whole decode, however many there are.
+    std::int64_t keptSegmentBytes = 0;
 
     std::int64_t pixels() const { return width * height; }
     bool operator==(const PictureHeader&) const = default;
@@ -39,5 +51,48 @@ struct PictureHeader {
 // declared side of 0, for the JPEG kinds named above as unknown, and for a
 // JPEG with a second frame header, which its decoder refuses too.
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
+
+// The same read a piece at a time, for a file that is never held whole: a
+// JPEG's scans are counted through all of it, and a picture of many megabytes
+// of segments costs their bytes, streamed, and a few hundred bytes held.
+// Hand it the file's bytes in order until it wants no more (a PNG's first
+// chunk read, a JPEG's end marker or a byte that refuses it) or the file
+// ends; then header() answers what readPictureHeader answers for the bytes
+// it was handed.
+class PictureHeaderReader {
+public:
+    // Takes the next piece of the file; answers whether it wants more.
+    bool read(std::string_view piece);
+    std::optional<PictureHeader> header() const;
+
+private:
+    enum class Step {
+        start,
+        pngHeader,
+        jpegSignature,
+        markerDue,
+        marker,
+        lengthHigh,
+        lengthLow,
+        segment,
+        entropyData,
+        entropyMarker,
+        ended,
+        refused,
+    };
+    void takeMarker(unsigned char marker);
+    void startSegment();
+    void endSegment();
+
+    Step step_ = Step::start;
+    bool png_ = false;
+    // A PNG's signature and first chunk; a JPEG's frame header segment.
+    std::string kept_;
+    unsigned char marker_ = 0;
+    std::size_t segmentLeft_ = 0;
+    std::optional<PictureHeader> frame_;
+    int scans_ = 0;
+    std::int64_t keptSegmentBytes_ = 0;
+};
 
 } // namespace pellowmar

@@ -20,7 +20,9 @@
 # catalog.json or performer-directory.json at its size limit (catalog-scenes:
 # catalog.json made of that performer's small scenes), that performer's
 # sprite sheet or scene pictures at their pixel budget, every portrait and
-# scene picture of the version at its budget at 16 bits a sample (pictures),
+# scene picture of the version at its budget at 16 bits a sample (pictures;
+# wide-pictures: as wide as their side allows; jpeg-scenes: every scene
+# picture a progressive JPEG keeping the most coefficients allowed),
 # or catalog.json, performer-directory.json or that performer's
 # performance.json at its size limit with a member no reader looks at, nested
 # to the nesting limit over and over (catalog-nested, directory-nested,

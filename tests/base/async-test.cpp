@@ -434,6 +434,15 @@ TEST(AsyncLifetime, AMemberCoroutineOutlivingItsObjectTouchesNothing)
     settleWorkers();
 }
 
+// Each content worker may hold a picture's decode at once, up to 64 MiB: no
+// more than eight of them keep the process within 600 MB, however many cores
+// the machine has.
+TEST(ContentWorker, RunsAtMostEightJobsAtOnce)
+{
+    EXPECT_GE(contentWorkerCount(), 1);
+    EXPECT_LE(contentWorkerCount(), 8);
+}
+
 // Work on downloaded content runs on threads of its own, its token the
 // thread's work cancellation: a parse deep inside it stops between its pieces
 // once the job is cancelled, where the same parse outside any job runs on.

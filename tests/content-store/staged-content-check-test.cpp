@@ -113,6 +113,15 @@ std::vector<StagedCase> stagedCases()
         {"sceneBeyondItsLimit", beyond("Design/hill/dawn.png", maxPictureBytes), true},
         {"portraitJpeg", set("hero/portrait.png", test::emptyJpeg({64, 64})), true},
         {"portraitBeyondItsBudget", set("hero/portrait.png", test::zeroPng(4097, 4096)), true},
+        // Within the pixel budget but beyond the longest side: the decode
+        // would hold rows of that width.
+        {"sceneAtItsWidestSide", set("Design/hill/dawn.png", test::zeroPng(16384, 1024)), false},
+        {"sceneWiderThanItsSide", set("Design/hill/dawn.png", test::zeroPng(16385, 1)), true},
+        {"sceneJpegWiderThanItsSide", set("Design/hill/dawn.png", test::emptyJpeg({16385, 16})), true},
+        {"portraitOneRowOfTheWholeBudget", set("hero/portrait.png", test::zeroPng(1 << 24, 1)), true},
+        {"sheetWiderThanItsSide", set("hero/frames.png", test::zeroPng(32769, 1)), true},
+        {"atlasTallerThanItsSide", set("hero/things.png", test::zeroPng(1, 16385)), true},
+        {"patchPictureWiderThanItsSide", set("hero/patches/door/open.png", test::zeroPng(16385, 1)), true},
         {"sheetAtItsBudget", set("hero/frames.png", test::zeroPng(16384, 16384)), false},
         {"sheetBeyondItsBudget", set("hero/frames.png", test::zeroPng(16384, 16385)), true},
         {"sheetBeyondAPicturesLimitWithinASheets",

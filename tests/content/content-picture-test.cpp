@@ -8,6 +8,7 @@
 #include "content/content-file-limits.h"
 #include "tests/content/picture-fixtures.h"
 #include "tests/stage/png-builder.h"
+#include "tests/support/allocation-meter.h"
 #include "tests/support/temp-dir.h"
 
 #include <QBuffer>
@@ -83,6 +84,21 @@ TEST(ContentPicture, RealPicturesReadWholeAndAsThumbnails)
     EXPECT_EQ(info->format, QImage::Format_ARGB32);
     EXPECT_EQ(readPictureInfo(written(dir, "deep.png", test::zeroPng(64, 32, 32 * (1 + 64 * 8), 16)), sheet)->format,
         QImage::Format_RGBA64);
+    // The chunks before the image data count (a transparent colour gives an
+    // RGB picture alpha); what follows them is not read, however large.
+    const std::string rgb = test::zeroPng(64, 32, 32 * (1 + 64 * 3), 8, 2);
+    const std::string transparent = rgb.substr(0, 33) + test::pngChunk("tRNS", std::string(6, '\0')) + rgb.substr(33);
+    EXPECT_EQ(readPictureInfo(written(dir, "rgb.png", rgb), sheet)->format, QImage::Format_RGB32);
+    EXPECT_EQ(readPictureInfo(written(dir, "keyed.png", transparent), sheet)->format, QImage::Format_ARGB32);
+    const std::string png = test::buildPng(test::RgbaPixels::noise(64, 32, 3));
+    const fs::path large = written(dir, "large.png",
+        png.substr(0, png.size() - 12) + test::pngChunk("zzZz", std::string(std::size_t(32) << 20, 'x'))
+            + png.substr(png.size() - 12));
+    if (test::AllocationMeter::available()) {
+        test::AllocationMeter meter;
+        EXPECT_TRUE(readPictureInfo(large, sheet));
+        EXPECT_LT(meter.peakBytes(), std::size_t(1) << 20);
+    }
 }
 
 // A view decodes a picture at the size it shows it: scaled down into the box
@@ -148,6 +164,10 @@ TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
         const std::int64_t height = picturePixelBudget(kind) / width + 1;
         EXPECT_FALSE(GetParam().reads(
             written(dir, "beyond.png", test::zeroPng(std::uint32_t(width), std::uint32_t(height))), kind));
+        // Within the budget, a pixel longer than the kind's side.
+        const auto side = std::uint32_t(pictureSideLimit(kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "wide.png", test::zeroPng(side + 1, 1)), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "tall.png", test::zeroPng(1, side + 1)), kind));
         EXPECT_FALSE(GetParam().reads(written(dir, "bomb.png", test::zeroPng(120000, 120000)), kind));
         EXPECT_FALSE(GetParam().reads(written(dir, "bomb.jpg", test::emptyJpeg({30000, 30000})), kind));
     }
@@ -159,6 +179,10 @@ TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
             written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans - 1})), kind));
         EXPECT_FALSE(
             GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans})), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "wide.jpg", test::emptyJpeg({16385, 8, 3, 0xC2})), kind));
+        // Progressive in full colour: every coefficient kept, more of them
+        // than a picture may keep.
+        EXPECT_FALSE(GetParam().reads(written(dir, "deep.jpg", test::emptyJpeg({4096, 4096, 3, 0xC2})), kind));
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "tests/stage/png-builder.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace pellowmar::test {
@@ -100,6 +103,54 @@ std::string rampPng(std::uint32_t side, int depth)
         });
 }
 
+std::string blankPng(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colour, bool interlaced)
+{
+    const int channels = colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1;
+    const std::uint64_t pixelBits = std::uint64_t(channels) * depth;
+    // The scanlines of each pass: x start, y start, x step, y step; one pass
+    // over every pixel for a plain picture.
+    struct Pass {
+        std::uint32_t x, y, stepX, stepY;
+    };
+    static constexpr Pass adam7[] = {
+        {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static constexpr Pass plain[] = {{0, 0, 1, 1}};
+    std::uint64_t rowBytes = 0;
+    for (const Pass& pass : interlaced ? std::vector<Pass>(std::begin(adam7), std::end(adam7))
+                                       : std::vector<Pass>(std::begin(plain), std::end(plain))) {
+        const std::uint64_t columns = width > pass.x ? (width - pass.x + pass.stepX - 1) / pass.stepX : 0;
+        const std::uint64_t rows = height > pass.y ? (height - pass.y + pass.stepY - 1) / pass.stepY : 0;
+        if (columns > 0)
+            rowBytes += rows * (1 + (columns * pixelBits + 7) / 8);
+    }
+
+    z_stream stream {};
+    if (deflateInit(&stream, 9) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    const std::vector<std::uint8_t> zeros(std::size_t(1) << 20, 0);
+    std::vector<std::uint8_t> out(std::size_t(1) << 16);
+    std::string compressed;
+    for (std::uint64_t left = rowBytes;;) {
+        const std::size_t piece = std::size_t(std::min<std::uint64_t>(left, zeros.size()));
+        left -= piece;
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = uInt(piece);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            result = deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&stream);
+    return pngSignature() + pngChunk("IHDR", ihdrData(width, height, depth, colour, interlaced ? 1 : 0))
+        + pngChunk("IDAT", compressed) + pngChunk("IEND", "");
+}
+
 std::string emptyJpeg(const JpegShape& shape)
 {
     std::string file {char(0xFF), char(0xD8)};
@@ -107,7 +158,7 @@ std::string emptyJpeg(const JpegShape& shape)
     std::string frame {char(shape.precision)};
     frame += bigEndian16(shape.height) + bigEndian16(shape.width) + std::string {char(shape.components)};
     for (int c = 0; c < shape.components; ++c)
-        frame += std::string {char(c + 1), 0x11, 0};
+        frame += std::string {char(c + 1), char(c == 0 ? shape.firstSampling : 0x11), 0};
     file += segment(shape.frame, frame);
     // Difference 0 for every DC coefficient; for the AC bands a run of
     // 16,384 empty blocks.
@@ -118,6 +169,34 @@ std::string emptyJpeg(const JpegShape& shape)
     for (int i = 0; i < shape.moreScans; ++i)
         file += progressive ? scan(1 + i % shape.components, 1, 1, 63) : scan(1, shape.components, 0, 63);
     return file + std::string {char(0xFF), char(0xD9)};
+}
+
+std::string jpegWithComments(const std::string& jpeg, std::size_t commentBytes)
+{
+    std::string comments;
+    for (std::size_t left = commentBytes; left > 0;) {
+        const std::size_t taken = std::min<std::size_t>(left, 65533);
+        comments += segment(0xFE, std::string(taken, 'c'));
+        left -= taken;
+    }
+    return jpeg.substr(0, 2) + comments + jpeg.substr(2);
+}
+
+std::string paddedJpeg(const std::string& jpeg, std::size_t size)
+{
+    constexpr std::size_t largestSegment = 4 + 65533;
+    std::string padding;
+    padding.reserve(size - jpeg.size());
+    std::size_t left = size - jpeg.size();
+    while (left > 0) {
+        std::size_t taken = std::min(left, largestSegment);
+        // None is left shorter than a segment's marker and length.
+        if (left > taken && left - taken < 4)
+            taken -= 4;
+        padding += segment(0xEF, std::string(taken - 4, ' '));
+        left -= taken;
+    }
+    return jpeg.substr(0, 2) + padding + jpeg.substr(2);
 }
 
 } // namespace pellowmar::test

@@ -22,6 +22,14 @@ std::string zeroPng(std::uint32_t width, std::uint32_t height, std::size_t zeroB
 // through every pixel.
 std::string rampPng(std::uint32_t side, int depth);
 
+// A complete, well-formed PNG of `width` x `height` at `depth` bits of
+// colour type `colour` (6: RGBA), plain or in Adam7's seven passes, every
+// sample 0: what a decoder holds for it follows its shape alone, and deflate
+// keeps a picture of hundreds of megabytes of rows to a few hundred
+// kilobytes, made without ever holding them.
+std::string blankPng(
+    std::uint32_t width, std::uint32_t height, std::uint8_t depth = 16, std::uint8_t colour = 6, bool interlaced = false);
+
 struct JpegShape {
     std::uint16_t width = 16;
     std::uint16_t height = 16;
@@ -33,11 +41,23 @@ struct JpegShape {
     // decoder fills the picture in with zeros and walks all of it each time.
     int moreScans = 0;
     int precision = 8;
+    // The first component's sampling factors, across and down (0x22: its
+    // colour at half resolution, 4:2:0); the others' are 1 and 1.
+    std::uint8_t firstSampling = 0x11;
 };
 
 // A JPEG of that shape: quantisation and Huffman tables, the frame header and
 // its scans, no coded data, and the end marker. A decoder reads it as a
 // picture of the declared size.
 std::string emptyJpeg(const JpegShape& shape);
+
+// `jpeg` with comment segments of `commentBytes` in all after its start
+// marker: its decoder keeps them.
+std::string jpegWithComments(const std::string& jpeg, std::size_t commentBytes);
+
+// `jpeg` grown to `size` bytes (at least 4 more) by application segments of
+// a kind no decoder reads (APP15) after its start marker: its decoder reads
+// past them.
+std::string paddedJpeg(const std::string& jpeg, std::size_t size);
 
 } // namespace pellowmar::test

@@ -4,8 +4,14 @@
 #include "base/json.h"
 #include "content/content-catalog-loading.h"
 #include "content/content-file-limits.h"
+#include "content/picture-budget.h"
 #include "tools/demo-content/demo-version.h"
 #include "tools/demo-content/sprite-folder-builder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <zlib.h>
 
@@ -272,23 +278,54 @@ std::vector<fs::path> portraitsOf(const fs::path& folder)
     return portraits;
 }
 
-// A picture of `side` x `side` at 16 bits a sample that deflate keeps to a
+// A picture of `width` x `height` at 16 bits a sample that deflate keeps to a
 // few megabytes and a decoder still works through sample by sample: every
 // row filtered by Sub to the same bytes but its first pixel, which holds the
 // row's own colour; `seed` makes each picture a file of its own. Opaque, so
 // that a portrait's figure is all of it.
-void writeDeepPicture(const fs::path& path, int side, int seed)
+void writeDeepPicture(const fs::path& path, int width, int height, int seed)
 {
     const unsigned char steps[8] = {0, static_cast<unsigned char>(37 + seed), 0, 11, 0,
         static_cast<unsigned char>(23 + 2 * seed), 0, 0};
-    writeStreamedPng(path, side, side, [side, &steps](int y, unsigned char* bytes) {
-        for (int x = 1; x < side; ++x)
+    writeStreamedPng(path, width, height, [width, &steps](int y, unsigned char* bytes) {
+        for (int x = 1; x < width; ++x)
             std::copy(std::begin(steps), std::end(steps), bytes + 8 * x);
         const unsigned char first[8] = {static_cast<unsigned char>(y >> 4), static_cast<unsigned char>(y * 13),
             static_cast<unsigned char>(255 - (y >> 4)), static_cast<unsigned char>(y * 7),
             static_cast<unsigned char>(y >> 5), 0, 0xFF, 0xFF};
         std::copy(std::begin(first), std::end(first), bytes);
     }, StreamedPngFormat {16, 1});
+}
+
+// A progressive JPEG whose decoder keeps as many coefficients as a scene
+// picture may: at the whole budget with its colour at half resolution, else
+// (an encoder that keeps full colour) at the most full-colour pixels. A
+// smooth picture: a few hundred kilobytes on disk, the same memory to decode.
+void writeCostliestJpeg(const fs::path& path, int seed)
+{
+    const auto encoded = [seed, &path](int side) {
+        QImage picture(side, side, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, side, side);
+        gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 230));
+        gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 160, 90));
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(85);
+        if (!writer.write(picture))
+            throw std::runtime_error("cannot encode " + path.string());
+        return buffer.data().toStdString();
+    };
+    std::string bytes = encoded(int(std::sqrt(double(maxScenePicturePixels))));
+    if (!budgetedPictureHeader(bytes, ContentPictureKind::scenePicture))
+        bytes = encoded(int(std::sqrt(double(maxPictureCoefficientBytes / (3 * 2)))));
+    if (!budgetedPictureHeader(bytes, ContentPictureKind::scenePicture))
+        throw std::runtime_error("no JPEG within a scene picture's budget for " + path.string());
+    writeBytes(path, bytes);
 }
 
 // The sprite folder of `performer` in the version's directory.
@@ -318,6 +355,10 @@ std::optional<Burden> burdenNamed(std::string_view name)
         return Burden::scenes;
     if (name == "pictures")
         return Burden::pictures;
+    if (name == "wide-pictures")
+        return Burden::widePictures;
+    if (name == "jpeg-scenes")
+        return Burden::jpegScenes;
     if (name == "catalog-nested")
         return Burden::catalogNested;
     if (name == "directory-nested")
@@ -426,13 +467,25 @@ ContentManifest burdenDemoContent(const fs::path& folder, Burden burden, const s
         }
         break;
     }
-    case Burden::pictures: {
-        const int side = int(std::sqrt(double(std::min(maxScenePicturePixels, maxPortraitPixels))));
+    case Burden::pictures:
+    case Burden::widePictures: {
+        const std::int64_t budget = std::min(maxScenePicturePixels, maxPortraitPixels);
+        const auto square = std::int64_t(std::sqrt(double(budget)));
+        // As wide as both kinds' sides allow, the rest of the budget tall.
+        const std::int64_t width
+            = burden == Burden::pictures ? square : std::min(maxScenePictureSide, maxPortraitSide);
+        const int height = int(budget / width);
         int seed = 0;
         for (const fs::path& picture : portraitsOf(folder))
-            writeDeepPicture(picture, side, seed++);
+            writeDeepPicture(picture, int(width), height, seed++);
         for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
-            writeDeepPicture(picture, side, seed++);
+            writeDeepPicture(picture, int(width), height, seed++);
+        break;
+    }
+    case Burden::jpegScenes: {
+        int seed = 0;
+        for (const fs::path& picture : scenePicturesOf(folder, std::nullopt))
+            writeCostliestJpeg(picture, seed++);
         break;
     }
     case Burden::sheetChunks: {

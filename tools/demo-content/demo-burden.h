@@ -14,10 +14,14 @@
 // - scenes: a performer's scene pictures at their pixel budget;
 // - pictures: every portrait and every scene picture of the version at its
 //   pixel budget, 16 bits a sample (a few hundred kilobytes each on disk, the
-//   most a decoder can be made to work through within the budgets).
+//   most a decoder can be made to work through within the budgets);
+// - wide-pictures: the same as wide as their side limit allows, each row
+//   the widest a decoder may be made to hold;
+// - jpeg-scenes: every scene picture a progressive JPEG keeping as many
+//   coefficients as a scene picture may, the most one decode may hold;
 // - sheet-chunks: a performer's sprite sheet grown to the sheet's file limit
 //   by empty chunks before its image data, its pixels unchanged;
-// - portraits-chunks: every portrait grown so to 60 MiB.
+// - portraits-chunks: every portrait grown so to 60 MiB;
 // - sheet-idats: a performer's sprite sheet at the sheet's file limit made of
 //   image data chunks of one byte each, its pixels unchanged.
 // - catalog-nested, directory-nested, document-nested: "catalog.json",
@@ -47,6 +51,8 @@ enum class Burden {
     sheet,
     scenes,
     pictures,
+    widePictures,
+    jpegScenes,
     catalogNested,
     directoryNested,
     documentNested,
@@ -59,14 +65,14 @@ enum class Burden {
 };
 
 // "catalog", "catalog-scenes", "directory", "sheet", "scenes", "pictures",
-// "catalog-nested", "directory-nested", "document-nested",
-// "sprite-data-tiny", "sprite-data-numbers", "json-all", "sheet-chunks",
-// "portraits-chunks" or "sheet-idats".
+// "wide-pictures", "jpeg-scenes", "catalog-nested", "directory-nested",
+// "document-nested", "sprite-data-tiny", "sprite-data-numbers", "json-all",
+// "sheet-chunks", "portraits-chunks" or "sheet-idats".
 std::optional<Burden> burdenNamed(std::string_view name);
 
 // Changes the generated version in `folder` as `burden` says (the sheet, the
 // scene pictures and the performance document of `performer`; the pictures
-// burden takes every performer's), then its ".manifest.json". Returns the
+// burdens take every performer's), then its ".manifest.json". Returns the
 // new manifest; throws std::invalid_argument for a performer the version does
 // not hold, and the file errors.
 ContentManifest burdenDemoContent(const std::filesystem::path& folder, Burden burden, const std::string& performer);

@@ -4,7 +4,7 @@
 //   demo-content generate <version folder> [--seed N]
 //   demo-content publish <version folder> <site folder>
 //   demo-content retitle <version folder> <bytes> <performer> [<titles>]
-//   demo-content burden <version folder> catalog|catalog-scenes|directory|sheet|scenes|pictures|catalog-nested|directory-nested|document-nested|sprite-data-tiny|sprite-data-numbers|json-all|sheet-chunks|portraits-chunks|sheet-idats <performer>
+//   demo-content burden <version folder> catalog|catalog-scenes|directory|sheet|scenes|pictures|wide-pictures|jpeg-scenes|catalog-nested|directory-nested|document-nested|sprite-data-tiny|sprite-data-numbers|json-all|sheet-chunks|portraits-chunks|sheet-idats <performer>
 //
 // "generate" writes a complete content version into an absent or empty folder
 // and prints its version name; "publish" lays a generated version out for a
@@ -32,7 +32,7 @@ int usage()
     std::cerr << "usage: demo-content generate <version folder> [--seed N]\n"
                  "       demo-content publish <version folder> <site folder>\n"
                  "       demo-content retitle <version folder> <bytes> <performer> [<titles>]\n"
-                 "       demo-content burden <version folder> catalog|catalog-scenes|directory|sheet|scenes|pictures|catalog-nested|directory-nested|document-nested|sprite-data-tiny|sprite-data-numbers|json-all|sheet-chunks|portraits-chunks|sheet-idats <performer>\n";
+                 "       demo-content burden <version folder> catalog|catalog-scenes|directory|sheet|scenes|pictures|wide-pictures|jpeg-scenes|catalog-nested|directory-nested|document-nested|sprite-data-tiny|sprite-data-numbers|json-all|sheet-chunks|portraits-chunks|sheet-idats <performer>\n";
     return 2;
 }
 
