@@ -218,8 +218,8 @@ struct Reader {
     bool jpeg = false;
     bool sheetOnly = false;
     // Reads only what a picture declares: of a PNG, what its chunks before
-    // the image data say, a piece of the file at a time; a JPEG whole, for
-    // its scans, held once.
+    // the image data say, of a JPEG its markers for its scans, a piece of
+    // the file at a time, holding none of it.
     bool headerOnly = false;
 };
 
@@ -306,14 +306,17 @@ TEST_P(PictureLayoutCost, EveryReaderPaysForTheBytesNotTheirLayout)
         const Cost plainCost = costOf(reader, yardstick, declaredSize(plain));
         const Cost cost = costOf(reader, file, declaredSize(bytes));
         // A block a system call, and a few more to open and to find the end.
-        EXPECT_LE(cost.reads, blocks + 4);
+        // A JPEG is read through once for its scans before its decoder reads
+        // it again, rather than held whole between the two.
+        const std::size_t passes = c.jpeg && !reader.headerOnly ? 2 : 1;
+        EXPECT_LE(cost.reads, passes * (blocks + 4));
         // What the layout makes may be up to four times the plain file's
         // picture (a palette file of a megabyte holds four times the
         // pixels), and the reader's own pieces come on top.
         EXPECT_LE(cost.peakBytes, 4 * plainCost.peakBytes + (256 << 10))
             << "the plain file's reading took " << plainCost.peakBytes;
         if (reader.headerOnly) {
-            EXPECT_LE(cost.peakBytes, (c.jpeg ? bytes.size() : 0) + (std::size_t(256) << 10));
+            EXPECT_LE(cost.peakBytes, std::size_t(256) << 10);
         }
         std::cout << "[ cost     ] " << c.layout.name << " " << reader.name << ": " << cost.reads << " reads, "
                   << cost.peakBytes / 1024 << " KiB (plain " << plainCost.reads << ", " << plainCost.peakBytes / 1024
