@@ -263,7 +263,9 @@ TEST_P(JsonShapeAtItsLimit, TheHomePageComesUpOverItOrTheVersionIsRefusedAndSigt
         return;
     ASSERT_TRUE(serve({c.burden}));
     said = startUntil(app, "first frame");
-    said += readUntil(*app, refusal);
+    // The update may be refused before the first frame as well as after it.
+    if (!said.contains(refusal))
+        said += readUntil(*app, refusal);
     EXPECT_TRUE(said.contains("first frame")) << said.toStdString();
     EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
     expectEnds(*app, [app] { sigterm(*app); });
