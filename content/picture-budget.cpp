@@ -107,8 +107,7 @@ std::optional<PictureHeader> judgedFileHeader(FileInput& input, ContentPictureKi
     start.resize(input.read(start.data(), start.size()));
     PictureHeaderReader reader;
     if (reader.read(start) && takesFormat(kind, PictureFormat::jpeg)) {
-        constexpr std::size_t pieceBytes = std::size_t(64) << 10;
-        std::string piece(pieceBytes, '\0');
+        std::string piece(FileInput::blockBytes, '\0');
         while (const std::size_t read = input.read(piece.data(), piece.size()))
             if (!reader.read(std::string_view(piece.data(), read)))
                 break;

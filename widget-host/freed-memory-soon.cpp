@@ -8,7 +8,8 @@ namespace pellowmar {
 
 void returnFreedMemorySoon()
 {
-    // The host's windows draw on its main thread only.
+    // The host's windows draw on its main thread only, so the counts below
+    // are read and written there alone.
     // What the workers held goes as they end: returned once they have, after
     // the last request of a burst.
     static int asked = 0;

@@ -113,7 +113,8 @@ void putBigEndian(std::string& out, std::uint32_t value)
         out.push_back(char((value >> shift) & 0xff));
 }
 
-void writeChunk(std::FILE* file, const char* type, const std::string& data)
+// A PNG chunk of `type` holding `data`: its length, type, data and CRC.
+std::string pngChunk(const char* type, const std::string& data)
 {
     std::string chunk;
     putBigEndian(chunk, std::uint32_t(data.size()));
@@ -121,6 +122,12 @@ void writeChunk(std::FILE* file, const char* type, const std::string& data)
     chunk += data;
     const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data() + 4), uInt(data.size() + 4));
     putBigEndian(chunk, std::uint32_t(crc));
+    return chunk;
+}
+
+void writeChunk(std::FILE* file, const char* type, const std::string& data)
+{
+    const std::string chunk = pngChunk(type, data);
     if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size())
         throw std::runtime_error("cannot write a PNG chunk");
 }
@@ -132,10 +139,7 @@ void growWithEmptyChunks(const fs::path& path, std::size_t size)
 {
     const std::string png = readFile(path);
     constexpr std::size_t headerEnd = 8 + 12 + 13;
-    std::string empty;
-    putBigEndian(empty, 0);
-    empty += "pmPd";
-    putBigEndian(empty, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>("pmPd"), 4)));
+    const std::string empty = pngChunk("pmPd", {});
     if (png.size() < headerEnd || png.size() > size)
         throw std::invalid_argument(path.string() + " is no PNG below " + std::to_string(size) + " bytes");
     std::string block;
