@@ -146,8 +146,8 @@ void PellowmarDelegate::checkWidgetBuild(bool promoted)
     const auto fingerprint = widgetBuildFingerprint(widgetExtensionPath());
     const auto action = widgetBuildAction(fingerprint, fingerprint ? defaults.string(lastWidgetBuildKey) : std::nullopt,
         promoted);
-    if (action.reload && model_->services().reloadWidgets)
-        model_->services().reloadWidgets();
+    if (action.reload)
+        model_->reloadWidgetsSoon();
     if (action.store)
         defaults.set(lastWidgetBuildKey, PropertyListValue(*action.store));
 }

@@ -89,12 +89,38 @@ QCoro::Task<GalleryCapture> captureOnWorker(GridSize grid, std::vector<std::int6
 // widgets up.
 constexpr std::chrono::milliseconds comingUpLookAgain {500};
 
+// The host's answers, asked with the pauses of `token`'s flow.
+HostWaiting hostWaiting(const CancellationToken& token)
+{
+    HostWaiting waiting;
+    waiting.ask = [] { return currentWidgetConfigurations(); };
+    waiting.startHost = &startWidgetHostIfNeeded;
+    waiting.pause = [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); };
+    waiting.startTime = widgetHostStartTime;
+    return waiting;
+}
+
 QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64_t> order,
     std::optional<ReferenceTiles> references, SystemServices::Progress progress, CancellationToken token)
 {
-    return captureWhileHostComesUp(
-        [=] { return captureOnWorker(grid, order, references, progress, token); }, &widgetHostComingUp,
-        [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); }, comingUpLookAgain);
+    const bool comparesScenes = references.has_value();
+    auto capture = [=] {
+        return captureWhileHostComesUp([=] { return captureOnWorker(grid, order, references, progress, token); },
+            &widgetHostComingUp, [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); },
+            comingUpLookAgain);
+    };
+    if (!comparesScenes)
+        return capture();
+    // The scenes are compared once the host has drawn what its receipts say.
+    return captureOnceDrawn({capture, [token] { return widgetsOnceDrawn(hostWaiting(token)); },
+        [token] { return reloadWidgetHost(token); }});
+}
+
+// The hosts whose widgets did not all show within their start time.
+HostsWaitedFor& hostsWaitedFor()
+{
+    static HostsWaitedFor hosts;
+    return hosts;
 }
 
 // The widget host is a program of its own that may end at any time (a crash,
@@ -107,11 +133,8 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
 // it lays them out.
 QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost(CancellationToken token)
 {
-    HostWaiting waiting;
-    waiting.ask = [] { return currentWidgetConfigurations(); };
-    waiting.startHost = &startWidgetHostIfNeeded;
-    waiting.pause = [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); };
-    waiting.startTime = widgetHostStartTime;
+    HostWaiting waiting = hostWaiting(token);
+    waiting.waitedFor = &hostsWaitedFor();
     WidgetConfigurations answer = co_await widgetsOnceShown(std::move(waiting));
     widgetHostAnswered(answer.shown == true);
     windowSystem()->setHostScales(std::move(answer.scales));
@@ -168,22 +191,13 @@ bool desktopReducesMotion()
     return settings.readAllStandardOutput().trimmed() == "false";
 }
 
-void requestWidgetReload()
-{
-    sendToWidgetHost("{\"request\":\"reloadAllTimelines\"}\n", [](QLocalSocket::LocalSocketError error) {
-        // No host to reload: start one, which draws every widget afresh.
-        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
-            startWidgetHostIfNeeded();
-    });
-}
-
 SystemServices liveSystemServices(std::function<void()> terminate, std::function<QWindow*()> ownWindow)
 {
     SystemServices services;
     // X11 lets every client read the screen; there is nothing to ask for.
     services.screenCapture = [] { return true; };
     services.requestScreenCapture = [] {};
-    services.reloadWidgets = [] { requestWidgetReload(); };
+    services.reloadWidgets = &reloadWidgetHost;
     services.loginItemEnabled = [] {
         const auto folder = AutostartEntry::userFolder();
         return folder && loginItem().isEnabled();

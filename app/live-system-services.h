@@ -27,8 +27,4 @@ bool desktopReducesMotion();
 // launch; the live services' first reading takes this one.
 void readDesktopMotionAhead();
 
-// Asks the widget host to reload every timeline; sent and forgotten, and
-// nothing happens when no host runs.
-void requestWidgetReload();
-
 } // namespace pellowmar

@@ -5,10 +5,32 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace pellowmar {
+
+namespace {
+
+// The pause before the next question, and the one after it.
+std::chrono::milliseconds nextPause(const HostWaiting& waiting, std::chrono::milliseconds& pause)
+{
+    return std::exchange(pause, std::min(pause * 2, std::max(waiting.poll, waiting.longestPoll)));
+}
+
+} // namespace
+
+bool HostsWaitedFor::contains(const WidgetConfigurations& answer) const
+{
+    return std::find(hosts_.begin(), hosts_.end(), answer.process) != hosts_.end();
+}
+
+void HostsWaitedFor::add(const WidgetConfigurations& answer)
+{
+    if (!contains(answer))
+        hosts_.push_back(answer.process);
+}
 
 QCoro::Task<WidgetConfigurations> widgetsOnceShown(HostWaiting waiting)
 {
@@ -16,15 +38,18 @@ QCoro::Task<WidgetConfigurations> widgetsOnceShown(HostWaiting waiting)
     // Counted from the host's first answer.
     std::optional<HostWaiting::Clock::time_point> showDeadline;
     bool started = false;
+    std::chrono::milliseconds pause = waiting.poll;
     for (;;) {
         try {
             WidgetConfigurations answer = co_await waiting.ask();
             if (!showDeadline)
                 showDeadline = waiting.now() + waiting.startTime;
-            if (answer.shown.value_or(true))
+            if (answer.shown.value_or(true) || (waiting.waitedFor && waiting.waitedFor->contains(answer)))
                 co_return answer;
             if (waiting.now() >= *showDeadline) {
                 qWarning("widget host: its widgets did not all show in time; they are looked for as they are");
+                if (waiting.waitedFor)
+                    waiting.waitedFor->add(answer);
                 co_return answer;
             }
         } catch (const WidgetCenterError& error) {
@@ -36,8 +61,48 @@ QCoro::Task<WidgetConfigurations> widgetsOnceShown(HostWaiting waiting)
             if (!std::exchange(started, true))
                 waiting.startHost();
         }
-        co_await waiting.pause(waiting.poll);
+        // A host that does not listen yet is looked for at the first pace:
+        // it listens within moments of its start.
+        co_await waiting.pause(showDeadline ? nextPause(waiting, pause) : waiting.poll);
     }
+}
+
+QCoro::Task<> widgetsOnceDrawn(HostWaiting waiting)
+{
+    const auto deadline = waiting.now() + waiting.startTime;
+    std::chrono::milliseconds pause = waiting.poll;
+    for (;;) {
+        bool drawn = true;
+        try {
+            drawn = (co_await waiting.ask()).drawn.value_or(true);
+        } catch (const WidgetCenterError&) {
+            // No host to wait for: the capture finds what the screen shows.
+        }
+        if (drawn)
+            co_return;
+        if (waiting.now() >= deadline) {
+            qWarning("widget host: its widgets were not all drawn in time; their pictures are compared as they are");
+            co_return;
+        }
+        co_await waiting.pause(nextPause(waiting, pause));
+    }
+}
+
+QCoro::Task<GalleryCapture> captureOnceDrawn(SceneCapture scenes)
+{
+    co_await scenes.drawn();
+    try {
+        co_return co_await scenes.capture();
+    } catch (const GalleryAlignmentError& error) {
+        if (!error.as<GalleryAlignmentError::Content>())
+            throw;
+    }
+    // The pictures on the screen are not all the scenes' while the host says
+    // that it drew what it was asked for: it was not asked for these.
+    qWarning("widget host: widgets show other pictures than their scenes; they are reloaded and looked at again");
+    co_await scenes.reload();
+    co_await scenes.drawn();
+    co_return co_await scenes.capture();
 }
 
 QCoro::Task<GalleryCapture> captureWhileHostComesUp(std::function<QCoro::Task<GalleryCapture>()> capture,

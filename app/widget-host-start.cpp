@@ -1,16 +1,17 @@
 #include "app/widget-host-start.h"
 
 #include "app/previous-process.h"
+#include "app/widget-host-delivery.h"
 #include "app/widget-host-files.h"
+#include "base/async-sleep.h"
+#include "model/flow-task.h"
+#include "platform/widget-center.h"
 #include "platform/widget-host-socket.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -59,54 +60,43 @@ void startWidgetHost()
     qWarning("widget host: no host program found");
 }
 
-// How long a host that was just started may take to listen, in tries a tenth
-// of a second apart.
-constexpr int hostStartTries = 100;
-constexpr int hostStartPollMilliseconds = 100;
-
-// Sends one request line to the host without waiting on the main thread. The
-// first time no host answers, one is started; the request follows once it
-// listens.
-void sendWhenListening(QByteArray line, int triesLeft, bool started)
+std::function<void()>& afterRequestHook()
 {
-    sendToWidgetHost(line, [line, triesLeft, started](QLocalSocket::LocalSocketError) {
-        if (!started)
-            startWidgetHost();
-        if (triesLeft <= 0) {
-            qWarning("widget host: it did not start listening in time");
-            return;
-        }
-        QTimer::singleShot(hostStartPollMilliseconds, QCoreApplication::instance(),
-            [line, triesLeft] { sendWhenListening(line, triesLeft - 1, true); });
-    });
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A request on its way: sent by the time this returns (the delivery runs up
+// to its first wait at once), then the caller's thread goes on.
+QCoro::Task<Json> sent(QCoro::Task<Json> delivery)
+{
+    if (const auto& hook = afterRequestHook())
+        hook();
+    co_return co_await std::move(delivery);
 }
 
 } // namespace
 
-void sendToWidgetHost(QByteArray line, std::function<void(QLocalSocket::LocalSocketError)> notReached)
+QCoro::Task<Json> deliverToWidgetHost(Json request, CancellationToken token)
 {
-    const QString path = widgetHostSocketPath();
-    if (path.isEmpty()) {
-        qWarning("widget host: no runtime folder to reach it in");
-        return;
-    }
-    auto* socket = new QLocalSocket(QCoreApplication::instance());
-    auto reached = std::make_shared<bool>(false);
-    QObject::connect(socket, &QLocalSocket::connected, socket, [socket, line, reached] {
-        *reached = true;
-        socket->write(line);
-        // Leaves once the line is written; the host's reply is not needed.
-        socket->disconnectFromServer();
-    });
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QLocalSocket::errorOccurred, socket,
-        [socket, reached, notReached = std::move(notReached)](QLocalSocket::LocalSocketError error) {
-            socket->deleteLater();
-            // A host that took the line has it, whatever happens after.
-            if (!*reached && notReached)
-                notReached(error);
-        });
-    socket->connectToServer(path);
+    RequestDelivery delivery;
+    delivery.ask = [request] { return askWidgetHost(request, widgetHostSocketPath(), widgetCenterTimeout); };
+    delivery.startHost = &startWidgetHost;
+    delivery.pause = [token](std::chrono::milliseconds pause) { return sleepFor(token, pause); };
+    delivery.startTime = widgetHostStartTime;
+    return deliverRequest(std::move(delivery));
+}
+
+QCoro::Task<> reloadWidgetHost(CancellationToken token)
+{
+    Json request = Json::object();
+    request["request"] = "reloadAllTimelines";
+    co_await sent(deliverToWidgetHost(std::move(request), std::move(token)));
+}
+
+void setAfterWidgetHostRequest(std::function<void()> hook)
+{
+    afterRequestHook() = std::move(hook);
 }
 
 bool widgetHostComingUp()
@@ -159,8 +149,15 @@ void startWidgetHostIfNeeded()
 
 void openWidgetGallery(int rows, int columns)
 {
-    const QJsonObject request {{"request", "gallery"}, {"rows", rows}, {"columns", columns}};
-    sendWhenListening(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n', hostStartTries, false);
+    const Json request {{"request", "gallery"}, {"rows", rows}, {"columns", columns}};
+    // Held by nobody: it ends with its delivery, which is bounded.
+    FlowTask::start([request](CancellationToken token) -> QCoro::Task<> {
+        try {
+            co_await sent(deliverToWidgetHost(request, std::move(token)));
+        } catch (const std::exception& error) {
+            qWarning("widget host: the gallery could not be opened: %s", error.what());
+        }
+    });
 }
 
 } // namespace pellowmar

@@ -4,8 +4,10 @@
 // The host is also the desktop's widget gallery, which the app opens for the
 // person placing the widgets.
 
-#include <QByteArray>
-#include <QLocalSocket>
+#include "base/async-cancellation.h"
+#include "base/json.h"
+
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -37,15 +39,26 @@ bool widgetHostComingUp();
 // The host answered the app, and said whether every widget it holds shows.
 void widgetHostAnswered(bool showedWidgets);
 
-// Writes one request line (JSON and a newline) to the host's control socket
-// and leaves without waiting for the reply, returning at once. `notReached`
-// hears why when no host took the line.
-void sendToWidgetHost(QByteArray line, std::function<void(QLocalSocket::LocalSocketError)> notReached = {});
+// Delivers one request to the host (deliverRequest: sent again when the host
+// refuses it, does not answer or is not there yet, starting one when none
+// listens) and answers the host's answer; throws WidgetCenterError when it
+// was never taken, CancelledError once `token` is cancelled. The request has
+// left before this call returns, whatever the caller does next.
+QCoro::Task<Json> deliverToWidgetHost(Json request, CancellationToken token);
+
+// Asks the host to reload every widget's timeline; ends once the host took
+// the request. Throws as deliverToWidgetHost.
+QCoro::Task<> reloadWidgetHost(CancellationToken token);
 
 // Asks the host to show its widget gallery, for an arrangement of `rows` by
-// `columns` widgets; when no host answers, starts one and asks it once it
-// listens. Returns at once; a host that never comes is only logged, as the
-// placement page stays as it was.
+// `columns` widgets, starting one when none answers. Returns at once; a host
+// that never takes the request is only logged, as the placement page stays
+// as it was.
 void openWidgetGallery(int rows, int columns);
+
+// For tests: called on the main thread right after each request of the two
+// above has been sent, before the caller goes on; it may hold the thread, as
+// a busy app does.
+void setAfterWidgetHostRequest(std::function<void()> hook);
 
 } // namespace pellowmar

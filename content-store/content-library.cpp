@@ -14,6 +14,7 @@
 #include "store/upgrade-reconciliation.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace pellowmar {
@@ -96,6 +97,17 @@ std::optional<std::string> ContentLibrary::readPointer(std::string_view name) co
     if (!pointer || !isContentVersionName(pointer->version))
         return std::nullopt;
     return std::move(pointer->version);
+}
+
+std::optional<Date> ContentLibrary::liveSince() const
+{
+    fs::path file = storeFolder() / currentPointerName;
+    if (!isPresent(file))
+        file = legacyStoreFolder() / currentPointerName;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return Date::fromUnixSeconds(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
 }
 
 void ContentLibrary::writePointer(std::string_view name, const std::string& version) const

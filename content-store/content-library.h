@@ -147,6 +147,10 @@ public:
     // Replaces the pointer file in the store atomically. The store folder must
     // exist; it is not created here.
     void writePointer(std::string_view name, const std::string& version) const;
+    // When the live version became live: when its pointer file was last
+    // written. A widget that drew before then drew an older version's
+    // picture. No value when there is no pointer file.
+    std::optional<Date> liveSince() const;
 
     // The folder of an installed version: the store's folder of that name when it
     // exists, else the older location's, and only when it holds "catalog.json".

@@ -18,12 +18,14 @@ std::optional<std::int64_t> cellIndex(const PublishedDesktop& publication, std::
     return static_cast<std::int64_t>(found - order.begin());
 }
 
-std::vector<WidgetReceipt> readReceipts(const SharedStore& store, const PublishedDesktop& publication)
+std::vector<WidgetReceipt> readReceipts(
+    const SharedStore& store, const PublishedDesktop& publication, std::optional<Date> drawnSince)
 {
     std::vector<WidgetReceipt> receipts;
     // sceneBySlot is ordered by slot and empty for an invalid publication.
     for (const auto& [slot, scene] : publication.sceneBySlot()) {
-        if (auto receipt = store.readReceipt(static_cast<int>(slot), publication))
+        auto receipt = store.readReceipt(static_cast<int>(slot), publication);
+        if (receipt && (!drawnSince || receipt->date >= *drawnSince))
             receipts.push_back(*receipt);
     }
     return receipts;

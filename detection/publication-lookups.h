@@ -1,6 +1,7 @@
 #pragma once
 // Small queries joining the published desktop, the widgets' receipts and the
 // tiles found on screen.
+#include "base/date.h"
 #include "detection/tile-match.h"
 
 #include <cstdint>
@@ -18,8 +19,11 @@ struct WidgetReceipt;
 std::optional<std::int64_t> cellIndex(const PublishedDesktop& publication, std::int64_t slot);
 
 // The receipts the widgets have written for this publication, in slot order;
-// a slot whose receipt is missing or does not answer the publication is left out.
-std::vector<WidgetReceipt> readReceipts(const SharedStore& store, const PublishedDesktop& publication);
+// a slot whose receipt is missing or does not answer the publication is left
+// out, and so is one written before `drawnSince`: the widget drew its scene's
+// picture of a content version that is no longer live.
+std::vector<WidgetReceipt> readReceipts(
+    const SharedStore& store, const PublishedDesktop& publication, std::optional<Date> drawnSince = std::nullopt);
 
 // Whether every receipt has a tile of its slot whose frame differs from the
 // receipt's size by at most 4 points in width and in height, one receipt per tile.

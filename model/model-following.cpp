@@ -310,7 +310,7 @@ QCoro::Task<> PellowmarModel::checkInventory(PublishedDesktop publication, Galle
             std::ranges::sort(sorted);
             if (validateInventory(widgets, size.rows, size.columns) != sorted)
                 problem = GalleryAlignmentError(GalleryAlignmentError::Changed {});
-            else if (!receiptsMatchTiles(readReceipts(store_, publication), grid.tiles))
+            else if (!receiptsMatchTiles(liveReceipts(publication), grid.tiles))
                 problem = GalleryAlignmentError(
                     GalleryAlignmentError::Content {std::vector<int>(order.begin(), order.end())});
         }

@@ -170,8 +170,8 @@ QCoro::Task<> PellowmarModel::clear(std::optional<Performer> target, bool stopsS
     if (stopsStage) {
         // The kept arrangement and settings are used again at the next
         // launch, which downloads the content anew.
-        if (weak->services_.reloadWidgets)
-            weak->services_.reloadWidgets();
+        // The request leaves before the app does.
+        weak->reloadWidgetsSoon();
         if (weak->services_.terminate)
             weak->services_.terminate();
         co_return;

@@ -7,6 +7,7 @@
 
 #include "base/async-cancellation.h"
 #include "base/async-worker.h"
+#include "content-store/content-library.h"
 #include "content/performer-directory.h"
 #include "detection/publication-lookups.h"
 #include "detection/scene-tiles.h"
@@ -264,9 +265,14 @@ QCoro::Task<> PellowmarModel::runLocate(LocateRun run)
         }
 
         const bool unchanged = !run.publishing && scenes == run.composition.scenes
-            && receiptsMatchTiles(readReceipts(store_, publication), gridA.tiles);
-        if (!unchanged && services_.reloadWidgets)
-            services_.reloadWidgets();
+            && receiptsMatchTiles(liveReceipts(publication), gridA.tiles);
+        // A reload the host never takes fails the run with the host's error:
+        // no receipt would come, and the page says why.
+        if (!unchanged && services_.reloadWidgets) {
+            co_await services_.reloadWidgets(run.token);
+            if (!self)
+                co_return;
+        }
         setDetectionStep(DetectionStep::Receipts);
 
         const std::vector<WidgetReceipt> receipts = co_await pollReceipts(run, publication, gridA.tiles);
@@ -359,7 +365,7 @@ QCoro::Task<std::vector<WidgetReceipt>> PellowmarModel::pollReceipts(
         * static_cast<std::size_t>(publication.composition.grid.columns);
     for (int attempt = 1;; ++attempt) {
         token.throwIfCancelled();
-        std::vector<WidgetReceipt> receipts = readReceipts(store_, publication);
+        std::vector<WidgetReceipt> receipts = liveReceipts(publication);
         setReadCount(static_cast<int>(receipts.size()));
         if (receiptsMatchTiles(receipts, tiles)) {
             co_await sleep(receiptSettle, token);
@@ -381,6 +387,11 @@ QCoro::Task<std::vector<WidgetReceipt>> PellowmarModel::pollReceipts(
         if (!self)
             throw CancelledError();
     }
+}
+
+std::vector<WidgetReceipt> PellowmarModel::liveReceipts(const PublishedDesktop& publication) const
+{
+    return readReceipts(store_, publication, library_ ? library_->liveSince() : std::nullopt);
 }
 
 void PellowmarModel::applyScanProgress(const Flow& flow, const CancellationToken& token,
@@ -540,6 +551,21 @@ void PellowmarModel::retryLaunchLocate()
         return;
     ++retries_;
     locate(LocateKind::of(LocateReason::Launch));
+}
+
+void PellowmarModel::reloadWidgetsSoon()
+{
+    if (!services_.reloadWidgets)
+        return;
+    // Held by nobody: the delivery ends by itself, within its bounds.
+    FlowTask::start([reload = services_.reloadWidgets](CancellationToken token) -> QCoro::Task<> {
+        try {
+            co_await reload(std::move(token));
+        } catch (const CancelledError&) {
+        } catch (const std::exception& error) {
+            qWarning("widget host: the widgets could not be reloaded: %s", error.what());
+        }
+    });
 }
 
 void PellowmarModel::relocate()

@@ -56,8 +56,8 @@ void PellowmarModel::applySharedPreferences()
     setLanguage(language);
     UILanguage::setCurrent(language);
     setLanguageRestartPrompt(false);
-    if (store_.syncSharedPreferences(preference) && services_.reloadWidgets)
-        services_.reloadWidgets();
+    if (store_.syncSharedPreferences(preference))
+        reloadWidgetsSoon();
 }
 
 void PellowmarModel::checkSystemLanguage()

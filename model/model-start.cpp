@@ -253,8 +253,7 @@ std::unique_ptr<PellowmarModel> PellowmarModel::start(ModelStart inputs, ModelCo
             if (read->migrated) {
                 try {
                     store.publish(*publication);
-                    if (m.services_.reloadWidgets)
-                        m.services_.reloadWidgets();
+                    m.reloadWidgetsSoon();
                 } catch (const std::exception& error) {
                     notice = readFailure(error);
                 }

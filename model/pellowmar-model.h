@@ -113,6 +113,10 @@ public:
 
     // The shell's entries.
     void applySharedPreferences();
+    // Asks the widget host to reload every widget, without waiting for it: a
+    // request the host never takes is logged, and the next check of the
+    // widgets, which finds their pictures old, asks again.
+    void reloadWidgetsSoon();
     void openWidgetSlot(int slot);
     bool openPerformerLink(const QString& performer);
     // The launch's download of the draft's performer `id` failed with
@@ -266,6 +270,10 @@ private:
     QCoro::Task<> runLocate(LocateRun run);
     QCoro::Task<std::vector<WidgetReceipt>> pollReceipts(const LocateRun& run, const PublishedDesktop& publication,
         const std::vector<TileMatch>& tiles);
+    // The receipts of the publication that the widgets wrote since the live
+    // content version became live: one written before drew an older
+    // version's picture, which a check does not take for the scene's.
+    std::vector<WidgetReceipt> liveReceipts(const PublishedDesktop& publication) const;
     void endFailedRun(const LocateRun& run, std::exception_ptr error);
     void applyScanProgress(const Flow& flow, const CancellationToken& token, const GalleryScanProgress& progress,
         bool scenes, const std::set<int>& expected);

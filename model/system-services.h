@@ -42,9 +42,11 @@ struct SystemServices {
     std::function<bool()> screenCapture;
     // Asks the system for screen-capture access; the answer is dropped.
     std::function<void()> requestScreenCapture;
-    // Asks the widget host to reload every timeline of the extension; returns
-    // at once.
-    std::function<void()> reloadWidgets;
+    // Asks the widget host to reload every timeline of the extension. The
+    // request has left by the time the call returns; the task ends once the
+    // host took it and throws (the host's error, in the interface language)
+    // when it never did.
+    std::function<QCoro::Task<>(CancellationToken)> reloadWidgets;
     // Whether the app opens at login.
     std::function<bool()> loginItemEnabled;
     // The folder of the login item as the user would type it

@@ -14,6 +14,8 @@ std::string WidgetCenterError::description() const
         return copy.text("小组件宿主没有及时回应。");
     case Kind::unreadableAnswer:
         return copy.text("无法读取小组件宿主的回应。");
+    case Kind::refused:
+        return copy.text("小组件宿主没有接受请求。");
     }
     return {};
 }

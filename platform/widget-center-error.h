@@ -1,5 +1,6 @@
 #pragma once
-// Why the widget host could not say which widgets are on the desktop.
+// Why the widget host could not say which widgets are on the desktop, or
+// did not take a request.
 #include "base/error.h"
 
 namespace pellowmar {
@@ -10,6 +11,7 @@ public:
         hostNotRunning, // nothing listens, or the host went away before answering
         noAnswer, // the host took longer than the time allowed
         unreadableAnswer, // what came back is not a list of widgets
+        refused, // the host answered that it did not carry the request out
     };
 
     explicit WidgetCenterError(Kind kind)

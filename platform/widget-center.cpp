@@ -29,13 +29,10 @@ QCoro::Task<bool> nextEvent(QLocalSocket& socket, Clock::time_point deadline)
     co_return co_await wakeup != WakeReason::timedOut;
 }
 
-WidgetConfigurations configurationsOf(const QByteArray& line)
+WidgetConfigurations configurationsOf(const Json& answer)
 {
     try {
-        const Json answer = parseJson(std::string_view(line.constData(), std::size_t(line.size())));
         const JsonReader reader(answer);
-        if (!reader.required<bool>("ok"))
-            throw WidgetCenterError(WidgetCenterError::Kind::unreadableAnswer);
         WidgetConfigurations configurations;
         configurations.widgets = reader.required<std::vector<WidgetInfo>>("widgets");
         // The scales only refine how the windows are measured: one that makes
@@ -46,6 +43,10 @@ WidgetConfigurations configurationsOf(const QByteArray& line)
                     configurations.scales.emplace(screen, scale.get<double>());
         if (const Json* shown = reader.find("shown"); shown && shown->is_boolean())
             configurations.shown = shown->get<bool>();
+        if (const Json* drawn = reader.find("drawn"); drawn && drawn->is_boolean())
+            configurations.drawn = drawn->get<bool>();
+        if (const Json* process = reader.find("process"); process && process->is_number_integer())
+            configurations.process = process->get<std::int64_t>();
         return configurations;
     } catch (const JsonError&) {
         throw WidgetCenterError(WidgetCenterError::Kind::unreadableAnswer);
@@ -83,7 +84,7 @@ QCoro::Task<WidgetConfigurations> currentWidgetConfigurations()
     return currentWidgetConfigurations(widgetHostSocketPath(), widgetCenterTimeout);
 }
 
-QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socketPath, std::chrono::milliseconds timeout)
+QCoro::Task<Json> askWidgetHost(Json request, QString socketPath, std::chrono::milliseconds timeout)
 {
     using Kind = WidgetCenterError::Kind;
     const auto deadline = Clock::now() + timeout;
@@ -99,7 +100,13 @@ QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socketPath
             throw WidgetCenterError(Kind::noAnswer);
     }
 
-    socket.write("{\"request\":\"configurations\"}\n");
+    // Qt writes what it buffers only once the event loop runs again, and the
+    // caller's thread may be busy for seconds after this call returns to it
+    // (building a window, say): the host gives a connection a second to
+    // deliver its line and then closes it. Flushed here, the line is in the
+    // system's buffer toward the host before anything else runs.
+    socket.write(QByteArray::fromStdString(request.dump()) + '\n');
+    socket.flush();
     while (!socket.canReadLine()) {
         if (socket.bytesAvailable() > longestAnswer)
             throw WidgetCenterError(Kind::unreadableAnswer);
@@ -111,7 +118,32 @@ QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socketPath
     }
     const QByteArray line = socket.readLine(longestAnswer + 1);
     socket.abort();
-    co_return configurationsOf(line);
+    Json answer;
+    try {
+        answer = parseJson(std::string_view(line.constData(), std::size_t(line.size())));
+    } catch (const JsonError&) {
+        throw WidgetCenterError(Kind::unreadableAnswer);
+    }
+    if (!answer.is_object())
+        throw WidgetCenterError(Kind::unreadableAnswer);
+    const auto ok = answer.find("ok");
+    if (ok == answer.end() || !ok->is_boolean())
+        throw WidgetCenterError(Kind::unreadableAnswer);
+    if (!ok->get<bool>()) {
+        const auto error = answer.find("error");
+        qWarning("widget host: it refused %s: %s", request.dump().c_str(),
+            error != answer.end() && error->is_string() ? error->get<std::string>().c_str() : "no reason given");
+        throw WidgetCenterError(Kind::refused);
+    }
+    co_return answer;
+}
+
+QCoro::Task<WidgetConfigurations> currentWidgetConfigurations(QString socketPath, std::chrono::milliseconds timeout)
+{
+    Json request = Json::object();
+    request["request"] = "configurations";
+    const Json answer = co_await askWidgetHost(std::move(request), std::move(socketPath), timeout);
+    co_return configurationsOf(answer);
 }
 
 } // namespace pellowmar

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,12 +41,27 @@ struct WidgetConfigurations {
     // Whether every widget the host shows stands on the desktop with its
     // picture; none from a host that does not say.
     std::optional<bool> shown;
+    // Whether every widget shows the picture of its current entry: no reload
+    // or drawing is under way. None from a host that does not say.
+    std::optional<bool> drawn;
+    // The host's process, which tells one host's start from the next; none
+    // from a host that does not say.
+    std::optional<std::int64_t> process;
 
     bool operator==(const WidgetConfigurations&) const = default;
 };
 
 // A host answers at once; this only bounds a host that hangs.
 inline constexpr std::chrono::milliseconds widgetCenterTimeout {5000};
+
+// Sends one request to the host at `socket` and waits for its answer: the
+// answer object when it says "ok". The request leaves at once, whatever the
+// caller's thread does next. Throws WidgetCenterError when no host listens
+// or it goes away before answering, when it does not answer within
+// `timeout`, when its answer is no JSON object, and when it refuses the
+// request (`refused`).
+// Runs on a thread with a Qt event loop.
+QCoro::Task<Json> askWidgetHost(Json request, QString socket, std::chrono::milliseconds timeout);
 
 // The configured widgets in the host's order, with the host's scales. Throws
 // WidgetCenterError when no host listens at `socket` or it goes away before

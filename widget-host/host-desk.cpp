@@ -98,6 +98,16 @@ bool HostDesk::everyWidgetShown() const
     return true;
 }
 
+bool HostDesk::everyWidgetDrawn() const
+{
+    if (pendingReload_ || !everyWidgetShown())
+        return false;
+    for (const auto& [id, window] : windows_)
+        if (window->isDrawingPicture())
+            return false;
+    return true;
+}
+
 void HostDesk::reloadAllTimelines()
 {
     // A reload asks every widget's timeline again. Asked again within a

@@ -71,6 +71,11 @@ public:
     // is drawn, which takes seconds after the host starts or a widget is
     // added.
     bool everyWidgetShown() const;
+    // Whether, besides, every widget shows the picture of its current entry:
+    // no reload waits for its turn and no picture is being drawn. A picture
+    // that could not be drawn leaves the one shown before, and counts as
+    // drawn: nothing more will come of it until the next reload.
+    bool everyWidgetDrawn() const;
 
     // What is shown now, for tests.
     WidgetWindow* window(int id) const;

@@ -5,6 +5,7 @@
 #include "widget-host/widget-snap.h"
 #include "widgets/widget-extension-interface.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -184,8 +185,13 @@ QJsonObject WidgetHostControl::configurations() const
         reply.insert("scales", scales_());
     // Said only by a host that knows: an app that finds no "shown" reads the
     // widgets at once, as it did before hosts said it.
-    if (shown_)
-        reply.insert("shown", shown_());
+    if (shown_) {
+        const Showing showing = shown_();
+        reply.insert("shown", showing.shown);
+        reply.insert("drawn", showing.drawn);
+    }
+    // Tells this host from the next one that takes its place.
+    reply.insert("process", QCoreApplication::applicationPid());
     return reply;
 }
 

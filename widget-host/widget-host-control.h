@@ -43,9 +43,17 @@ public:
     // the windows are laid out now: the app turns the windows' pixels into
     // the host's points with these, whatever its own environment says.
     using Scales = std::function<QJsonObject()>;
-    // Whether every widget shown stands on the desktop with its picture; the
-    // app waits for this before it reads the widgets back from the screen.
-    using Shown = std::function<bool()>;
+    // How far the widgets are drawn. `shown`: every widget stands on the
+    // desktop with a picture, which the app waits for before it reads the
+    // widgets back from the screen. `drawn`: besides, every one shows the
+    // picture of its current entry, no reload or drawing under way, which the
+    // app waits for before it compares the pictures with the scenes they
+    // should show.
+    struct Showing {
+        bool shown = false;
+        bool drawn = false;
+    };
+    using Shown = std::function<Showing()>;
 
     // Saves go through `writer`, the real file system's when none is given.
     WidgetHostControl(const WidgetExtension& extension, WidgetCollection widgets, std::filesystem::path file,

@@ -84,7 +84,14 @@ QStringList WidgetHostServer::start()
                 scales.insert(screen->name(), screen->devicePixelRatio());
             return scales;
         },
-        nullptr, [this] { return desk_ && desk_->everyWidgetShown(); });
+        nullptr, [this] {
+            // A change or a reload asked for and not begun yet is drawing to
+            // come: what shows now is not what was asked for.
+            WidgetHostControl::Showing showing;
+            showing.shown = desk_ && desk_->everyWidgetShown();
+            showing.drawn = showing.shown && !windowsChanged_ && !reloadAsked_ && desk_->everyWidgetDrawn();
+            return showing;
+        });
     desk_ = std::make_unique<HostDesk>(extension_, intents_, *control_, &appWindowFrames, clock_);
     notices << control_->unknownKinds();
     notices << control_->bringOnScreen();

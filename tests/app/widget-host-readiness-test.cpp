@@ -27,6 +27,8 @@ using Kind = WidgetCenterError::Kind;
 // or why it did not answer.
 struct Said {
     std::optional<bool> shown;
+    std::optional<bool> drawn = std::nullopt;
+    std::optional<std::int64_t> process = std::nullopt;
 };
 using Reply = std::variant<Said, Kind>;
 
@@ -66,6 +68,8 @@ struct ScriptedHost {
                 throw WidgetCenterError(*kind);
             WidgetConfigurations answer;
             answer.shown = std::get<Said>(reply).shown;
+            answer.drawn = std::get<Said>(reply).drawn;
+            answer.process = std::get<Said>(reply).process;
             co_return answer;
         };
         waiting.startHost = [this] { ++started; };
@@ -109,12 +113,13 @@ const Reply shown = Said {true};
 const Reply notSaid = Said {std::nullopt};
 
 INSTANTIATE_TEST_SUITE_P(Hosts, WidgetsOnceShown,
+    // The pauses between questions double, from `poll` up to a second.
     testing::Values(WaitCase {"widgets that show after three answers", {notShown, notShown, notShown, shown}, true, 0,
-                        3 * poll, 3 * poll},
+                        7 * poll, 7 * poll},
         WaitCase {"a host without widgets, which says they all show", {shown}, true, 0, 0ms, 0ms},
         WaitCase {"an older host, which does not say", {notSaid}, std::nullopt, 0, 0ms, 0ms},
         // Taken as they are: the check then finds the ones that show.
-        WaitCase {"widgets that never show", {notShown}, false, 0, startTime, startTime + poll},
+        WaitCase {"widgets that never show", {notShown}, false, 0, startTime, startTime + 1s},
         WaitCase {"a host that listens after two tries", {Kind::hostNotRunning, Kind::hostNotRunning, shown}, true, 1,
             2 * poll, 2 * poll},
         WaitCase {"a host that never listens", {Kind::hostNotRunning}, Kind::hostNotRunning, 1, startTime,
@@ -159,6 +164,123 @@ TEST(WidgetsOnceShownCancelled, EndsWithTheCancellation)
     waiting.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { throw CancelledError(); co_return; };
     EXPECT_THROW(test::runTask(widgetsOnceShown(std::move(waiting))), CancelledError);
     EXPECT_EQ(host.asked, 1);
+}
+
+// A host whose widgets did not all show in its start time is not waited for
+// again: a widget whose picture never comes costs that time once. Another
+// host (another process) is waited for as the first was.
+TEST(WidgetsOnceShownOncePerHost, AHostWaitedForInVainIsTakenAsItIsFromThenOn)
+{
+    HostsWaitedFor waitedFor;
+    const auto wait = [&](std::vector<Reply> replies) {
+        ScriptedHost host(std::move(replies));
+        HostWaiting waiting = host.waiting();
+        waiting.waitedFor = &waitedFor;
+        const bool shown = test::runTask(widgetsOnceShown(std::move(waiting))).shown.value();
+        return std::pair(shown, host.now - Clock::time_point {});
+    };
+    const Reply firstNotShown = Said {false, false, 7};
+    EXPECT_GE(wait({firstNotShown}).second, startTime);
+    EXPECT_EQ(wait({firstNotShown}), std::pair(false, Clock::duration {}));
+    EXPECT_EQ(wait({Said {true, true, 7}}), std::pair(true, Clock::duration {}));
+
+    // The host that follows it is waited for, and one that shows its widgets
+    // in time is waited for again when they do not show.
+    const Reply nextNotShown = Said {false, false, 8};
+    const Reply nextShown = Said {true, true, 8};
+    EXPECT_EQ(wait({nextNotShown, nextShown}), std::pair(true, Clock::duration {poll}));
+    EXPECT_EQ(wait({nextNotShown, nextShown}), std::pair(true, Clock::duration {poll}));
+}
+
+// The wait before the scenes are compared: until the host says that every
+// widget shows the picture of its current entry.
+TEST(WidgetsOnceDrawn, EndsAsTheHostSaysOrWhenItsTimeIsOver)
+{
+    struct Case {
+        std::string name;
+        std::vector<Reply> replies;
+        std::chrono::milliseconds took;
+        int asked;
+    };
+    const Reply drawn = Said {true, true};
+    const Reply drawing = Said {true, false};
+    const std::vector<Case> cases {
+        {"drawn at once", {drawn}, 0ms, 1},
+        {"drawn after three answers", {drawing, drawing, drawing, drawn}, 7 * poll, 4},
+        {"an older host, which does not say", {Said {true}}, 0ms, 1},
+        // Compared as they are: a wrong picture is then reported.
+        {"never drawn", {drawing}, 30500ms, 34},
+        // The capture finds out what is on the screen.
+        {"a host that is gone", {drawing, Kind::hostNotRunning}, poll, 2},
+        {"a host that stops answering", {Kind::noAnswer}, 0ms, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host(c.replies);
+        test::runTask(widgetsOnceDrawn(host.waiting()));
+        EXPECT_EQ(host.now - Clock::time_point {}, c.took);
+        EXPECT_EQ(host.asked, c.asked);
+        EXPECT_EQ(host.started, 0);
+    }
+}
+
+// The capture that compares the scenes: once drawn; a picture that is not its
+// scene's has the widgets reloaded and looked at once more, once drawn again.
+TEST(CaptureOnceDrawn, ReloadsOnceForPicturesThatAreNotTheirScenes)
+{
+    using E = GalleryAlignmentError;
+    struct Case {
+        std::string name;
+        std::vector<std::optional<E>> captures;
+        std::optional<E> outcome;
+        // What happened, in order: "drawn", "capture", "reload".
+        std::vector<std::string> steps;
+        bool reloadRefused = false;
+    };
+    const E wrong = E(E::Content {{2}});
+    const std::vector<Case> cases {
+        {"right at once", {std::nullopt}, std::nullopt, {"drawn", "capture"}},
+        {"a lost reload, mended", {wrong, std::nullopt}, std::nullopt,
+            {"drawn", "capture", "reload", "drawn", "capture"}},
+        {"a picture that is really wrong", {wrong, wrong}, wrong, {"drawn", "capture", "reload", "drawn", "capture"}},
+        {"covered: no reload", {E(E::Covered {})}, E(E::Covered {}), {"drawn", "capture"}},
+        {"a reload the host never takes", {wrong}, std::nullopt, {"drawn", "capture", "reload"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> steps;
+        std::size_t captured = 0;
+        SceneCapture scenes;
+        scenes.capture = [&]() -> QCoro::Task<GalleryCapture> {
+            steps.push_back("capture");
+            const std::optional<E> outcome = c.captures.at(captured++);
+            if (outcome)
+                throw *outcome;
+            co_return GalleryCapture {};
+        };
+        scenes.drawn = [&]() -> QCoro::Task<> {
+            steps.push_back("drawn");
+            co_return;
+        };
+        scenes.reload = [&]() -> QCoro::Task<> {
+            steps.push_back("reload");
+            if (c.reloadRefused)
+                throw WidgetCenterError(Kind::refused);
+            co_return;
+        };
+        std::optional<E> outcome;
+        bool refused = false;
+        try {
+            test::runTask(captureOnceDrawn(std::move(scenes)));
+        } catch (const E& error) {
+            outcome = error;
+        } catch (const WidgetCenterError& error) {
+            refused = error.kind() == Kind::refused;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(refused, c.reloadRefused);
+        EXPECT_EQ(steps, c.steps);
+    }
 }
 
 // The capture of a host that does not say when its widgets show: widgets not

@@ -53,9 +53,10 @@ ModelStart LocateDesk::inputs()
     ModelStart inputs = fixture.inputs();
     SystemServices& services = inputs.services;
     services.receiptAttempts = receiptAttempts;
-    services.reloadWidgets = [this] {
+    services.reloadWidgets = [this](CancellationToken) -> QCoro::Task<> {
         ++fixture.log->reloads;
         drawWidgets();
+        co_return;
     };
     services.sleep = [this](std::chrono::nanoseconds duration, CancellationToken token) -> QCoro::Task<> {
         sleeps.push_back(std::chrono::duration<double>(duration).count());

@@ -201,7 +201,10 @@ SystemServices ModelFixture::services()
     SystemServices services;
     services.screenCapture = [this] { return captureAllowed; };
     services.requestScreenCapture = [log = log] { ++log->captureRequests; };
-    services.reloadWidgets = [log = log] { ++log->reloads; };
+    services.reloadWidgets = [log = log](CancellationToken) -> QCoro::Task<> {
+        ++log->reloads;
+        co_return;
+    };
     services.loginItemEnabled = [this] { return loginEnabled; };
     services.setLoginItem = [this](bool on) {
         log->loginRequests.push_back(on);

@@ -49,7 +49,7 @@ const std::vector<TableCase>& tableCases()
         // + 5 causes of a failed content transfer on the network (refused,
         // server not found, interrupted, no secure connection, any other).
         // + the status line of a stage the desktop could not show.
-        {BuiltinTextTable::interface, "interface", 724,
+        {BuiltinTextTable::interface, "interface", 725,
             {UILanguage::zhHant, UILanguage::fr, UILanguage::de, UILanguage::ja, UILanguage::ko, UILanguage::es}},
         // 55 + the two of the question about a downloaded update + the two
         // login-item hints that name the autostart folder + the two that give

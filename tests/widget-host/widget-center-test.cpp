@@ -172,7 +172,7 @@ struct ScriptedHost {
     }
 };
 
-TEST_F(WidgetCenter, AnswersThatAreNoListOfWidgetsAreUnreadable)
+TEST_F(WidgetCenter, EveryAnswerButAListOfWidgetsIsAnError)
 {
     const struct {
         const char* name;
@@ -181,7 +181,7 @@ TEST_F(WidgetCenter, AnswersThatAreNoListOfWidgetsAreUnreadable)
     } cases[] = {
         {"not JSON", "widgets, 3 of them\n", Kind::unreadableAnswer},
         {"not an object", "[1, 2]\n", Kind::unreadableAnswer},
-        {"a refusal", R"({"ok":false,"error":"no"})" "\n", Kind::unreadableAnswer},
+        {"a refusal", R"({"ok":false,"error":"no"})" "\n", Kind::refused},
         {"no list", R"({"ok":true})" "\n", Kind::unreadableAnswer},
         {"a widget without a kind", R"({"ok":true,"widgets":[{"family":0,"debugDescription":""}]})" "\n",
             Kind::unreadableAnswer},
@@ -213,14 +213,27 @@ TEST_F(WidgetCenter, theHostsScalesComeWithTheWidgetsAndNonsenseScalesAreLeftOut
         EXPECT_TRUE(answer.widgets.empty());
         EXPECT_EQ(answer.scales, (std::map<std::string, double> {{"left", 2}, {"right", 1.25}}));
     }
-    // A host that says nothing sensible of its scales, or of its widgets
-    // showing: an older host, or one that says it wrongly, is read at once.
-    for (const auto& [said, shown] : std::vector<std::pair<QByteArray, std::optional<bool>>> {
-             {R"("shown":true)", true}, {R"("shown":false)", false}, {R"("shown":"yes")", std::nullopt},
-             {R"("shown":1)", std::nullopt}, {R"("other":1)", std::nullopt}}) {
-        SCOPED_TRACE(said.toStdString());
-        ScriptedHost scripted(socket(), R"({"ok":true,"widgets":[],)" + said + "}\n");
-        EXPECT_EQ(test::runTask(currentWidgetConfigurations(socket(), 5s)).shown, shown);
+    // A host that says nothing sensible of its scales, of its widgets showing
+    // or drawn, or of its process: an older host, or one that says it
+    // wrongly, is read at once and counts as one host.
+    struct Said {
+        QByteArray members;
+        std::optional<bool> shown;
+        std::optional<bool> drawn;
+        std::optional<std::int64_t> process;
+    };
+    for (const Said& said : std::vector<Said> {
+             {R"("shown":true,"drawn":false,"process":42)", true, false, 42},
+             {R"("shown":false,"drawn":true)", false, true, std::nullopt},
+             {R"("shown":"yes","drawn":1,"process":"42")", std::nullopt, std::nullopt, std::nullopt},
+             {R"("shown":1,"process":4.2)", std::nullopt, std::nullopt, std::nullopt},
+             {R"("other":1)", std::nullopt, std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(said.members.toStdString());
+        ScriptedHost scripted(socket(), R"({"ok":true,"widgets":[],)" + said.members + "}\n");
+        const WidgetConfigurations answer = test::runTask(currentWidgetConfigurations(socket(), 5s));
+        EXPECT_EQ(answer.shown, said.shown);
+        EXPECT_EQ(answer.drawn, said.drawn);
+        EXPECT_EQ(answer.process, said.process);
     }
     ScriptedHost silent(socket(), R"({"ok":true,"widgets":[],"scales":"none"})" "\n");
     EXPECT_TRUE(test::runTask(currentWidgetConfigurations(socket(), 5s)).scales.empty());

@@ -269,7 +269,7 @@ TEST_F(HostProgram, AFloodOfRequestsLeavesItAnsweringAndALineThatNeverEndsIsClos
     RawConnection list(socket);
     list.send("{\"request\":\"configurations\"}\n");
     ASSERT_TRUE(list.answeredWithin(std::chrono::seconds(60)));
-    EXPECT_TRUE(list.received.startsWith("{\"ok\":true")) << list.received.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(list.received).object().value("ok").toBool()) << list.received.toStdString();
     EXPECT_EQ(host.state(), QProcess::Running);
     ASSERT_TRUE(half.closedByTheHostWithin(std::chrono::seconds(60)));
     EXPECT_TRUE(half.received.contains("no whole request line arrived")) << half.received.toStdString();
@@ -315,7 +315,8 @@ TEST_F(HostProgram, PeersThatNeverReadTheirAnswersAreClosedAndAListIsAnsweredMea
     RawConnection list(socket);
     list.send("{\"request\":\"configurations\"}\n");
     ASSERT_TRUE(list.answeredWithin(left()));
-    EXPECT_TRUE(list.received.startsWith("{\"ok\":true")) << list.received.left(200).toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(list.received).object().value("ok").toBool())
+        << list.received.left(200).toStdString();
     for (std::size_t n = 0; n < peers.size(); ++n)
         ASSERT_TRUE(peers[n]->closedByTheHostWithin(left())) << n;
     EXPECT_EQ(run({"list"}).out.count('\n'), 9);

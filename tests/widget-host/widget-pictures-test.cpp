@@ -27,6 +27,7 @@
 #include "widget-host/widget-window.h"
 
 #include <QJsonArray>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLocalSocket>
 
@@ -218,6 +219,52 @@ TEST_F(WidgetPictures, APictureIsDrawnOnceForEachChangeOfWhatItShows)
     reload(clock);
     drawings += 9;
     EXPECT_EQ(drawingsWhenDrawn(9), drawings);
+}
+
+// The host writes a widget's receipt when it asks the widget's timeline, and
+// draws the widget's new picture after that: the app compares the pictures
+// with their scenes only once the host says every one is drawn. The host says
+// so neither while a reload waits for its turn nor while a picture is drawn.
+TEST_F(WidgetPictures, SaysItsWidgetsAreDrawnOnlyOnceEachShowsWhatItWasLastAskedFor)
+{
+    test::ManualHostClock clock;
+    start(2, clock);
+    const auto showing = [&] {
+        const QJsonObject answer = server->control().answer(QJsonObject {{"request", "configurations"}});
+        EXPECT_EQ(answer.value("process").toInteger(), QCoreApplication::applicationPid());
+        return std::pair(answer.value("shown").toBool(), answer.value("drawn").toBool());
+    };
+    ASSERT_TRUE(gate.waitForArrived(2));
+    EXPECT_EQ(showing(), std::pair(false, false));
+    gate.release(0);
+    gate.release(1);
+    ASSERT_TRUE(test::runUntil([&] { return drawn(2); }));
+    EXPECT_EQ(showing(), std::pair(true, true));
+
+    // Slots 0 and 1 trade their scenes: from the answer to the reload until
+    // both new pictures are on the screen, the widgets show but are not drawn.
+    PublishedDesktop traded = publication;
+    traded.widgetOrder = std::vector<std::int64_t> {1, 0, 2, 3, 4, 5, 6, 7, 8};
+    store.writeStateFile(SharedStore::publishedDesktopName, dumpJson(traded.toJson()));
+    ASSERT_TRUE(server->control().answer(QJsonObject {{"request", "reloadAllTimelines"}}).value("ok").toBool());
+    EXPECT_EQ(showing(), std::pair(true, false)) << "a reload not begun yet";
+    clock.advance(std::chrono::milliseconds(0));
+    ASSERT_TRUE(gate.waitForArrived(4));
+    EXPECT_EQ(showing(), std::pair(true, false)) << "two pictures being drawn";
+    gate.release(2);
+    ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(1));
+    EXPECT_EQ(showing(), std::pair(true, false)) << "one picture being drawn";
+    gate.release(3);
+    ASSERT_TRUE(test::waitUntilOnlyHeldDrawingsRun(0));
+    EXPECT_EQ(showing(), std::pair(true, true));
+
+    // Asked again within a second, the reload waits for that second to be
+    // over: not drawn meanwhile, although nothing is being drawn.
+    ASSERT_TRUE(server->control().answer(QJsonObject {{"request", "reloadAllTimelines"}}).value("ok").toBool());
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(showing(), std::pair(true, false));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(showing(), std::pair(true, true)) << "a reload that changed no picture";
 }
 
 struct Supersession {
