@@ -700,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, BrokenWidgetHost,
         BrokenHostCase {"talkingNonsense", true, "widgets, 3 of them\n",
             failureOf(WidgetCenterError::Kind::unreadableAnswer), false},
         BrokenHostCase {"refusing", true, R"({"ok":false,"error":"no"})" "\n",
-            failureOf(WidgetCenterError::Kind::unreadableAnswer), false}),
+            failureOf(WidgetCenterError::Kind::refused), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
