@@ -60,21 +60,6 @@ void startWidgetHost()
     qWarning("widget host: no host program found");
 }
 
-std::function<void()>& afterRequestHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-// A request on its way: sent by the time this returns (the delivery runs up
-// to its first wait at once), then the caller's thread goes on.
-QCoro::Task<Json> sent(QCoro::Task<Json> delivery)
-{
-    if (const auto& hook = afterRequestHook())
-        hook();
-    co_return co_await std::move(delivery);
-}
-
 } // namespace
 
 QCoro::Task<Json> deliverToWidgetHost(Json request, CancellationToken token)
@@ -91,12 +76,7 @@ QCoro::Task<> reloadWidgetHost(CancellationToken token)
 {
     Json request = Json::object();
     request["request"] = "reloadAllTimelines";
-    co_await sent(deliverToWidgetHost(std::move(request), std::move(token)));
-}
-
-void setAfterWidgetHostRequest(std::function<void()> hook)
-{
-    afterRequestHook() = std::move(hook);
+    co_await deliverToWidgetHost(std::move(request), std::move(token));
 }
 
 bool widgetHostComingUp()
@@ -153,7 +133,7 @@ void openWidgetGallery(int rows, int columns)
     // Held by nobody: it ends with its delivery, which is bounded.
     FlowTask::start([request](CancellationToken token) -> QCoro::Task<> {
         try {
-            co_await sent(deliverToWidgetHost(request, std::move(token)));
+            co_await deliverToWidgetHost(request, std::move(token));
         } catch (const std::exception& error) {
             qWarning("widget host: the gallery could not be opened: %s", error.what());
         }

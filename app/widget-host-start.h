@@ -56,9 +56,4 @@ QCoro::Task<> reloadWidgetHost(CancellationToken token);
 // as it was.
 void openWidgetGallery(int rows, int columns);
 
-// For tests: called on the main thread right after each request of the two
-// above has been sent, before the caller goes on; it may hold the thread, as
-// a busy app does.
-void setAfterWidgetHostRequest(std::function<void()> hook);
-
 } // namespace pellowmar

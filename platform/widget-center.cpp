@@ -53,7 +53,18 @@ WidgetConfigurations configurationsOf(const Json& answer)
     }
 }
 
+std::function<void(const Json&)>& afterRequestWritten()
+{
+    static std::function<void(const Json&)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setAfterWidgetHostRequestWritten(std::function<void(const Json& request)> hook)
+{
+    afterRequestWritten() = std::move(hook);
+}
 
 WidgetInfo WidgetInfo::fromJson(const Json& json)
 {
@@ -107,6 +118,8 @@ QCoro::Task<Json> askWidgetHost(Json request, QString socketPath, std::chrono::m
     // system's buffer toward the host before anything else runs.
     socket.write(QByteArray::fromStdString(request.dump()) + '\n');
     socket.flush();
+    if (const auto& hook = afterRequestWritten())
+        hook(request);
     while (!socket.canReadLine()) {
         if (socket.bytesAvailable() > longestAnswer)
             throw WidgetCenterError(Kind::unreadableAnswer);

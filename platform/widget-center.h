@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +63,11 @@ inline constexpr std::chrono::milliseconds widgetCenterTimeout {5000};
 // request (`refused`).
 // Runs on a thread with a Qt event loop.
 QCoro::Task<Json> askWidgetHost(Json request, QString socket, std::chrono::milliseconds timeout);
+
+// For tests: called on the asking thread right after each request line was
+// written, before anything else runs there; it may hold the thread, as a busy
+// app holds it after it sends a request.
+void setAfterWidgetHostRequestWritten(std::function<void(const Json& request)> hook);
 
 // The configured widgets in the host's order, with the host's scales. Throws
 // WidgetCenterError when no host listens at `socket` or it goes away before
