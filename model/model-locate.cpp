@@ -272,6 +272,7 @@ QCoro::Task<> PellowmarModel::runLocate(LocateRun run)
             co_await services_.reloadWidgets(run.token);
             if (!self)
                 co_return;
+            run.checkpoint(operation_);
         }
         setDetectionStep(DetectionStep::Receipts);
 

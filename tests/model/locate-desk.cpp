@@ -4,6 +4,7 @@
 #include "detection/gallery-grid.h"
 #include "model/model-state.h"
 #include "model/user-settings.h"
+#include "platform/widget-center-error.h"
 #include "store/published-desktop.h"
 #include "store/widget-receipt.h"
 
@@ -55,6 +56,8 @@ ModelStart LocateDesk::inputs()
     services.receiptAttempts = receiptAttempts;
     services.reloadWidgets = [this](CancellationToken) -> QCoro::Task<> {
         ++fixture.log->reloads;
+        if (reloadRefused)
+            throw WidgetCenterError(WidgetCenterError::Kind::refused);
         drawWidgets();
         co_return;
     };

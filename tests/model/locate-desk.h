@@ -97,6 +97,8 @@ public:
     bool hostShowing = true;
     bool holdCapture = false;
     bool failInventory = false;
+    // Whether the host never takes a reload (the service throws its error).
+    bool reloadRefused = false;
     int receiptAttempts = 40;
     // The displays; the capture finds the widgets on the one numbered 1.
     std::vector<DisplayFrame> displays {{1, Rect {0, 0, 1920, 1080}}};

@@ -1,7 +1,9 @@
 // Locate runs against a scripted desktop: the widget host's configurations,
 // captures of tiles standing in a given order, receipts the widgets write when
 // asked to reload, and sleeps that return at once and are logged.
+#include "content-store/content-library.h"
 #include "detection/overlay-panel.h"
+#include "platform/widget-center-error.h"
 #include "model/model-state.h"
 #include "model/user-settings.h"
 #include "store/published-desktop.h"
@@ -66,6 +68,49 @@ TEST(LocateRun, widgetsInAnotherOrderArePublishedInThatOrderAndReloaded)
     EXPECT_EQ(desk.fixture.log->reloads, 1);
     EXPECT_TRUE(s.located);
     EXPECT_EQ(s.page, AppPage::Desktop);
+}
+
+// Receipts the widgets wrote before the live content version became live
+// name the scenes of the publication, but the pictures of an older version:
+// the run has the widgets drawn again instead of taking them.
+TEST(LocateRun, receiptsOlderThanTheLiveVersionAreDrawnAgain)
+{
+    LocateDesk desk;
+    desk.fixture.useLibrary();
+    desk.drawWidgets();
+    const auto model = desk.start();
+    // The file system may stamp the pointer up to a clock tick early.
+    test::runUntil([] { return false; }, 30ms);
+    desk.fixture.library->prepareContentDirectory();
+    desk.fixture.library->writePointer(ContentLibrary::currentPointerName, "0123456789abcdef");
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure, std::nullopt);
+    EXPECT_TRUE(s.located);
+    EXPECT_EQ(s.publication->revision, desk.published.revision);
+    EXPECT_EQ(desk.fixture.log->reloads, 1);
+}
+
+// A reload the widget host never takes fails the run with the host's words:
+// no receipt would come.
+TEST(LocateRun, aReloadTheHostNeverTakesEndsTheRunWithItsError)
+{
+    LocateDesk desk;
+    desk.screenOrder = {1, 0, 2, 3};
+    desk.reloadRefused = true;
+    const auto model = desk.start();
+    model->relocate();
+    ASSERT_TRUE(desk.settled(*model));
+
+    const ModelState& s = model->state();
+    EXPECT_EQ(s.failure,
+        FlowFailure {FlowFailure::Other {WidgetCenterError(WidgetCenterError::Kind::refused).description()}});
+    EXPECT_EQ(s.page, AppPage::LocateError);
+    EXPECT_FALSE(s.located);
+    EXPECT_EQ(desk.fixture.log->reloads, 1);
+    EXPECT_EQ(s.readCount, 0) << "no receipt was read";
 }
 
 struct FailureCase {
