@@ -89,6 +89,20 @@ QCoro::Task<GalleryCapture> captureOnWorker(GridSize grid, std::vector<std::int6
 // widgets up.
 constexpr std::chrono::milliseconds comingUpLookAgain {500};
 
+// The hosts whose widgets did not all show, or were not all drawn, in the
+// time allowed, and have not said since that they are.
+HostsWaitedFor& hostsNeverShown()
+{
+    static HostsWaitedFor hosts;
+    return hosts;
+}
+
+HostsWaitedFor& hostsNeverDrawn()
+{
+    static HostsWaitedFor hosts;
+    return hosts;
+}
+
 // The host's answers, asked with the pauses of `token`'s flow.
 HostWaiting hostWaiting(const CancellationToken& token)
 {
@@ -112,15 +126,13 @@ QCoro::Task<GalleryCapture> locateOnWorker(GridSize grid, std::vector<std::int64
     if (!comparesScenes)
         return capture();
     // The scenes are compared once the host has drawn what its receipts say.
-    return captureOnceDrawn({capture, [token] { return widgetsOnceDrawn(hostWaiting(token)); },
+    return captureOnceDrawn({capture,
+        [token] {
+            HostWaiting waiting = hostWaiting(token);
+            waiting.waitedFor = &hostsNeverDrawn();
+            return widgetsOnceDrawn(std::move(waiting));
+        },
         [token] { return reloadWidgetHost(token); }});
-}
-
-// The hosts whose widgets did not all show within their start time.
-HostsWaitedFor& hostsWaitedFor()
-{
-    static HostsWaitedFor hosts;
-    return hosts;
 }
 
 // The widget host is a program of its own that may end at any time (a crash,
@@ -134,7 +146,7 @@ HostsWaitedFor& hostsWaitedFor()
 QCoro::Task<std::vector<ConfiguredWidget>> inventoryRestartingHost(CancellationToken token)
 {
     HostWaiting waiting = hostWaiting(token);
-    waiting.waitedFor = &hostsWaitedFor();
+    waiting.waitedFor = &hostsNeverShown();
     WidgetConfigurations answer = co_await widgetsOnceShown(std::move(waiting));
     widgetHostAnswered(answer.shown == true);
     windowSystem()->setHostScales(std::move(answer.scales));

@@ -32,6 +32,11 @@ void HostsWaitedFor::add(const WidgetConfigurations& answer)
         hosts_.push_back(answer.process);
 }
 
+void HostsWaitedFor::remove(const WidgetConfigurations& answer)
+{
+    std::erase(hosts_, answer.process);
+}
+
 QCoro::Task<WidgetConfigurations> widgetsOnceShown(HostWaiting waiting)
 {
     const auto listenDeadline = waiting.now() + waiting.startTime;
@@ -44,7 +49,12 @@ QCoro::Task<WidgetConfigurations> widgetsOnceShown(HostWaiting waiting)
             WidgetConfigurations answer = co_await waiting.ask();
             if (!showDeadline)
                 showDeadline = waiting.now() + waiting.startTime;
-            if (answer.shown.value_or(true) || (waiting.waitedFor && waiting.waitedFor->contains(answer)))
+            if (answer.shown.value_or(true)) {
+                if (waiting.waitedFor)
+                    waiting.waitedFor->remove(answer);
+                co_return answer;
+            }
+            if (waiting.waitedFor && waiting.waitedFor->contains(answer))
                 co_return answer;
             if (waiting.now() >= *showDeadline) {
                 qWarning("widget host: its widgets did not all show in time; they are looked for as they are");
@@ -72,16 +82,24 @@ QCoro::Task<> widgetsOnceDrawn(HostWaiting waiting)
     const auto deadline = waiting.now() + waiting.startTime;
     std::chrono::milliseconds pause = waiting.poll;
     for (;;) {
-        bool drawn = true;
+        std::optional<WidgetConfigurations> answer;
         try {
-            drawn = (co_await waiting.ask()).drawn.value_or(true);
+            answer = co_await waiting.ask();
         } catch (const WidgetCenterError&) {
             // No host to wait for: the capture finds what the screen shows.
+            co_return;
         }
-        if (drawn)
+        if (answer->drawn.value_or(true)) {
+            if (waiting.waitedFor)
+                waiting.waitedFor->remove(*answer);
+            co_return;
+        }
+        if (waiting.waitedFor && waiting.waitedFor->contains(*answer))
             co_return;
         if (waiting.now() >= deadline) {
             qWarning("widget host: its widgets were not all drawn in time; their pictures are compared as they are");
+            if (waiting.waitedFor)
+                waiting.waitedFor->add(*answer);
             co_return;
         }
         co_await waiting.pause(nextPause(waiting, pause));

@@ -25,14 +25,16 @@
 namespace pellowmar {
 
 // The hosts whose widgets were waited for in vain: a host whose widgets did
-// not all show within its start time is not waited for again, so that a
-// widget whose picture never comes costs that time once, not at every read.
-// Hosts are told apart by their process; a host that does not say counts as
-// one host. Main thread only.
+// not all show (or were not all drawn) within the time allowed is not waited
+// for again until it says they are, so that a widget whose picture never
+// comes costs that time once, not at every look at the widgets. Hosts are
+// told apart by their process; a host that does not say counts as one host.
+// Main thread only.
 class HostsWaitedFor {
 public:
     bool contains(const WidgetConfigurations& answer) const;
     void add(const WidgetConfigurations& answer);
+    void remove(const WidgetConfigurations& answer);
 
 private:
     std::vector<std::optional<std::int64_t>> hosts_;
@@ -65,7 +67,8 @@ struct HostWaiting {
 //   answer as it is, so that the check finds what shows and reports the rest
 //   as missing, as it would without the wait; the host is then added to
 //   `waitedFor`;
-// - when the host is in `waitedFor`: its first answer;
+// - when the host is in `waitedFor`: its first answer (a host that says its
+//   widgets show leaves `waitedFor`);
 // - when no host listens: one is started, once, and waited for up to
 //   `startTime`; then the host's error;
 // - when the host stops answering, or ends after it answered: its error.
@@ -74,8 +77,9 @@ QCoro::Task<WidgetConfigurations> widgetsOnceShown(HostWaiting waiting);
 // Ends once the host says that every widget shows the picture of its current
 // entry (or does not say: an older host), once `startTime` passed without the
 // word (the pictures are then compared as they are, and a wrong one is
-// reported), and when the host does not answer (the capture that follows
-// finds out what is on the screen).
+// reported; the host is added to `waitedFor`), at once for a host in
+// `waitedFor` that still does not say it, and when the host does not answer
+// (the capture that follows finds out what is on the screen).
 QCoro::Task<> widgetsOnceDrawn(HostWaiting waiting);
 
 // The second capture of a check, which compares every widget's picture with

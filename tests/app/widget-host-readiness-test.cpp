@@ -167,9 +167,10 @@ TEST(WidgetsOnceShownCancelled, EndsWithTheCancellation)
 }
 
 // A host whose widgets did not all show in its start time is not waited for
-// again: a widget whose picture never comes costs that time once. Another
-// host (another process) is waited for as the first was.
-TEST(WidgetsOnceShownOncePerHost, AHostWaitedForInVainIsTakenAsItIsFromThenOn)
+// again until it says they show: a widget whose picture never comes costs
+// that time once. Another host (another process) is waited for as the first
+// was.
+TEST(WidgetsOnceShownOncePerHost, AHostWaitedForInVainIsTakenAsItIsUntilItsWidgetsShow)
 {
     HostsWaitedFor waitedFor;
     const auto wait = [&](std::vector<Reply> replies) {
@@ -180,9 +181,12 @@ TEST(WidgetsOnceShownOncePerHost, AHostWaitedForInVainIsTakenAsItIsFromThenOn)
         return std::pair(shown, host.now - Clock::time_point {});
     };
     const Reply firstNotShown = Said {false, false, 7};
+    const Reply firstShown = Said {true, true, 7};
     EXPECT_GE(wait({firstNotShown}).second, startTime);
     EXPECT_EQ(wait({firstNotShown}), std::pair(false, Clock::duration {}));
-    EXPECT_EQ(wait({Said {true, true, 7}}), std::pair(true, Clock::duration {}));
+    EXPECT_EQ(wait({firstShown}), std::pair(true, Clock::duration {}));
+    // Its widgets showed since: a widget added later is waited for.
+    EXPECT_EQ(wait({firstNotShown, firstShown}), std::pair(true, Clock::duration {poll}));
 
     // The host that follows it is waited for, and one that shows its widgets
     // in time is waited for again when they do not show.
@@ -222,6 +226,28 @@ TEST(WidgetsOnceDrawn, EndsAsTheHostSaysOrWhenItsTimeIsOver)
         EXPECT_EQ(host.asked, c.asked);
         EXPECT_EQ(host.started, 0);
     }
+}
+
+// Widgets never drawn in the time allowed cost that time once: the host is
+// not waited for again until it says they are drawn.
+TEST(WidgetsOnceDrawn, AHostWaitedForInVainIsTakenAsItIsUntilItDraws)
+{
+    HostsWaitedFor waitedFor;
+    const auto took = [&](std::vector<Reply> replies) {
+        ScriptedHost host(std::move(replies));
+        HostWaiting waiting = host.waiting();
+        waiting.waitedFor = &waitedFor;
+        test::runTask(widgetsOnceDrawn(std::move(waiting)));
+        return host.now - Clock::time_point {};
+    };
+    const Reply drawing = Said {true, false, 7};
+    const Reply drawn = Said {true, true, 7};
+    EXPECT_GE(took({drawing}), startTime);
+    EXPECT_EQ(took({drawing}), Clock::duration {});
+    EXPECT_EQ(took({drawn}), Clock::duration {});
+    EXPECT_EQ(took({drawing, drawn}), Clock::duration {poll});
+    // Another host is waited for.
+    EXPECT_EQ(took({Said {true, false, 8}, Said {true, true, 8}}), Clock::duration {poll});
 }
 
 // The capture that compares the scenes: once drawn; a picture that is not its
