@@ -99,6 +99,13 @@ const std::vector<CostlyPictureShape>& costlyPictureShapes()
                 return emptyJpeg({width, std::uint16_t(budget / width), 3, 0xC2});
             },
             true},
+        // Baseline, decoded a row of blocks at a time, as wide as it reads.
+        {"jpegBaselineWidest",
+            [](std::int64_t side, std::int64_t budget) {
+                const std::uint16_t width = jpegWidth(side);
+                return emptyJpeg({width, std::uint16_t(budget / width), 3, 0xC0});
+            },
+            true},
     };
     return all;
 }
