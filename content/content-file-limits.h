@@ -60,18 +60,23 @@ constexpr std::size_t indexFileBytes(std::string_view name)
 // up to 8 bytes a declared pixel (16-bit RGBA) and one more of 4, so a
 // picture's width sets what a decode holds beside the picture it makes: a
 // 16777216 x 1 picture within the pixel budget would take 320 MiB of rows.
-// Each budget and side stands far above any real picture of its kind (the
-// sides let through a 16:1 panorama at the whole budget); a picture beyond
-// either is a damaged one.
+// Each budget stands far above any real picture of its kind; a picture
+// beyond its budget or side is a damaged one.
+// The pictures read scaled (scene pictures and portraits) may be as long as
+// a JPEG's header can say, 65,535 pixels a side, so that a panorama within
+// the budget (20000 x 800) shows: a PNG's rows at that side take about
+// 1.3 MB, a JPEG's decoder holds a few rows of blocks a eighth of that wide.
+inline constexpr std::int64_t maxScaledPictureSide = 65535;
 // A scene picture: shown as a thumbnail of at most 768 pixels a side.
 inline constexpr std::int64_t maxScenePicturePixels = std::int64_t(1) << 24; // 4096 x 4096
-inline constexpr std::int64_t maxScenePictureSide = 16384;
+inline constexpr std::int64_t maxScenePictureSide = maxScaledPictureSide;
 // A performer portrait: shown as a thumbnail of at most 320 pixels a side.
 inline constexpr std::int64_t maxPortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
-inline constexpr std::int64_t maxPortraitSide = 16384;
+inline constexpr std::int64_t maxPortraitSide = maxScaledPictureSide;
 // A patch state's picture or a prop atlas, held decoded while a performer plays;
 // all of a performer's patch pictures and the images cut from its atlas
-// together too.
+// together too. Decoded whole, within 16384 a side (a 16:1 panorama at the
+// whole budget).
 inline constexpr std::int64_t maxSpritePartPixels = std::int64_t(1) << 24; // 4096 x 4096
 inline constexpr std::int64_t maxSpritePartSide = 16384;
 // A sprite sheet: every frame of a performer, within 32768 pixels a side.
@@ -91,16 +96,13 @@ inline constexpr std::int64_t maxUnpackedSpriteSheetSide = 16384;
 inline constexpr int maxPictureScans = 100;
 // What the coefficients of a JPEG of more than one scan may take: its
 // decoder keeps those of the whole picture (2 bytes a sample of each
-// component at its sampling) whatever size it decodes to. A photograph at the
-// whole budget with its colour at half resolution (4:2:0) takes this; one in
-// full colour, 8 million pixels (3840 x 2160 fits).
-inline constexpr std::int64_t maxPictureCoefficientBytes = std::int64_t(48) << 20; // 48 MiB
-// What a JPEG's comment, EXIF and colour profile segments may hold together:
-// its decoder keeps every one and copies it (comments as text), up to seven
-// times their bytes held through the decode, so a file grown by them to its
-// limit would hold hundreds of megabytes. A photograph's are a few dozen kilobytes; a large
-// colour profile a few hundred.
-inline constexpr std::int64_t maxPictureKeptSegmentBytes = std::int64_t(1) << 20; // 1 MiB
+// component at its sampling, in whole units of it) whatever size it decodes
+// to. A picture at the whole budget in full colour takes 96 MiB; one of any
+// shape within the budget, its sides rounded up to whole units of the
+// largest sampling (65280 x 257 in units of 32 pixels), under 108 MiB. So no
+// picture within its budget is refused for them, and the decodes that keep
+// them take turns within twice this in all (content/decode-memory-gate.h).
+inline constexpr std::int64_t maxPictureCoefficientBytes = std::int64_t(108) << 20; // 108 MiB
 
 // A portrait of the product's web site, which the performer picker shows on a
 // card about 260 by 90 points: no file of a content version, but outside data
@@ -108,6 +110,6 @@ inline constexpr std::int64_t maxPictureKeptSegmentBytes = std::int64_t(1) << 20
 // the limit; a real one is a few dozen kilobytes.
 inline constexpr std::size_t maxSitePortraitBytes = std::size_t(4) << 20; // 4 MiB
 inline constexpr std::int64_t maxSitePortraitPixels = std::int64_t(1) << 24; // 4096 x 4096
-inline constexpr std::int64_t maxSitePortraitSide = 16384;
+inline constexpr std::int64_t maxSitePortraitSide = maxScaledPictureSide;
 
 } // namespace pellowmar

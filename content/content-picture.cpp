@@ -3,15 +3,17 @@
 #include "base/file.h"
 #include "content/area-downscaler.h"
 #include "content/content-file-limits.h"
+#include "content/decode-memory-gate.h"
 #include "content/png-picture.h"
 #include "content/png-platform-format.h"
 
-#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pellowmar {
@@ -91,9 +93,10 @@ QSize thumbnailBox(int longerSide)
 
 // A JPEG scales while it decodes (by eighths), so the full picture is never
 // built; the rest of the way is a smooth scaling of the smaller one. Its
-// decoder reads it from `device` a buffer at a time, so what the file holds
-// beside its picture (segments no decoder keeps, at the file's whole limit)
-// costs its bytes read, not held.
+// decoder reads it from `device` (a JpegDecoderDevice) a buffer at a time, so
+// what the file holds beside its picture costs its bytes read, not held. One
+// that keeps the coefficients of the whole picture takes turns for them with
+// the other such decodes of the process.
 QImage decodeJpeg(QIODevice& device, const PictureHeader& header, ContentPictureKind kind, QSize size)
 {
     BudgetedReader budgeted(device, header, kind);
@@ -102,6 +105,9 @@ QImage decodeJpeg(QIODevice& device, const PictureHeader& header, ContentPicture
     QImageReader& reader = budgeted.reader();
     if (size != declaredSize(header))
         reader.setScaledSize(size);
+    std::optional<DecodeMemoryGate::Pass> coefficients;
+    if (keepsEveryCoefficient(header))
+        coefficients.emplace(wholePictureDecodes().enter(header.coefficientBytes));
     QImage image = reader.read();
     if (!image.isNull() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -129,12 +135,16 @@ private:
     FileInput& input_;
 };
 
-// The same as a device, for the platform's decoder: it reads of the file
-// only as far as it asks. A file that fails to read ends there.
-class PictureFileDevice final : public QIODevice {
+// A JPEG from `source` as the platform's decoder is handed it, a piece at a
+// time: its bytes as the header's walk passes them on, without the segments
+// whose number would cost that decoder more than their bytes
+// (content/picture-header.h). It reads of the source only as far as the
+// decoder asks. A source that fails to read ends there.
+class JpegDecoderDevice final : public QIODevice {
 public:
-    explicit PictureFileDevice(BudgetedPictureFile& file)
-        : source_(file)
+    explicit JpegDecoderDevice(PngSource& source)
+        : source_(source)
+        , walk_(handed_)
     {
         QIODevice::open(QIODevice::ReadOnly);
     }
@@ -145,15 +155,36 @@ protected:
     qint64 readData(char* data, qint64 size) override
     {
         try {
-            return qint64(source_.read(reinterpret_cast<std::uint8_t*>(data), std::size_t(size)));
+            while (at_ == handed_.size() && !ended_)
+                walkOn();
         } catch (const FileError&) {
             return -1;
         }
+        const std::size_t given = std::min(std::size_t(size), handed_.size() - at_);
+        std::memcpy(data, handed_.data() + at_, given);
+        at_ += given;
+        return qint64(given);
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    PictureFileSource source_;
+    void walkOn()
+    {
+        handed_.clear();
+        at_ = 0;
+        piece_.resize(FileInput::blockBytes);
+        const std::size_t read = source_.read(reinterpret_cast<std::uint8_t*>(piece_.data()), piece_.size());
+        ended_ = read == 0 || !walk_.read(std::string_view(piece_.data(), read));
+    }
+
+    PngSource& source_;
+    std::string piece_;
+    // What the walk handed on of the last piece, and how much of it was
+    // read.
+    std::string handed_;
+    std::size_t at_ = 0;
+    PictureHeaderReader walk_;
+    bool ended_ = false;
 };
 
 bool isDecodable(const PictureHeader& header)
@@ -177,7 +208,8 @@ Result withBudgetedPicture(const std::filesystem::path& file, ContentPictureKind
             return png(source, opened->header);
         }
         case PictureFormat::jpeg: {
-            PictureFileDevice device(*opened);
+            PictureFileSource source(*opened);
+            JpegDecoderDevice device(source);
             return jpeg(device, opened->header);
         }
         }
@@ -228,12 +260,9 @@ QImage decodePictureToFit(const QByteArray& bytes, ContentPictureKind kind, QSiz
         return decodePngPicture(source, declaredSize(*header), size);
     }
     case PictureFormat::jpeg: {
-        // Read where the bytes are: the platform's decoder takes a buffer's
-        // bytes in place.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        return decodeJpeg(buffer, *header, kind, size);
+        PngBytesSource source(view);
+        JpegDecoderDevice device(source);
+        return decodeJpeg(device, *header, kind, size);
     }
     }
     return {};

@@ -20,12 +20,15 @@
 // bounded by that size, not by the file's: a PNG streams through our own
 // reader from the file, its rows reduced to 8-bit pixels and to the wanted
 // size as they arrive (content/png-picture.h states the bound);
-// a JPEG decodes scaled by the platform's decoder, reading the file a buffer
-// at a time (bytes already in memory where they are). So a
+// a JPEG decodes scaled by the platform's decoder, reading the file (or the
+// bytes) a buffer at a time, handed only the segments whose number costs it
+// no more than their bytes (content/picture-header.h). So a
 // thumbnail of a 16-bit picture at its budget costs the thumbnail and a few
-// rows, and a whole picture 4 bytes a pixel at most, whatever its depth.
-// Either way decoding stops between rows once the work it runs in is
-// cancelled (CancelledError).
+// rows, and a whole picture 4 bytes a pixel at most, whatever its depth; a
+// JPEG that keeps the coefficients of the whole picture takes turns for them
+// with the other such decodes of the process (content/decode-memory-gate.h).
+// Decoding a PNG stops between rows once the work it runs in is cancelled
+// (CancelledError); a JPEG waiting for its turn stops the same way.
 #include "content/picture-budget.h"
 
 #include <QByteArray>

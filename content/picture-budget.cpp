@@ -42,15 +42,12 @@ bool takesFormat(ContentPictureKind kind, PictureFormat format)
         || kind == ContentPictureKind::sitePortrait;
 }
 
-// A progressive JPEG, or one whose components come in scans of their own,
-// is decoded scan after scan into the coefficients of the whole picture;
-// a sequential one of a single scan a row of blocks at a time.
+} // namespace
+
 bool keepsEveryCoefficient(const PictureHeader& header)
 {
-    return header.progressive || header.scans > 1;
+    return header.format == PictureFormat::jpeg && (header.progressive || header.scans > 1);
 }
-
-} // namespace
 
 std::size_t pictureFileLimit(ContentPictureKind kind)
 {
@@ -81,8 +78,7 @@ bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind)
         return true;
     case PictureFormat::jpeg:
         return (header.components == 1 || header.components == 3) && header.scans <= maxPictureScans
-            && (!keepsEveryCoefficient(header) || header.coefficientBytes <= maxPictureCoefficientBytes)
-            && header.keptSegmentBytes <= maxPictureKeptSegmentBytes;
+            && (!keepsEveryCoefficient(header) || header.coefficientBytes <= maxPictureCoefficientBytes);
     }
     return false;
 }

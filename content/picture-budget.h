@@ -4,10 +4,10 @@
 // file limit, the formats it comes in, a budget of pixels and a limit to
 // either side (content/content-file-limits.h). A picture is judged by the
 // size its header declares before anything is decoded: one beyond its
-// kind's budget or side, in another format, or whose decoder would take more
-// than the budget allows (a JPEG with too many scans, too many coefficients
-// or too much metadata kept) is a damaged picture, shown as none and refused by the
-// install check.
+// kind's budget or side, in another format, or in a shape no encoder writes
+// whose decoder would take more than the budget allows (a JPEG of more
+// scans than the limit) is a damaged picture, shown as none and refused by
+// the install check.
 #include "base/file.h"
 #include "content/picture-header.h"
 
@@ -39,11 +39,17 @@ std::int64_t pictureSideLimit(ContentPictureKind kind);
 
 // Whether a picture of `kind` may declare `header`: a format the kind comes
 // in, within the kind's budget and side limit, and for a JPEG one or three
-// colour components, at most maxPictureScans scans, at most
-// maxPictureKeptSegmentBytes of segments its decoder keeps and, when its
-// decoder keeps the coefficients of the whole picture, at most
-// maxPictureCoefficientBytes of them.
+// colour components, at most maxPictureScans scans and, when its decoder
+// keeps the coefficients of the whole picture, at most
+// maxPictureCoefficientBytes of them (which every shape within the budget
+// keeps).
 bool isWithinBudget(const PictureHeader& header, ContentPictureKind kind);
+
+// Whether the decoder of the picture keeps the coefficients of the whole
+// picture through its decode: a progressive JPEG, or one whose components
+// come in scans of their own, is decoded scan after scan into them; a
+// sequential one of a single scan, a row of blocks at a time.
+bool keepsEveryCoefficient(const PictureHeader& header);
 
 // The header of the picture in `bytes` when it is one `kind` may hold; no
 // value for bytes without a header (readPictureHeader) or beyond the budget.

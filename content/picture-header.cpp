@@ -51,10 +51,12 @@ constexpr Byte endOfImage = 0xD9;
 constexpr Byte startOfScan = 0xDA;
 constexpr Byte temporary = 0x01;
 
-// The segments the decoder keeps: comments, EXIF and colour profiles.
-bool isKeptSegment(Byte marker)
+// The segments the decoder is not handed: comments and the application
+// segments but JFIF's (APP0) and Adobe's (APP14), which say how the colours
+// are coded.
+bool isLeftOut(Byte marker)
 {
-    return marker == 0xFE || marker == 0xE1 || marker == 0xE2;
+    return marker == 0xFE || (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE);
 }
 
 bool isRestart(Byte marker)
@@ -94,8 +96,10 @@ std::optional<PictureHeader> frameHeader(const Byte* segment, std::size_t size, 
     const std::uint16_t width = bigEndian16(segment + 3);
     const int components = segment[5];
     // A height of 0 leaves it to a later DNL marker, which the decoder does
-    // not read.
-    if (precision != 8 || width == 0 || height == 0 || components == 0 || size != 6 + std::size_t(components) * 3)
+    // not read; it reads no side beyond 65,500 either.
+    constexpr std::uint16_t largestSide = 65500;
+    if (precision != 8 || width == 0 || height == 0 || width > largestSide || height > largestSide || components == 0
+        || size != 6 + std::size_t(components) * 3)
         return std::nullopt;
     int largestAcross = 1;
     int largestDown = 1;
@@ -170,6 +174,7 @@ bool PictureHeaderReader::read(std::string_view piece)
             kept_.push_back(char(bytes[at++]));
             if (kept_.size() == 2) {
                 kept_.clear();
+                passMarker(startOfImage);
                 step_ = Step::markerDue;
             }
             break;
@@ -178,20 +183,26 @@ bool PictureHeaderReader::read(std::string_view piece)
             break;
         case Step::marker:
         case Step::entropyMarker: {
+            // The 0xFF before a marker, and any fill bytes, are handed on
+            // with the marker once it is known, as one 0xFF.
             const Byte marker = bytes[at++];
             if (marker == 0xFF)
                 break;
-            if (step_ == Step::entropyMarker && (marker == 0x00 || isRestart(marker)))
+            if (step_ == Step::entropyMarker && (marker == 0x00 || isRestart(marker))) {
+                passMarker(marker);
                 step_ = Step::entropyData;
-            else
+            } else {
                 takeMarker(marker);
+            }
             break;
         }
         case Step::lengthHigh:
+            pass(bytes + at, 1);
             segmentLeft_ = std::size_t(bytes[at++]) << 8;
             step_ = Step::lengthLow;
             break;
         case Step::lengthLow:
+            pass(bytes + at, 1);
             segmentLeft_ |= bytes[at++];
             startSegment();
             break;
@@ -199,6 +210,7 @@ bool PictureHeaderReader::read(std::string_view piece)
             const std::size_t taken = std::min(segmentLeft_, size - at);
             if (isFrameHeader(marker_))
                 kept_.append(piece.substr(at, taken));
+            pass(bytes + at, taken);
             at += taken;
             segmentLeft_ -= taken;
             if (segmentLeft_ == 0)
@@ -208,10 +220,13 @@ bool PictureHeaderReader::read(std::string_view piece)
         case Step::entropyData: {
             const void* found = std::memchr(bytes + at, 0xFF, size - at);
             if (!found) {
+                pass(bytes + at, size - at);
                 at = size;
                 break;
             }
-            at = std::size_t(static_cast<const Byte*>(found) - bytes) + 1;
+            const std::size_t end = std::size_t(static_cast<const Byte*>(found) - bytes);
+            pass(bytes + at, end - at);
+            at = end + 1;
             step_ = Step::entropyMarker;
             break;
         }
@@ -225,16 +240,32 @@ bool PictureHeaderReader::read(std::string_view piece)
 
 void PictureHeaderReader::takeMarker(unsigned char marker)
 {
+    if (marker == 0x00 || marker == startOfImage) {
+        step_ = Step::refused;
+        return;
+    }
     if (marker == endOfImage)
         step_ = Step::ended;
-    else if (marker == 0x00 || marker == startOfImage)
-        step_ = Step::refused;
     else if (isRestart(marker) || marker == temporary)
         step_ = Step::markerDue;
     else {
         marker_ = marker;
+        leftOut_ = isLeftOut(marker);
         step_ = Step::lengthHigh;
     }
+    passMarker(marker);
+}
+
+void PictureHeaderReader::pass(const void* bytes, std::size_t size)
+{
+    if (decoderBytes_ && !png_ && !leftOut_)
+        decoderBytes_->append(static_cast<const char*>(bytes), size);
+}
+
+void PictureHeaderReader::passMarker(unsigned char marker)
+{
+    const Byte bytes[2] = {0xFF, marker};
+    pass(bytes, 2);
 }
 
 void PictureHeaderReader::startSegment()
@@ -255,8 +286,6 @@ void PictureHeaderReader::startSegment()
         step_ = Step::refused;
         return;
     }
-    if (isKeptSegment(marker_))
-        keptSegmentBytes_ += std::int64_t(segmentLeft_);
     step_ = Step::segment;
     if (segmentLeft_ == 0)
         endSegment();
@@ -265,6 +294,7 @@ void PictureHeaderReader::startSegment()
 void PictureHeaderReader::endSegment()
 {
     step_ = Step::markerDue;
+    leftOut_ = false;
     if (isFrameHeader(marker_)) {
         frame_ = frameHeader(reinterpret_cast<const Byte*>(kept_.data()), kept_.size(), marker_ == 0xC2);
         kept_.clear();
@@ -286,7 +316,6 @@ std::optional<PictureHeader> PictureHeaderReader::header() const
         return std::nullopt;
     PictureHeader header = *frame_;
     header.scans = scans_;
-    header.keptSegmentBytes = keptSegmentBytes_;
     return header;
 }
 

@@ -35,10 +35,6 @@ struct PictureHeader {
     // file of more than one scan.
     bool progressive = false;
     std::int64_t coefficientBytes = 0;
-    // JPEG only: the bytes of its comment, EXIF and colour profile segments
-    // (COM, APP1, APP2), which its decoder keeps, and copies, through the
-    // whole decode, however many there are.
-    std::int64_t keptSegmentBytes = 0;
 
     std::int64_t pixels() const { return width * height; }
     bool operator==(const PictureHeader&) const = default;
@@ -59,8 +55,32 @@ std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
 // chunk read, a JPEG's end marker or a byte that refuses it) or the file
 // ends; then header() answers what readPictureHeader answers for the bytes
 // it was handed.
+//
+// The same walk makes what the platform's decoder is handed of a JPEG. That
+// decoder keeps every comment and every EXIF and colour profile segment
+// (COM, APP1, APP2) it meets, in a list it walks to its end for each new
+// one, so its work grows with the square of their number: a file of a
+// million empty ones, four bytes each, takes it some twenty minutes. We use
+// none of what they say: our reading never turns on the platform reader's
+// automatic transform, so an EXIF orientation is never applied, and nothing
+// converts a picture by its colour profile (our PNG reader reads none
+// either); pictures are drawn as their samples. So the decoder is handed the
+// file without them and without any other application segment but the two
+// that say how its colours are coded (JFIF's APP0, Adobe's APP14), each of
+// which it reads in a moment and lets go. What it is handed costs it in
+// proportion to its bytes, however many segments the file holds.
 class PictureHeaderReader {
 public:
+    PictureHeaderReader() = default;
+    // A reader that also appends to `decoderBytes`, as it walks each piece,
+    // the bytes of a JPEG that its decoder is handed: the file without the
+    // segments above, which costs their bytes read and nothing more. A file
+    // the walk refuses ends where it is refused. Nothing for a PNG.
+    explicit PictureHeaderReader(std::string& decoderBytes)
+        : decoderBytes_(&decoderBytes)
+    {
+    }
+
     // Takes the next piece of the file; answers whether it wants more.
     bool read(std::string_view piece);
     std::optional<PictureHeader> header() const;
@@ -83,6 +103,10 @@ private:
     void takeMarker(unsigned char marker);
     void startSegment();
     void endSegment();
+    // Hands `size` bytes at `bytes` on to the decoder, unless they belong to
+    // a segment left out.
+    void pass(const void* bytes, std::size_t size);
+    void passMarker(unsigned char marker);
 
     Step step_ = Step::start;
     bool png_ = false;
@@ -92,7 +116,9 @@ private:
     std::size_t segmentLeft_ = 0;
     std::optional<PictureHeader> frame_;
     int scans_ = 0;
-    std::int64_t keptSegmentBytes_ = 0;
+    std::string* decoderBytes_ = nullptr;
+    // The segment walked is one the decoder is not handed.
+    bool leftOut_ = false;
 };
 
 } // namespace pellowmar

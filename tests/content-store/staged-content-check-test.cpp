@@ -109,15 +109,21 @@ std::vector<StagedCase> stagedCases()
         {"sceneOfZeros", set("Design/hill/dawn.png", zeros), true},
         {"sceneJpegBomb", set("Design/hill/dawn.png", jpegBomb), true},
         {"sceneJpeg", set("Design/hill/dawn.png", test::emptyJpeg({640, 480})), false},
+        // A progressive photograph in full colour at the budget, with a
+        // megabyte and a half of comments its decoder is never handed.
+        {"sceneFullColourJpegAtItsBudget",
+            set("Design/hill/dawn.png", test::jpegWithComments(test::emptyJpeg({4096, 4096}), 3 << 19)), false},
         {"sceneNoPicture", set("Design/hill/dawn.png", "text"), true},
         {"sceneBeyondItsLimit", beyond("Design/hill/dawn.png", maxPictureBytes), true},
         {"portraitJpeg", set("hero/portrait.png", test::emptyJpeg({64, 64})), true},
         {"portraitBeyondItsBudget", set("hero/portrait.png", test::zeroPng(4097, 4096)), true},
         // Within the pixel budget but beyond the longest side: the decode
-        // would hold rows of that width.
-        {"sceneAtItsWidestSide", set("Design/hill/dawn.png", test::zeroPng(16384, 1024)), false},
-        {"sceneWiderThanItsSide", set("Design/hill/dawn.png", test::zeroPng(16385, 1)), true},
-        {"sceneJpegWiderThanItsSide", set("Design/hill/dawn.png", test::emptyJpeg({16385, 16})), true},
+        // would hold rows of that width. A panorama within both is read.
+        {"scenePanorama", set("Design/hill/dawn.png", test::zeroPng(20000, 800)), false},
+        {"sceneJpegPanorama", set("Design/hill/dawn.png", test::emptyJpeg({20000, 800})), false},
+        {"sceneAtItsWidestSide", set("Design/hill/dawn.png", test::zeroPng(65535, 256)), false},
+        {"sceneWiderThanItsSide", set("Design/hill/dawn.png", test::zeroPng(65536, 1)), true},
+        {"sceneJpegWiderThanItsDecoderReads", set("Design/hill/dawn.png", test::emptyJpeg({65501, 16})), true},
         {"portraitOneRowOfTheWholeBudget", set("hero/portrait.png", test::zeroPng(1 << 24, 1)), true},
         {"sheetWiderThanItsSide", set("hero/frames.png", test::zeroPng(32769, 1)), true},
         {"atlasTallerThanItsSide", set("hero/things.png", test::zeroPng(1, 16385)), true},

@@ -179,10 +179,10 @@ TEST_P(EveryWayOfReading, RefusesAPictureDeclaringMoreThanItsKindsBudget)
             written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans - 1})), kind));
         EXPECT_FALSE(
             GetParam().reads(written(dir, "scans.jpg", test::emptyJpeg({64, 64, 3, 0xC2, maxPictureScans})), kind));
-        EXPECT_FALSE(GetParam().reads(written(dir, "wide.jpg", test::emptyJpeg({16385, 8, 3, 0xC2})), kind));
-        // Progressive in full colour: every coefficient kept, more of them
-        // than a picture may keep.
-        EXPECT_FALSE(GetParam().reads(written(dir, "deep.jpg", test::emptyJpeg({4096, 4096, 3, 0xC2})), kind));
+        // As wide as its decoder reads, progressive in full colour; a pixel
+        // wider, which its decoder refuses.
+        EXPECT_TRUE(GetParam().reads(written(dir, "wide.jpg", test::emptyJpeg({65500, 8, 3, 0xC2})), kind));
+        EXPECT_FALSE(GetParam().reads(written(dir, "wider.jpg", test::emptyJpeg({65501, 8, 3, 0xC2})), kind));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "content/content-picture.h"
 #include "tests/content/picture-fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -47,6 +48,12 @@ std::uint16_t squareOf(std::int64_t pixels)
     return std::uint16_t(std::sqrt(double(pixels)));
 }
 
+// The widest JPEG its decoder reads, within the kind's side.
+std::uint16_t jpegWidth(std::int64_t side)
+{
+    return std::uint16_t(std::min<std::int64_t>(side, 65500));
+}
+
 } // namespace
 
 const std::vector<CostlyPictureShape>& costlyPictureShapes()
@@ -70,19 +77,33 @@ const std::vector<CostlyPictureShape>& costlyPictureShapes()
             },
             false, true},
         // At the budget with the colour at half resolution, of a hundred
-        // scans, and as wide as the side allows; in full colour at the most
-        // coefficients a picture may keep.
+        // scans, and as wide as the side allows; in full colour at the
+        // budget, square and as wide as the side allows: the most
+        // coefficients a picture keeps.
         {"jpegHalfColourSquare", halfColourSquare, true},
         {"jpegHalfColourSquarePadded", halfColourSquare, true, false, true},
         {"jpegHalfColourWidest",
             [](std::int64_t side, std::int64_t budget) {
-                return emptyJpeg({std::uint16_t(side), std::uint16_t(budget / side), 3, 0xC2, 0, 8, 0x22});
+                const std::uint16_t width = jpegWidth(side);
+                return emptyJpeg({width, std::uint16_t(budget / width), 3, 0xC2, 0, 8, 0x22});
             },
             true},
         {"jpegFullColour",
-            [](std::int64_t, std::int64_t) {
-                const std::uint16_t side = squareOf(maxPictureCoefficientBytes / (3 * 2));
-                return emptyJpeg({side, side, 3, 0xC2});
+            [](std::int64_t, std::int64_t budget) {
+                return emptyJpeg({squareOf(budget), squareOf(budget), 3, 0xC2, maxPictureScans - 1});
+            },
+            true},
+        {"jpegFullColourWidest",
+            [](std::int64_t side, std::int64_t budget) {
+                const std::uint16_t width = jpegWidth(side);
+                return emptyJpeg({width, std::uint16_t(budget / width), 3, 0xC2});
+            },
+            true},
+        // Baseline, decoded a row of blocks at a time, as wide as it reads.
+        {"jpegBaselineWidest",
+            [](std::int64_t side, std::int64_t budget) {
+                const std::uint16_t width = jpegWidth(side);
+                return emptyJpeg({width, std::uint16_t(budget / width), 3, 0xC0});
             },
             true},
     };
@@ -103,7 +124,7 @@ const std::string& costlyPicture(const CostlyPictureShape& shape, ContentPicture
     if (found == made.end()) {
         std::string bytes = shape.bytes(side, budget);
         if (fileBytes)
-            bytes = paddedJpeg(jpegWithComments(bytes, std::size_t(maxPictureKeptSegmentBytes)), fileBytes);
+            bytes = paddedJpeg(bytes, fileBytes);
         found = made.emplace(key, std::move(bytes)).first;
     }
     return found->second;

@@ -34,8 +34,8 @@ struct CostlyPictureShape {
     std::function<std::string(std::int64_t side, std::int64_t budget)> bytes;
     bool jpeg = false;
     bool interlaced = false;
-    // With all the comments a JPEG may hold, its decoder keeps them, and
-    // grown to the kind's file limit by segments it reads past.
+    // Grown to the kind's file limit by application segments, which its
+    // decoder is never handed.
     bool paddedToFileLimit = false;
 };
 const std::vector<CostlyPictureShape>& costlyPictureShapes();

@@ -42,6 +42,12 @@ std::string jpeg420(std::uint16_t width, std::uint16_t height)
     return jpeg(width, height, 0, 3, 0x22);
 }
 
+// 4:2:2: the colour at half resolution across.
+std::string jpeg422(std::uint16_t width, std::uint16_t height)
+{
+    return jpeg(width, height, 0, 3, 0x21);
+}
+
 struct DeclaredSize {
     std::string name;
     std::string bytes;
@@ -57,14 +63,15 @@ std::vector<DeclaredSize> declaredSizes()
 {
     const auto side = std::uint32_t(maxSpriteSheetSide);
     return {
-        // A scene picture, a portrait and a part: 4096 x 4096, in any shape
-        // within 16384 a side.
+        // A scene picture and a portrait, read scaled: 4096 x 4096, in any
+        // shape within 65535 a side; a part: within 16384 a side.
         {"sceneAtItsBudget", pngHeader(4096, 4096), scene, true},
         {"sceneOneRowBeyond", pngHeader(4096, 4097), scene, false},
-        {"sceneAtItsBudgetAndWidestSide", pngHeader(16384, 1024), scene, true},
-        {"sceneAtItsBudgetAndTallestSide", pngHeader(1024, 16384), scene, true},
-        {"sceneWiderThanItsSide", pngHeader(16385, 1), scene, false},
-        {"sceneTallerThanItsSide", pngHeader(1, 16385), scene, false},
+        {"scenePanorama", pngHeader(20000, 800), scene, true},
+        {"sceneAtItsBudgetAndWidestSide", pngHeader(65535, 256), scene, true},
+        {"sceneAtItsBudgetAndTallestSide", pngHeader(256, 65535), scene, true},
+        {"sceneWiderThanItsSide", pngHeader(65536, 1), scene, false},
+        {"sceneTallerThanItsSide", pngHeader(1, 65536), scene, false},
         {"sceneOneColumnOfTheWholeBudget", pngHeader(1, 1 << 24), scene, false},
         {"sceneOneRowOfTheWholeBudget", pngHeader(1 << 24, 1), scene, false},
         {"sceneLongerThanTheBudgetOnOneSide", pngHeader((1 << 24) + 1, 1), scene, false},
@@ -72,9 +79,9 @@ std::vector<DeclaredSize> declaredSizes()
         {"sceneOfTheLargestPngSides", pngHeader(0x7FFFFFFF, 0x7FFFFFFF), scene, false},
         {"portraitAtItsBudget", pngHeader(4096, 4096), portrait, true},
         {"portraitBeyond", pngHeader(4097, 4096), portrait, false},
-        {"portraitAtItsWidestSide", pngHeader(16384, 1024), portrait, true},
-        {"portraitWiderThanItsSide", pngHeader(16385, 1), portrait, false},
-        {"portraitTallerThanItsSide", pngHeader(1, 16385), portrait, false},
+        {"portraitAtItsWidestSide", pngHeader(65535, 256), portrait, true},
+        {"portraitWiderThanItsSide", pngHeader(65536, 1), portrait, false},
+        {"portraitTallerThanItsSide", pngHeader(1, 65536), portrait, false},
         {"partAtItsBudget", pngHeader(2048, 8192), part, true},
         {"partBeyond", pngHeader(2048, 8193), part, false},
         {"partAtItsTallestSide", pngHeader(1024, 16384), part, true},
@@ -90,33 +97,34 @@ std::vector<DeclaredSize> declaredSizes()
         {"unpackedSheetBeyond", pngHeader(4096, 4097), unpacked, false},
         {"unpackedSheetAtItsWidestSide", pngHeader(16384, 1024), unpacked, true},
         {"unpackedSheetWiderThanItsSide", pngHeader(16385, 1), unpacked, false},
-        // JPEG: scene pictures only, and within 100 scans.
-        // A progressive JPEG keeps all its coefficients: at the budget with
-        // its colour at half resolution, in full colour up to 48 MiB of them
-        // (2896 x 2896 takes 362 x 362 blocks of 128 bytes, three times).
+        // JPEG: scene pictures only, and within 100 scans. A progressive
+        // JPEG keeps all its coefficients, in any chroma sampling, up to the
+        // most a shape within the budget may keep.
         {"progressiveJpegSceneAtItsBudget", jpeg420(4096, 4096), scene, true},
         {"progressiveJpegDeclaring30000Square", jpeg420(30000, 30000), scene, false},
         {"progressiveJpegOneRowBeyond", jpeg420(4096, 4097), scene, false},
-        {"progressiveJpegAtItsWidestSide", jpeg420(16384, 1024), scene, true},
-        {"progressiveJpegWiderThanItsSide", jpeg420(16385, 1), scene, false},
-        {"progressiveJpegOfTheLargestJpegWidth", jpeg420(65535, 256), scene, false},
-        {"progressiveFullColourJpegAtItsBudget", jpeg(4096, 4096), scene, false},
-        {"progressiveFullColourJpegOfAllItsCoefficients", jpeg(2896, 2896), scene, true},
-        {"progressiveFullColourJpegOfABlockColumnMore", jpeg(2904, 2896), scene, false},
+        {"progressiveJpegPanorama", jpeg(20000, 800), scene, true},
+        {"progressiveJpegAtTheWidestItsDecoderReads", jpeg420(65500, 256), scene, true},
+        {"progressiveFullColourJpegAtItsBudget", jpeg(4096, 4096), scene, true},
+        {"progressiveFullColourJpegOfACameraSensor", jpeg(4032, 3024), scene, true},
+        {"progressiveHalfColourAcrossJpegAtItsBudget", jpeg422(4096, 4096), scene, true},
+        // Every component in units of 4 x 4 blocks, as tall as rounds up
+        // most beside the widest: the most coefficients within the budget.
+        {"progressiveJpegOfTheMostCoefficientsWithinTheBudget",
+            test::emptyJpeg(JpegShape {65280, 257, 3, 0xC2, 0, 8, 0x44, 0x44}), scene, true},
         {"progressiveGreyJpegAtItsBudget", jpeg(4096, 4096, 0, 1), scene, true},
         {"baselineFullColourJpegAtItsBudget", test::emptyJpeg(JpegShape {4096, 4096, 3, 0xC0}), scene, true},
         {"baselineFullColourJpegOfTwoScansAtItsBudget", test::emptyJpeg(JpegShape {4096, 4096, 3, 0xC0, 1}), scene,
-            false},
+            true},
         {"baselineJpegScene", test::emptyJpeg(JpegShape {640, 480, 3, 0xC0}), scene, true},
         {"extendedJpegScene", test::emptyJpeg(JpegShape {640, 480, 3, 0xC1}), scene, true},
         {"greyJpegScene", jpeg(640, 480, 0, 1), scene, true},
         {"jpegSceneOfAHundredScans", jpeg(640, 480, maxPictureScans - 1), scene, true},
         {"jpegSceneOfAHundredAndOneScans", jpeg(640, 480, maxPictureScans), scene, false},
         {"jpegSceneOfAThousandScans", jpeg(64, 64, 1000), scene, false},
-        // Comments, EXIF and colour profiles, which its decoder keeps:
-        // within a mebibyte in all.
-        {"jpegSceneOfAMebibyteOfComments", test::jpegWithComments(jpeg(640, 480), 1 << 20), scene, true},
-        {"jpegSceneOfAByteMoreComments", test::jpegWithComments(jpeg(640, 480), (1 << 20) + 1), scene, false},
+        // Comments, EXIF and colour profiles are never handed to its
+        // decoder: as many as the file holds.
+        {"jpegSceneOfEightMebibytesOfComments", test::jpegWithComments(jpeg(640, 480), 8 << 20), scene, true},
         {"cmykJpegScene", jpeg(640, 480, 0, 4), scene, false},
         {"twoComponentJpegScene", jpeg(640, 480, 0, 2), scene, false},
         {"jpegPortrait", jpeg(64, 64), portrait, false},
@@ -124,14 +132,14 @@ std::vector<DeclaredSize> declaredSizes()
         {"jpegPart", jpeg(64, 64), part, false},
         {"jpegSheet", jpeg(64, 64), sheet, false},
         // A portrait of the web site: PNG or JPEG, 4096 x 4096 in any shape
-        // within 16384 a side.
+        // within 65535 a side.
         {"sitePngAtItsBudget", pngHeader(4096, 4096), site, true},
         {"sitePngOneRowBeyond", pngHeader(4096, 4097), site, false},
-        {"sitePngAtItsWidestSide", pngHeader(16384, 1024), site, true},
-        {"sitePngWiderThanItsSide", pngHeader(16385, 1), site, false},
-        {"siteJpegTallerThanItsSide", jpeg(1, 16385), site, false},
+        {"sitePngAtItsWidestSide", pngHeader(65535, 256), site, true},
+        {"sitePngWiderThanItsSide", pngHeader(65536, 1), site, false},
+        {"siteJpegTallStrip", jpeg(1, 16385), site, true},
         {"siteJpegAtItsBudget", jpeg420(4096, 4096), site, true},
-        {"siteFullColourJpegAtItsBudget", jpeg(4096, 4096), site, false},
+        {"siteFullColourJpegAtItsBudget", jpeg(4096, 4096), site, true},
         {"siteJpegOfAHundredScans", jpeg(640, 480, maxPictureScans - 1), site, true},
         {"siteJpegOfAHundredAndOneScans", jpeg(640, 480, maxPictureScans), site, false},
         {"siteJpegDeclaring5600SquareWithTenThousandScans", jpeg(5600, 5600, 9999), site, false},
@@ -174,6 +182,12 @@ TEST(PictureHeader, ReadsTheDeclaredSizeAndTheScans)
     // units (1876 x 1250); the colours' 938 x 625 each.
     EXPECT_EQ(readPictureHeader(jpeg420(15000, 10000))->coefficientBytes,
         (std::int64_t(1876) * 1250 + 2 * std::int64_t(938) * 625) * 128);
+    // Every component in units of 4 x 4 blocks: 8160 x 33 blocks rounded
+    // up to 8160 x 36, three times, within what a picture may keep.
+    const std::int64_t most
+        = readPictureHeader(test::emptyJpeg(JpegShape {65280, 257, 3, 0xC2, 0, 8, 0x44, 0x44}))->coefficientBytes;
+    EXPECT_EQ(most, std::int64_t(8160) * 36 * 3 * 128);
+    EXPECT_LE(most, maxPictureCoefficientBytes);
     EXPECT_FALSE(readPictureHeader(test::emptyJpeg(JpegShape {640, 480, 3, 0xC0}))->progressive);
     EXPECT_LT(jpeg(30000, 30000).size(), 300U) << "a picture of 900 million pixels in a few hundred bytes";
 
@@ -192,7 +206,66 @@ TEST(PictureHeader, ReadsTheDeclaredSizeAndTheScans)
         {test::zeroPng(120000, 30000), jpeg(30000, 20000, 4), coded, twoScans.substr(0, secondScan + 3),
             test::jpegWithComments(jpeg(64, 64), 70000) + "after the end"})
         EXPECT_EQ(readByteByByte(bytes), readPictureHeader(bytes));
-    EXPECT_EQ(readPictureHeader(test::jpegWithComments(jpeg(64, 64), 70000))->keptSegmentBytes, 70000);
+}
+
+// A JPEG segment of `marker` holding `data`.
+std::string segment(std::uint8_t marker, const std::string& data)
+{
+    const std::size_t length = data.size() + 2;
+    return std::string {char(0xFF), char(marker), char(length >> 8), char(length & 0xFF)} + data;
+}
+
+// What the walk hands a JPEG's decoder of `bytes`, read `pieceBytes` at a
+// time.
+std::string handedToTheDecoder(std::string_view bytes, std::size_t pieceBytes)
+{
+    std::string handed;
+    PictureHeaderReader reader(handed);
+    for (std::size_t at = 0; at < bytes.size() && reader.read(bytes.substr(at, pieceBytes)); at += pieceBytes) {
+    }
+    return handed;
+}
+
+// The decoder is handed the file without its comments and the application
+// segments it would keep or never reads, wherever they stand and whatever
+// they hold, and with one 0xFF for a run of fill bytes; the frame, the
+// tables, the scans and their coded data (stuffed bytes and restart markers
+// among them), and the segments that say how the colours are coded, as they
+// are.
+TEST(PictureHeader, HandsItsDecoderAJpegWithoutTheSegmentsItNeverReads)
+{
+    const std::string start("\xFF\xD8", 2);
+    const std::string jfif = segment(0xE0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14));
+    const std::string adobe = segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x01", 12));
+    // What looks like markers inside a segment is read past by its length.
+    const std::string comment = segment(0xFE, std::string("\xFF\xD9\xFF\xDA", 4));
+    const std::string exif = segment(0xE1, std::string("Exif\0\0MM\0\x2a\0\0\0\x08", 14));
+    const std::string profile
+        = segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + std::string(300, '\xFF'));
+    const std::string others = segment(0xED, "Photoshop 3.0") + segment(0xEF, "") + segment(0xE5, "x");
+    const std::string body = jpeg(64, 64, 1).substr(2);
+    const std::size_t secondScan = body.rfind(std::string("\xFF\xDA", 2));
+    const std::string coded("\x12\xFF\x00\x34\xFF\xFF\xD3\x56", 8);
+    const std::string fill("\xFF\xFF\xFF", 3);
+    const std::string file = start + jfif + comment + exif + fill + profile + adobe + others
+        + body.substr(0, secondScan) + coded + comment + fill + body.substr(secondScan) + "after the end";
+    const std::string handed = start + jfif + adobe + body.substr(0, secondScan)
+        + std::string("\x12\xFF\x00\x34\xFF\xD3\x56", 7) + body.substr(secondScan);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), file.size()})
+        EXPECT_EQ(handedToTheDecoder(file, piece), handed) << piece << " bytes at a time";
+    std::string bytes;
+    PictureHeaderReader reader(bytes);
+    reader.read(file);
+    EXPECT_EQ(reader.header(), readPictureHeader(file));
+    EXPECT_EQ(reader.header()->scans, 2);
+
+    // A million empty comments cost the decoder nothing.
+    std::string many;
+    for (int i = 0; i < 1000000; ++i)
+        many += std::string("\xFF\xFE\x00\x02", 4);
+    EXPECT_EQ(handedToTheDecoder(start + many + body, 65536), start + body);
+    // Nothing of a PNG.
+    EXPECT_EQ(handedToTheDecoder(test::zeroPng(64, 64), 65536), "");
 }
 
 TEST(PictureHeader, NoHeaderForBytesThatDeclareNoPictureOfAKnownKind)
@@ -217,6 +290,8 @@ TEST(PictureHeader, NoHeaderForBytesThatDeclareNoPictureOfAKnownKind)
              Case {"bmp", std::string("BM") + std::string(60, '\x01')},
              Case {"jpegOfHeight0", jpeg(64, 0)},
              Case {"jpegOfWidth0", jpeg(0, 64)},
+             Case {"jpegWiderThanItsDecoderReads", jpeg(65501, 16)},
+             Case {"jpegTallerThanItsDecoderReads", jpeg(16, 65501)},
              Case {"jpegOf12Bits", test::emptyJpeg(JpegShape {.precision = 12})},
              Case {"jpegOfSamplingFactorFive", test::emptyJpeg(JpegShape {.firstSampling = 0x51})},
              Case {"jpegOfSamplingFactorZero", test::emptyJpeg(JpegShape {.firstSampling = 0x10})},

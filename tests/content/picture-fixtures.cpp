@@ -158,7 +158,7 @@ std::string emptyJpeg(const JpegShape& shape)
     std::string frame {char(shape.precision)};
     frame += bigEndian16(shape.height) + bigEndian16(shape.width) + std::string {char(shape.components)};
     for (int c = 0; c < shape.components; ++c)
-        frame += std::string {char(c + 1), char(c == 0 ? shape.firstSampling : 0x11), 0};
+        frame += std::string {char(c + 1), char(c == 0 ? shape.firstSampling : shape.otherSampling), 0};
     file += segment(shape.frame, frame);
     // Difference 0 for every DC coefficient; for the AC bands a run of
     // 16,384 empty blocks.

@@ -42,8 +42,9 @@ struct JpegShape {
     int moreScans = 0;
     int precision = 8;
     // The first component's sampling factors, across and down (0x22: its
-    // colour at half resolution, 4:2:0); the others' are 1 and 1.
+    // colour at half resolution, 4:2:0), and the others'.
     std::uint8_t firstSampling = 0x11;
+    std::uint8_t otherSampling = 0x11;
 };
 
 // A JPEG of that shape: quantisation and Huffman tables, the frame header and
@@ -52,12 +53,11 @@ struct JpegShape {
 std::string emptyJpeg(const JpegShape& shape);
 
 // `jpeg` with comment segments of `commentBytes` in all after its start
-// marker: its decoder keeps them.
+// marker.
 std::string jpegWithComments(const std::string& jpeg, std::size_t commentBytes);
 
 // `jpeg` grown to `size` bytes (at least 4 more) by application segments of
-// a kind no decoder reads (APP15) after its start marker: its decoder reads
-// past them.
+// a kind no decoder reads (APP15) after its start marker.
 std::string paddedJpeg(const std::string& jpeg, std::size_t size);
 
 } // namespace pellowmar::test

@@ -2,15 +2,21 @@
 // laid out: each of the costliest layouts we know of, at about a megabyte,
 // goes through every reader of its kind of picture (the install check's
 // header, the portrait check, a scene's thumbnail, a patch or prop picture,
-// the sheet's header and its streamed rows), and each reading takes about as
-// many reads of the file and as much memory as the same reader of a plain
-// file of that size. The memory is the allocation meter's, the reads the
-// read counter's; how long a layout takes is the benchmarks' (bench/).
+// the sheet's header and its streamed rows, a portrait of the web site from
+// its bytes), and each reading takes about as many reads of the file and as
+// much memory as the same reader of a plain file of that size. A JPEG made
+// of segments by the million (empty comments, empty EXIF segments, one-byte
+// comments) goes through every reader at its kind's file limit: the reads
+// follow its bytes, the memory the plain file's. The memory is the
+// allocation meter's, the reads the read counter's; how long a layout takes
+// is the benchmarks' (bench/jpeg-layout-bench.cpp), though a decoder whose
+// work grew with the square of their number would not end here.
 #include "content/content-picture.h"
 #include "stage/sprite-png-decoder.h"
 
 #include "base/file.h"
 #include "content/content-file-limits.h"
+#include "content/picture-budget.h"
 #include "content/picture-header.h"
 #include "tests/content/picture-fixtures.h"
 #include "tests/stage/png-builder.h"
@@ -25,6 +31,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace pellowmar {
 namespace {
@@ -100,11 +107,14 @@ const test::PngFormat rgba {8, 6, false};
 
 struct Layout {
     const char* name;
-    std::function<std::string()> make;
+    // The file at about `size` bytes, where the layout is made at each
+    // kind's file limit; else at about a megabyte, whatever it is asked.
+    std::function<std::string(std::size_t size)> make;
     bool sheetFormat; // 8-bit RGBA, not interlaced: the sheet's rows stream
     // The plain file of that size it is held to, when not the plain file of
     // its format.
     std::function<std::string()> yardstick = nullptr;
+    bool atFileLimit = false;
 };
 
 // The yardstick: about a megabyte of image data, stored, in one chunk.
@@ -117,11 +127,11 @@ std::vector<Layout> pngLayouts()
 {
     const auto small = [] { return noiseRows(64, 64, rgba); };
     return {
-        {"plain", plainPng, true},
-        {"emptyChunksBeforeTheImage", [small] { return grownWith(small(), pngChunk("prVt", "")); }, true},
-        {"emptyImageDataChunks", [small] { return grownWith(small(), pngChunk("IDAT", ""), true); }, true},
+        {"plain", [](std::size_t) { return plainPng(); }, true},
+        {"emptyChunksBeforeTheImage", [small](std::size_t) { return grownWith(small(), pngChunk("prVt", "")); }, true},
+        {"emptyImageDataChunks", [small](std::size_t) { return grownWith(small(), pngChunk("IDAT", ""), true); }, true},
         {"oneByteImageDataChunks",
-            [] {
+            [](std::size_t) {
                 const std::string png = noiseRows(144, 144, rgba);
                 const std::vector<std::string> chunks = chunksOf(png);
                 std::string stream;
@@ -135,26 +145,26 @@ std::vector<Layout> pngLayouts()
                 return file + pngChunk("IEND", "");
             },
             true},
-        {"manyTextChunks", [small] { return grownWith(small(), pngChunk("tEXt", std::string("k\0v", 3))); }, true},
+        {"manyTextChunks", [small](std::size_t) { return grownWith(small(), pngChunk("tEXt", std::string("k\0v", 3))); }, true},
         {"manyCompressedTextChunks",
-            [small] {
+            [small](std::size_t) {
                 return grownWith(
                     small(), pngChunk("zTXt", std::string("k\0\0", 3) + test::deflate(std::string(65536, '\0'), 9)));
             },
             true},
         // The sheet's strict reading refuses it at the first.
         {"manyDamagedAncillaryChunks",
-            [small] { return grownWith(small(), test::pngChunkWithCrc("tEXt", "x", 0)); }, false},
+            [small](std::size_t) { return grownWith(small(), test::pngChunkWithCrc("tEXt", "x", 0)); }, false},
         {"manyTransparencyChunks",
-            [] {
+            [](std::size_t) {
                 return grownWith(noiseRows(64, 64, {8, 3, false}), pngChunk("tRNS", std::string(256, '\x7f')));
             },
             false},
         {"oneHugeAncillaryChunk",
-            [small] { return grownWith(small(), pngChunk("prVt", std::string(fileSize - 20000, 'h'))); }, true},
-        {"interlaced", [] { return noiseRows(512, 511, {8, 6, true}); }, false},
-        {"palette", [] { return noiseRows(1024, 1023, {8, 3, false}); }, false},
-        {"sixteenBits", [] { return noiseRows(256, 511, {16, 6, false}); }, false},
+            [small](std::size_t) { return grownWith(small(), pngChunk("prVt", std::string(fileSize - 20000, 'h'))); }, true},
+        {"interlaced", [](std::size_t) { return noiseRows(512, 511, {8, 6, true}); }, false},
+        {"palette", [](std::size_t) { return noiseRows(1024, 1023, {8, 3, false}); }, false},
+        {"sixteenBits", [](std::size_t) { return noiseRows(256, 511, {16, 6, false}); }, false},
     };
 }
 
@@ -178,24 +188,36 @@ std::string realJpeg(int side, bool progressive = false)
 }
 
 // `jpeg` with `segment` repeated right after its start marker until the file
-// is about `fileSize` long.
-std::string jpegGrownWith(const std::string& jpeg, const std::string& segment)
+// is about `size` long.
+std::string jpegGrownWith(const std::string& jpeg, const std::string& segment, std::size_t size = fileSize)
 {
-    std::string fill;
-    while (fill.size() + segment.size() + jpeg.size() <= fileSize)
-        fill += segment;
+    const std::size_t fillBytes = (size - jpeg.size()) / segment.size() * segment.size();
+    std::string fill = segment;
+    fill.reserve(fillBytes);
+    // Doubled, then topped up: tens of millions of segments in a moment.
+    while (fill.size() * 2 <= fillBytes)
+        fill += fill;
+    fill.append(fill, 0, fillBytes - fill.size());
     return jpeg.substr(0, 2) + fill + jpeg.substr(2);
+}
+
+// A JPEG of segments by the million, at the file limit of the kind read.
+Layout segmentCount(const char* name, std::string segment)
+{
+    return {name, [segment](std::size_t size) { return jpegGrownWith(realJpeg(64), segment, size); }, false, nullptr,
+        true};
 }
 
 std::vector<Layout> jpegLayouts()
 {
     return {
-        {"plainJpeg", [] { return realJpeg(710); }, false},
-        {"tinyCommentSegments", [] { return jpegGrownWith(realJpeg(64), "\xFF\xFE\x00\x02"); }, false},
-        {"tinyApplicationSegments", [] { return jpegGrownWith(realJpeg(64), "\xFF\xE1\x00\x02"); }, false},
-        {"fillBytes", [] { return jpegGrownWith(realJpeg(64), "\xFF"); }, false},
+        {"plainJpeg", [](std::size_t) { return realJpeg(710); }, false},
+        segmentCount("emptyComments", std::string("\xFF\xFE\x00\x02", 4)),
+        segmentCount("emptyExifSegments", std::string("\xFF\xE1\x00\x02", 4)),
+        segmentCount("oneByteComments", std::string("\xFF\xFE\x00\x03" "c", 5)),
+        {"fillBytes", [](std::size_t) { return jpegGrownWith(realJpeg(64), "\xFF"); }, false},
         {"mostScansAllowed",
-            [] {
+            [](std::size_t) {
                 test::JpegShape shape;
                 // As many pixels as the plain file's: a progressive
                 // decoder holds the whole picture's coefficients, whatever
@@ -213,7 +235,10 @@ std::vector<Layout> jpegLayouts()
 
 struct Reader {
     const char* name;
-    std::function<void(const fs::path& file, QSize size)> read;
+    ContentPictureKind kind;
+    // Given the file, the size it declares and, for a reader of bytes, the
+    // file's bytes, read before it starts as a download would hold them.
+    std::function<void(const fs::path& file, QSize size, const QByteArray& bytes)> read;
     bool png = true;
     bool jpeg = false;
     bool sheetOnly = false;
@@ -221,28 +246,44 @@ struct Reader {
     // the image data say, of a JPEG its markers for its scans, a piece of
     // the file at a time, holding none of it.
     bool headerOnly = false;
+    bool fromBytes = false;
 };
 
 std::vector<Reader> readers()
 {
+    using Kind = ContentPictureKind;
     return {
-        {"installCheckHeader",
-            [](const fs::path& file, QSize) { budgetedPictureFileHeader(file, ContentPictureKind::scenePicture); },
+        {"installCheckHeader", Kind::scenePicture,
+            [](const fs::path& file, QSize, const QByteArray&) { budgetedPictureFileHeader(file, Kind::scenePicture); },
             true, true, false, true},
-        {"portraitCheck", [](const fs::path& file, QSize) { pictureDecodes(file, ContentPictureKind::portrait); }},
-        {"sceneThumbnail",
-            [](const fs::path& file, QSize) { readPictureThumbnail(file, ContentPictureKind::scenePicture, 768); },
-            true, true},
-        {"scenePictureCheck",
-            [](const fs::path& file, QSize) { pictureDecodes(file, ContentPictureKind::scenePicture); }, false, true},
-        {"patchOrPropPicture", [](const fs::path& file, QSize) { readPicture(file, ContentPictureKind::spritePart); }},
-        {"sheetHeader",
-            [](const fs::path& file, QSize) {
-                EXPECT_TRUE(readPictureInfo(file, ContentPictureKind::spriteSheet));
+        {"portraitCheck", Kind::portrait,
+            [](const fs::path& file, QSize, const QByteArray&) { pictureDecodes(file, Kind::portrait); }, true, true},
+        {"portraitThumbnail", Kind::portrait,
+            [](const fs::path& file, QSize, const QByteArray&) { readPictureThumbnail(file, Kind::portrait, 480); },
+            false, true},
+        {"sceneThumbnail", Kind::scenePicture,
+            [](const fs::path& file, QSize, const QByteArray&) {
+                EXPECT_FALSE(readPictureThumbnail(file, Kind::scenePicture, 768).isNull());
             },
+            true, true},
+        {"scenePictureCheck", Kind::scenePicture,
+            [](const fs::path& file, QSize, const QByteArray&) { pictureDecodes(file, Kind::scenePicture); }, false,
+            true},
+        {"sceneHeaderAndFormat", Kind::scenePicture,
+            [](const fs::path& file, QSize, const QByteArray&) { EXPECT_TRUE(readPictureInfo(file, Kind::scenePicture)); },
+            false, true},
+        {"sitePortraitOnItsCard", Kind::sitePortrait,
+            [](const fs::path&, QSize, const QByteArray& bytes) {
+                EXPECT_FALSE(decodePictureToFit(bytes, Kind::sitePortrait, QSize(472, 176)).isNull());
+            },
+            false, true, false, false, true},
+        {"patchOrPropPicture", Kind::spritePart,
+            [](const fs::path& file, QSize, const QByteArray&) { readPicture(file, Kind::spritePart); }},
+        {"sheetHeader", Kind::spriteSheet,
+            [](const fs::path& file, QSize, const QByteArray&) { EXPECT_TRUE(readPictureInfo(file, Kind::spriteSheet)); },
             true, false, false, true},
-        {"sheetRows",
-            [](const fs::path& file, QSize size) {
+        {"sheetRows", Kind::spriteSheet,
+            [](const fs::path& file, QSize size, const QByteArray&) {
                 std::size_t rows = 0;
                 decodePNG(file, size.width(), size.height(), [&rows](std::uint32_t, const std::uint8_t*) { ++rows; });
                 EXPECT_EQ(rows, std::size_t(size.height()));
@@ -251,27 +292,28 @@ std::vector<Reader> readers()
     };
 }
 
+QSize declaredSize(const std::string& bytes)
+{
+    const std::optional<PictureHeader> header = readPictureHeader(bytes);
+    return header ? QSize(int(header->width), int(header->height)) : QSize();
+}
+
 struct Cost {
     std::size_t reads = 0;
     std::size_t peakBytes = 0;
 };
 
-Cost costOf(const Reader& reader, const fs::path& file, QSize size)
+Cost costOf(const Reader& reader, const fs::path& file, const std::string& bytes)
 {
+    const QByteArray data = reader.fromBytes ? QByteArray::fromStdString(bytes) : QByteArray();
     test::FileReadCounter counter(file);
     test::AllocationMeter meter;
     try {
-        reader.read(file, size);
+        reader.read(file, declaredSize(bytes), data);
     } catch (const std::exception& error) {
         ADD_FAILURE() << reader.name << " threw " << error.what();
     }
     return {counter.reads(), meter.peakBytes()};
-}
-
-QSize declaredSize(const std::string& bytes)
-{
-    const std::optional<PictureHeader> header = readPictureHeader(bytes);
-    return header ? QSize(int(header->width), int(header->height)) : QSize();
 }
 
 struct Case {
@@ -290,25 +332,35 @@ TEST_P(PictureLayoutCost, EveryReaderPaysForTheBytesNotTheirLayout)
     ASSERT_TRUE(test::AllocationMeter::available()) << "the allocation meter counts nothing in this build";
     const Case& c = GetParam();
     test::TempDir dir;
-    const std::string bytes = c.layout.make();
     const std::string plain = c.layout.yardstick ? c.layout.yardstick() : c.jpeg ? realJpeg(710) : plainPng();
-    ASSERT_GT(bytes.size(), fileSize * 9 / 10);
-    ASSERT_LT(bytes.size(), fileSize * 12 / 10);
     ASSERT_GT(plain.size(), fileSize * 9 / 10);
-    const fs::path file = dir.write("layout", bytes);
     const fs::path yardstick = dir.write("plain", plain);
-    const std::size_t blocks = (bytes.size() + FileInput::blockBytes - 1) / FileInput::blockBytes;
+    // The layout at each size it is read at, made once.
+    std::map<std::size_t, std::string> made;
 
     for (const Reader& reader : readers()) {
         if (!(c.jpeg ? reader.jpeg : reader.png) || (reader.sheetOnly && !c.layout.sheetFormat))
             continue;
         SCOPED_TRACE(reader.name);
-        const Cost plainCost = costOf(reader, yardstick, declaredSize(plain));
-        const Cost cost = costOf(reader, file, declaredSize(bytes));
+        const std::size_t size = c.layout.atFileLimit ? pictureFileLimit(reader.kind) : fileSize;
+        auto found = made.find(size);
+        if (found == made.end()) {
+            made.clear();
+            found = made.emplace(size, c.layout.make(size)).first;
+        }
+        const std::string& bytes = found->second;
+        ASSERT_GT(bytes.size(), size * 9 / 10);
+        ASSERT_LT(bytes.size(), size * 12 / 10);
+        const fs::path file = dir.write("layout", bytes);
+        const std::size_t blocks = (bytes.size() + FileInput::blockBytes - 1) / FileInput::blockBytes;
+
+        const Cost plainCost = costOf(reader, yardstick, plain);
+        const Cost cost = costOf(reader, file, bytes);
         // A block a system call, and a few more to open and to find the end.
         // A JPEG is read through once for its scans before its decoder reads
-        // it again, rather than held whole between the two.
-        const std::size_t passes = c.jpeg && !reader.headerOnly ? 2 : 1;
+        // it again, rather than held whole between the two. Bytes are read
+        // before the reader starts.
+        const std::size_t passes = reader.fromBytes ? 0 : c.jpeg && !reader.headerOnly ? 2 : 1;
         EXPECT_LE(cost.reads, passes * (blocks + 4));
         // What the layout makes may be up to four times the plain file's
         // picture (a palette file of a megabyte holds four times the
@@ -318,9 +370,9 @@ TEST_P(PictureLayoutCost, EveryReaderPaysForTheBytesNotTheirLayout)
         if (reader.headerOnly) {
             EXPECT_LE(cost.peakBytes, std::size_t(256) << 10);
         }
-        std::cout << "[ cost     ] " << c.layout.name << " " << reader.name << ": " << cost.reads << " reads, "
-                  << cost.peakBytes / 1024 << " KiB (plain " << plainCost.reads << ", " << plainCost.peakBytes / 1024
-                  << " KiB)\n";
+        std::cout << "[ cost     ] " << c.layout.name << " " << reader.name << " at " << (bytes.size() >> 10)
+                  << " KiB: " << cost.reads << " reads, " << cost.peakBytes / 1024 << " KiB (plain "
+                  << plainCost.reads << ", " << plainCost.peakBytes / 1024 << " KiB)\n";
     }
 }
 

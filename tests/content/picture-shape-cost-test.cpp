@@ -1,7 +1,8 @@
 // What a decode holds for the costliest shapes each kind of picture may
 // declare (tests/content/costly-picture-shapes.h), read the way its readers
-// read it: the picture it makes plus a few rows of the declared width, and
-// under 64 MiB for a picture made smaller than it is, whatever the shape.
+// read it: the picture it makes plus a few rows of the declared width (and a
+// JPEG's coefficients where it keeps them), and under 112 MiB for a picture
+// made smaller than it is, whatever the shape.
 #include "content/content-file-limits.h"
 #include "content/picture-header.h"
 #include "tests/content/costly-picture-shapes.h"
@@ -44,18 +45,18 @@ TEST(PictureShapeCost, EveryKindInItsCostliestShapesHoldsWhatItMakesAndAFewRows)
             // A PNG: two scanlines of up to 8 bytes a declared pixel, a row
             // of 4, 16 bytes a column of sums (a pixel, interlaced and made
             // smaller), the inflate state and the read pieces. A JPEG: the
-            // coefficients it keeps, the segments it keeps and copies (up to
-            // seven times their bytes) and its decoder's rows of blocks; the
+            // coefficients it keeps and its decoder's rows of blocks; the
             // rest of its file read, not held.
             const std::size_t sums
                 = 16 * std::size_t(image.width()) * (shape.interlaced && !whole ? std::size_t(image.height()) : 1);
-            const std::size_t beside = shape.jpeg
-                ? std::size_t(header->coefficientBytes) + 8 * std::size_t(header->keptSegmentBytes) + 4 * mebibyte
+            const std::size_t beside = shape.jpeg ? std::size_t(header->coefficientBytes) + 4 * mebibyte
                                                   : std::size_t(20 * side) + sums + mebibyte / 2;
             EXPECT_LE(peak, made + beside) << double(peak) / mebibyte << " MiB";
             // One made whole (64 MiB at 4096 x 4096) holds under a mebibyte
-            // beside itself.
-            EXPECT_LT(peak, whole ? made + mebibyte : 64 * mebibyte) << double(peak) / mebibyte << " MiB";
+            // beside itself; one made smaller, at most the coefficients a
+            // picture may keep and a few mebibytes.
+            EXPECT_LT(peak, whole ? made + mebibyte : std::size_t(maxPictureCoefficientBytes) + 4 * mebibyte)
+                << double(peak) / mebibyte << " MiB";
         }
     }
 }

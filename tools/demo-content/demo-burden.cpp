@@ -301,10 +301,10 @@ void writeDeepPicture(const fs::path& path, int width, int height, int seed)
     }, StreamedPngFormat {16, 1});
 }
 
-// A progressive JPEG whose decoder keeps as many coefficients as a scene
-// picture may: at the whole budget with its colour at half resolution, else
-// (an encoder that keeps full colour) at the most full-colour pixels. A
-// smooth picture: a few hundred kilobytes on disk, the same memory to decode.
+// A progressive JPEG at a scene picture's whole budget, whose decoder keeps
+// every coefficient: as many as the platform's encoder writes, its colour at
+// half resolution. A smooth picture: a few hundred kilobytes on disk, the
+// same memory to decode.
 void writeCostliestJpeg(const fs::path& path, int seed)
 {
     const auto encoded = [seed, &path](int side) {
@@ -324,9 +324,7 @@ void writeCostliestJpeg(const fs::path& path, int seed)
             throw std::runtime_error("cannot encode " + path.string());
         return buffer.data().toStdString();
     };
-    std::string bytes = encoded(int(std::sqrt(double(maxScenePicturePixels))));
-    if (!budgetedPictureHeader(bytes, ContentPictureKind::scenePicture))
-        bytes = encoded(int(std::sqrt(double(maxPictureCoefficientBytes / (3 * 2)))));
+    const std::string bytes = encoded(int(std::sqrt(double(maxScenePicturePixels))));
     if (!budgetedPictureHeader(bytes, ContentPictureKind::scenePicture))
         throw std::runtime_error("no JPEG within a scene picture's budget for " + path.string());
     writeBytes(path, bytes);

@@ -17,8 +17,8 @@
 //   most a decoder can be made to work through within the budgets);
 // - wide-pictures: the same as wide as their side limit allows, each row
 //   the widest a decoder may be made to hold;
-// - jpeg-scenes: every scene picture a progressive JPEG keeping as many
-//   coefficients as a scene picture may, the most one decode may hold;
+// - jpeg-scenes: every scene picture a progressive JPEG at its pixel budget,
+//   whose decoder keeps every coefficient;
 // - sheet-chunks: a performer's sprite sheet grown to the sheet's file limit
 //   by empty chunks before its image data, its pixels unchanged;
 // - portraits-chunks: every portrait grown so to 60 MiB;
