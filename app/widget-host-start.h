@@ -42,8 +42,9 @@ void widgetHostAnswered(bool showedWidgets);
 // Delivers one request to the host (deliverRequest: sent again when the host
 // refuses it, does not answer or is not there yet, starting one when none
 // listens) and answers the host's answer; throws WidgetCenterError when it
-// was never taken, CancelledError once `token` is cancelled. The request has
-// left before this call returns, whatever the caller does next.
+// was never taken, CancelledError once `token` is cancelled. The request is
+// written through to the host as soon as the connection is made (at once,
+// where a host listens), whatever the caller does next.
 QCoro::Task<Json> deliverToWidgetHost(Json request, CancellationToken token);
 
 // Asks the host to reload every widget's timeline; ends once the host took

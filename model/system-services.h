@@ -43,7 +43,7 @@ struct SystemServices {
     // Asks the system for screen-capture access; the answer is dropped.
     std::function<void()> requestScreenCapture;
     // Asks the widget host to reload every timeline of the extension. The
-    // request has left by the time the call returns; the task ends once the
+    // request leaves whatever the caller does next; the task ends once the
     // host took it and throws (the host's error, in the interface language)
     // when it never did.
     std::function<QCoro::Task<>(CancellationToken)> reloadWidgets;
