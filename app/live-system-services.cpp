@@ -13,12 +13,10 @@
 #include "platform/autostart-entry.h"
 #include "platform/widget-center-error.h"
 #include "platform/widget-center.h"
-#include "platform/widget-host-socket.h"
 #include "platform/window-system.h"
 #include "platform/x11-window-system.h"
 
 #include <QCoreApplication>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QWindow>

@@ -13,7 +13,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 
-#include <memory>
 #include <optional>
 #include <utility>
 
