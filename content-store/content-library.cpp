@@ -99,15 +99,22 @@ std::optional<std::string> ContentLibrary::readPointer(std::string_view name) co
     return std::move(pointer->version);
 }
 
-std::optional<Date> ContentLibrary::liveSince() const
+std::optional<LiveVersion> ContentLibrary::liveVersion() const
 {
+    std::optional<std::string> version = readPointer(currentPointerName);
+    if (!version)
+        return std::nullopt;
+    LiveVersion live {std::move(*version), std::nullopt};
+    // Stamped after the pointer is read: a pointer replaced in between gives
+    // the version read a later stamp, which can cost an older extension's
+    // receipt a redraw but never counts one drawn before.
     fs::path file = storeFolder() / currentPointerName;
     if (!isPresent(file))
         file = legacyStoreFolder() / currentPointerName;
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0)
-        return std::nullopt;
-    return Date::fromUnixSeconds(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
+    if (::stat(file.c_str(), &status) == 0)
+        live.since = Date::fromUnixSeconds(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
+    return live;
 }
 
 void ContentLibrary::writePointer(std::string_view name, const std::string& version) const

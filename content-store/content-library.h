@@ -7,6 +7,7 @@
 #include "content-store/transfer-pace.h"
 #include "content/content-manifest.h"
 #include "store/shared-store.h"
+#include "store/widget-receipt.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -147,10 +148,10 @@ public:
     // Replaces the pointer file in the store atomically. The store folder must
     // exist; it is not created here.
     void writePointer(std::string_view name, const std::string& version) const;
-    // When the live version became live: when its pointer file was last
-    // written. A widget that drew before then drew an older version's
-    // picture. No value when there is no pointer file.
-    std::optional<Date> liveSince() const;
+    // The live version as the widgets read it, and when its pointer file was
+    // last written (for receipts that name no version). No value when no
+    // pointer names a version.
+    std::optional<LiveVersion> liveVersion() const;
 
     // The folder of an installed version: the store's folder of that name when it
     // exists, else the older location's, and only when it holds "catalog.json".

@@ -19,13 +19,13 @@ std::optional<std::int64_t> cellIndex(const PublishedDesktop& publication, std::
 }
 
 std::vector<WidgetReceipt> readReceipts(
-    const SharedStore& store, const PublishedDesktop& publication, std::optional<Date> drawnSince)
+    const SharedStore& store, const PublishedDesktop& publication, const std::optional<LiveVersion>& live)
 {
     std::vector<WidgetReceipt> receipts;
     // sceneBySlot is ordered by slot and empty for an invalid publication.
     for (const auto& [slot, scene] : publication.sceneBySlot()) {
         auto receipt = store.readReceipt(static_cast<int>(slot), publication);
-        if (receipt && (!drawnSince || receipt->date >= *drawnSince))
+        if (receipt && (!live || drewLiveVersion(*receipt, *live)))
             receipts.push_back(*receipt);
     }
     return receipts;

@@ -1,8 +1,8 @@
 #pragma once
 // Small queries joining the published desktop, the widgets' receipts and the
 // tiles found on screen.
-#include "base/date.h"
 #include "detection/tile-match.h"
+#include "store/widget-receipt.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,6 @@ namespace pellowmar {
 
 class SharedStore;
 struct PublishedDesktop;
-struct WidgetReceipt;
 
 // The grid cell a slot serves: the first position of the slot in the
 // publication's order; none when the slot is not in it.
@@ -20,10 +19,10 @@ std::optional<std::int64_t> cellIndex(const PublishedDesktop& publication, std::
 
 // The receipts the widgets have written for this publication, in slot order;
 // a slot whose receipt is missing or does not answer the publication is left
-// out, and so is one written before `drawnSince`: the widget drew its scene's
-// picture of a content version that is no longer live.
-std::vector<WidgetReceipt> readReceipts(
-    const SharedStore& store, const PublishedDesktop& publication, std::optional<Date> drawnSince = std::nullopt);
+// out, and so is one whose widget drew the picture of another content version
+// than `live`. No live version: every version's receipt counts.
+std::vector<WidgetReceipt> readReceipts(const SharedStore& store, const PublishedDesktop& publication,
+    const std::optional<LiveVersion>& live);
 
 // Whether every receipt has a tile of its slot whose frame differs from the
 // receipt's size by at most 4 points in width and in height, one receipt per tile.

@@ -392,7 +392,7 @@ QCoro::Task<std::vector<WidgetReceipt>> PellowmarModel::pollReceipts(
 
 std::vector<WidgetReceipt> PellowmarModel::liveReceipts(const PublishedDesktop& publication) const
 {
-    return readReceipts(store_, publication, library_ ? library_->liveSince() : std::nullopt);
+    return readReceipts(store_, publication, library_ ? library_->liveVersion() : std::nullopt);
 }
 
 void PellowmarModel::applyScanProgress(const Flow& flow, const CancellationToken& token,

@@ -270,9 +270,9 @@ private:
     QCoro::Task<> runLocate(LocateRun run);
     QCoro::Task<std::vector<WidgetReceipt>> pollReceipts(const LocateRun& run, const PublishedDesktop& publication,
         const std::vector<TileMatch>& tiles);
-    // The receipts of the publication that the widgets wrote since the live
-    // content version became live: one written before drew an older
-    // version's picture, which a check does not take for the scene's.
+    // The receipts of the publication whose widgets drew the live content
+    // version's pictures: one of an older version's picture is not taken for
+    // the scene's.
     std::vector<WidgetReceipt> liveReceipts(const PublishedDesktop& publication) const;
     void endFailedRun(const LocateRun& run, std::exception_ptr error);
     void applyScanProgress(const Flow& flow, const CancellationToken& token, const GalleryScanProgress& progress,

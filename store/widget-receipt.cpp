@@ -19,6 +19,7 @@ WidgetReceipt WidgetReceipt::fromJson(const Json& json)
     receipt.date = reader.required<Date>("date");
     receipt.width = reader.required<double>("width");
     receipt.height = reader.required<double>("height");
+    receipt.contentVersion = reader.optional<std::string>("contentVersion");
     return receipt;
 }
 
@@ -31,6 +32,7 @@ Json WidgetReceipt::toJson() const
         .set("date", date)
         .set("width", width)
         .set("height", height)
+        .set("contentVersion", contentVersion)
         .take();
 }
 
@@ -45,6 +47,13 @@ bool acceptsReceipt(const WidgetReceipt& receipt, int slot, const Uuid& revision
     if (!(receipt.width > 0))
         return false;
     return std::fabs(receipt.width - receipt.height) < 3.0;
+}
+
+bool drewLiveVersion(const WidgetReceipt& receipt, const LiveVersion& live)
+{
+    if (receipt.contentVersion)
+        return *receipt.contentVersion == live.version;
+    return !live.since || receipt.date >= *live.since;
 }
 
 void SharedStore::writeReceipt(const WidgetReceipt& receipt) const

@@ -54,19 +54,25 @@ GalleryState& GalleryState::shared()
 
 std::shared_ptr<const SceneAssets> GalleryState::currentSceneAssets() const
 {
+    std::optional<LiveAssets> live = liveSceneAssets();
+    return live ? std::move(live->assets) : nullptr;
+}
+
+std::optional<GalleryState::LiveAssets> GalleryState::liveSceneAssets() const
+{
     if (!store_)
-        return nullptr;
+        return std::nullopt;
     const ContentLibrary library(*store_);
-    const std::optional<std::string> version = library.readPointer(ContentLibrary::currentPointerName);
+    std::optional<std::string> version = library.readPointer(ContentLibrary::currentPointerName);
     if (!version)
-        return nullptr;
+        return std::nullopt;
     const std::optional<std::filesystem::path> folder = library.installedVersion(*version);
     if (!folder)
-        return nullptr;
+        return std::nullopt;
     {
         std::lock_guard lock(cacheLock_);
-        if (cachedFolder_ == folder)
-            return cachedAssets_;
+        if (cachedFolder_ == folder && cachedAssets_)
+            return LiveAssets {std::move(*version), cachedAssets_};
     }
     // Loaded outside the lock: two misses at once may both load, the later wins.
     // The catalog is loaded and checked exactly as the app loads it, installing
@@ -76,16 +82,16 @@ std::shared_ptr<const SceneAssets> GalleryState::currentSceneAssets() const
     try {
         assets = std::make_shared<const SceneAssets>(loadContentCatalog(*folder / ContentLibrary::catalogName, true), *folder);
     } catch (const FileError&) {
-        return nullptr;
+        return std::nullopt;
     } catch (const JsonError&) {
-        return nullptr;
+        return std::nullopt;
     } catch (const ProductError&) {
-        return nullptr;
+        return std::nullopt;
     }
     std::lock_guard lock(cacheLock_);
     cachedFolder_ = folder;
     cachedAssets_ = assets;
-    return assets;
+    return LiveAssets {std::move(*version), std::move(assets)};
 }
 
 UILanguage GalleryState::languagePreference() const
@@ -106,9 +112,10 @@ GalleryEntry galleryEntry(const GalleryState& state, int slot, bool alwaysFullCo
     GalleryEntry entry = galleryPlaceholder(slot, alwaysFullColor);
     if (context.isPreview || !state.store())
         return entry;
-    const std::shared_ptr<const SceneAssets> assets = state.currentSceneAssets();
-    if (!assets)
+    const std::optional<GalleryState::LiveAssets> live = state.liveSceneAssets();
+    if (!live)
         return entry;
+    const SceneAssets& assets = *live->assets;
     std::optional<LoadedPublication> loaded;
     try {
         loaded = state.store()->loadPublication();
@@ -119,12 +126,13 @@ GalleryEntry galleryEntry(const GalleryState& state, int slot, bool alwaysFullCo
         return entry;
     const PublishedDesktop& publication = loaded->publication;
     const std::optional<std::int64_t> scene = publication.scene(slot);
-    if (!scene || !hasImage(*assets, *scene))
+    if (!scene || !hasImage(assets, *scene))
         return entry;
     entry.scene = scene;
     if (request == GalleryRequest::timeline) {
         try {
-            state.store()->writeReceipt({publication.revision, slot, *scene, Date::now(), context.width, context.height});
+            state.store()->writeReceipt(
+                {publication.revision, slot, *scene, Date::now(), context.width, context.height, live->version});
         } catch (const std::exception&) {
             // The widget shows its scene all the same; the app notices the
             // missing receipt.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace pellowmar {
 
@@ -42,6 +43,12 @@ public:
     // The scene assets of the live content version, loaded once per version
     // folder. A catalog that fails to load gives none and keeps the cache.
     std::shared_ptr<const SceneAssets> currentSceneAssets() const;
+    // The same, with the version's name as the live pointer gave it.
+    struct LiveAssets {
+        std::string version;
+        std::shared_ptr<const SceneAssets> assets;
+    };
+    std::optional<LiveAssets> liveSceneAssets() const;
     // The language the app last published, resolved; "system" when unreadable.
     UILanguage languagePreference() const;
 

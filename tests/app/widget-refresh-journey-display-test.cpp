@@ -10,7 +10,9 @@
 //   the host takes them, mends it;
 // - the host's drawing held three seconds while a placement is checked: the
 //   check confirms once the pictures are drawn and never says meanwhile that
-//   they are not confirmed.
+//   they are not confirmed;
+// - the live version's pointer stamped three hours ahead of the clock: the
+//   next start plays within seconds and asks the host for no reload.
 #include "content-store/content-library.h"
 #include "detection/gallery-alignment-error.h"
 #include "detection/publication-lookups.h"
@@ -36,11 +38,14 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTimer>
 
+#include <atomic>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 namespace pellowmar {
@@ -159,15 +164,15 @@ protected:
         });
     }
 
-    // Every widget of the publication has written its receipt since the
-    // live version became live: each drew that version's picture.
+    // The widgets of the publication whose receipts say they drew the live
+    // version's picture.
     int widgetsOnTheLiveVersion() const
     {
         const SharedStore store(user.container());
         const auto loaded = store.loadPublication();
         if (!loaded)
             return 0;
-        return int(readReceipts(store, loaded->publication, library().liveSince()).size());
+        return int(readReceipts(store, loaded->publication, library().liveVersion()).size());
     }
 
     // Whether the host says that every widget shows the picture of what it
@@ -307,6 +312,37 @@ TEST_F(WidgetRefreshJourney, APlacementCheckWaitsForTheHostsDrawingAndNeverSaysN
     shot("placed");
     EXPECT_EQ(said.toStdString(), "");
     EXPECT_EQ(widgetsOnTheLiveVersion(), rows * columns);
+}
+
+// A version promoted while the clock ran three hours ahead, and the clock set
+// back since (a second system that keeps local time in the hardware clock,
+// then a time server's step): the widgets drew that version, so the next
+// start confirms them at once and plays, and asks the host for no reload.
+TEST_F(WidgetRefreshJourney, ALivePointerStampedHoursAheadOfTheClockPlaysWithinSecondsOfTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(playOnInstalledContent());
+    ASSERT_TRUE(app->quit(10s));
+    app.reset();
+    const fs::path pointer = library().storeFolder() / ContentLibrary::currentPointerName;
+    fs::last_write_time(pointer, fs::file_time_type::clock::now() + 3h);
+
+    std::atomic<int> reloads = 0;
+    setAfterWidgetHostRequestWritten([&reloads](const Json& request) {
+        if (request.value("request", "") != "configurations")
+            ++reloads;
+    });
+    watchForNotConfirmed();
+    QElapsedTimer started;
+    started.start();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    PellowmarModel& model = *app->model();
+    ASSERT_TRUE(test::runUntil([&] { return model.located(); }, 60s)) << failureText();
+    EXPECT_TRUE(playsOver(gridArea(3, 3), 30s));
+    std::cout << "plays " << started.elapsed() << " ms after the start\n";
+    shot("playing-with-the-pointer-ahead");
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(said.toStdString(), "");
+    EXPECT_EQ(widgetsOnTheLiveVersion(), 9);
 }
 
 } // namespace

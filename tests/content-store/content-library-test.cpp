@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -71,6 +72,8 @@ TEST_P(ContentPointerReading, ReadsTheStoreFileElseTheOlderLocation)
     if (c.legacyFile)
         writeLegacyStore(ContentLibrary::currentPointerName, *c.legacyFile);
     EXPECT_EQ(library.readPointer(ContentLibrary::currentPointerName), c.expected);
+    const std::optional<LiveVersion> live = library.liveVersion();
+    EXPECT_EQ(live ? std::optional(live->version) : std::nullopt, c.expected);
 }
 
 const std::string upper = "0123456789ABCDEF";
@@ -115,6 +118,20 @@ TEST_F(ContentLibraryLayout, WritesPointersToTheStoreOnly)
         std::string(R"({"version":"0123456789abcdef"})"));
     EXPECT_EQ(readText(library.legacyStoreFolder() / ContentLibrary::stagedPointerName), pointer(otherVersion));
     EXPECT_EQ(library.readPointer(ContentLibrary::stagedPointerName), liveVersion);
+}
+
+// The stamp is the pointer file's own, wherever the clock stood when it was
+// written: hours ahead of now is read as it is.
+TEST_F(ContentLibraryLayout, TheLiveContentIsThePointersVersionStampedWithItsFile)
+{
+    writeLegacyStore(ContentLibrary::currentPointerName, pointer(otherVersion));
+    const auto ahead = fs::file_time_type::clock::now() + std::chrono::hours(3);
+    fs::last_write_time(library.legacyStoreFolder() / ContentLibrary::currentPointerName, ahead);
+    const std::optional<LiveVersion> live = library.liveVersion();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->version, otherVersion);
+    ASSERT_TRUE(live->since);
+    EXPECT_NEAR(live->since->unixSeconds() - Date::now().unixSeconds(), 3 * 3600, 5);
 }
 
 TEST_F(ContentLibraryLayout, FindsInstalledVersionsInTheStoreElseTheOlderLocation)

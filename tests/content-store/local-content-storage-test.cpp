@@ -122,7 +122,7 @@ TEST_F(LocalStorage, RemovingAPerformerRepairsTheManifestsAndItsReceipts)
     const SharedStore store(container.path());
     for (const auto& [slot, scene] : {std::pair {0, 1}, std::pair {1, 2}})
         container.write(fs::relative(store.receiptURL(slot), container.path()),
-            dumpJson(WidgetReceipt {Uuid::random(), slot, scene, Date::now(), 100, 100}.toJson()));
+            dumpJson(WidgetReceipt {Uuid::random(), slot, scene, Date::now(), 100, 100, std::nullopt}.toJson()));
 
     storage.removePerformer("alpha");
     for (const std::string& version : {a, b}) {

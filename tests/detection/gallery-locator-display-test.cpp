@@ -595,7 +595,7 @@ TEST_P(GalleryLocatorAtScale, LocatesArrangementsInPointsAndAgreesWithTheReceipt
             EXPECT_NE(std::find(expected.begin(), expected.end(), tile.frame), expected.end()) << "slot " << widget.slot;
         }
         // The widgets' receipts, written in points, agree with the tiles found.
-        const auto receipts = readReceipts(desktop->store(), desktop->publication());
+        const auto receipts = readReceipts(desktop->store(), desktop->publication(), desktop->liveVersion());
         EXPECT_EQ(receipts.size(), widgets.size());
         EXPECT_TRUE(receiptsMatchTiles(receipts, located.grid.tiles));
     }
@@ -636,7 +636,8 @@ TEST_F(PrivateDesktop, AHostAtAScaleOfItsOwnIsMeasuredInItsPoints)
     const auto found = GalleryLocator(*windowSystem).locate({2, 2}, slotsUpTo(4), desktop->references());
     for (const WidgetPlacement& widget : widgets)
         EXPECT_EQ(found.grid.tiles[std::size_t(widget.slot)].frame, widget.bounds()) << "slot " << widget.slot;
-    EXPECT_TRUE(receiptsMatchTiles(readReceipts(desktop->store(), desktop->publication()), found.grid.tiles));
+    EXPECT_TRUE(receiptsMatchTiles(
+        readReceipts(desktop->store(), desktop->publication(), desktop->liveVersion()), found.grid.tiles));
     // This process places its windows in its own points: here, pixels.
     EXPECT_EQ(windowSystem->toOwnPoints(found.grid.frame), found.grid.frame.scaledBy(2));
 }

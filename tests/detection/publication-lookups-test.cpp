@@ -26,7 +26,7 @@ namespace {
 
     WidgetReceipt receiptFor(const PublishedDesktop& publication, int slot, std::int64_t scene)
     {
-        return {publication.revision, slot, scene, Date::fromReferenceSeconds(790000001), 170, 170};
+        return {publication.revision, slot, scene, Date::fromReferenceSeconds(790000001), 170, 170, std::nullopt};
     }
 
     TEST(PublicationLookups, ReceiptsOfThePublicationInSlotOrder)
@@ -39,7 +39,7 @@ namespace {
         // Slot 1 drew something else; slot 3 has written nothing yet.
         fixture.store.writeReceipt(receiptFor(publication, 1, scenes.at(1) + 1000));
 
-        const auto receipts = readReceipts(fixture.store, publication);
+        const auto receipts = readReceipts(fixture.store, publication, std::nullopt);
         ASSERT_EQ(receipts.size(), 2u);
         EXPECT_EQ(receipts[0], receiptFor(publication, 0, scenes.at(0)));
         EXPECT_EQ(receipts[1], receiptFor(publication, 2, scenes.at(2)));
@@ -47,7 +47,7 @@ namespace {
         for (const auto& order : {std::vector<std::int64_t> {2, 0, 2, 1}, std::vector<std::int64_t> {2, 0, 9, 1}}) {
             auto invalid = publication;
             invalid.widgetOrder = order;
-            EXPECT_TRUE(readReceipts(fixture.store, invalid).empty());
+            EXPECT_TRUE(readReceipts(fixture.store, invalid, std::nullopt).empty());
         }
     }
 

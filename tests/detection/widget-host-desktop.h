@@ -7,6 +7,7 @@
 #include "private-x-server.h"
 #include "store/published-desktop.h"
 #include "store/shared-store.h"
+#include "store/widget-receipt.h"
 #include "tests/support/temp-dir.h"
 
 #include <memory>
@@ -48,6 +49,9 @@ public:
 
     // The live content version in the group container.
     std::filesystem::path contentFolder() const;
+    // The same as the widgets' receipts name it; its pointer's stamp is not
+    // read, so a receipt that names no version counts.
+    LiveVersion liveVersion() const { return {contentFolder().filename().string(), std::nullopt}; }
     // Where the `host`-th started host listens for its control requests: what
     // XDG_RUNTIME_DIR must name for a program to reach it.
     std::filesystem::path runtimeFolder(std::size_t host) const;

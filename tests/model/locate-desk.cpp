@@ -1,6 +1,7 @@
 #include "tests/model/locate-desk.h"
 
 #include "base/async-sleep.h"
+#include "content-store/content-library.h"
 #include "detection/gallery-grid.h"
 #include "model/model-state.h"
 #include "model/user-settings.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 namespace pellowmar::test {
 
@@ -41,12 +43,26 @@ void LocateDesk::drawWidgets() const
     if (!loaded)
         return;
     const PublishedDesktop& publication = loaded->publication;
+    std::optional<std::string> version;
+    if (fixture.library && widgetsNameTheirVersion)
+        version = fixture.library->readPointer(ContentLibrary::currentPointerName);
+    const Date now = Date::now().addingSeconds(widgetClockAhead);
     for (const auto& [slot, scene] : publication.sceneBySlot()) {
         if (silent.contains(static_cast<int>(slot)))
             continue;
-        fixture.store.writeReceipt(
-            WidgetReceipt {publication.revision, static_cast<int>(slot), scene, Date::now(), receiptSide, receiptSide});
+        fixture.store.writeReceipt(WidgetReceipt {
+            publication.revision, static_cast<int>(slot), scene, now, receiptSide, receiptSide, version});
     }
+}
+
+void LocateDesk::promote(const std::string& version, double stampAhead) const
+{
+    fixture.library->prepareContentDirectory();
+    fixture.library->writePointer(ContentLibrary::currentPointerName, version);
+    const auto stamp = std::filesystem::file_time_type::clock::now()
+        + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+            std::chrono::duration<double>(stampAhead));
+    std::filesystem::last_write_time(fixture.library->storeFolder() / ContentLibrary::currentPointerName, stamp);
 }
 
 ModelStart LocateDesk::inputs()

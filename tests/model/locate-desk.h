@@ -89,6 +89,12 @@ public:
     double receiptSide = 170;
     // Slots whose widgets never write a receipt.
     std::set<int> silent;
+    // Where the widgets' clock stands against now when they draw, in
+    // seconds: ahead, or behind once it has been set back.
+    double widgetClockAhead = 0;
+    // Whether the widgets name the content version they drew, as this
+    // extension does; an older extension names none.
+    bool widgetsNameTheirVersion = true;
     bool covered = false;
     double shiftX = 0;
     std::uint32_t firstWindow = 10;
@@ -123,8 +129,12 @@ public:
 
     std::vector<TileMatch> tiles() const;
     // What the widgets write after a reload: a receipt of the publication in
-    // effect for every slot that is not silent.
+    // effect for every slot that is not silent, naming the content version
+    // the live pointer names (when the fixture has a library).
     void drawWidgets() const;
+    // Makes `version` the live content version, as a start that promotes it
+    // does, with its pointer stamped `stampAhead` seconds from now.
+    void promote(const std::string& version, double stampAhead = 0) const;
     ModelStart inputs();
     std::unique_ptr<PellowmarModel> start();
     // Runs events until no run is busy and no capture runs; false when one

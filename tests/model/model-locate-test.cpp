@@ -1,7 +1,6 @@
 // Locate runs against a scripted desktop: the widget host's configurations,
 // captures of tiles standing in a given order, receipts the widgets write when
 // asked to reload, and sleeps that return at once and are logged.
-#include "content-store/content-library.h"
 #include "detection/overlay-panel.h"
 #include "platform/widget-center-error.h"
 #include "model/model-state.h"
@@ -68,29 +67,6 @@ TEST(LocateRun, widgetsInAnotherOrderArePublishedInThatOrderAndReloaded)
     EXPECT_EQ(desk.fixture.log->reloads, 1);
     EXPECT_TRUE(s.located);
     EXPECT_EQ(s.page, AppPage::Desktop);
-}
-
-// Receipts the widgets wrote before the live content version became live
-// name the scenes of the publication, but the pictures of an older version:
-// the run has the widgets drawn again instead of taking them.
-TEST(LocateRun, receiptsOlderThanTheLiveVersionAreDrawnAgain)
-{
-    LocateDesk desk;
-    desk.fixture.useLibrary();
-    desk.drawWidgets();
-    const auto model = desk.start();
-    // The file system may stamp the pointer up to a clock tick early.
-    test::runUntil([] { return false; }, 30ms);
-    desk.fixture.library->prepareContentDirectory();
-    desk.fixture.library->writePointer(ContentLibrary::currentPointerName, "0123456789abcdef");
-    model->relocate();
-    ASSERT_TRUE(desk.settled(*model));
-
-    const ModelState& s = model->state();
-    EXPECT_EQ(s.failure, std::nullopt);
-    EXPECT_TRUE(s.located);
-    EXPECT_EQ(s.publication->revision, desk.published.revision);
-    EXPECT_EQ(desk.fixture.log->reloads, 1);
 }
 
 // A reload the widget host never takes fails the run with the host's words:

@@ -189,7 +189,7 @@ TEST_F(PublicationFiles, ReceiptsAreReadFromTheCacheFolderElseTheRootAndCheckedA
 {
     const auto publication = publicationOn({ 1, 3 }, std::vector<std::int64_t> { 2, 0, 1 });
     const auto receiptFor = [&](int slot) {
-        return WidgetReceipt { publication.revision, slot, *publication.scene(slot), Date::fromReferenceSeconds(790000100), 170, 170 };
+        return WidgetReceipt { publication.revision, slot, *publication.scene(slot), Date::fromReferenceSeconds(790000100), 170, 170, std::nullopt };
     };
     EXPECT_FALSE(store.readReceipt(0, publication));
 

@@ -17,7 +17,7 @@ const Uuid olderRevision = *Uuid::parse("00000000-0000-4000-8000-000000000001");
 
 WidgetReceipt receipt(double width, double height)
 {
-    return { revision, 2, 12, Date::fromReferenceSeconds(800000000.5), width, height };
+    return { revision, 2, 12, Date::fromReferenceSeconds(800000000.5), width, height, std::nullopt };
 }
 
 struct AcceptanceCase {
@@ -51,6 +51,36 @@ TEST(WidgetReceiptAcceptance, ChecksRevisionSlotSceneAndSquareSize)
         EXPECT_EQ(acceptsReceipt(c.receipt, c.slot, revision, c.expectedScene), c.accepted) << c.name;
 }
 
+// A receipt that names its content version is judged by the name alone, so a
+// clock set back or run ahead changes nothing; one of an older extension,
+// which names none, by its date against the live pointer's.
+TEST(WidgetReceiptLiveVersion, TheNamedVersionDecidesAndOnlyAnUnnamedOneGoesByItsDate)
+{
+    const Date drawn = Date::fromReferenceSeconds(800000000.5);
+    const auto named = [&](std::optional<std::string> version) {
+        WidgetReceipt r = receipt(170, 170);
+        r.contentVersion = std::move(version);
+        return r;
+    };
+    const struct {
+        const char* name;
+        WidgetReceipt receipt;
+        LiveVersion live;
+        bool drewIt;
+    } cases[] = {
+        { "live version, pointer 3 hours later", named("abcdef0123"), { "abcdef0123", drawn.addingSeconds(3 * 3600) }, true },
+        { "live version, pointer earlier", named("abcdef0123"), { "abcdef0123", drawn.addingSeconds(-90) }, true },
+        { "earlier version, pointer earlier", named("0123456789"), { "abcdef0123", drawn.addingSeconds(-90) }, false },
+        { "earlier version, pointer unstamped", named("0123456789"), { "abcdef0123", std::nullopt }, false },
+        { "no version, drawn after the pointer", named(std::nullopt), { "abcdef0123", drawn.addingSeconds(-90) }, true },
+        { "no version, drawn with the pointer", named(std::nullopt), { "abcdef0123", drawn }, true },
+        { "no version, drawn before the pointer", named(std::nullopt), { "abcdef0123", drawn.addingSeconds(90) }, false },
+        { "no version, pointer unstamped", named(std::nullopt), { "abcdef0123", std::nullopt }, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(drewLiveVersion(c.receipt, c.live), c.drewIt) << c.name;
+}
+
 class WidgetReceiptFile : public ::testing::Test, public test::StoreFixture {
 };
 
@@ -62,6 +92,14 @@ TEST_F(WidgetReceiptFile, WriterCreatesTheCacheFolderAndRoundTrips)
     EXPECT_EQ(json.at("revision"), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
     EXPECT_EQ(json.at("date"), 800000000.5);
     EXPECT_EQ(WidgetReceipt::fromJson(json), written);
+    EXPECT_FALSE(json.contains("contentVersion")) << "left out when the widget names no version";
+
+    auto named = written;
+    named.contentVersion = "abcdef0123";
+    store.writeReceipt(named);
+    const auto namedJson = parseJson(readFile(store.receiptURL(2)));
+    EXPECT_EQ(namedJson.at("contentVersion"), "abcdef0123");
+    EXPECT_EQ(WidgetReceipt::fromJson(namedJson), named);
 }
 
 TEST_F(WidgetReceiptFile, SlotsOutsideTheGridAreNotWritten)

@@ -265,6 +265,7 @@ TEST_F(PublishedContainer, TimelinesShowThePublishedScenesAndLeaveReceipts)
             EXPECT_EQ(written->scene, *expected);
             EXPECT_EQ(written->width, 170);
             EXPECT_EQ(written->height, 170);
+            EXPECT_EQ(written->contentVersion, std::string(test::publishedVersion));
             EXPECT_TRUE(acceptsReceipt(*written, slot, publication.revision, expected));
         }
     }
@@ -273,6 +274,18 @@ TEST_F(PublishedContainer, TimelinesShowThePublishedScenesAndLeaveReceipts)
     ASSERT_TRUE(legacy);
     EXPECT_EQ(legacy->entries.front().slot, 2);
     EXPECT_EQ(legacy->entries.front().scene, scenes.at(2));
+}
+
+// The app tells a receipt of the live version's picture from an earlier
+// version's by the version it names, whatever the clock said.
+TEST_F(PublishedContainer, AReceiptNamesTheContentVersionWhosePictureItDrew)
+{
+    constexpr std::string_view next = "fedcba9876";
+    test::writePublishedContent(container().store, publication, next);
+    extension().timeline(slotKind(0), numbered(), placed());
+    const auto written = receipt(0);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->contentVersion, std::string(next));
 }
 
 TEST_F(PublishedContainer, PreviewsSnapshotsAndPlaceholdersLeaveNoReceipt)
