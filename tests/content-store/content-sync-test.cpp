@@ -259,10 +259,14 @@ TEST_P(SyncFailures, LeaveNoStagingFolderAndTheLiveVersionAsItWas)
     const auto before = snapshot(folder(v1));
     publish(test::versionFiles({.pictureVariant = "2"}), v2);
     GetParam().arrange(*this);
+    // A 64 MiB portrait takes a loaded machine longer than any fixed limit
+    // that suits the other cases: the failing sync is taken for hung only
+    // when it takes many times as long as a plain one of the same work.
+    const std::chrono::milliseconds limit = test::hangBound(plainSyncTime());
 
     std::exception_ptr failure;
     try {
-        sync("alpha");
+        sync("alpha", limit);
     } catch (...) {
         failure = std::current_exception();
     }
