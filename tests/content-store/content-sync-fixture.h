@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ namespace pellowmar {
 class ContentSyncTest : public test::ContentServiceFixture {
 public:
     std::vector<double> reports;
+    // Called with each report after it is recorded.
+    std::function<void(double)> onReport;
     ContentLibrary::PerformerCheck validate;
     CancellationSource cancellation;
 
@@ -29,7 +32,11 @@ public:
     std::optional<std::string> sync(
         std::optional<std::string> preferred = "alpha", std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
-        const auto report = [this](double fraction) { reports.push_back(fraction); };
+        const auto report = [this](double fraction) {
+            reports.push_back(fraction);
+            if (onReport)
+                onReport(fraction);
+        };
         return test::runTask(
             library.sync(std::move(preferred), false, validate, report, cancellation.token()), limit);
     }

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeContentService;
+using namespace std::chrono_literals;
 
 const std::string v1 = "0123abcd";
 const std::string v2 = "4567abcd";
@@ -250,6 +251,9 @@ std::string objectOf(const std::map<std::string, std::string>& files, const std:
     return "v1/objects/" + sha256Hex(files.at(path));
 }
 
+// What a caller's progress display throws.
+struct DisplayFailure : std::exception { };
+
 class SyncFailures : public ContentSyncTest, public testing::TestWithParam<SyncFailure> { };
 
 TEST_P(SyncFailures, LeaveNoStagingFolderAndTheLiveVersionAsItWas)
@@ -435,6 +439,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                         .always());
             },
             contentError(ContentError::Kind::offline)},
+        // The caller's display fails on the first report after the index
+        // files, while the transfers of the other files, the picture slowly,
+        // still write into the staging folder: it goes once they have ended.
+        SyncFailure {"ProgressDisplayFailsWhileFilesAreWritten",
+            [](ContentSyncTest& t) {
+                t.service.inject(
+                    FakeContentService::Fault::slow(100ms, objectOf(second(), "Design/alpha-scene.png"), 16));
+                t.onReport = [](double fraction) {
+                    if (fraction > 0)
+                        throw DisplayFailure();
+                };
+            },
+            errorOf<DisplayFailure>()},
         // The cast check finds no performer it can play in what the service
         // sent: damaged content from the service, which reinstalling the app
         // cannot mend.
@@ -608,6 +625,23 @@ TEST_F(PerformerInstall, ADamagedFileLeavesTheLiveManifestAsItWas)
     EXPECT_EQ(installedManifest(v1), before);
     EXPECT_FALSE(has(v1, "Design/beta-scene.png"));
     EXPECT_EQ(stagingEntries(), 0u);
+}
+
+// The caller's display fails on the first file's report, while the other
+// files are still arriving, slowly: the install removes its staging folder
+// only once no transfer writes into it any more, so none brings it back.
+TEST_F(PerformerInstall, AProgressDisplayThatFailsLeavesNoStagingFolder)
+{
+    service.inject(FakeContentService::Fault::slow(100ms, "v1/objects/", 64).always());
+    const auto failing = [](double fraction) {
+        if (fraction > 0)
+            throw DisplayFailure();
+    };
+    EXPECT_THROW(test::runTask(library.installPerformer(performer(v1, "beta"), failing, validate)), DisplayFailure);
+    EXPECT_EQ(stagingEntries(), 0u);
+    test::runFor(500ms);
+    EXPECT_EQ(stagingEntries(), 0u) << "a transfer wrote into the staging folder after the install ended";
+    EXPECT_FALSE(has(v1, "beta-sprite/performance.json"));
 }
 
 // A performer's files brought into the live version pass the same install
