@@ -452,6 +452,16 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                 };
             },
             errorOf<DisplayFailure>()},
+        // It fails on the last report, when the last file is in: the
+        // staging folder is complete, and goes all the same.
+        SyncFailure {"ProgressDisplayFailsWhenTheLastFileIsIn",
+            [](ContentSyncTest& t) {
+                t.onReport = [](double fraction) {
+                    if (fraction >= 1)
+                        throw DisplayFailure();
+                };
+            },
+            errorOf<DisplayFailure>()},
         // The cast check finds no performer it can play in what the service
         // sent: damaged content from the service, which reinstalling the app
         // cannot mend.
