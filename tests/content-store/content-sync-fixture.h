@@ -8,6 +8,8 @@
 #include "tests/content-store/content-service-fixture.h"
 #include "tests/support/hang-bound.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,6 +65,17 @@ public:
         });
     }
 
+    // Cancels the sync once the service has been asked for `path`, while
+    // the test's sync runs.
+    void cancelOnceRequested(std::string path)
+    {
+        QObject::connect(&watch_, &QTimer::timeout, [this, path] {
+            if (service.requestCount(path) > 0)
+                cancellation.cancel();
+        });
+        watch_.start(5);
+    }
+
     std::filesystem::path folder(const std::string& version) const { return library.storeFolder() / version; }
     bool has(const std::string& version, const std::string& path) const
     {
@@ -113,6 +126,9 @@ public:
         ADD_FAILURE() << path << " is not listed";
         return {};
     }
+
+private:
+    QTimer watch_;
 };
 
 } // namespace pellowmar

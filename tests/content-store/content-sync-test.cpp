@@ -246,6 +246,19 @@ std::function<void(const std::exception_ptr&)> errorOf()
     };
 }
 
+std::function<void(const std::exception_ptr&)> timedOut()
+{
+    return [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ContentError& error) {
+            EXPECT_EQ(error.detail(), ContentError::timedOut().detail());
+        } catch (...) {
+            ADD_FAILURE() << "not a content error";
+        }
+    };
+}
+
 std::string objectOf(const std::map<std::string, std::string>& files, const std::string& path)
 {
     return "v1/objects/" + sha256Hex(files.at(path));
@@ -439,6 +452,41 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                         .always());
             },
             contentError(ContentError::Kind::offline)},
+        // The new picture is the one object a sync of v2 over v1 downloads;
+        // the other files are copied from v1.
+        SyncFailure {"ConnectionLostMidBody",
+            [](ContentSyncTest& t) {
+                t.service.inject(FakeContentService::Fault::of(
+                    FakeContentService::FaultKind::truncatedBody, objectOf(second(), "Design/alpha-scene.png")));
+            },
+            contentError(ContentError::Kind::offline)},
+        // Sixteen bytes a tenth of a second: behind a floor of a kilobyte a
+        // second soon after the first half second, however quick the machine.
+        SyncFailure {"TransferFallsBehindItsPace",
+            [](ContentSyncTest& t) {
+                t.library.setTransferPace({0.5, 1024});
+                t.service.inject(
+                    FakeContentService::Fault::slow(100ms, objectOf(second(), "Design/alpha-scene.png"), 16));
+            },
+            timedOut()},
+        // The picture takes seconds to arrive; the cancellation comes as soon
+        // as it is asked for.
+        SyncFailure {"CancelledMidDownload",
+            [](ContentSyncTest& t) {
+                const std::string picture = objectOf(second(), "Design/alpha-scene.png");
+                t.service.inject(FakeContentService::Fault::slow(100ms, picture, 16));
+                t.cancelOnceRequested(picture);
+            },
+            errorOf<CancelledError>()},
+        // The service lists a file inside another: whichever of the two
+        // reaches the staging folder second cannot be written there.
+        SyncFailure {"AFileListedInsideAnother",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files["alpha-sprite/portrait.png/inside"] = "a file where a folder cannot be";
+                t.publish(files, v2);
+            },
+            errorOf<FileError>()},
         // The caller's display fails on the first report after the index
         // files, while the transfers of the other files, the picture slowly,
         // still write into the staging folder: it goes once they have ended.
