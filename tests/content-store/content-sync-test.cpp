@@ -469,12 +469,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                     FakeContentService::Fault::slow(100ms, objectOf(second(), "Design/alpha-scene.png"), 16));
             },
             timedOut()},
-        // The picture takes seconds to arrive; the cancellation comes as soon
-        // as it is asked for.
+        // The picture takes seconds to arrive, sixteen bytes a quarter of a
+        // second; the cancellation comes as soon as it is asked for.
         SyncFailure {"CancelledMidDownload",
             [](ContentSyncTest& t) {
                 const std::string picture = objectOf(second(), "Design/alpha-scene.png");
-                t.service.inject(FakeContentService::Fault::slow(100ms, picture, 16));
+                t.service.inject(FakeContentService::Fault::slow(250ms, picture, 16));
                 t.cancelOnceRequested(picture);
             },
             errorOf<CancelledError>()},
