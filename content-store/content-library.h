@@ -228,9 +228,9 @@ public:
     // A transfer takes the next entry as soon as its body is in, while that
     // file is still being verified and ended. After each finished entry
     // `progress` receives (done + its manifest size) / total, at most 1. The
-    // first failure cancels the transfers still running, waits for them and
-    // their files to end and is thrown; files already written stay for the
-    // caller to remove.
+    // first failure, a `progress` that throws among them, cancels the
+    // transfers still running, waits for them and their files to end and is
+    // thrown; files already written stay for the caller to remove.
     QCoro::Task<> fetchObjects(std::vector<ContentManifest::File> entries, std::string version,
         std::filesystem::path staging, LocalFileIndex localFiles, std::int64_t done, double total, Progress progress,
         CancellationToken token = {});

@@ -142,6 +142,10 @@ QCoro::Task<> ContentNetworkThread::run(Job job, CancellationToken token, Report
     QMetaObject::invokeMethod(
         context, HandedOff([job = std::move(job), state, this] { runJob(job, state, this); }), Qt::QueuedConnection);
 
+    // A report that fails ends the job, but only once the job has ended: it
+    // may still be writing into its caller's files (a download's staging
+    // folder), which the caller removes as soon as the failure reaches it.
+    std::exception_ptr reportFailure;
     for (;;) {
         Wakeup news;
         std::deque<double> reports;
@@ -158,12 +162,20 @@ QCoro::Task<> ContentNetworkThread::run(Job job, CancellationToken token, Report
             continue;
         }
         for (const double fraction : reports) {
-            if (progress)
+            if (!progress || reportFailure)
+                continue;
+            try {
                 progress(fraction);
+            } catch (...) {
+                reportFailure = std::current_exception();
+                state->source.cancel();
+            }
         }
         if (ended)
             break;
     }
+    if (reportFailure)
+        std::rethrow_exception(reportFailure);
     if (state->error)
         std::rethrow_exception(state->error);
 }

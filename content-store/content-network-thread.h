@@ -59,8 +59,10 @@ public:
     // Runs `job` on this thread, starting the thread on first use, and awaits
     // its end from the caller's thread, rethrowing its failure there. The
     // job's token is cancelled with `token` and by stop(); `progress`, when
-    // set, receives the job's reports on the caller's thread. Throws
-    // CancelledError when the thread was stopped already.
+    // set, receives the job's reports on the caller's thread. A report that
+    // throws cancels the job and is rethrown once the job has ended, later
+    // reports dropped. Throws CancelledError when the thread was stopped
+    // already.
     QCoro::Task<> run(Job job, CancellationToken token, Report progress);
 
     // Cancels every job, waits for them to end and joins the thread; later

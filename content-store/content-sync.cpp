@@ -176,20 +176,21 @@ QCoro::Task<std::optional<ContentLibrary::SyncedVersion>> ContentLibrary::syncVe
 {
     token.throwIfCancelled();
 
-    // 1 to 9 on the network thread: every request, and the file work between
-    // them, follows the one before without a turn of this thread.
     auto staged = std::make_shared<SyncStaging>();
-    ContentNetworkThread::Job stage = [=, this](CancellationToken jobToken, ContentNetworkThread::Report report) {
-        return stageVersion(staged, preferred, includePublished, live, std::move(report), std::move(jobToken));
-    };
-    co_await network().run(std::move(stage), token, std::move(progress));
-    if (staged->upToDate)
-        co_return std::nullopt;
-    const fs::path staging = staged->staging;
-
     std::exception_ptr failure;
     std::optional<SyncedVersion> result;
     try {
+        // 1 to 9 on the network thread: every request, and the file work
+        // between them, follows the one before without a turn of this thread.
+        // The job has ended, and every write into the staging folder with
+        // it, whenever the run returns or throws.
+        ContentNetworkThread::Job stage = [=, this](CancellationToken jobToken, ContentNetworkThread::Report report) {
+            return stageVersion(staged, preferred, includePublished, live, std::move(report), std::move(jobToken));
+        };
+        co_await network().run(std::move(stage), token, std::move(progress));
+        if (staged->upToDate)
+            co_return std::nullopt;
+
         // 10 to 12. Other listed files with a verified local copy, the checks
         // and the manifests.
         auto copy = [staged] {
@@ -270,8 +271,16 @@ QCoro::Task<std::optional<ContentLibrary::SyncedVersion>> ContentLibrary::syncVe
         failure = std::current_exception();
     }
     if (failure) {
-        auto remove = [this, staging] { removeStaging(staging); };
-        co_await runOnWorker(CancellationToken(), std::move(remove));
+        // Whatever failed, the staging folder goes, once nothing writes into
+        // it any more: the network part removes it on its own failures (it
+        // may end without resuming this coroutine), this covers the rest,
+        // such as a progress report that failed after the last file was in.
+        // The checks may still be reading it after a cancellation; they
+        // write nothing.
+        if (const fs::path staging = staged->staging; !staging.empty()) {
+            auto remove = [this, staging] { removeStaging(staging); };
+            co_await runOnWorker(CancellationToken(), std::move(remove));
+        }
         std::rethrow_exception(failure);
     }
     co_return result;

@@ -49,7 +49,9 @@ int main(int argc, char** argv)
     test::coreApplication();
     try {
         ContentLibrary library(SharedStore(argv[1]), ContentRemote(argv[2], test::testContentKey()));
-        test::runTask(library.sync(std::string(argv[3]), false, {}, {}), std::chrono::minutes(1));
+        // The test that starts it bounds its run by the pace of a plain sync;
+        // this only ends a child that was left alone.
+        test::runTask(library.sync(std::string(argv[3]), false, {}, {}), std::chrono::hours(1));
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

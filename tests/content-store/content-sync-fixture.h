@@ -6,10 +6,15 @@
 #include "base/json.h"
 #include "content/content-catalog-loading.h"
 #include "tests/content-store/content-service-fixture.h"
+#include "tests/support/hang-bound.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,13 +25,55 @@ namespace pellowmar {
 class ContentSyncTest : public test::ContentServiceFixture {
 public:
     std::vector<double> reports;
+    // Called with each report after it is recorded.
+    std::function<void(double)> onReport;
     ContentLibrary::PerformerCheck validate;
     CancellationSource cancellation;
 
-    std::optional<std::string> sync(std::optional<std::string> preferred = "alpha")
+    // `limit` only ends a sync that hangs.
+    std::optional<std::string> sync(
+        std::optional<std::string> preferred = "alpha", std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
-        return test::runTask(library.sync(std::move(preferred), false, validate,
-            [this](double fraction) { reports.push_back(fraction); }, cancellation.token()));
+        const auto report = [this](double fraction) {
+            reports.push_back(fraction);
+            if (onReport)
+                onReport(fraction);
+        };
+        return test::runTask(
+            library.sync(std::move(preferred), false, validate, report, cancellation.token()), limit);
+    }
+
+    // How long this machine takes now for a sync of what the service
+    // publishes: the same work as the test's own sync, without the faults
+    // the test arranged, by a library of its own over a copy of the store,
+    // from a service over the same folder that injects none. It may fail
+    // like the test's sync where what is published or stored is at fault.
+    std::chrono::steady_clock::duration plainSyncTime() const
+    {
+        test::TempDir copy;
+        std::filesystem::copy(container.path(), copy / "c", std::filesystem::copy_options::recursive);
+        test::FakeContentService faultless {published.path()};
+        ContentLibrary plain {
+            SharedStore(copy / "c"), ContentRemote(faultless.endpoint(), test::testContentKey())};
+        return test::timeOf([&plain] {
+            try {
+                // Nothing to measure it by: the test program's time-out ends
+                // it if it hangs.
+                test::runTask(plain.sync(std::string("alpha"), false, {}, {}), std::chrono::hours(1));
+            } catch (const std::exception&) {
+            }
+        });
+    }
+
+    // Cancels the sync once the service has been asked for `path`, while
+    // the test's sync runs.
+    void cancelOnceRequested(std::string path)
+    {
+        QObject::connect(&watch_, &QTimer::timeout, [this, path] {
+            if (service.requestCount(path) > 0)
+                cancellation.cancel();
+        });
+        watch_.start(5);
     }
 
     std::filesystem::path folder(const std::string& version) const { return library.storeFolder() / version; }
@@ -79,6 +126,9 @@ public:
         ADD_FAILURE() << path << " is not listed";
         return {};
     }
+
+private:
+    QTimer watch_;
 };
 
 } // namespace pellowmar

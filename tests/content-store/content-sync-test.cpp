@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeContentService;
+using namespace std::chrono_literals;
 
 const std::string v1 = "0123abcd";
 const std::string v2 = "4567abcd";
@@ -245,10 +246,26 @@ std::function<void(const std::exception_ptr&)> errorOf()
     };
 }
 
+std::function<void(const std::exception_ptr&)> timedOut()
+{
+    return [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ContentError& error) {
+            EXPECT_EQ(error.detail(), ContentError::timedOut().detail());
+        } catch (...) {
+            ADD_FAILURE() << "not a content error";
+        }
+    };
+}
+
 std::string objectOf(const std::map<std::string, std::string>& files, const std::string& path)
 {
     return "v1/objects/" + sha256Hex(files.at(path));
 }
+
+// What a caller's progress display throws.
+struct DisplayFailure : std::exception { };
 
 class SyncFailures : public ContentSyncTest, public testing::TestWithParam<SyncFailure> { };
 
@@ -259,10 +276,14 @@ TEST_P(SyncFailures, LeaveNoStagingFolderAndTheLiveVersionAsItWas)
     const auto before = snapshot(folder(v1));
     publish(test::versionFiles({.pictureVariant = "2"}), v2);
     GetParam().arrange(*this);
+    // A 64 MiB portrait takes a loaded machine longer than any fixed limit
+    // that suits the other cases: the failing sync is taken for hung only
+    // when it takes many times as long as a plain one of the same work.
+    const std::chrono::milliseconds limit = test::hangBound(plainSyncTime());
 
     std::exception_ptr failure;
     try {
-        sync("alpha");
+        sync("alpha", limit);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -431,6 +452,64 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncFailures,
                         .always());
             },
             contentError(ContentError::Kind::offline)},
+        // The new picture is the one object a sync of v2 over v1 downloads;
+        // the other files are copied from v1.
+        SyncFailure {"ConnectionLostMidBody",
+            [](ContentSyncTest& t) {
+                t.service.inject(FakeContentService::Fault::of(
+                    FakeContentService::FaultKind::truncatedBody, objectOf(second(), "Design/alpha-scene.png")));
+            },
+            contentError(ContentError::Kind::offline)},
+        // Sixteen bytes a tenth of a second: behind a floor of a kilobyte a
+        // second soon after the first half second, however quick the machine.
+        SyncFailure {"TransferFallsBehindItsPace",
+            [](ContentSyncTest& t) {
+                t.library.setTransferPace({0.5, 1024});
+                t.service.inject(
+                    FakeContentService::Fault::slow(100ms, objectOf(second(), "Design/alpha-scene.png"), 16));
+            },
+            timedOut()},
+        // The picture takes seconds to arrive, sixteen bytes a quarter of a
+        // second; the cancellation comes as soon as it is asked for.
+        SyncFailure {"CancelledMidDownload",
+            [](ContentSyncTest& t) {
+                const std::string picture = objectOf(second(), "Design/alpha-scene.png");
+                t.service.inject(FakeContentService::Fault::slow(250ms, picture, 16));
+                t.cancelOnceRequested(picture);
+            },
+            errorOf<CancelledError>()},
+        // The service lists a file inside another: whichever of the two
+        // reaches the staging folder second cannot be written there.
+        SyncFailure {"AFileListedInsideAnother",
+            [](ContentSyncTest& t) {
+                auto files = second();
+                files["alpha-sprite/portrait.png/inside"] = "a file where a folder cannot be";
+                t.publish(files, v2);
+            },
+            errorOf<FileError>()},
+        // The caller's display fails on the first report after the index
+        // files, while the transfers of the other files, the picture slowly,
+        // still write into the staging folder: it goes once they have ended.
+        SyncFailure {"ProgressDisplayFailsWhileFilesAreWritten",
+            [](ContentSyncTest& t) {
+                t.service.inject(
+                    FakeContentService::Fault::slow(100ms, objectOf(second(), "Design/alpha-scene.png"), 16));
+                t.onReport = [](double fraction) {
+                    if (fraction > 0)
+                        throw DisplayFailure();
+                };
+            },
+            errorOf<DisplayFailure>()},
+        // It fails on the last report, when the last file is in: the
+        // staging folder is complete, and goes all the same.
+        SyncFailure {"ProgressDisplayFailsWhenTheLastFileIsIn",
+            [](ContentSyncTest& t) {
+                t.onReport = [](double fraction) {
+                    if (fraction >= 1)
+                        throw DisplayFailure();
+                };
+            },
+            errorOf<DisplayFailure>()},
         // The cast check finds no performer it can play in what the service
         // sent: damaged content from the service, which reinstalling the app
         // cannot mend.
@@ -604,6 +683,23 @@ TEST_F(PerformerInstall, ADamagedFileLeavesTheLiveManifestAsItWas)
     EXPECT_EQ(installedManifest(v1), before);
     EXPECT_FALSE(has(v1, "Design/beta-scene.png"));
     EXPECT_EQ(stagingEntries(), 0u);
+}
+
+// The caller's display fails on the first file's report, while the other
+// files are still arriving, slowly: the install removes its staging folder
+// only once no transfer writes into it any more, so none brings it back.
+TEST_F(PerformerInstall, AProgressDisplayThatFailsLeavesNoStagingFolder)
+{
+    service.inject(FakeContentService::Fault::slow(100ms, "v1/objects/", 64).always());
+    const auto failing = [](double fraction) {
+        if (fraction > 0)
+            throw DisplayFailure();
+    };
+    EXPECT_THROW(test::runTask(library.installPerformer(performer(v1, "beta"), failing, validate)), DisplayFailure);
+    EXPECT_EQ(stagingEntries(), 0u);
+    test::runFor(500ms);
+    EXPECT_EQ(stagingEntries(), 0u) << "a transfer wrote into the staging folder after the install ended";
+    EXPECT_FALSE(has(v1, "beta-sprite/performance.json"));
 }
 
 // A performer's files brought into the live version pass the same install
