@@ -1,3 +1,4 @@
+#include "base/async-wakeup.h"
 #include "content-store/content-error.h"
 #include "flow-ui/quick/content-download.h"
 #include "tests/flow-ui/flow-view-fixture.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -188,6 +191,40 @@ TEST_F(FirstDownload, HandsTheLiveFolderOverWhenDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 2000));
     EXPECT_EQ(*finished, "/content/v7");
     EXPECT_FALSE(download.failed());
+}
+
+// The screen goes while its sync waits: the attempt runs on with the steps
+// it started with, captures and all, and lets them go when it ends.
+TEST_F(FirstDownload, AnAttemptKeepsItsStepsAfterTheScreenGoes)
+{
+    std::optional<Wakeup::Notifier> resumeSync;
+    std::weak_ptr<int> stepsHeld;
+    const auto steps = [&] {
+        const auto captured = std::make_shared<int>(0);
+        stepsHeld = captured;
+        ContentDownload::Steps s;
+        s.sync = [captured, &resumeSync](ContentDownload::Progress, CancellationToken) -> QCoro::Task<> {
+            Wakeup wakeup;
+            resumeSync = wakeup.notifier();
+            co_await wakeup;
+            ++*captured;
+        };
+        s.housekeeping = [captured](CancellationToken) -> QCoro::Task<std::optional<ContentLibrary::LiveContent>> {
+            ++*captured;
+            co_return std::nullopt;
+        };
+        return s;
+    };
+    auto download = std::make_unique<ContentDownload>(steps(), [](ContentLibrary::LiveContent) {});
+    download->begin();
+    const FlowTask attempt = download->attempt();
+    ASSERT_TRUE(resumeSync);
+    download.reset();
+
+    EXPECT_FALSE(stepsHeld.expired());
+    (*resumeSync)();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attempt.isRunning(); }, 30000));
+    EXPECT_TRUE(stepsHeld.expired());
 }
 
 TEST_F(FirstDownload, CancellingTheAttemptReachesTheSyncAndEndsIt)
