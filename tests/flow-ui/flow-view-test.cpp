@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QQmlContext>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,11 +155,21 @@ TEST_F(FlowPageView, SpinnerStandsStillUnderReduceMotion)
 // The first-download screen over steps that the test controls.
 class FirstDownload : public test::FlowViewFixture {
 protected:
+    // An attempt goes on after its screen, and after the test that started
+    // it: its steps, which read this fixture, must end before the fixture
+    // does. The bound only ends a step that never does.
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return stepsRunning == 0; }, 30000)) << "a step outlived its test";
+    }
+
     ContentDownload::Steps steps()
     {
         ContentDownload::Steps s;
         s.sync = [this](ContentDownload::Progress progress, CancellationToken token) -> QCoro::Task<> {
             ++syncs;
+            ++stepsRunning;
+            const auto ended = qScopeGuard([this] { --stepsRunning; });
             syncToken = token;
             // Like the real sync, the attempt goes on after the screen has
             // shown its start.
@@ -176,6 +187,7 @@ protected:
         return s;
     }
 
+    int stepsRunning = 0;
     int syncs = 0;
     CancellationToken syncToken;
     std::exception_ptr syncError;
