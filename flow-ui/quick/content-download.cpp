@@ -112,6 +112,10 @@ void ContentDownload::post(QPointer<ContentDownload> download, double fraction)
 QCoro::Task<> ContentDownload::start(CancellationToken token)
 {
     QPointer<ContentDownload> self(this);
+    // The attempt runs its own copy of the steps: the screen may go while one
+    // runs, and a step that is a coroutine lambda keeps its captures in the
+    // callable, not in its frame.
+    const Steps steps = steps_;
     // The sync reports on its own threads, and the screen may go meanwhile.
     const Progress progress = [self](double fraction) { post(self, fraction); };
     std::optional<ContentLibrary::LiveContent> live;
@@ -120,13 +124,12 @@ QCoro::Task<> ContentDownload::start(CancellationToken token)
     bool refused = false;
     bool synced = false;
     try {
-        co_await steps_.sync(progress, token);
+        co_await steps.sync(progress, token);
         if (!self)
             co_return;
         synced = true;
         token.throwIfCancelled();
-        auto housekeeping = steps_.housekeeping;
-        live = co_await housekeeping(token);
+        live = co_await steps.housekeeping(token);
         if (!self)
             co_return;
         if (!live)

@@ -7,7 +7,8 @@
 // Main thread only.
 //
 // The two steps are callables so that tests can run the screen without a
-// content service; `forLibrary` makes the real ones.
+// content service; `forLibrary` makes the real ones. Each attempt runs its own
+// copy of them, which lasts until it ends, the screen gone or not.
 #include "base/async-cancellation.h"
 #include "content-store/content-library.h"
 #include "model/flow-task.h"

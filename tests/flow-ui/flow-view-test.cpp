@@ -1,3 +1,4 @@
+#include "base/async-wakeup.h"
 #include "content-store/content-error.h"
 #include "flow-ui/quick/content-download.h"
 #include "tests/flow-ui/flow-view-fixture.h"
@@ -5,10 +6,13 @@
 
 #include <QCoro/QCoroTimer>
 #include <QQmlContext>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -151,11 +155,21 @@ TEST_F(FlowPageView, SpinnerStandsStillUnderReduceMotion)
 // The first-download screen over steps that the test controls.
 class FirstDownload : public test::FlowViewFixture {
 protected:
+    // An attempt goes on after its screen, and after the test that started
+    // it: its steps, which read this fixture, must end before the fixture
+    // does. The bound only ends a step that never does.
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return stepsRunning == 0; }, 30000)) << "a step outlived its test";
+    }
+
     ContentDownload::Steps steps()
     {
         ContentDownload::Steps s;
         s.sync = [this](ContentDownload::Progress progress, CancellationToken token) -> QCoro::Task<> {
             ++syncs;
+            ++stepsRunning;
+            const auto ended = qScopeGuard([this] { --stepsRunning; });
             syncToken = token;
             // Like the real sync, the attempt goes on after the screen has
             // shown its start.
@@ -173,6 +187,7 @@ protected:
         return s;
     }
 
+    int stepsRunning = 0;
     int syncs = 0;
     CancellationToken syncToken;
     std::exception_ptr syncError;
@@ -188,6 +203,40 @@ TEST_F(FirstDownload, HandsTheLiveFolderOverWhenDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 2000));
     EXPECT_EQ(*finished, "/content/v7");
     EXPECT_FALSE(download.failed());
+}
+
+// The screen goes while its sync waits: the attempt runs on with the steps
+// it started with, captures and all, and lets them go when it ends.
+TEST_F(FirstDownload, AnAttemptKeepsItsStepsAfterTheScreenGoes)
+{
+    std::optional<Wakeup::Notifier> resumeSync;
+    std::weak_ptr<int> stepsHeld;
+    const auto steps = [&] {
+        const auto captured = std::make_shared<int>(0);
+        stepsHeld = captured;
+        ContentDownload::Steps s;
+        s.sync = [captured, &resumeSync](ContentDownload::Progress, CancellationToken) -> QCoro::Task<> {
+            Wakeup wakeup;
+            resumeSync = wakeup.notifier();
+            co_await wakeup;
+            ++*captured;
+        };
+        s.housekeeping = [captured](CancellationToken) -> QCoro::Task<std::optional<ContentLibrary::LiveContent>> {
+            ++*captured;
+            co_return std::nullopt;
+        };
+        return s;
+    };
+    auto download = std::make_unique<ContentDownload>(steps(), [](ContentLibrary::LiveContent) {});
+    download->begin();
+    const FlowTask attempt = download->attempt();
+    ASSERT_TRUE(resumeSync);
+    download.reset();
+
+    EXPECT_FALSE(stepsHeld.expired());
+    (*resumeSync)();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attempt.isRunning(); }, 30000));
+    EXPECT_TRUE(stepsHeld.expired());
 }
 
 TEST_F(FirstDownload, CancellingTheAttemptReachesTheSyncAndEndsIt)

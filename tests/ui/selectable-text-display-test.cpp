@@ -2,6 +2,7 @@
 // Chinese and Japanese words on one line stay in the layout. Copying it,
 // selecting it (the X11 selection other programs paste with the middle
 // button) and reading it aloud give the row's text, nothing more.
+#include "tests/support/child-processes.h"
 #include "tests/ui/view-fixture.h"
 #include "text/copy.h"
 #include "text/word-breaks.h"
@@ -9,9 +10,11 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 namespace pellowmar::test {
 namespace {
@@ -27,38 +30,40 @@ Item {
 }
 )";
 
-// Lets events run until `done` holds or five seconds have passed.
+// Each wait below ends on its answer, which a sound run gets however busy the
+// machine is; this bound only ends one that never comes.
+constexpr int hangBoundMs = 25000;
+
+// Lets events run until `done` holds; false only after a hang.
 template <typename Condition>
 bool waitFor(Condition done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 5000)
+    while (!done() && clock.elapsed() < hangBoundMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
-// What another program pastes from the clipboard or the selection: a Tk
-// client, which asks the X server for the text as UTF-8. Without Python's Tk
-// the app's own view of it.
+// What another program pastes from the clipboard or the selection: xclip asks
+// the X server for the text as UTF-8 and waits for the owner's answer for as
+// long as it takes (a Tk client gives up after five seconds without one, which
+// a busy machine can take). The owner is this test, which answers on its event
+// loop, so the loop runs until the helper has ended with what it got.
 QString pastedElsewhere(QClipboard::Mode mode)
 {
-    const QString selection = mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD";
-    QProcess paste;
-    paste.start("python3", {"-c",
-        "import sys, tkinter\n"
-        "root = tkinter.Tk(); root.withdraw()\n"
-        "sys.stdout.buffer.write(root.selection_get(selection=sys.argv[1], type='UTF8_STRING').encode())",
-        selection});
-    if (!paste.waitForStarted(2000))
-        return QGuiApplication::clipboard()->text(mode);
-    // The app answers the request on its event loop.
-    QElapsedTimer clock;
-    clock.start();
-    while (!paste.waitForFinished(10) && clock.elapsed() < 10000)
-        QCoreApplication::processEvents();
-    if (paste.exitCode() != 0 && paste.readAllStandardError().contains("ModuleNotFoundError"))
-        return QGuiApplication::clipboard()->text(mode);
+    ChildProcesses helper(QStringLiteral("xclip"));
+    QProcess& paste = helper.start(
+        {"-o", "-selection", mode == QClipboard::Selection ? "primary" : "clipboard", "-target", "UTF8_STRING"});
+    if (paste.state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(&paste, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(hangBoundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(paste.state(), QProcess::NotRunning) << "the paste helper got no answer";
+    EXPECT_EQ(paste.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(paste.exitCode(), 0) << paste.readAllStandardError().toStdString();
     return QString::fromUtf8(paste.readAllStandardOutput());
 }
 
