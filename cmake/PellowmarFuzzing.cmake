@@ -30,11 +30,15 @@ set(PELLOWMAR_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz test runs")
 # the build folder).
 # The limits are the target's own, set from what an input of MAX_LEN bytes may
 # cost the readers it drives, so that an input that costs more is a finding,
-# not a slow run: TIMEOUT bounds one input's run, MALLOC_LIMIT_MB any single
-# allocation (the largest block such an input may rightly need, with a
-# margin) and RSS_LIMIT_MB the process (what the program holds after its
-# seeds, plus the input's own cost, plus the room the address sanitizer
-# keeps freed memory in, which is up to 256 MiB).
+# not a slow run: TIMEOUT bounds the processor time of one input's run
+# (tests/support/fuzz-input-limit.cpp), which a loaded machine does not
+# stretch, MALLOC_LIMIT_MB any single allocation (the largest block such an
+# input may rightly need, with a margin) and RSS_LIMIT_MB the process (what
+# the program holds after its seeds, plus the input's own cost, plus the room
+# the address sanitizer keeps freed memory in, which is up to 256 MiB). The
+# fuzzer's own -timeout, which counts wall-clock time, is ten times TIMEOUT:
+# the outer bound, for an input that hangs without spending processor time,
+# and room for a machine whose every core five programs share.
 # A failing input is written to the build folder as <name>-crash-... (or
 # -timeout-, -oom-) and the like. DEPENDS names targets the program needs at
 # run time (a plug-in).
@@ -56,8 +60,9 @@ function(pellowmar_add_fuzz_target name)
     message(FATAL_ERROR "pellowmar_add_fuzz_target(${name}): no seeds in ${seeds}")
   endif()
 
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz-input-limit.cpp)
+  target_compile_definitions(${target} PRIVATE PELLOWMAR_FUZZ_PROCESSOR_SECONDS=${ARG_TIMEOUT})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer -Wl,--wrap=LLVMFuzzerTestOneInput)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} pellowmar-fuzz-support)
   if(ARG_DEPENDS)
     add_dependencies(${target} ${ARG_DEPENDS})
@@ -70,10 +75,13 @@ function(pellowmar_add_fuzz_target name)
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-findings)
     list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}-findings)
   endif()
+  math(EXPR wall_timeout "${ARG_TIMEOUT} * 10")
   add_test(NAME ${ARG_PREFIX}Fuzz.${name}
-    COMMAND ${target} -max_total_time=${PELLOWMAR_FUZZ_SECONDS} -max_len=${ARG_MAX_LEN} -timeout=${ARG_TIMEOUT}
+    COMMAND ${target} -max_total_time=${PELLOWMAR_FUZZ_SECONDS} -max_len=${ARG_MAX_LEN} -timeout=${wall_timeout}
             -rss_limit_mb=${ARG_RSS_LIMIT_MB} -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB}
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${inputs})
-  math(EXPR timeout "${PELLOWMAR_FUZZ_SECONDS} + 120")
+  # The fuzzer looks at its total time between inputs, so the last one may
+  # start just before it ends.
+  math(EXPR timeout "${PELLOWMAR_FUZZ_SECONDS} + ${wall_timeout} + 120")
   set_tests_properties(${ARG_PREFIX}Fuzz.${name} PROPERTIES LABELS slow TIMEOUT ${timeout})
 endfunction()
