@@ -2,11 +2,15 @@
 // declare (tests/content/costly-picture-shapes.h), read the way its readers
 // read it: the picture it makes plus a few rows of the declared width (and a
 // JPEG's coefficients where it keeps them), and under 112 MiB for a picture
-// made smaller than it is, whatever the shape.
+// made smaller than it is, whatever the shape. The decodes take seconds each;
+// their time is bounded in processor time, which a loaded machine does not
+// stretch, so that a decoder whose work grows with a shape's layout (with the
+// count of its scans, of its segments) fails here and a busy machine does not.
 #include "content/content-file-limits.h"
 #include "content/picture-header.h"
 #include "tests/content/costly-picture-shapes.h"
 #include "tests/support/allocation-meter.h"
+#include "tests/support/processor-time-limit.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,8 @@ TEST(PictureShapeCost, EveryKindInItsCostliestShapesHoldsWhatItMakesAndAFewRows)
 {
     if (!test::AllocationMeter::available())
         GTEST_SKIP() << "the sanitizer owns the allocator";
+    // Some 20 s here, the pictures' making included: six times that.
+    const test::ProcessorTimeLimit limit(std::chrono::seconds(120), "reading the costliest shapes");
     test::TempDir dir;
     for (const test::PictureReading& reading : test::pictureReadings()) {
         const std::int64_t side = pictureSideLimit(reading.kind);
