@@ -132,9 +132,9 @@ ModelStart LocateDesk::inputs()
 
 std::unique_ptr<PellowmarModel> LocateDesk::start() { return PellowmarModel::start(inputs()); }
 
-bool LocateDesk::settled(const PellowmarModel& model)
+bool LocateDesk::settled(const PellowmarModel& model, std::chrono::milliseconds limit)
 {
-    return test::runUntil([&] { return !model.state().busy && !model.flowRunning() && capturesRunning == 0; });
+    return test::runUntil([&] { return !model.state().busy && !model.flowRunning() && capturesRunning == 0; }, limit);
 }
 
 void LocatedDesk::SetUp()

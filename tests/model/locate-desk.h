@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -138,8 +139,8 @@ public:
     ModelStart inputs();
     std::unique_ptr<PellowmarModel> start();
     // Runs events until no run is busy and no capture runs; false when one
-    // never ends.
-    bool settled(const PellowmarModel& model);
+    // has not ended within `limit`.
+    bool settled(const PellowmarModel& model, std::chrono::milliseconds limit = std::chrono::seconds(30));
 };
 
 // A fixture whose model has located the drawn widgets of the desk.
