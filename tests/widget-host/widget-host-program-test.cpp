@@ -9,6 +9,7 @@
 #include "tests/support/child-processes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fifo-trap.h"
+#include "tests/support/hang-bound.h"
 #include "tests/support/temp-dir.h"
 #include "tests/widget-host/raw-connection.h"
 #include "tests/widget-host/widget-file-text.h"
@@ -101,10 +102,11 @@ protected:
     QProcess& start(const QStringList& arguments) { return programs.start(arguments); }
     Outcome run(const QStringList& arguments) { return programs.run(arguments); }
     // Starts the host and waits until its command line reaches it.
-    QProcess& startHost()
+    QProcess& startHost(std::chrono::milliseconds deadline = std::chrono::seconds(60))
     {
         QProcess& host = start({});
-        EXPECT_TRUE(test::eventually([&] { return run({"list"}).status == 0 || host.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(test::eventually(
+            [&] { return run({"list"}).status == 0 || host.state() == QProcess::NotRunning; }, deadline));
         EXPECT_EQ(host.state(), QProcess::Running) << host.readAllStandardError().toStdString();
         return host;
     }
@@ -223,20 +225,42 @@ TEST_F(HostProgram, AFileOfMoreWidgetsThanTheHostKeepsShowsTheFirstAndIsLeftAsIt
 
 TEST_F(HostProgram, ACompactFileAtTheSizeLimitShowsItsWidgetsAgainAfterManyMoves)
 {
+    using namespace std::chrono_literals;
     // A kilobyte below the limit: room for the moves to write longer numbers.
     writeFileAtomically(widgetFile(), test::compactWidgetFileOfSize(WidgetCollection::maxFileBytes - 1024));
-    QProcess& host = startHost();
-    RawConnection mover((dir / "runtime" / "pellowmar-widget-host.sock").string());
-    for (int n = 0; n < 20; ++n)
-        mover.send(QStringLiteral(R"({"request":"move","id":%1,"position":{"x":%2,"y":%2}})").arg(n + 1).arg(n * 10).toUtf8()
-            + '\n');
-    ASSERT_TRUE(mover.closedByTheHostWithin(std::chrono::seconds(60)));
-    EXPECT_EQ(mover.received.count("{\"ok\":true}"), 20) << mover.received.toStdString();
+    // The host reads the whole file as it starts and writes it whole at each
+    // move, which takes seconds on a loaded machine: the first start and the
+    // first move, timed, set how long the others may take before the host is
+    // taken for hung, so that the load fails none of them and a host that
+    // hangs over the file still fails.
+    QProcess* host = nullptr;
+    const std::chrono::steady_clock::duration start = test::timeOf([&] { host = &startHost(); });
+    const std::string socket = (dir / "runtime" / "pellowmar-widget-host.sock").string();
+    const auto move = [](int n) {
+        return QStringLiteral(R"({"request":"move","id":%1,"position":{"x":%2,"y":%2}})")
+                   .arg(n + 1)
+                   .arg(n * 10)
+                   .toUtf8()
+            + '\n';
+    };
+    const std::chrono::steady_clock::duration firstMove = test::timeOf([&] {
+        RawConnection mover(socket);
+        mover.send(move(0));
+        EXPECT_TRUE(mover.answeredWithin(60s));
+        EXPECT_TRUE(mover.received.contains("{\"ok\":true}")) << mover.received.toStdString();
+    });
+    RawConnection mover(socket);
+    for (int n = 1; n < 20; ++n)
+        mover.send(move(n));
+    ASSERT_TRUE(mover.closedByTheHostWithin(test::hangBound(19 * firstMove)))
+        << "the first move took " << std::chrono::duration_cast<std::chrono::milliseconds>(firstMove).count() << " ms";
+    EXPECT_EQ(mover.received.count("{\"ok\":true}"), 19) << mover.received.toStdString();
     EXPECT_LE(std::filesystem::file_size(widgetFile()), WidgetCollection::maxFileBytes);
 
-    host.terminate();
-    ASSERT_TRUE(host.waitForFinished(60'000));
-    startHost();
+    host->terminate();
+    ASSERT_TRUE(host->waitForFinished(int(test::hangBound(start).count())))
+        << "the first start took " << std::chrono::duration_cast<std::chrono::milliseconds>(start).count() << " ms";
+    startHost(test::hangBound(start));
     const QStringList listed = run({"list"}).out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(listed.size(), WidgetCollection::maxWidgets);
     EXPECT_TRUE(listed.at(19).startsWith("20\t")) << listed.at(19).toStdString();
