@@ -88,12 +88,15 @@ fs::path ContentLibrary::makeStagingDirectory() const
     return parent / (std::string(stagingPrefix) + Uuid::random().toString());
 }
 
+fs::path ContentLibrary::pointerFile(std::string_view name) const
+{
+    const fs::path file = storeFolder() / name;
+    return isPresent(file) ? file : legacyStoreFolder() / name;
+}
+
 std::optional<std::string> ContentLibrary::readPointer(std::string_view name) const
 {
-    fs::path file = storeFolder() / name;
-    if (!isPresent(file))
-        file = legacyStoreFolder() / name;
-    auto pointer = readRecord<ContentPointer>(file);
+    auto pointer = readRecord<ContentPointer>(pointerFile(name));
     if (!pointer || !isContentVersionName(pointer->version))
         return std::nullopt;
     return std::move(pointer->version);
@@ -108,11 +111,8 @@ std::optional<LiveVersion> ContentLibrary::liveVersion() const
     // Stamped after the pointer is read: a pointer replaced in between gives
     // the version read a later stamp, which can cost an older extension's
     // receipt a redraw but never counts one drawn before.
-    fs::path file = storeFolder() / currentPointerName;
-    if (!isPresent(file))
-        file = legacyStoreFolder() / currentPointerName;
     struct stat status {};
-    if (::stat(file.c_str(), &status) == 0)
+    if (::stat(pointerFile(currentPointerName).c_str(), &status) == 0)
         live.since = Date::fromUnixSeconds(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
     return live;
 }

@@ -326,6 +326,9 @@ public:
 private:
     struct FetchQueue;
     struct SyncStaging;
+    // The pointer file of that name that readers take: the store's when it
+    // exists, else the older location's.
+    std::filesystem::path pointerFile(std::string_view name) const;
     // Called once when a transfer's file is in its place (no failure) or
     // has failed, on whichever thread ended it.
     using FileEnded = std::function<void(std::exception_ptr failure)>;

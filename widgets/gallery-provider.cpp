@@ -71,7 +71,7 @@ std::optional<GalleryState::LiveAssets> GalleryState::liveSceneAssets() const
         return std::nullopt;
     {
         std::lock_guard lock(cacheLock_);
-        if (cachedFolder_ == folder && cachedAssets_)
+        if (cachedFolder_ == folder)
             return LiveAssets {std::move(*version), cachedAssets_};
     }
     // Loaded outside the lock: two misses at once may both load, the later wins.
